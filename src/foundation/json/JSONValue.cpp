@@ -1,0 +1,307 @@
+#include "foundation/json/JSONValue.h"
+
+#include <simdjson.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace qvt {
+
+std::optional<double> JSONValue::asNumber() const {
+    if (auto* v = std::get_if<double>(&storage_)) return *v;
+    return std::nullopt;
+}
+
+std::optional<bool> JSONValue::asBool() const {
+    if (auto* v = std::get_if<bool>(&storage_)) return *v;
+    return std::nullopt;
+}
+
+const JSONValue* JSONValue::find(std::string_view key) const {
+    auto* object = asObject();
+    if (!object) return nullptr;
+    auto it = object->find(std::string(key));
+    return it == object->end() ? nullptr : &it->second;
+}
+
+// ---- decoding ----------------------------------------------------------------------------------
+
+namespace {
+
+Error invalidJSON(std::string_view why) { return makeError("invalid_json", std::string(why)); }
+
+Result<JSONValue> convert(simdjson::dom::element element) {
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+        case element_type::NULL_VALUE:
+            return JSONValue(nullptr);
+        case element_type::BOOL:
+            return JSONValue(bool(element.get_bool().value_unsafe()));
+        case element_type::INT64:
+            return JSONValue(double(element.get_int64().value_unsafe()));
+        case element_type::UINT64:
+            return JSONValue(double(element.get_uint64().value_unsafe()));
+        case element_type::DOUBLE:
+            return JSONValue(element.get_double().value_unsafe());
+        case element_type::STRING:
+            return JSONValue(std::string(element.get_string().value_unsafe()));
+        case element_type::OBJECT: {
+            JSONValue::Object object;
+            simdjson::dom::object members = element.get_object().value_unsafe();
+            for (auto field : members) {
+                auto member = convert(field.value);
+                if (!member) return member.error();
+                // A repeated key keeps its last value.
+                object.insert_or_assign(std::string(field.key), std::move(member).value());
+            }
+            return JSONValue(std::move(object));
+        }
+        case element_type::ARRAY: {
+            JSONValue::Array array;
+            simdjson::dom::array items = element.get_array().value_unsafe();
+            for (auto item : items) {
+                auto value = convert(item);
+                if (!value) return value.error();
+                array.push_back(std::move(value).value());
+            }
+            return JSONValue(std::move(array));
+        }
+    }
+    return invalidJSON("Unsupported JSON value");
+}
+
+simdjson::dom::parser& threadParser() {
+    // The parser keeps its depth limit when it grows for a larger document.
+    thread_local simdjson::dom::parser parser;
+    thread_local bool configured = false;
+    if (!configured) {
+        configured = parser.allocate(64 * 1024, JSONValue::kMaxDepth) == simdjson::SUCCESS;
+    }
+    return parser;
+}
+
+}  // namespace
+
+Result<JSONValue> JSONValue::decode(std::string_view text) {
+    auto& parser = threadParser();
+    simdjson::padded_string padded(text);
+    simdjson::dom::element root;
+    auto error = parser.parse(padded).get(root);
+    if (error != simdjson::SUCCESS) return invalidJSON(simdjson::error_message(error));
+    return convert(root);
+}
+
+Result<JSONValue::Object> JSONValue::decodeObject(std::string_view text) {
+    auto value = decode(text);
+    if (!value) return value.error();
+    auto* object = value->asObject();
+    if (!object) return invalidJSON("Expected a JSON object");
+    return std::move(*object);
+}
+
+// ---- encoding ----------------------------------------------------------------------------------
+
+namespace {
+
+// Length of the valid UTF-8 sequence at `i`, or 0 when the bytes there are not valid UTF-8.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    std::uint32_t min;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    std::uint32_t cp = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+class Encoder {
+public:
+    bool write(const JSONValue& value) {
+        switch (value.kind()) {
+            case JSONValue::Kind::string:
+                return writeString(*value.asString());
+            case JSONValue::Kind::number:
+                return writeNumber(*value.asNumber());
+            case JSONValue::Kind::boolean:
+                out_ += *value.asBool() ? "true" : "false";
+                return true;
+            case JSONValue::Kind::object:
+                return writeObject(*value.asObject());
+            case JSONValue::Kind::array:
+                return writeArray(*value.asArray());
+            case JSONValue::Kind::null:
+                out_ += "null";
+                return true;
+        }
+        return false;
+    }
+
+    bool writeObject(const JSONValue::Object& object) {
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, member] : object) {
+            if (!first) out_ += ',';
+            first = false;
+            if (!writeString(key)) return false;
+            out_ += ':';
+            if (!write(member)) return false;
+        }
+        out_ += '}';
+        return true;
+    }
+
+    std::string take() { return std::move(out_); }
+
+private:
+    bool writeArray(const JSONValue::Array& array) {
+        out_ += '[';
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            if (i) out_ += ',';
+            if (!write(array[i])) return false;
+        }
+        out_ += ']';
+        return true;
+    }
+
+    bool writeNumber(double number) {
+        if (!std::isfinite(number)) return false;
+        char buffer[32];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
+        if (ec != std::errc()) return false;
+        out_.append(buffer, end);
+        return true;
+    }
+
+    bool writeString(std::string_view s) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out_ += '"';
+        std::size_t i = 0;
+        while (i < s.size()) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x80) {
+                std::size_t length = utf8SequenceLength(s, i);
+                if (length == 0) return false;
+                out_.append(s.substr(i, length));
+                i += length;
+                continue;
+            }
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\b': out_ += "\\b"; break;
+                case '\f': out_ += "\\f"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\r': out_ += "\\r"; break;
+                case '\t': out_ += "\\t"; break;
+                default:
+                    if (c < 0x20) {
+                        out_ += "\\u00";
+                        out_ += kHex[c >> 4];
+                        out_ += kHex[c & 0xF];
+                    } else {
+                        out_ += static_cast<char>(c);
+                    }
+            }
+            ++i;
+        }
+        out_ += '"';
+        return true;
+    }
+
+    std::string out_;
+};
+
+Error invalidValue() {
+    return makeError("invalid_value", "Value cannot be written as JSON (non-finite number or invalid UTF-8)");
+}
+
+}  // namespace
+
+Result<std::string> JSONValue::encode() const {
+    Encoder encoder;
+    if (!encoder.write(*this)) return invalidValue();
+    return encoder.take();
+}
+
+Result<std::string> JSONValue::encode(const Object& object) {
+    Encoder encoder;
+    if (!encoder.writeObject(object)) return invalidValue();
+    return encoder.take();
+}
+
+// ---- equality ----------------------------------------------------------------------------------
+
+namespace {
+
+bool isASCII(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return false;
+    auto normalize = [&](std::string_view s) {
+        icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
+        return nfd->normalize(text, status);
+    };
+    icu::UnicodeString left = normalize(a);
+    icu::UnicodeString right = normalize(b);
+    return U_SUCCESS(status) && left == right;
+}
+
+bool operator==(const JSONValue& a, const JSONValue& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case JSONValue::Kind::string:
+            return canonicallyEqual(*a.asString(), *b.asString());
+        case JSONValue::Kind::number:
+            return *a.asNumber() == *b.asNumber();
+        case JSONValue::Kind::boolean:
+            return *a.asBool() == *b.asBool();
+        case JSONValue::Kind::object: {
+            const auto& left = *a.asObject();
+            const auto& right = *b.asObject();
+            if (left.size() != right.size()) return false;
+            for (const auto& [key, value] : left) {
+                auto it = right.find(key);
+                if (it == right.end() || !(value == it->second)) return false;
+            }
+            return true;
+        }
+        case JSONValue::Kind::array:
+            return *a.asArray() == *b.asArray();
+        case JSONValue::Kind::null:
+            return true;
+    }
+    return false;
+}
+
+}  // namespace qvt

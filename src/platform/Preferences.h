@@ -1,0 +1,38 @@
+// Preferences: user-defaults domains holding property-list values.
+//
+//   prefs.setValue(kStandardDefaultsDomain, "quorvantile.settings", PlistValue::data(bytes));
+//   if (auto v = prefs.value("com.apple.dock", "autohide")) ...
+//
+// The standard domain is the application's own ("com.quorvantile.macos"); other applications'
+// domains ("com.apple.dock", ...) are addressed by name. A write is visible to the next read at
+// once; `synchronize` makes a domain durable and reports whether that worked. Adapters: memory
+// (simulated Mac) and one property-list file per domain (host, written atomically).
+// Thread affinity: any thread; adapters serialise access.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PlistValue.h"
+#include "platform/Result.h"
+
+namespace qvt {
+
+inline constexpr std::string_view kStandardDefaultsDomain = "com.quorvantile.macos";
+
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+
+    virtual std::optional<PlistValue> value(std::string_view domain, std::string_view key) const = 0;
+    virtual Result<void> setValue(std::string_view domain, std::string_view key, PlistValue value) = 0;
+    virtual Result<void> removeValue(std::string_view domain, std::string_view key) = 0;
+    virtual std::vector<std::string> keys(std::string_view domain) const = 0;
+
+    // Writes pending changes of the domain to durable storage.
+    virtual Result<void> synchronize(std::string_view domain) = 0;
+};
+
+}  // namespace qvt

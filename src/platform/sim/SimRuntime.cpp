@@ -1,0 +1,137 @@
+#include "platform/sim/SimRuntime.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/Check.h"
+
+namespace qvt::sim {
+
+class SimRuntime::Queue final : public DispatchQueue {
+public:
+    Queue(SimRuntime& runtime, std::string label, bool isMain)
+        : runtime_(runtime), label_(std::move(label)), isMain_(isMain) {}
+
+    const std::string& label() const override { return label_; }
+    void async(Task task) override { runtime_.post(this, 0, std::move(task)); }
+    void sync(Task task) override { runtime_.runInline(this, task); }
+    TaskHandle asyncAfter(double seconds, Task task) override {
+        auto handle = TaskHandle::make();
+        runtime_.post(this, seconds > 0 ? seconds : 0, handle.guard(std::move(task)));
+        return handle;
+    }
+    bool isCurrent() const override {
+        return runtime_.current_ == this || (isMain_ && runtime_.current_ == nullptr);
+    }
+
+private:
+    SimRuntime& runtime_;
+    std::string label_;
+    bool isMain_;
+};
+
+namespace {
+
+class SimRepeatingTimer final : public RepeatingTimer {
+public:
+    explicit SimRepeatingTimer(TaskHandle handle) : handle_(std::move(handle)) {}
+    ~SimRepeatingTimer() override { handle_.cancel(); }
+    void cancel() override { handle_.cancel(); }
+
+private:
+    TaskHandle handle_;
+};
+
+// Re-arms itself after each firing until its handle is cancelled.
+void armRepeating(DispatchQueue& queue, double interval, TaskHandle handle, std::shared_ptr<Task> task) {
+    queue.asyncAfter(interval, [&queue, interval, handle, task] {
+        if (handle.isCancelled()) return;
+        (*task)();
+        if (!handle.isCancelled()) armRepeating(queue, interval, handle, task);
+    });
+}
+
+}  // namespace
+
+SimRuntime::SimRuntime(double wallClockStart)
+    : wallClockStart_(wallClockStart), main_(std::make_unique<Queue>(*this, "com.apple.main-thread", true)) {}
+
+SimRuntime::~SimRuntime() = default;
+
+DispatchQueue& SimRuntime::mainQueue() { return *main_; }
+
+std::shared_ptr<DispatchQueue> SimRuntime::makeSerialQueue(std::string label, QualityOfService) {
+    queueLabels_.push_back(label);
+    return std::make_shared<Queue>(*this, std::move(label), false);
+}
+
+DispatchQueue& SimRuntime::globalQueue(QualityOfService qos) {
+    auto& queue = globals_[qos];
+    if (!queue) queue = std::make_unique<Queue>(*this, "com.apple.root.global", false);
+    return *queue;
+}
+
+std::unique_ptr<RepeatingTimer> SimRuntime::scheduleRepeating(DispatchQueue& queue, double interval,
+                                                              double tolerance, Task task) {
+    QVT_CHECK(interval > 0);
+    timerRecords_.push_back({queue.label(), interval, tolerance});
+    auto handle = TaskHandle::make();
+    armRepeating(queue, interval, handle, std::make_shared<Task>(std::move(task)));
+    return std::make_unique<SimRepeatingTimer>(handle);
+}
+
+std::string SimRuntime::makeUUID() {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012llX",
+                  static_cast<unsigned long long>(nextUUID_++));
+    return buffer;
+}
+
+std::optional<std::string> SimRuntime::environment(std::string_view name) const {
+    auto it = environment_.find(name);
+    if (it == environment_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::int64_t SimRuntime::toNanos(double seconds) { return std::llround(seconds * 1e9); }
+
+void SimRuntime::post(const Queue* queue, double delay, Task task) {
+    pending_.insert(Item{nowNanos_ + toNanos(delay), nextSequence_++, queue, std::move(task)});
+}
+
+void SimRuntime::runInline(const Queue* queue, const Task& task) {
+    const Queue* previous = current_;
+    current_ = queue;
+    task();
+    current_ = previous;
+}
+
+bool SimRuntime::runNextDueBy(std::int64_t limit) {
+    if (pending_.empty() || pending_.begin()->due > limit) return false;
+    auto node = pending_.extract(pending_.begin());
+    Item& item = node.value();
+    if (item.due > nowNanos_) nowNanos_ = item.due;
+    runInline(item.queue, item.task);
+    return true;
+}
+
+void SimRuntime::advance(double seconds) {
+    QVT_CHECK(!draining_);  // advancing from inside a task would reorder time
+    QVT_CHECK(seconds >= 0);
+    draining_ = true;
+    std::int64_t target = nowNanos_ + toNanos(seconds);
+    while (runNextDueBy(target)) {
+    }
+    nowNanos_ = target;
+    draining_ = false;
+}
+
+void SimRuntime::runUntilIdle() {
+    QVT_CHECK(!draining_);
+    draining_ = true;
+    while (runNextDueBy(nowNanos_)) {
+    }
+    draining_ = false;
+}
+
+}  // namespace qvt::sim

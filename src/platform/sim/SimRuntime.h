@@ -1,0 +1,102 @@
+// SimRuntime: the deterministic runtime of the simulated Mac, in virtual time.
+//
+//   sim::SimRuntime runtime;
+//   provider.start();            // schedules a 0.75 s poll
+//   runtime.advance(0.75);       // runs exactly the work due by then, in order
+//   runtime.runUntilIdle();      // runs whatever is due now, including work that work posts
+//
+// Every queue runs on the test's thread. Pending work runs in due-time order, ties in submission
+// order, which is also each serial queue's order. Nothing runs until the test advances or drains;
+// `sync` runs its task inline. The main queue counts as current whenever no other queue is running,
+// since the test's thread plays the main thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/Runtime.h"
+
+namespace qvt::sim {
+
+class SimRuntime final : public Runtime {
+public:
+    // `wallClockStart` is the wall-clock reading at virtual time 0 (seconds since 1970).
+    explicit SimRuntime(double wallClockStart = 1'800'000'000.0);
+    ~SimRuntime() override;
+
+    DispatchQueue& mainQueue() override;
+    std::shared_ptr<DispatchQueue> makeSerialQueue(std::string label, QualityOfService qos) override;
+    DispatchQueue& globalQueue(QualityOfService qos) override;
+    std::unique_ptr<RepeatingTimer> scheduleRepeating(DispatchQueue& queue, double interval, double tolerance,
+                                                      Task task) override;
+    double wallClockNow() const override { return wallClockStart_ + now() + wallClockOffset_; }
+    double monotonicNow() const override { return now(); }
+    std::string makeUUID() override;
+    std::optional<std::string> environment(std::string_view name) const override;
+    int processId() const override { return 4242; }
+
+    // ---- test controls ----
+    // Moves virtual time forward by `seconds`, running every task that falls due on the way.
+    void advance(double seconds);
+    // Runs every task due at the current time, including tasks those tasks post for now.
+    void runUntilIdle();
+    // Virtual seconds since the runtime was made.
+    double now() const { return static_cast<double>(nowNanos_) / 1e9; }
+    // Moves only the wall clock (a user changing the date), not virtual time.
+    void shiftWallClock(double seconds) { wallClockOffset_ += seconds; }
+    void setEnvironment(std::string name, std::string value) { environment_[std::move(name)] = std::move(value); }
+    void unsetEnvironment(const std::string& name) { environment_.erase(name); }
+    // Work not yet run (cancelled work that has not come due is still counted).
+    std::size_t pendingTaskCount() const { return pending_.size(); }
+    // The labels of the serial queues made so far, in order.
+    const std::vector<std::string>& queueLabels() const { return queueLabels_; }
+    // The intervals and tolerances of the repeating timers scheduled so far.
+    struct TimerRecord {
+        std::string queueLabel;
+        double interval;
+        double tolerance;
+    };
+    const std::vector<TimerRecord>& timerRecords() const { return timerRecords_; }
+
+    class Queue;
+
+private:
+    friend class Queue;
+    struct Item {
+        std::int64_t due;  // virtual nanoseconds, so sums of delays stay exact
+        std::uint64_t sequence;
+        const Queue* queue;
+        Task task;
+    };
+    struct ItemOrder {
+        bool operator()(const Item& a, const Item& b) const {
+            return std::tie(a.due, a.sequence) < std::tie(b.due, b.sequence);
+        }
+    };
+
+    void post(const Queue* queue, double delay, Task task);
+    void runInline(const Queue* queue, const Task& task);
+    bool runNextDueBy(std::int64_t limit);
+    static std::int64_t toNanos(double seconds);
+
+    double wallClockStart_;
+    double wallClockOffset_ = 0;
+    std::int64_t nowNanos_ = 0;
+    std::uint64_t nextSequence_ = 0;
+    std::uint64_t nextUUID_ = 1;
+    std::multiset<Item, ItemOrder> pending_;
+    const Queue* current_ = nullptr;
+    bool draining_ = false;
+    std::unique_ptr<Queue> main_;
+    std::map<QualityOfService, std::unique_ptr<Queue>> globals_;
+    std::map<std::string, std::string, std::less<>> environment_;
+    std::vector<std::string> queueLabels_;
+    std::vector<TimerRecord> timerRecords_;
+};
+
+}  // namespace qvt::sim

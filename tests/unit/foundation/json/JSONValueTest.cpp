@@ -1,0 +1,107 @@
+#include "foundation/json/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace qvt {
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    const char* text;
+    JSONValue expected;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class JSONDecode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(JSONDecode, GivesTheExpectedCase) {
+    auto decoded = JSONValue::decode(GetParam().text);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(decoded->kind(), GetParam().expected.kind());
+    EXPECT_TRUE(*decoded == GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JSONDecode,
+    testing::Values(DecodeCase{"TrueIsBool", "true", JSONValue(true)},
+                    DecodeCase{"OneIsNumber", "1", JSONValue(1.0)},
+                    DecodeCase{"QuotedOneIsString", "\"1\"", JSONValue("1")},
+                    DecodeCase{"NullMember", R"({"a":null})", JSONValue(JSONValue::Object{{"a", nullptr}})},
+                    DecodeCase{"EmptyObject", "{}", JSONValue(JSONValue::Object{})},
+                    DecodeCase{"EmptyArray", "[]", JSONValue(JSONValue::Array{})},
+                    DecodeCase{"NegativeExponent", "-2.5e-3", JSONValue(-0.0025)},
+                    DecodeCase{"LargeUnsigned", "18446744073709551615", JSONValue(18446744073709551615.0)},
+                    DecodeCase{"EscapedUnicode", R"("\u00e9\u2028")", JSONValue("\u00e9\u2028")},
+                    DecodeCase{"Nested", R"({"a":[1,{"b":false}]})",
+                               JSONValue(JSONValue::Object{
+                                   {"a", JSONValue::Array{1, JSONValue::Object{{"b", false}}}}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JSONValue, RejectsTextThatIsNotJSON) {
+    for (const char* text : {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "1 2", "NaN"}) {
+        EXPECT_FALSE(JSONValue::decode(text).ok()) << text;
+    }
+}
+
+TEST(JSONValue, RejectsNestingBeyondTheDepthLimitWithoutCrashing) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    EXPECT_FALSE(JSONValue::decode(deep).ok());
+
+    std::string allowed(JSONValue::kMaxDepth - 1, '[');
+    allowed += std::string(JSONValue::kMaxDepth - 1, ']');
+    EXPECT_TRUE(JSONValue::decode(allowed).ok());
+}
+
+TEST(JSONValue, EqualityIsStructural) {
+    JSONValue a = JSONValue::Object{{"x", 1}, {"y", "z"}};
+    JSONValue reordered = JSONValue::Object{{"y", "z"}, {"x", 1}};
+    JSONValue extra = JSONValue::Object{{"x", 1}, {"y", "z"}, {"w", nullptr}};
+    EXPECT_TRUE(a == reordered);
+    EXPECT_FALSE(a == extra);
+    EXPECT_FALSE(JSONValue(JSONValue::Array{1, 2}) == JSONValue(JSONValue::Array{2, 1}));
+    EXPECT_FALSE(JSONValue(1) == JSONValue(true));
+    EXPECT_TRUE(JSONValue(nullptr) == JSONValue());
+    EXPECT_TRUE(JSONValue(0.0) == JSONValue(-0.0));
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(JSONValue(nan) == JSONValue(nan));
+}
+
+TEST(JSONValue, StringsCompareByCanonicalEquivalence) {
+    EXPECT_TRUE(JSONValue("caf\u00e9") == JSONValue("cafe\u0301"));
+    EXPECT_FALSE(JSONValue("cafe") == JSONValue("caf\u00e9"));
+}
+
+TEST(JSONValue, EncodesCompactlyWithShortestNumbers) {
+    JSONValue value = JSONValue::Object{
+        {"a", JSONValue::Array{1, 0.1, -0.0, 1e21, true, nullptr}}, {"s", "q\"\\\n\x01/"}};
+    auto text = value.encode();
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, R"({"a":[1,0.1,-0,1e+21,true,null],"s":"q\"\\\n\u0001/"})");
+}
+
+TEST(JSONValue, EncodingFailsForNonFiniteNumbersAndInvalidUTF8) {
+    EXPECT_FALSE(JSONValue(std::numeric_limits<double>::infinity()).encode().ok());
+    EXPECT_FALSE(JSONValue(JSONValue::Object{{"n", std::nan("")}}).encode().ok());
+    EXPECT_FALSE(JSONValue("bad \xC3").encode().ok());
+    EXPECT_FALSE(JSONValue(JSONValue::Object{{"\xED\xA0\x80", 1}}).encode().ok());  // a lone surrogate
+}
+
+TEST(JSONValue, RoundTripKeepsEveryFiniteValue) {
+    JSONValue value = JSONValue::Object{
+        {"pi", 3.141592653589793},   {"tiny", 5e-324},        {"big", 1.7976931348623157e308},
+        {"text", "\u00e9\U0001F600\t"}, {"list", JSONValue::Array{JSONValue::Object{}, JSONValue::Array{}}},
+        {"flag", false},             {"none", nullptr}};
+    auto text = value.encode();
+    ASSERT_TRUE(text.ok());
+    auto back = JSONValue::decode(*text);
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(*back == value);
+}
+
+}  // namespace
+}  // namespace qvt

@@ -1,0 +1,99 @@
+#include "platform/sim/SimRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qvt::sim {
+namespace {
+
+TEST(SimRuntime, RunsDueWorkInDueTimeThenSubmissionOrder) {
+    SimRuntime runtime;
+    auto queue = runtime.makeSerialQueue("com.quorvantile.macos.test", QualityOfService::utility);
+    std::vector<std::string> order;
+    runtime.mainQueue().asyncAfter(0.5, [&] { order.push_back("main+0.5"); });
+    queue->async([&] { order.push_back("queue+0"); });
+    runtime.mainQueue().async([&] { order.push_back("main+0"); });
+    queue->asyncAfter(0.5, [&] { order.push_back("queue+0.5"); });
+
+    runtime.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"queue+0", "main+0"}));
+    runtime.advance(0.5);
+    EXPECT_EQ(order, (std::vector<std::string>{"queue+0", "main+0", "main+0.5", "queue+0.5"}));
+    EXPECT_DOUBLE_EQ(runtime.now(), 0.5);
+}
+
+TEST(SimRuntime, CancelledDelayedWorkNeverRuns) {
+    SimRuntime runtime;
+    int runs = 0;
+    {
+        ScopedTask pending = runtime.mainQueue().asyncAfter(1.0, [&] { ++runs; });
+        EXPECT_TRUE(pending.isPending());
+    }
+    auto handle = runtime.mainQueue().asyncAfter(1.0, [&] { ++runs; });
+    handle.cancel();
+    runtime.advance(2.0);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(SimRuntime, RepeatingTimerFiresEachIntervalUntilDestroyed) {
+    SimRuntime runtime;
+    int fired = 0;
+    auto timer = runtime.scheduleRepeating(runtime.mainQueue(), 0.75, 0.1, [&] { ++fired; });
+    runtime.advance(0.74);
+    EXPECT_EQ(fired, 0);
+    runtime.advance(0.01);
+    EXPECT_EQ(fired, 1);
+    runtime.advance(1.5);
+    EXPECT_EQ(fired, 3);
+    timer.reset();
+    runtime.advance(10);
+    EXPECT_EQ(fired, 3);
+    ASSERT_EQ(runtime.timerRecords().size(), 1u);
+    EXPECT_DOUBLE_EQ(runtime.timerRecords()[0].tolerance, 0.1);
+}
+
+TEST(SimRuntime, SumsOfSmallDelaysStayExact) {
+    SimRuntime runtime;
+    int fired = 0;
+    runtime.mainQueue().asyncAfter(0.3, [&] { ++fired; });
+    runtime.advance(0.1);
+    runtime.advance(0.1);
+    runtime.advance(0.1);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(SimRuntime, WorkPostedByWorkForNowRunsInTheSameDrain) {
+    SimRuntime runtime;
+    auto queue = runtime.makeSerialQueue("q", QualityOfService::utility);
+    bool finished = false;
+    queue->async([&] { runtime.mainQueue().async([&] { finished = true; }); });
+    runtime.runUntilIdle();
+    EXPECT_TRUE(finished);
+}
+
+TEST(SimRuntime, MainQueueIsCurrentOutsideOtherQueues) {
+    SimRuntime runtime;
+    auto queue = runtime.makeSerialQueue("q", QualityOfService::utility);
+    EXPECT_TRUE(runtime.mainQueue().isCurrent());
+    bool mainCurrentInside = true;
+    bool queueCurrentInside = false;
+    queue->sync([&] {
+        mainCurrentInside = runtime.mainQueue().isCurrent();
+        queueCurrentInside = queue->isCurrent();
+    });
+    EXPECT_FALSE(mainCurrentInside);
+    EXPECT_TRUE(queueCurrentInside);
+}
+
+TEST(SimRuntime, UUIDsAreDistinctAndCanonical) {
+    SimRuntime runtime;
+    auto a = runtime.makeUUID();
+    auto b = runtime.makeUUID();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.size(), 36u);
+}
+
+}  // namespace
+}  // namespace qvt::sim
