@@ -30,23 +30,19 @@ const JSONValue* JSONValue::find(std::string_view key) const {
 
 namespace {
 
-Error invalidJSON(std::string_view why) { return makeError("invalid_json", std::string(why)); }
+Error invalidJSON(std::string_view why) {
+    return makeError("invalid_json", std::string(why));
+}
 
 Result<JSONValue> convert(simdjson::dom::element element) {
     using simdjson::dom::element_type;
     switch (element.type()) {
-        case element_type::NULL_VALUE:
-            return JSONValue(nullptr);
-        case element_type::BOOL:
-            return JSONValue(bool(element.get_bool().value_unsafe()));
-        case element_type::INT64:
-            return JSONValue(double(element.get_int64().value_unsafe()));
-        case element_type::UINT64:
-            return JSONValue(double(element.get_uint64().value_unsafe()));
-        case element_type::DOUBLE:
-            return JSONValue(element.get_double().value_unsafe());
-        case element_type::STRING:
-            return JSONValue(std::string(element.get_string().value_unsafe()));
+        case element_type::NULL_VALUE: return JSONValue(nullptr);
+        case element_type::BOOL: return JSONValue(bool(element.get_bool().value_unsafe()));
+        case element_type::INT64: return JSONValue(double(element.get_int64().value_unsafe()));
+        case element_type::UINT64: return JSONValue(double(element.get_uint64().value_unsafe()));
+        case element_type::DOUBLE: return JSONValue(element.get_double().value_unsafe());
+        case element_type::STRING: return JSONValue(std::string(element.get_string().value_unsafe()));
         case element_type::OBJECT: {
             JSONValue::Object object;
             simdjson::dom::object members = element.get_object().value_unsafe();
@@ -138,20 +134,12 @@ class Encoder {
 public:
     bool write(const JSONValue& value) {
         switch (value.kind()) {
-            case JSONValue::Kind::string:
-                return writeString(*value.asString());
-            case JSONValue::Kind::number:
-                return writeNumber(*value.asNumber());
-            case JSONValue::Kind::boolean:
-                out_ += *value.asBool() ? "true" : "false";
-                return true;
-            case JSONValue::Kind::object:
-                return writeObject(*value.asObject());
-            case JSONValue::Kind::array:
-                return writeArray(*value.asArray());
-            case JSONValue::Kind::null:
-                out_ += "null";
-                return true;
+            case JSONValue::Kind::string: return writeString(*value.asString());
+            case JSONValue::Kind::number: return writeNumber(*value.asNumber());
+            case JSONValue::Kind::boolean: out_ += *value.asBool() ? "true" : "false"; return true;
+            case JSONValue::Kind::object: return writeObject(*value.asObject());
+            case JSONValue::Kind::array: return writeArray(*value.asArray());
+            case JSONValue::Kind::null: out_ += "null"; return true;
         }
         return false;
     }
@@ -167,28 +155,6 @@ public:
             if (!write(member)) return false;
         }
         out_ += '}';
-        return true;
-    }
-
-    std::string take() { return std::move(out_); }
-
-private:
-    bool writeArray(const JSONValue::Array& array) {
-        out_ += '[';
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            if (i) out_ += ',';
-            if (!write(array[i])) return false;
-        }
-        out_ += ']';
-        return true;
-    }
-
-    bool writeNumber(double number) {
-        if (!std::isfinite(number)) return false;
-        char buffer[32];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
-        if (ec != std::errc()) return false;
-        out_.append(buffer, end);
         return true;
     }
 
@@ -228,6 +194,28 @@ private:
         return true;
     }
 
+    std::string take() { return std::move(out_); }
+
+private:
+    bool writeArray(const JSONValue::Array& array) {
+        out_ += '[';
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            if (i) out_ += ',';
+            if (!write(array[i])) return false;
+        }
+        out_ += ']';
+        return true;
+    }
+
+    bool writeNumber(double number) {
+        if (!std::isfinite(number)) return false;
+        char buffer[32];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
+        if (ec != std::errc()) return false;
+        out_.append(buffer, end);
+        return true;
+    }
+
     std::string out_;
 };
 
@@ -246,6 +234,12 @@ Result<std::string> JSONValue::encode() const {
 Result<std::string> JSONValue::encode(const Object& object) {
     Encoder encoder;
     if (!encoder.writeObject(object)) return invalidValue();
+    return encoder.take();
+}
+
+Result<std::string> JSONValue::encodeString(std::string_view text) {
+    Encoder encoder;
+    if (!encoder.writeString(text)) return invalidValue();
     return encoder.take();
 }
 
@@ -280,12 +274,9 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 bool operator==(const JSONValue& a, const JSONValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-        case JSONValue::Kind::string:
-            return canonicallyEqual(*a.asString(), *b.asString());
-        case JSONValue::Kind::number:
-            return *a.asNumber() == *b.asNumber();
-        case JSONValue::Kind::boolean:
-            return *a.asBool() == *b.asBool();
+        case JSONValue::Kind::string: return canonicallyEqual(*a.asString(), *b.asString());
+        case JSONValue::Kind::number: return *a.asNumber() == *b.asNumber();
+        case JSONValue::Kind::boolean: return *a.asBool() == *b.asBool();
         case JSONValue::Kind::object: {
             const auto& left = *a.asObject();
             const auto& right = *b.asObject();
@@ -296,10 +287,8 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
             }
             return true;
         }
-        case JSONValue::Kind::array:
-            return *a.asArray() == *b.asArray();
-        case JSONValue::Kind::null:
-            return true;
+        case JSONValue::Kind::array: return *a.asArray() == *b.asArray();
+        case JSONValue::Kind::null: return true;
     }
     return false;
 }

@@ -35,16 +35,16 @@ public:
     static constexpr std::size_t kMaxDepth = 512;
 
     JSONValue() : storage_(std::nullptr_t{}) {}
-    JSONValue(std::nullptr_t) : storage_(std::nullptr_t{}) {}     // NOLINT: implicit by design
-    JSONValue(std::string v) : storage_(std::move(v)) {}          // NOLINT
-    JSONValue(std::string_view v) : storage_(std::string(v)) {}   // NOLINT
-    JSONValue(const char* v) : storage_(std::string(v)) {}        // NOLINT
-    JSONValue(bool v) : storage_(v) {}                            // NOLINT
+    JSONValue(std::nullptr_t) : storage_(std::nullptr_t{}) {}    // NOLINT: implicit by design
+    JSONValue(std::string v) : storage_(std::move(v)) {}         // NOLINT
+    JSONValue(std::string_view v) : storage_(std::string(v)) {}  // NOLINT
+    JSONValue(const char* v) : storage_(std::string(v)) {}       // NOLINT
+    JSONValue(bool v) : storage_(v) {}                           // NOLINT
     template <typename N>
-        requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
-    JSONValue(N v) : storage_(static_cast<double>(v)) {}          // NOLINT
-    JSONValue(Object v) : storage_(std::move(v)) {}               // NOLINT
-    JSONValue(Array v) : storage_(std::move(v)) {}                // NOLINT
+    requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) JSONValue(N v)
+        : storage_(static_cast<double>(v)) {}        // NOLINT
+    JSONValue(Object v) : storage_(std::move(v)) {}  // NOLINT
+    JSONValue(Array v) : storage_(std::move(v)) {}   // NOLINT
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     bool isNull() const { return kind() == Kind::null; }
@@ -69,6 +69,8 @@ public:
     // that is not valid UTF-8.
     Result<std::string> encode() const;
     static Result<std::string> encode(const Object& object);
+    // The JSON string literal of a text, quotes included.
+    static Result<std::string> encodeString(std::string_view text);
 
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 

@@ -1,0 +1,106 @@
+// WebUIBridge: carries JSON messages between the web application in a web view and one native handler.
+//
+//   auto bridge = std::make_shared<WebUIBridge>(
+//       [weak](const BridgeRequest& request, const std::shared_ptr<WebView>& view) {
+//           if (auto app = weak.lock()) return app->dispatch(request, view);
+//           return BridgeResponse::failure(request.id, {"bridge_unavailable", "Application is gone"});
+//       },
+//       platform.log);
+//   bridge->addWebView(view);                       // the web-view host does this for every view
+//   bridge->broadcastEvent("settings.changed", payload);
+//
+// The web application posts {"id", "type", "payload"?} to the script message handler "qvtBridge".
+// Every readable request is answered exactly once, synchronously, in the web view it came from, as a
+// "qvt:response" DOM CustomEvent; an unreadable one is answered with the id "unknown". Events go out
+// as "qvt:event". All scripts are built by deliveryScript(), the one escaping funnel, so the window
+// coordinator's own events take the same road.
+//
+// Web views are held weakly: a destroyed view drops out of broadcasts by itself. The bridge owns
+// neither its handler's target nor its views.
+//
+// Thread affinity: main queue only (script messages arrive there; handlers answer there; events are
+// sent from there). There are no locks.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/bridge/BridgeError.h"
+#include "foundation/bridge/BridgeEvent.h"
+#include "foundation/bridge/BridgeRequest.h"
+#include "foundation/bridge/BridgeResponse.h"
+#include "foundation/json/JSONValue.h"
+#include "platform/Log.h"
+#include "platform/Result.h"
+#include "platform/WebView.h"
+
+namespace qvt {
+
+class WebUIBridge final : public ScriptMessageHandler {
+public:
+    using Handler = std::function<BridgeResponse(const BridgeRequest&, const std::shared_ptr<WebView>&)>;
+
+    // The script message handler name the web-view host registers the bridge under.
+    static constexpr std::string_view kHandlerName = "qvtBridge";
+    // DOM event names of the two kinds of delivery.
+    static constexpr std::string_view kResponseEventName = "qvt:response";
+    static constexpr std::string_view kEventEventName = "qvt:event";
+
+    // Answer to a message whose body cannot be read as a request.
+    static constexpr std::string_view kMalformedId = "unknown";
+    static constexpr std::string_view kMalformedCode = "invalid_request";
+    static constexpr std::string_view kMalformedMessage = "Malformed bridge message";
+    // Answer sent in place of a handler's response that cannot be written as JSON.
+    static constexpr std::string_view kEncodingFailedCode = "encoding_failed";
+    static constexpr std::string_view kEncodingFailedMessage = "Response could not be encoded";
+
+    WebUIBridge(Handler handler, LogSink& log);
+
+    // Adds a view to the broadcast set (weakly; adding a view twice keeps one entry).
+    void addWebView(const std::shared_ptr<WebView>& webView);
+    // The live views of the broadcast set, in the order they were added.
+    std::vector<std::shared_ptr<WebView>> webViews() const;
+
+    // ScriptMessageHandler: a message posted to "qvtBridge". A message with no sending view is
+    // dropped unanswered; otherwise exactly one response reaches the sending view before this returns.
+    void didReceiveScriptMessage(const ScriptMessage& message) override;
+    void handleScriptMessage(const ScriptMessage& message);
+
+    // The request a message body holds: a dictionary the platform could serialize, or a string, that
+    // decodes as a BridgeRequest. Nothing for any other body.
+    static std::optional<BridgeRequest> parseRequest(const ScriptMessage& message);
+
+    // Delivers a response to one view. When the response cannot be encoded, an "encoding_failed"
+    // error response for the same id is delivered instead and an error is logged, so the request is
+    // still answered.
+    void sendResponse(const BridgeResponse& response, WebView& webView);
+    // Delivers one event to one view. An event that cannot be encoded is dropped with an error log line.
+    void sendEvent(std::string type, std::optional<JSONValue::Object> payload, WebView& webView);
+    // Delivers one event to every live view of the broadcast set; with none, nothing happens.
+    void broadcastEvent(std::string type, std::optional<JSONValue::Object> payload);
+
+    // Escapes text for the inside of a single-quoted script string literal: backslash, apostrophe,
+    // line feed, carriage return, U+2028 and U+2029, backslashes first.
+    static std::string escapeForJavaScriptLiteral(std::string_view text);
+
+    // The exact script that dispatches a DOM CustomEvent named `eventName` ("qvt:response" or
+    // "qvt:event") on window with the parsed `jsonText` as its detail:
+    //   window.dispatchEvent(new CustomEvent('<eventName>', { detail: JSON.parse('<escaped>') }));
+    static std::string deliveryScript(std::string_view eventName, std::string_view jsonText);
+    // The delivery script of an event, or the encoding error ("invalid_value").
+    static Result<std::string> eventScript(const BridgeEvent& event);
+
+private:
+    void deliver(std::string_view eventName, std::string_view jsonText, WebView& webView);
+    void pruneWebViews();
+
+    Handler handler_;
+    Logger log_;
+    std::vector<std::weak_ptr<WebView>> webViews_;
+};
+
+}  // namespace qvt

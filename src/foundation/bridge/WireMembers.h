@@ -1,0 +1,76 @@
+// Readers of the members of the bridge's wire objects, shared by the four wire types.
+//
+// The rules are those of the wire: members the reader does not know are ignored; a required member
+// must be present with its JSON type; an optional member may be absent or null; a present member of
+// the wrong JSON type makes the whole message undecodable (error code "invalid_json").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/json/JSONValue.h"
+#include "platform/Result.h"
+
+namespace qvt::wire {
+
+inline Error undecodable(std::string_view what) {
+    return makeError("invalid_json", std::string(what));
+}
+
+inline Result<const JSONValue::Object*> object(const JSONValue& value, std::string_view typeName) {
+    if (auto* members = value.asObject()) return members;
+    return undecodable(std::string(typeName) + " is not a JSON object");
+}
+
+inline Result<std::string> requiredString(const JSONValue::Object& members, const std::string& key) {
+    auto it = members.find(key);
+    if (it == members.end()) return undecodable("Missing member \"" + key + "\"");
+    if (auto* text = it->second.asString()) return *text;
+    return undecodable("Member \"" + key + "\" is not a string");
+}
+
+inline Result<bool> requiredBool(const JSONValue::Object& members, const std::string& key) {
+    auto it = members.find(key);
+    if (it == members.end()) return undecodable("Missing member \"" + key + "\"");
+    if (auto flag = it->second.asBool()) return *flag;
+    return undecodable("Member \"" + key + "\" is not a boolean");
+}
+
+// The member's value when present and not null; nullptr when absent or null.
+inline const JSONValue* optionalMember(const JSONValue::Object& members, const std::string& key) {
+    auto it = members.find(key);
+    if (it == members.end() || it->second.isNull()) return nullptr;
+    return &it->second;
+}
+
+inline Result<std::optional<JSONValue::Object>> optionalObject(const JSONValue::Object& members,
+                                                               const std::string& key) {
+    const JSONValue* member = optionalMember(members, key);
+    if (!member) return std::optional<JSONValue::Object>();
+    if (auto* value = member->asObject()) return std::optional<JSONValue::Object>(*value);
+    return undecodable("Member \"" + key + "\" is not an object");
+}
+
+// Moves the object out of a decoded value, which the caller owns.
+inline Result<std::optional<JSONValue::Object>> takeOptionalObject(JSONValue::Object& members,
+                                                                   const std::string& key) {
+    auto it = members.find(key);
+    if (it == members.end() || it->second.isNull()) return std::optional<JSONValue::Object>();
+    if (auto* value = it->second.asObject()) return std::optional<JSONValue::Object>(std::move(*value));
+    return undecodable("Member \"" + key + "\" is not an object");
+}
+
+// Appends `,"key":` and the JSON text of the object.
+inline Result<void> appendObjectMember(std::string& out, std::string_view key,
+                                       const JSONValue::Object& value) {
+    auto text = JSONValue::encode(value);
+    if (!text) return text.error();
+    out += ",\"";
+    out += key;
+    out += "\":";
+    out += *text;
+    return {};
+}
+
+}  // namespace qvt::wire
