@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qvt {
 
@@ -78,15 +79,64 @@ simdjson::dom::parser& threadParser() {
     return parser;
 }
 
-}  // namespace
+// The text with "e0" after every integer literal outside strings, so that integers beyond 64 bits,
+// which the reader refuses as integers, are read as the doubles JSON means them to be.
+std::string integersAsDoubles(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 64);
+    bool inString = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) {
+                out += text[++i];
+            } else if (c == '"') {
+                inString = false;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c != '-' && (c < '0' || c > '9')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < text.size() && std::strchr("0123456789.eE+-", text[end]) && text[end] != '\0') ++end;
+        std::string_view token = text.substr(i, end - i);
+        out += token;
+        bool isInteger = token.find_first_not_of("-0123456789") == std::string_view::npos &&
+                         token.find_first_of("0123456789") != std::string_view::npos;
+        if (isInteger) out += "e0";
+        i = end;
+    }
+    return out;
+}
 
-Result<JSONValue> JSONValue::decode(std::string_view text) {
+Result<JSONValue> parse(std::string_view text, simdjson::error_code& error) {
     auto& parser = threadParser();
     simdjson::padded_string padded(text);
     simdjson::dom::element root;
-    auto error = parser.parse(padded).get(root);
+    error = parser.parse(padded).get(root);
     if (error != simdjson::SUCCESS) return invalidJSON(simdjson::error_message(error));
     return convert(root);
+}
+
+}  // namespace
+
+Result<JSONValue> JSONValue::decode(std::string_view text) {
+    simdjson::error_code error = simdjson::SUCCESS;
+    auto value = parse(text, error);
+    if (error == simdjson::NUMBER_ERROR) {
+        // Rare: only documents with a number the fast reader refused pay for the second pass.
+        simdjson::error_code retryError = simdjson::SUCCESS;
+        auto retried = parse(integersAsDoubles(text), retryError);
+        if (retried) return retried;
+    }
+    return value;
 }
 
 Result<JSONValue::Object> JSONValue::decodeObject(std::string_view text) {
@@ -254,11 +304,32 @@ bool isASCII(std::string_view s) {
     return true;
 }
 
+bool isValidUTF8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t length = utf8SequenceLength(s, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+// The member of `object` whose key equals `key` as Unicode text, as string keys of the platform do.
+JSONValue::Object::const_iterator findCanonicalKey(const JSONValue::Object& object, const std::string& key) {
+    auto it = object.find(key);
+    if (it != object.end() || isASCII(key)) return it;
+    for (auto candidate = object.begin(); candidate != object.end(); ++candidate) {
+        if (canonicallyEqual(candidate->first, key)) return candidate;
+    }
+    return object.end();
+}
+
 }  // namespace
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (isASCII(a) && isASCII(b)) return false;
+    // Text that is not UTF-8 has no canonical form; different bytes are different text.
+    if (!isValidUTF8(a) || !isValidUTF8(b)) return false;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status)) return false;
@@ -282,7 +353,7 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
             const auto& right = *b.asObject();
             if (left.size() != right.size()) return false;
             for (const auto& [key, value] : left) {
-                auto it = right.find(key);
+                auto it = findCanonicalKey(right, key);
                 if (it == right.end() || !(value == it->second)) return false;
             }
             return true;

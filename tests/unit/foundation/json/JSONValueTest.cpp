@@ -1,10 +1,10 @@
-#include "foundation/json/JSONValue.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "foundation/json/JSONValue.h"
 
 namespace qvt {
 namespace {
@@ -27,22 +27,31 @@ TEST_P(JSONDecode, GivesTheExpectedCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JSONDecode,
-    testing::Values(DecodeCase{"TrueIsBool", "true", JSONValue(true)},
-                    DecodeCase{"OneIsNumber", "1", JSONValue(1.0)},
-                    DecodeCase{"QuotedOneIsString", "\"1\"", JSONValue("1")},
-                    DecodeCase{"NullMember", R"({"a":null})", JSONValue(JSONValue::Object{{"a", nullptr}})},
-                    DecodeCase{"EmptyObject", "{}", JSONValue(JSONValue::Object{})},
-                    DecodeCase{"EmptyArray", "[]", JSONValue(JSONValue::Array{})},
-                    DecodeCase{"NegativeExponent", "-2.5e-3", JSONValue(-0.0025)},
-                    DecodeCase{"LargeUnsigned", "18446744073709551615", JSONValue(18446744073709551615.0)},
-                    DecodeCase{"EscapedUnicode", R"("\u00e9\u2028")", JSONValue("\u00e9\u2028")},
-                    DecodeCase{"Nested", R"({"a":[1,{"b":false}]})",
-                               JSONValue(JSONValue::Object{
-                                   {"a", JSONValue::Array{1, JSONValue::Object{{"b", false}}}}})}),
+    testing::Values(
+        DecodeCase{"TrueIsBool", "true", JSONValue(true)}, DecodeCase{"OneIsNumber", "1", JSONValue(1.0)},
+        DecodeCase{"QuotedOneIsString", "\"1\"", JSONValue("1")},
+        DecodeCase{"NullMember", R"({"a":null})", JSONValue(JSONValue::Object{{"a", nullptr}})},
+        DecodeCase{"EmptyObject", "{}", JSONValue(JSONValue::Object{})},
+        DecodeCase{"EmptyArray", "[]", JSONValue(JSONValue::Array{})},
+        DecodeCase{"NegativeExponent", "-2.5e-3", JSONValue(-0.0025)},
+        DecodeCase{"LargeUnsigned", "18446744073709551615", JSONValue(18446744073709551615.0)},
+        DecodeCase{"IntegerBeyond64Bits", "123456789012345678901234567890", JSONValue(1.2345678901234568e29)},
+        DecodeCase{
+            "NegativeIntegerBeyond64BitsInAnObject",
+            R"({"n":-123456789012345678901234567890,"s":"12345678901234567890123"})",
+            JSONValue(JSONValue::Object{{"n", -1.2345678901234568e29}, {"s", "12345678901234567890123"}})},
+        DecodeCase{"RepeatedKeyKeepsTheLast", R"({"a":1,"a":2})", JSONValue(JSONValue::Object{{"a", 2}})},
+        DecodeCase{"SurrogatePair", R"("\ud83d\ude00")", JSONValue("\U0001F600")},
+        DecodeCase{"EscapedUnicode", R"("\u00e9\u2028")", JSONValue("\u00e9\u2028")},
+        DecodeCase{
+            "Nested", R"({"a":[1,{"b":false}]})",
+            JSONValue(JSONValue::Object{{"a", JSONValue::Array{1, JSONValue::Object{{"b", false}}}}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JSONValue, RejectsTextThatIsNotJSON) {
-    for (const char* text : {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "1 2", "NaN"}) {
+    for (const char* text :
+         {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "1 2", "NaN", "1e400", "01", "-", "[1e400]",
+          "[01, 123456789012345678901234567890]", R"("\ud800")", R"("\udc00x")", "\"\n\""}) {
         EXPECT_FALSE(JSONValue::decode(text).ok()) << text;
     }
 }
@@ -74,14 +83,26 @@ TEST(JSONValue, EqualityIsStructural) {
 TEST(JSONValue, StringsCompareByCanonicalEquivalence) {
     EXPECT_TRUE(JSONValue("caf\u00e9") == JSONValue("cafe\u0301"));
     EXPECT_FALSE(JSONValue("cafe") == JSONValue("caf\u00e9"));
+    // Keys are text too: the same member spelt in the other normal form is the same member.
+    EXPECT_TRUE(JSONValue(JSONValue::Object{{"caf\u00e9", 1}}) ==
+                JSONValue(JSONValue::Object{{"cafe\u0301", 1}}));
+    EXPECT_FALSE(JSONValue(JSONValue::Object{{"caf\u00e9", 1}}) == JSONValue(JSONValue::Object{{"cafe", 1}}));
+    // Bytes that are not UTF-8 have no canonical form, so different bytes stay different.
+    EXPECT_FALSE(JSONValue("\xff") == JSONValue("\xfe"));
+    EXPECT_TRUE(JSONValue("\xff") == JSONValue("\xff"));
 }
 
 TEST(JSONValue, EncodesCompactlyWithShortestNumbers) {
-    JSONValue value = JSONValue::Object{
-        {"a", JSONValue::Array{1, 0.1, -0.0, 1e21, true, nullptr}}, {"s", "q\"\\\n\x01/"}};
+    JSONValue value =
+        JSONValue::Object{{"a", JSONValue::Array{1, 0.1, -0.0, 1e21, true, nullptr}}, {"s", "q\"\\\n\x01/"}};
     auto text = value.encode();
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(*text, R"({"a":[1,0.1,-0,1e+21,true,null],"s":"q\"\\\n\u0001/"})");
+}
+
+TEST(JSONValue, EncodesAStringLiteral) {
+    EXPECT_EQ(*JSONValue::encodeString("a'\"\u2028"), "\"a'\\\"\u2028\"");
+    EXPECT_FALSE(JSONValue::encodeString("\xC3").ok());
 }
 
 TEST(JSONValue, EncodingFailsForNonFiniteNumbersAndInvalidUTF8) {
@@ -92,10 +113,13 @@ TEST(JSONValue, EncodingFailsForNonFiniteNumbersAndInvalidUTF8) {
 }
 
 TEST(JSONValue, RoundTripKeepsEveryFiniteValue) {
-    JSONValue value = JSONValue::Object{
-        {"pi", 3.141592653589793},   {"tiny", 5e-324},        {"big", 1.7976931348623157e308},
-        {"text", "\u00e9\U0001F600\t"}, {"list", JSONValue::Array{JSONValue::Object{}, JSONValue::Array{}}},
-        {"flag", false},             {"none", nullptr}};
+    JSONValue value = JSONValue::Object{{"pi", 3.141592653589793},
+                                        {"tiny", 5e-324},
+                                        {"big", 1.7976931348623157e308},
+                                        {"text", "\u00e9\U0001F600\t"},
+                                        {"list", JSONValue::Array{JSONValue::Object{}, JSONValue::Array{}}},
+                                        {"flag", false},
+                                        {"none", nullptr}};
     auto text = value.encode();
     ASSERT_TRUE(text.ok());
     auto back = JSONValue::decode(*text);
