@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Runtime.h"
+#include "platform/WebView.h"
 
 namespace qvt {
 
@@ -14,6 +15,7 @@ struct Platform {
     LogSink& log;
     Preferences& preferences;
     Bundles& bundles;
+    WebViewFactory& webViews;
 };
 
 }  // namespace qvt

@@ -13,6 +13,7 @@
 #include "platform/sim/MemoryPreferences.h"
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimRuntime.h"
+#include "platform/sim/SimWebViews.h"
 
 namespace qvt::sim {
 
@@ -22,12 +23,13 @@ public:
     SimMac(const SimMac&) = delete;
     SimMac& operator=(const SimMac&) = delete;
 
-    Platform platform() { return Platform{runtime, log, preferences, bundles}; }
+    Platform platform() { return Platform{runtime, log, preferences, bundles, webViews}; }
 
     SimRuntime runtime;
     CapturingLog log;
     MemoryPreferences preferences;
     SimBundles bundles;
+    SimWebViews webViews;
 };
 
 }  // namespace qvt::sim

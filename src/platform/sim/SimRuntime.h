@@ -49,7 +49,9 @@ public:
     double now() const { return static_cast<double>(nowNanos_) / 1e9; }
     // Moves only the wall clock (a user changing the date), not virtual time.
     void shiftWallClock(double seconds) { wallClockOffset_ += seconds; }
-    void setEnvironment(std::string name, std::string value) { environment_[std::move(name)] = std::move(value); }
+    void setEnvironment(std::string name, std::string value) {
+        environment_[std::move(name)] = std::move(value);
+    }
     void unsetEnvironment(const std::string& name) { environment_.erase(name); }
     // Work not yet run (cancelled work that has not come due is still counted).
     std::size_t pendingTaskCount() const { return pending_.size(); }
