@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/Process.h"
 #include "platform/Runtime.h"
 #include "platform/WebView.h"
 
@@ -16,6 +17,7 @@ struct Platform {
     Preferences& preferences;
     Bundles& bundles;
     WebViewFactory& webViews;
+    Processes& processes;
 };
 
 }  // namespace qvt

@@ -1,0 +1,217 @@
+#include "platform/linux/PosixProcesses.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace qvt::host {
+
+namespace {
+
+// Owns one file descriptor.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+Result<void> openPipe(Pipe& pipe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return makeError("launch_failed", std::string("pipe: ") + std::strerror(errno));
+    pipe.read.reset(fds[0]);
+    pipe.write.reset(fds[1]);
+    return {};
+}
+
+// argv for exec, built before forking because the child may not allocate.
+std::vector<char*> makeArgv(const std::string& path, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+Error launchFailed(const std::string& path, int error) {
+    return makeError("launch_failed", path + ": " + std::strerror(error));
+}
+
+pid_t waitForChild(pid_t pid, int* status) {
+    pid_t done;
+    do {
+        done = ::waitpid(pid, status, 0);
+    } while (done < 0 && errno == EINTR);
+    return done;
+}
+
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void execTool(const char* path, char* const* argv, int errorFd) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &defaults, nullptr);
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    ::setsid();
+    ::execve(path, argv, environ);
+    int error = errno;
+    ssize_t ignored = ::write(errorFd, &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+}
+
+int exitStatusOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 255;
+}
+
+}  // namespace
+
+bool PosixProcesses::isExecutableFile(const std::string& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+Result<void> PosixProcesses::launch(const std::string& path, const std::vector<std::string>& arguments) {
+    Pipe errors;
+    QVT_TRY(openPipe(errors));
+    auto argv = makeArgv(path, arguments);
+    pid_t middle = ::fork();
+    if (middle < 0) return launchFailed(path, errno);
+    if (middle == 0) {
+        pid_t tool = ::fork();
+        if (tool == 0) execTool(path.c_str(), argv.data(), errors.write.get());
+        if (tool < 0) {
+            int error = errno;
+            ssize_t ignored = ::write(errors.write.get(), &error, sizeof error);
+            (void)ignored;
+        }
+        ::_exit(0);
+    }
+    errors.write.reset();
+    int status = 0;
+    waitForChild(middle, &status);
+    // The pipe closes without data when exec succeeded, since both ends are close-on-exec.
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(errors.read.get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) return launchFailed(path, error);
+    return {};
+}
+
+Result<ProcessOutput> PosixProcesses::run(const std::string& path, const std::vector<std::string>& arguments,
+                                          double deadlineSeconds) {
+    Pipe out, err;
+    QVT_TRY(openPipe(out));
+    QVT_TRY(openPipe(err));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    auto argv = makeArgv(path, arguments);
+    pid_t pid = 0;
+    int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return launchFailed(path, spawned);
+    out.write.reset();
+    err.write.reset();
+
+    ProcessOutput output;
+    std::array<pollfd, 2> fds{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0}};
+    std::array<std::string*, 2> sinks{&output.standardOutput, &output.standardError};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deadlineSeconds);
+    int open = 2;
+    bool timedOut = false;
+    while (open > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        int ready =
+            ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        if (ready < 0 && errno != EINTR) {
+            timedOut = true;
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[8192];
+            ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                std::size_t room = kMaxCapturedBytes - std::min(kMaxCapturedBytes, sinks[i]->size());
+                sinks[i]->append(buffer, std::min(room, static_cast<std::size_t>(got)));
+            } else if (got == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    if (timedOut) {
+        // A tool that ended while a child of its own still holds the pipes has not timed out.
+        if (::waitpid(pid, &status, WNOHANG) != pid) {
+            ::kill(pid, SIGKILL);
+            waitForChild(pid, &status);
+            return makeError("timed_out", path + " did not finish within its deadline");
+        }
+    } else {
+        waitForChild(pid, &status);
+    }
+    output.exitStatus = exitStatusOf(status);
+    return output;
+}
+
+}  // namespace qvt::host

@@ -1,0 +1,28 @@
+// PosixProcesses: child processes on the host, started with fork/exec and posix_spawn.
+//
+//   host::PosixProcesses processes;
+//   auto listing = processes.run("/bin/ls", {"-1", "/tmp"}, 2.0);
+//
+// `launch` starts the tool as a grandchild whose parent exits at once, so the tool is adopted by
+// init and never lingers as a zombie of this process; a failure to exec is still reported,
+// through a close-on-exec pipe. `run` captures up to kMaxCapturedBytes of each stream and drops
+// the rest. Children start with an empty signal mask and default signal handling.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/Process.h"
+
+namespace qvt::host {
+
+class PosixProcesses final : public Processes {
+public:
+    static constexpr std::size_t kMaxCapturedBytes = 8 * 1024 * 1024;
+
+    bool isExecutableFile(const std::string& path) const override;
+    Result<void> launch(const std::string& path, const std::vector<std::string>& arguments) override;
+    Result<ProcessOutput> run(const std::string& path, const std::vector<std::string>& arguments,
+                              double deadlineSeconds) override;
+};
+
+}  // namespace qvt::host

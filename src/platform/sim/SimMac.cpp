@@ -1,0 +1,34 @@
+#include "platform/sim/SimMac.h"
+
+namespace qvt::sim {
+
+SimMac::SimMac() {
+    installSystemTools();
+}
+
+void SimMac::installSystemTools() {
+    // killall's own wording and status when no process of that name runs.
+    processes.installTool("/usr/bin/killall", [this](const std::vector<std::string>& arguments) {
+        ProcessOutput output;
+        if (arguments.empty()) {
+            output.exitStatus = 64;
+            output.standardError =
+                "usage: killall [-delmsvqz] [-help] [-I] [-u user] [-t tty] [-c cmd] [-SIGNAL] [cmd]...\n";
+            return Result<ProcessOutput>(output);
+        }
+        bool killedAny = false;
+        for (const auto& name : arguments) {
+            if (name == "Dock") {
+                dock.restart();
+                killedAny = true;
+            }
+        }
+        if (!killedAny) {
+            output.exitStatus = 1;
+            output.standardError = "No matching processes belonging to you were found\n";
+        }
+        return Result<ProcessOutput>(output);
+    });
+}
+
+}  // namespace qvt::sim

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/linux/PosixProcesses.h"
+
+namespace qvt::host {
+namespace {
+
+TEST(PosixProcesses, TellsExecutableFilesApart) {
+    PosixProcesses processes;
+    EXPECT_TRUE(processes.isExecutableFile("/bin/sh"));
+    EXPECT_FALSE(processes.isExecutableFile("/bin")) << "a folder is not a tool";
+    EXPECT_FALSE(processes.isExecutableFile("/etc/passwd"));
+    EXPECT_FALSE(processes.isExecutableFile("/no/such/tool"));
+}
+
+TEST(PosixProcesses, RunCapturesOutputAndExitStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"plain", {"-c", "echo hello"}, 0, "hello\n", ""},
+        {"status and stderr", {"-c", "echo oops >&2; exit 3"}, 3, "", "oops\n"},
+        {"arguments are not a shell line",
+         {"-c", "printf %s \"$0\"", "$HOME; echo no"},
+         0,
+         "$HOME; echo no",
+         ""},
+        {"killed by a signal", {"-c", "kill -TERM $$"}, 128 + 15, "", ""},
+        {"stdin is empty", {"-c", "cat; echo end"}, 0, "end\n", ""},
+    };
+    PosixProcesses processes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = processes.run("/bin/sh", c.arguments, 30.0);
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->exitStatus, c.status);
+        EXPECT_EQ(result->standardOutput, c.out);
+        EXPECT_EQ(result->standardError, c.err);
+    }
+}
+
+TEST(PosixProcesses, RunKillsAChildPastItsDeadline) {
+    PosixProcesses processes;
+    auto result = processes.run("/bin/sleep", {"600"}, 0.2);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, "timed_out");
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "the child was reaped";
+}
+
+TEST(PosixProcesses, AMissingToolFailsToLaunch) {
+    PosixProcesses processes;
+    auto ran = processes.run("/no/such/tool", {}, 5.0);
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.error().code, "launch_failed");
+    auto launched = processes.launch("/no/such/tool", {"Dock"});
+    ASSERT_FALSE(launched);
+    EXPECT_EQ(launched.error().code, "launch_failed");
+    EXPECT_NE(launched.error().message.find("/no/such/tool"), std::string::npos);
+}
+
+TEST(PosixProcesses, LaunchStartsTheToolWithoutLeavingAChildBehind) {
+    auto marker = std::filesystem::temp_directory_path() / ("qvt-launch-" + std::to_string(::getpid()));
+    std::filesystem::remove(marker);
+    PosixProcesses processes;
+    ASSERT_TRUE(processes.launch("/bin/sh", {"-c", "echo started > \"$0\"", marker.string()}));
+
+    // Nothing waits for the tool, so poll for its effect; the deadline only guards a broken run.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string text;
+    while (text.empty() && std::chrono::steady_clock::now() < giveUp) {
+        std::ifstream in(marker);
+        std::getline(in, text);
+        if (text.empty()) ::usleep(10'000);
+    }
+    EXPECT_EQ(text, "started");
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "the tool belongs to init, not to this process";
+    std::filesystem::remove(marker);
+}
+
+}  // namespace
+}  // namespace qvt::host
