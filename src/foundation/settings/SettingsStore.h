@@ -52,7 +52,8 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // The live settings. Valid until the next accepted update.
+    // The live settings. The reference stays valid for the life of the store; what it refers to
+    // changes with each accepted update, so copy a section that must stay as it was.
     const SettingsPayload& payload() const;
 
     // Changes the one field named by a dotted path ("taskbar.theme", "calendar.locale",
