@@ -1,6 +1,6 @@
 // Log: the unified log of the system, one Logger per (subsystem, category).
 //
-//   Logger log(platform.log, "com.quorvantile.macos", "SettingsStore");
+//   Logger log(platform.log, "SettingsStore");  // subsystem "com.quorvantile.macos"
 //   log.info(fmt::format("settings saved bytes={}", size));
 //
 // Adapters: spdlog on stderr on the host, a capturing log for tests (sim::CapturingLog).
