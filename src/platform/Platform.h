@@ -2,12 +2,19 @@
 // Components take the individual ports they need, never the whole bundle.
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/Bundle.h"
+#include "platform/Calendar.h"
+#include "platform/FileSystem.h"
+#include "platform/Images.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Process.h"
 #include "platform/Runtime.h"
+#include "platform/ScreenCapture.h"
 #include "platform/WebView.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 
 namespace qvt {
 
@@ -18,6 +25,14 @@ struct Platform {
     Bundles& bundles;
     WebViewFactory& webViews;
     Processes& processes;
+    FileSystem& fileSystem;
+    Workspace& workspace;
+    Accessibility& accessibility;
+    WindowServer& windowServer;
+    ScreenCapture& screenCapture;
+    Calendar& calendar;
+    AppleScriptRunner& appleScript;
+    Images& images;
 };
 
 }  // namespace qvt

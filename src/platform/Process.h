@@ -9,8 +9,20 @@
 // tools act on the simulated machine, and POSIX on the host. Thread affinity: any thread; `run`
 // blocks the calling thread until the child ends or the deadline passes, so keep it off the main
 // thread unless the tool is known to be quick.
+//
+// Other applications are also reached through AppleScript (Apple events):
+//
+//   auto outcome = appleScript.run("tell application \"Spotify\" to get name");
+//   if (outcome.kind == AppleScriptOutcome::Kind::failed && outcome.errorNumber == kAppleEventNotPermitted)
+//       ...;   // the user refused Automation
+//
+// Running a script that talks to another application sends it Apple events: the platform launches
+// the application when it is not running, and the first time asks the user in a modal dialog
+// whether this process may control it (Automation). `AppleScriptRunner::run` blocks until the
+// script ends, dialog included, so callers keep it off the main queue.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +54,31 @@ public:
     // `launch`; "timed_out" when the deadline passed. A non-zero exit status is not an error.
     virtual Result<ProcessOutput> run(const std::string& path, const std::vector<std::string>& arguments,
                                       double deadlineSeconds) = 0;
+};
+
+// Apple-event errors callers tell apart.
+inline constexpr int kAppleEventNotPermitted = -1743;         // errAEEventNotPermitted: Automation refused
+inline constexpr int kAppleEventWouldRequireConsent = -1744;  // errAEEventWouldRequireUserConsent
+
+struct AppleScriptOutcome {
+    enum class Kind {
+        succeeded,      // the script ran; `result` holds its value as text (empty when it has none)
+        failed,         // the script ran into an error; `errorNumber` and `errorMessage` describe it
+        compileFailed,  // the source could not be made into a script; nothing ran
+    };
+
+    Kind kind = Kind::succeeded;
+    std::string result;
+    std::optional<int> errorNumber;  // the error dictionary's number, when it has one
+    std::string errorMessage;        // the error's message (or brief message), when it has one
+};
+
+class AppleScriptRunner {
+public:
+    virtual ~AppleScriptRunner() = default;
+
+    // Compiles the source and runs it synchronously (NSAppleScript).
+    virtual AppleScriptOutcome run(const std::string& source) = 0;
 };
 
 }  // namespace qvt

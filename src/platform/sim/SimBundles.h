@@ -1,54 +1,37 @@
-// SimBundles: the simulated Mac's bundles, starting with the running application's own.
+// SimBundles: the simulated Mac's bundles: the running application's own, and the bundle folders
+// on the simulated disk ("Name.app/Contents/Info.plist", "Contents/Resources/...").
+//
+//   auto path = mac.workspace.installApp({.name = "Safari", .bundleIdentifier = "com.apple.Safari"});
+//   auto safari = mac.bundles.bundleAt(*path);   // read from the folder, through SimFileSystem
 #pragma once
 
 #include <map>
 #include <mutex>
 
 #include "platform/Bundle.h"
+#include "platform/sim/SimFileSystem.h"
 
 namespace qvt::sim {
 
 class SimBundles final : public Bundles {
 public:
-    SimBundles();
+    explicit SimBundles(const SimFileSystem& files);
 
-    BundleInfo mainBundle() const override {
-        std::lock_guard lock(mutex_);
-        return main_;
-    }
-    std::optional<BundleInfo> bundleAt(const std::string& path) const override {
-        std::lock_guard lock(mutex_);
-        auto it = bundles_.find(path);
-        if (it == bundles_.end()) return std::nullopt;
-        return it->second;
-    }
+    BundleInfo mainBundle() const override;
+    std::optional<BundleInfo> bundleAt(const std::string& path) const override;
+    std::optional<std::string> pathForResource(const BundleInfo& bundle,
+                                               const std::string& fileName) const override;
 
     // ---- test controls ----
-    void setMainBundle(BundleInfo info) {
-        std::lock_guard lock(mutex_);
-        main_ = std::move(info);
-    }
-    void addBundle(BundleInfo info) {
-        std::lock_guard lock(mutex_);
-        auto path = info.path;
-        bundles_[path] = std::move(info);
-    }
+    void setMainBundle(BundleInfo info);
+    // A bundle known without files on the disk; it takes precedence over a folder at its path.
+    void addBundle(BundleInfo info);
 
 private:
+    const SimFileSystem& files_;
     mutable std::mutex mutex_;
     BundleInfo main_;
     std::map<std::string, BundleInfo> bundles_;
 };
-
-inline SimBundles::SimBundles() {
-    main_.path = "/Applications/Quorvantile.app";
-    main_.identifier = "com.quorvantile.macos";
-    main_.resourcePath = "/Applications/Quorvantile.app/Contents/Resources";
-    main_.infoDictionary = PlistValue::dictionary({
-        {"CFBundleIdentifier", "com.quorvantile.macos"},
-        {"CFBundleShortVersionString", "1.0.0"},
-        {"CFBundleVersion", "1"},
-    });
-}
 
 }  // namespace qvt::sim

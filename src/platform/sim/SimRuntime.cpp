@@ -96,6 +96,7 @@ std::optional<std::string> SimRuntime::environment(std::string_view name) const 
 std::int64_t SimRuntime::toNanos(double seconds) { return std::llround(seconds * 1e9); }
 
 void SimRuntime::post(const Queue* queue, double delay, Task task) {
+    std::lock_guard lock(pendingMutex_);
     pending_.insert(Item{nowNanos_ + toNanos(delay), nextSequence_++, queue, std::move(task)});
 }
 
@@ -107,10 +108,12 @@ void SimRuntime::runInline(const Queue* queue, const Task& task) {
 }
 
 bool SimRuntime::runNextDueBy(std::int64_t limit) {
+    std::unique_lock lock(pendingMutex_);
     if (pending_.empty() || pending_.begin()->due > limit) return false;
     auto node = pending_.extract(pending_.begin());
     Item& item = node.value();
     if (item.due > nowNanos_) nowNanos_ = item.due;
+    lock.unlock();
     runInline(item.queue, item.task);
     return true;
 }
@@ -122,6 +125,7 @@ void SimRuntime::advance(double seconds) {
     std::int64_t target = nowNanos_ + toNanos(seconds);
     while (runNextDueBy(target)) {
     }
+    std::lock_guard lock(pendingMutex_);
     nowNanos_ = target;
     draining_ = false;
 }
@@ -129,6 +133,7 @@ void SimRuntime::advance(double seconds) {
 void SimRuntime::runUntilIdle() {
     QVT_CHECK(!draining_);
     draining_ = true;
+    // Only this thread moves time, so reading it here needs no lock.
     while (runNextDueBy(nowNanos_)) {
     }
     draining_ = false;

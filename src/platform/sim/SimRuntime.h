@@ -6,14 +6,16 @@
 //   runtime.runUntilIdle();      // runs whatever is due now, including work that work posts
 //
 // Every queue runs on the test's thread. Pending work runs in due-time order, ties in submission
-// order, which is also each serial queue's order. Nothing runs until the test advances or drains;
-// `sync` runs its task inline. The main queue counts as current whenever no other queue is running,
-// since the test's thread plays the main thread.
+// order, which is also each serial queue's order. Work may be submitted from any thread (code under
+// test posts from its own threads, as it would to real queues) but runs on the test's thread.
+// Nothing runs until the test advances or drains; `sync` runs its task inline. The main queue counts
+// as current whenever no other queue is running, since the test's thread plays the main thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -54,7 +56,10 @@ public:
     }
     void unsetEnvironment(const std::string& name) { environment_.erase(name); }
     // Work not yet run (cancelled work that has not come due is still counted).
-    std::size_t pendingTaskCount() const { return pending_.size(); }
+    std::size_t pendingTaskCount() const {
+        std::lock_guard lock(pendingMutex_);
+        return pending_.size();
+    }
     // The labels of the serial queues made so far, in order.
     const std::vector<std::string>& queueLabels() const { return queueLabels_; }
     // The intervals and tolerances of the repeating timers scheduled so far.
@@ -91,6 +96,7 @@ private:
     std::int64_t nowNanos_ = 0;
     std::uint64_t nextSequence_ = 0;
     std::uint64_t nextUUID_ = 1;
+    mutable std::mutex pendingMutex_;  // guards pending_, nextSequence_ and nowNanos_ against posting threads
     std::multiset<Item, ItemOrder> pending_;
     const Queue* current_ = nullptr;
     bool draining_ = false;

@@ -1,0 +1,39 @@
+// FileSystem: the file system as the system reads it.
+//
+//   if (files.isReadableFile(files.homeDirectory() + "/Library/Group Containers/.../db2/db")) ...
+//   auto bytes = files.readFile(path);
+//   if (!bytes) log.error(bytes.error().message);
+//
+// A port rather than direct calls so that tests can refuse access to a path even though they run
+// as root, and so that privacy-protected locations behave as they do on the Mac (readable only
+// with Full Disk Access). Paths are absolute POSIX paths.
+// Thread affinity: any thread; adapters serialise what they share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+namespace qvt {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The user's home folder, without a trailing slash.
+    virtual std::string homeDirectory() const = 0;
+
+    // True when something (a file or a folder) exists at the path.
+    virtual bool fileExists(const std::string& path) const = 0;
+
+    // True when a file exists at the path and this process may read it (the platform's
+    // isReadableFileAtPath: a privacy refusal makes it false even though the file is there).
+    virtual bool isReadableFile(const std::string& path) const = 0;
+
+    // The whole contents of the file. Failure codes: "not_found", "permission_denied", "io_error".
+    virtual Result<std::vector<std::uint8_t>> readFile(const std::string& path) const = 0;
+};
+
+}  // namespace qvt

@@ -1,0 +1,48 @@
+// Workspace: applications and documents as the platform's workspace (NSWorkspace) sees them.
+//
+//   if (auto path = workspace.pathForApplication("com.spotify.client")) ...   // installed
+//   bool opened = workspace.openURL("x-apple.systemsettings:com.apple.preference.security");
+//   for (const auto& app : workspace.runningApplications()) ...
+//
+// Applications are bundles ("/Applications/Safari.app") known to the platform's application
+// registry; a bundle identifier may be installed more than once, and the platform picks one.
+// Thread affinity: any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvt {
+
+// NSApplicationActivationPolicy: regular applications show in the Dock, accessory ones only in
+// the menu bar, prohibited ones nowhere.
+enum class ActivationPolicy { regular, accessory, prohibited };
+
+struct RunningApplication {
+    int processIdentifier = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::string localizedName;              // may be empty
+    std::optional<std::string> bundlePath;  // the application's bundle folder, when it has one
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The bundle folder of the installed application with this identifier, or nothing when none is
+    // installed (URLForApplicationWithBundleIdentifier:).
+    virtual std::optional<std::string> pathForApplication(const std::string& bundleIdentifier) const = 0;
+
+    // Opens the URL with the application that handles its scheme; false when the text is not a URL,
+    // no application handles it, or opening failed.
+    virtual bool openURL(const std::string& url) = 0;
+
+    // The applications running now, in launch order.
+    virtual std::vector<RunningApplication> runningApplications() const = 0;
+};
+
+}  // namespace qvt

@@ -1,0 +1,139 @@
+#include "platform/sim/SimFileSystem.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Check.h"
+
+namespace qvt::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string normalised(const std::string& path) {
+    auto text = fs::path(path).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// True when `path` is `base` or lies inside it, compared by whole components.
+bool isWithin(const std::string& path, const std::string& base) {
+    if (path == base) return true;
+    return path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/';
+}
+
+}  // namespace
+
+SimFileSystem::~SimFileSystem() {
+    if (root_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+const std::string& SimFileSystem::root() const {
+    std::lock_guard lock(mutex_);
+    if (root_.empty()) {
+        auto base = fs::temp_directory_path() / "qvt-sim-XXXXXX";
+        std::string pattern = base.string();
+        QVT_CHECK(mkdtemp(pattern.data()) != nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ + "/Users/user");
+        fs::create_directories(root_ + "/Applications");
+    }
+    return root_;
+}
+
+std::string SimFileSystem::homeDirectory() const {
+    return root() + "/Users/user";
+}
+
+std::string SimFileSystem::applicationsDirectory() const {
+    return root() + "/Applications";
+}
+
+std::vector<std::string> SimFileSystem::protectedLocations() const {
+    auto home = homeDirectory();
+    return {home + "/Library/Group Containers/group.com.apple.usernoted", home + "/Library/Mail",
+            home + "/Library/Messages", home + "/Library/Safari"};
+}
+
+bool SimFileSystem::mayRead(const std::string& path) const {
+    auto target = normalised(path);
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& denied : denied_) {
+            if (isWithin(target, denied)) return false;
+        }
+    }
+    if (privacy_.isGranted(PrivacyService::fullDiskAccess)) return true;
+    for (const auto& location : protectedLocations()) {
+        if (isWithin(target, location)) return false;
+    }
+    return true;
+}
+
+bool SimFileSystem::fileExists(const std::string& path) const {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+bool SimFileSystem::isReadableFile(const std::string& path) const {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && mayRead(path);
+}
+
+Result<std::vector<std::uint8_t>> SimFileSystem::readFile(const std::string& path) const {
+    std::error_code error;
+    if (!fs::exists(path, error)) return makeError("not_found", "No file at " + path);
+    if (!mayRead(path)) return makeError("permission_denied", "Not permitted to read " + path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in || fs::is_directory(path, error)) return makeError("io_error", "Could not read " + path);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return makeError("io_error", "Could not read " + path);
+    return bytes;
+}
+
+Result<void> SimFileSystem::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    if (error) return makeError("io_error", "Could not make the folder of " + path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return makeError("io_error", "Could not write " + path);
+    return {};
+}
+
+Result<void> SimFileSystem::writeFile(const std::string& path, std::string_view text) {
+    return writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+Result<void> SimFileSystem::makeDirectory(const std::string& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) return makeError("io_error", "Could not make " + path);
+    return {};
+}
+
+Result<void> SimFileSystem::remove(const std::string& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) return makeError("io_error", "Could not remove " + path);
+    return {};
+}
+
+void SimFileSystem::denyReading(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    denied_.insert(normalised(path));
+}
+
+void SimFileSystem::allowReading(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    denied_.erase(normalised(path));
+}
+
+}  // namespace qvt::sim

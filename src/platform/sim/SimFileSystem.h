@@ -1,0 +1,63 @@
+// SimFileSystem: the simulated Mac's disk, real files under a temporary folder of its own.
+//
+//   auto home = mac.files.homeDirectory();                     // <root>/Users/user
+//   mac.files.writeFile(home + "/Documents/a.txt", "hello");
+//   mac.files.denyReading(home + "/Documents");                // even though tests run as root
+//
+// Paths are ordinary absolute paths inside `root()`, so libraries that open files themselves see
+// the same disk. The folder is made on first use and removed with the SimFileSystem. As on the
+// Mac, the protected locations under the home folder (Notification Center's group container, Mail,
+// Messages, Safari) can be read only once Full Disk Access is granted in `SimPrivacy`.
+// Thread affinity: any thread.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/sim/SimPrivacy.h"
+
+namespace qvt::sim {
+
+class SimFileSystem final : public FileSystem {
+public:
+    explicit SimFileSystem(const SimPrivacy& privacy) : privacy_(privacy) {}
+    ~SimFileSystem() override;
+    SimFileSystem(const SimFileSystem&) = delete;
+    SimFileSystem& operator=(const SimFileSystem&) = delete;
+
+    std::string homeDirectory() const override;
+    bool fileExists(const std::string& path) const override;
+    bool isReadableFile(const std::string& path) const override;
+    Result<std::vector<std::uint8_t>> readFile(const std::string& path) const override;
+
+    // ---- test controls ----
+    // The temporary folder the disk lives in.
+    const std::string& root() const;
+    // <root>/Applications, where applications are installed unless told otherwise.
+    std::string applicationsDirectory() const;
+    // Writes a file, making its folders.
+    Result<void> writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    Result<void> writeFile(const std::string& path, std::string_view text);
+    Result<void> makeDirectory(const std::string& path);
+    Result<void> remove(const std::string& path);
+    // Reading the path, or anything under it, fails as if permission were refused.
+    void denyReading(const std::string& path);
+    void allowReading(const std::string& path);
+    // The locations that need Full Disk Access.
+    std::vector<std::string> protectedLocations() const;
+
+private:
+    bool mayRead(const std::string& path) const;
+
+    const SimPrivacy& privacy_;
+    mutable std::mutex mutex_;
+    mutable std::string root_;
+    std::set<std::string> denied_;
+};
+
+}  // namespace qvt::sim

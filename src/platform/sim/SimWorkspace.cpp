@@ -1,0 +1,154 @@
+#include "platform/sim/SimWorkspace.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/sim/SimPlist.h"
+
+namespace qvt::sim {
+
+namespace {
+
+// The scheme of a URL ("x-apple.systemsettings" of "x-apple.systemsettings:..."), or nothing when
+// the text does not begin with one.
+std::optional<std::string> schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return std::nullopt;
+    for (std::size_t i = 0; i < colon; ++i) {
+        unsigned char c = url[i];
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    }
+    for (unsigned char c : url) {
+        if (c <= ' ' || c == 0x7f) return std::nullopt;  // not a URL without escaping
+    }
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return scheme;
+}
+
+PlistValue::Dictionary infoFor(const SimAppSpec& spec) {
+    PlistValue::Dictionary info = spec.extraInfo;
+    info["CFBundleIdentifier"] = spec.bundleIdentifier;
+    info["CFBundleName"] = spec.name;
+    info["CFBundleExecutable"] = spec.name;
+    info["CFBundlePackageType"] = "APPL";
+    if (spec.iconFile) info["CFBundleIconFile"] = *spec.iconFile;
+    if (spec.iconName) info["CFBundleIconName"] = *spec.iconName;
+    if (spec.activationPolicy == ActivationPolicy::accessory) info["LSUIElement"] = true;
+    if (spec.activationPolicy == ActivationPolicy::prohibited) info["LSBackgroundOnly"] = true;
+    return info;
+}
+
+}  // namespace
+
+SimWorkspace::SimWorkspace(SimFileSystem& files)
+    : files_(files),
+      handledSchemes_{
+          "http", "https", "file", "mailto", "x-apple.systemsettings", "x-apple.systempreferences"} {}
+
+Result<std::string> SimWorkspace::installApp(const SimAppSpec& spec) {
+    if (spec.name.empty() || spec.name.find('/') != std::string::npos)
+        return makeError("invalid_app", "An application needs a plain name");
+    auto folder = spec.folder.empty() ? files_.applicationsDirectory() : spec.folder;
+    auto path = folder + "/" + spec.name + ".app";
+    auto plist = encodePlistXML(PlistValue::dictionary(infoFor(spec)));
+    if (!plist) return plist.error();
+    QVT_TRY(files_.writeFile(path + "/Contents/Info.plist", *plist));
+    QVT_TRY(files_.makeDirectory(path + "/Contents/MacOS"));
+    QVT_TRY(files_.makeDirectory(path + "/Contents/Resources"));
+    for (const auto& [name, bytes] : spec.resources)
+        QVT_TRY(files_.writeFile(path + "/Contents/Resources/" + name, bytes));
+    std::lock_guard lock(mutex_);
+    installed_[spec.bundleIdentifier] = InstalledApp{spec.name, path, spec.activationPolicy};
+    return path;
+}
+
+void SimWorkspace::uninstallApp(const std::string& bundleIdentifier) {
+    std::string path;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = installed_.find(bundleIdentifier);
+        if (it == installed_.end()) return;
+        path = it->second.path;
+        installed_.erase(it);
+    }
+    (void)files_.remove(path);
+}
+
+std::optional<std::string> SimWorkspace::pathForApplication(const std::string& bundleIdentifier) const {
+    std::lock_guard lock(mutex_);
+    auto it = installed_.find(bundleIdentifier);
+    if (it == installed_.end()) return std::nullopt;
+    return it->second.path;
+}
+
+std::optional<std::string> SimWorkspace::bundleIdentifierForName(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [identifier, app] : installed_) {
+        if (app.name == name) return identifier;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SimWorkspace::nameForBundleIdentifier(const std::string& bundleIdentifier) const {
+    std::lock_guard lock(mutex_);
+    auto it = installed_.find(bundleIdentifier);
+    if (it == installed_.end()) return std::nullopt;
+    return it->second.name;
+}
+
+Result<RunningApplication> SimWorkspace::launchApp(const std::string& bundleIdentifier) {
+    std::lock_guard lock(mutex_);
+    for (const auto& app : running_) {
+        if (app.bundleIdentifier == bundleIdentifier) return app;
+    }
+    auto it = installed_.find(bundleIdentifier);
+    if (it == installed_.end())
+        return makeError("not_found", "No application " + bundleIdentifier + " installed");
+    RunningApplication app{nextProcessIdentifier_++, bundleIdentifier, it->second.name, it->second.path,
+                           it->second.activationPolicy};
+    running_.push_back(app);
+    return app;
+}
+
+void SimWorkspace::quitApp(const std::string& bundleIdentifier) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(running_, [&](const auto& app) { return app.bundleIdentifier == bundleIdentifier; });
+}
+
+bool SimWorkspace::isRunning(const std::string& bundleIdentifier) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(running_.begin(), running_.end(),
+                       [&](const auto& app) { return app.bundleIdentifier == bundleIdentifier; });
+}
+
+std::vector<RunningApplication> SimWorkspace::runningApplications() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+bool SimWorkspace::openURL(const std::string& url) {
+    auto scheme = schemeOf(url);
+    std::lock_guard lock(mutex_);
+    if (!scheme || !handledSchemes_.contains(*scheme)) return false;
+    openedURLs_.push_back(url);
+    return true;
+}
+
+std::vector<std::string> SimWorkspace::openedURLs() const {
+    std::lock_guard lock(mutex_);
+    return openedURLs_;
+}
+
+void SimWorkspace::setURLSchemeHandled(const std::string& scheme, bool handled) {
+    std::lock_guard lock(mutex_);
+    if (handled) {
+        handledSchemes_.insert(scheme);
+    } else {
+        handledSchemes_.erase(scheme);
+    }
+}
+
+}  // namespace qvt::sim

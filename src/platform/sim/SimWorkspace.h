@@ -1,0 +1,83 @@
+// SimWorkspace: the simulated Mac's applications: installed bundles, running processes and the
+// URLs opened through the workspace.
+//
+//   auto path = mac.workspace.installApp({.name = "Spotify", .bundleIdentifier = "com.spotify.client",
+//                                         .iconFile = "AppIcon",
+//                                         .resources = {{"AppIcon.icns", SimImages::solidPNG(64, red)}}});
+//   mac.workspace.launchApp("com.spotify.client");
+//   EXPECT_EQ(mac.workspace.openedURLs(), (std::vector<std::string>{"x-apple.systemsettings:..."}));
+//
+// Installing writes a real bundle folder on the simulated disk (Info.plist through libplist,
+// resources as given) and registers it, as the platform's application registry would.
+// Thread affinity: any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/PlistValue.h"
+#include "platform/Result.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimFileSystem.h"
+
+namespace qvt::sim {
+
+struct SimAppSpec {
+    std::string name;                     // the folder "<name>.app" and CFBundleName
+    std::string bundleIdentifier;         // CFBundleIdentifier
+    std::string folder;                   // where the bundle goes; empty: the Applications folder
+    std::optional<std::string> iconFile;  // CFBundleIconFile, when set
+    std::optional<std::string> iconName;  // CFBundleIconName, when set
+    std::map<std::string, std::vector<std::uint8_t>> resources;     // files under Contents/Resources
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;  // accessory: LSUIElement
+    PlistValue::Dictionary extraInfo;                               // further Info.plist entries
+};
+
+class SimWorkspace final : public Workspace {
+public:
+    explicit SimWorkspace(SimFileSystem& files);
+
+    std::optional<std::string> pathForApplication(const std::string& bundleIdentifier) const override;
+    bool openURL(const std::string& url) override;
+    std::vector<RunningApplication> runningApplications() const override;
+
+    // ---- test controls ----
+    // Writes the bundle and registers it; answers its path.
+    Result<std::string> installApp(const SimAppSpec& spec);
+    void uninstallApp(const std::string& bundleIdentifier);
+    // The registered application with that display name (as AppleScript addresses applications).
+    std::optional<std::string> bundleIdentifierForName(const std::string& name) const;
+    std::optional<std::string> nameForBundleIdentifier(const std::string& bundleIdentifier) const;
+
+    // Starts an installed application; a running one is answered as it is.
+    Result<RunningApplication> launchApp(const std::string& bundleIdentifier);
+    void quitApp(const std::string& bundleIdentifier);
+    bool isRunning(const std::string& bundleIdentifier) const;
+
+    // Every URL opened so far, in order.
+    std::vector<std::string> openedURLs() const;
+    // Whether some application handles the scheme (by default http, https, file, mailto and the
+    // two System Settings schemes).
+    void setURLSchemeHandled(const std::string& scheme, bool handled);
+
+private:
+    struct InstalledApp {
+        std::string name;
+        std::string path;
+        ActivationPolicy activationPolicy;
+    };
+
+    SimFileSystem& files_;
+    mutable std::mutex mutex_;
+    std::map<std::string, InstalledApp> installed_;
+    std::vector<RunningApplication> running_;
+    int nextProcessIdentifier_ = 501;
+    std::vector<std::string> openedURLs_;
+    std::set<std::string> handledSchemes_;
+};
+
+}  // namespace qvt::sim

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/SimMac.h"
+
+namespace qvt::sim {
+namespace {
+
+constexpr SimBitmap::Pixel kRed{255, 0, 0, 255};
+
+TEST(SimMac, InstalledApplicationIsARealBundleFolderReadBack) {
+    SimMac mac;
+    auto path = mac.workspace.installApp({.name = "Spotify",
+                                          .bundleIdentifier = "com.spotify.client",
+                                          .iconFile = "AppIcon",
+                                          .resources = {{"AppIcon.icns", SimImages::solidPNG(16, kRed)}},
+                                          .extraInfo = {{"CFBundleShortVersionString", "1.2.3"}}});
+    ASSERT_TRUE(path.ok()) << path.error().message;
+    EXPECT_EQ(*path, mac.files.applicationsDirectory() + "/Spotify.app");
+    EXPECT_EQ(mac.workspace.pathForApplication("com.spotify.client"), *path);
+
+    auto bundle = mac.bundles.bundleAt(*path);
+    ASSERT_TRUE(bundle.has_value());
+    EXPECT_EQ(bundle->identifier, "com.spotify.client");
+    EXPECT_EQ(bundle->infoString("CFBundleIconFile"), "AppIcon");
+    EXPECT_EQ(bundle->infoString("CFBundleShortVersionString"), "1.2.3");
+    EXPECT_EQ(mac.bundles.pathForResource(*bundle, "AppIcon.icns"),
+              *path + "/Contents/Resources/AppIcon.icns");
+    EXPECT_EQ(mac.bundles.pathForResource(*bundle, "Missing.icns"), std::nullopt);
+    EXPECT_EQ(mac.bundles.pathForResource(*bundle, "../Info.plist"), std::nullopt);
+
+    auto image = mac.images.loadImage(*path + "/Contents/Resources/AppIcon.icns");
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ((*image)->pixelWidth(), 16);
+}
+
+TEST(SimMac, FolderWithoutInfoPlistOpensAsBundleWithoutDictionary) {
+    SimMac mac;
+    auto path = mac.files.root() + "/Broken.app";
+    ASSERT_TRUE(mac.files.makeDirectory(path + "/Contents/Resources").ok());
+    auto bundle = mac.bundles.bundleAt(path);
+    ASSERT_TRUE(bundle.has_value());
+    EXPECT_FALSE(bundle->infoDictionary.has_value());
+    EXPECT_FALSE(mac.bundles.bundleAt(mac.files.root() + "/Nothing.app").has_value());
+}
+
+TEST(SimMac, ScriptToApplicationLaunchesItAndAsksForConsentOnce) {
+    SimMac mac;
+    ASSERT_TRUE(mac.workspace.installApp({.name = "Music", .bundleIdentifier = "com.apple.Music"}).ok());
+    mac.privacy.setAutomationAnswer(AutomationConsent::denied);
+
+    auto first = mac.appleScript.run("tell application \"Music\" to get name");
+    EXPECT_EQ(first.kind, AppleScriptOutcome::Kind::failed);
+    EXPECT_EQ(first.errorNumber, kAppleEventNotPermitted);
+    EXPECT_TRUE(mac.workspace.isRunning("com.apple.Music"));
+
+    mac.privacy.setAutomationAnswer(AutomationConsent::granted);
+    auto second = mac.appleScript.run("tell application \"Music\" to get name");
+    EXPECT_EQ(second.errorNumber, kAppleEventNotPermitted);  // the refusal stands until changed in Settings
+    EXPECT_EQ(mac.privacy.automationPromptCount("com.apple.Music"), 1);
+
+    mac.privacy.setAutomationConsent("com.apple.Music", AutomationConsent::granted);
+    auto third = mac.appleScript.run("tell application \"Music\" to get name");
+    EXPECT_EQ(third.kind, AppleScriptOutcome::Kind::succeeded);
+    EXPECT_EQ(third.result, "Music");
+}
+
+TEST(SimMac, ScriptAskingWhetherRunningLaunchesNothing) {
+    SimMac mac;
+    ASSERT_TRUE(mac.workspace.installApp({.name = "Spotify", .bundleIdentifier = "com.spotify.client"}).ok());
+    auto outcome = mac.appleScript.run(
+        "if application \"Spotify\" is running then tell application \"Spotify\" to playpause");
+    EXPECT_EQ(outcome.kind, AppleScriptOutcome::Kind::succeeded);
+    EXPECT_FALSE(mac.workspace.isRunning("com.spotify.client"));
+    EXPECT_EQ(mac.privacy.automationPromptCount("com.spotify.client"), 0);
+}
+
+TEST(SimMac, ProtectedLocationsNeedFullDiskAccessAndDeniedPathsStayUnreadable) {
+    SimMac mac;
+    auto db = mac.files.homeDirectory() + "/Library/Group Containers/group.com.apple.usernoted/db2/db";
+    auto notes = mac.files.homeDirectory() + "/Documents/notes.txt";
+    ASSERT_TRUE(mac.files.writeFile(db, "sqlite").ok());
+    ASSERT_TRUE(mac.files.writeFile(notes, "text").ok());
+
+    EXPECT_TRUE(mac.files.fileExists(db));
+    EXPECT_FALSE(mac.files.isReadableFile(db));
+    EXPECT_EQ(mac.files.readFile(db).error().code, "permission_denied");
+    mac.privacy.grant(PrivacyService::fullDiskAccess);
+    EXPECT_TRUE(mac.files.isReadableFile(db));
+
+    mac.files.denyReading(mac.files.homeDirectory() + "/Documents/../Documents");
+    EXPECT_FALSE(mac.files.isReadableFile(notes));
+    EXPECT_TRUE(mac.files.isReadableFile(mac.files.homeDirectory() + "/Library/Group Containers/"
+                                                                     "group.com.apple.usernoted/db2/db"));
+    mac.files.allowReading(mac.files.homeDirectory() + "/Documents");
+    EXPECT_TRUE(mac.files.isReadableFile(notes));
+    EXPECT_FALSE(mac.files.isReadableFile(mac.files.homeDirectory() + "/Documents"));  // a folder is no file
+}
+
+TEST(SimMac, CalendarRequestWaitsForTheUsersAnswer) {
+    SimMac mac;
+    auto store = mac.calendar.makeEventStore();
+    std::vector<bool> answers;
+    store->requestFullAccessToEvents([&](bool granted) { answers.push_back(granted); });
+    store->requestFullAccessToEvents([&](bool granted) { answers.push_back(granted); });
+    mac.runtime.runUntilIdle();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(mac.calendar.waitingRequests(), 2);
+    EXPECT_EQ(mac.calendar.accessPromptCount(), 1);
+
+    mac.calendar.answerAccessPrompt(CalendarAuthorization::fullAccess);
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    EXPECT_EQ(mac.calendar.authorizationStatusForEvents(), CalendarAuthorization::fullAccess);
+}
+
+TEST(SimMac, OpensOnlyURLsSomeApplicationHandles) {
+    SimMac mac;
+    EXPECT_TRUE(
+        mac.workspace.openURL("x-apple.systemsettings:com.apple.preference.security?Privacy_AllFiles"));
+    EXPECT_FALSE(mac.workspace.openURL("not a url"));
+    EXPECT_FALSE(mac.workspace.openURL("unknown-scheme:thing"));
+    mac.workspace.setURLSchemeHandled("x-apple.systemsettings", false);
+    EXPECT_FALSE(mac.workspace.openURL("x-apple.systemsettings:com.apple.preference.security"));
+    EXPECT_EQ(
+        mac.workspace.openedURLs(),
+        (std::vector<std::string>{"x-apple.systemsettings:com.apple.preference.security?Privacy_AllFiles"}));
+}
+
+TEST(SimMac, DiskIsRemovedWithTheMac) {
+    std::string root;
+    {
+        SimMac mac;
+        root = mac.files.root();
+        ASSERT_TRUE(mac.files.writeFile(root + "/a/b.txt", "x").ok());
+    }
+    SimMac other;
+    EXPECT_FALSE(other.files.fileExists(root));
+}
+
+}  // namespace
+}  // namespace qvt::sim
