@@ -9,6 +9,7 @@
 #include "platform/sim/FakeURLSchemeTask.h"
 #include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimBundles.h"
+#include "platform/sim/SimMac.h"
 
 namespace qvt {
 namespace {
@@ -125,7 +126,8 @@ TEST_F(WebUIResourceHandlerTest, AMissingOrUnreadableURLIsABadURL) {
 }
 
 TEST_F(WebUIResourceHandlerTest, WithoutAResourceFolderNothingIsServed) {
-    sim::SimBundles bundles;
+    sim::SimMac mac;
+    sim::SimBundles& bundles = mac.bundles;
     BundleInfo info = bundles.mainBundle();
     info.resourcePath.clear();
     bundles.setMainBundle(info);
