@@ -1,0 +1,140 @@
+#include "app/AppDelegate.h"
+
+#include <utility>
+
+namespace qvt {
+
+namespace {
+
+constexpr double kDebugOpenCalendarDelay = 0.4;
+
+JSONValue optionalString(const std::optional<std::string>& text) {
+    return text ? JSONValue(*text) : JSONValue(nullptr);
+}
+
+JSONValue::Object settingsNavigationPayload(const AppDelegate::SettingsNavigation& navigation) {
+    return {{"tab", optionalString(navigation.tab)},
+            {"query", optionalString(navigation.query)},
+            {"anchor", optionalString(navigation.anchor)}};
+}
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(Dependencies dependencies) {
+    return std::make_shared<AppDelegate>(std::move(dependencies));
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies)
+    : platform_(dependencies.platform),
+      settingsStore_(dependencies.settingsStore),
+      dock_(dependencies.dock),
+      makeWindowCoordinator_(std::move(dependencies.makeWindowCoordinator)),
+      replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
+      logger_(platform_.log, "AppDelegate"),
+      searchLogger_(platform_.log, "Search"),
+      appActivateLogger_(platform_.log, "AppActivate") {
+    Runtime& runtime = platform_.runtime;
+    appActivateQueue_ =
+        runtime.makeSerialQueue("com.quorvantile.macos.appActivate", QualityOfService::userInitiated);
+    taskbarWindowActionQueue_ = runtime.makeSerialQueue("com.quorvantile.macos.taskbarwindow.actions",
+                                                        QualityOfService::userInitiated);
+    spotlightAppSearchQueue_ = runtime.makeSerialQueue("com.quorvantile.macos.search.apps.spotlight",
+                                                       QualityOfService::userInitiated);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
+    if (makeWindowCoordinator_) {
+        windowCoordinator_ = makeWindowCoordinator_(LaunchContext{
+            bridge_, settingsStore_, [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+                if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
+            }});
+    }
+    if (!windowCoordinator_) {
+        logger_.error("launch: no window coordinator; bridge requests stay unanswered");
+    } else {
+        windowCoordinator_->open(WindowCase::taskbar, nullptr);
+    }
+    dock_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
+    // Termination signals are watched by the process entry, which owns the main loop and hands each
+    // one to handleTerminationSignal. Not part of this build yet: the overlap guard and the update
+    // check, which start here once their services exist.
+    if (platform_.runtime.environment("QVT_DEBUG_OPEN_CALENDAR") == "1") {
+        debugOpenCalendarTask_ = platform_.runtime.mainQueue().asyncAfter(kDebugOpenCalendarDelay, [weak] {
+            if (auto self = weak.lock()) self->debugOpenCalendar();
+        });
+    }
+}
+
+void AppDelegate::debugOpenCalendar() {
+    if (!windowCoordinator_) return;
+    windowCoordinator_->open(WindowCase::calendar, nullptr);
+    windowCoordinator_->bringToFront(WindowCase::calendar);
+}
+
+void AppDelegate::webViewDidLoad(WindowCase kind, const std::shared_ptr<WebView>& webView) {
+    if (kind == WindowCase::taskbar) startCoreServices();
+    if (kind == WindowCase::taskbarAppWindows && webView) sendAppWindowsTarget(*webView);
+    if (kind == WindowCase::settings && webView) {
+        settingsWebView_ = webView;
+        deliverPendingSettingsNavigation(*webView);
+    }
+    startPanelServices(kind, webView);
+}
+
+void AppDelegate::sendAppWindowsTarget(WebView& webView) {
+    if (!bridge_) return;
+    JSONValue bundleId(nullptr);
+    JSONValue windowIds(nullptr);
+    if (windowCoordinator_) {
+        AppWindowCoordinator::AppWindowsTarget target = windowCoordinator_->appWindowsTarget();
+        if (target.bundleId) bundleId = *target.bundleId;
+        if (target.windowIds) {
+            JSONValue::Array ids;
+            for (std::int64_t id : *target.windowIds) ids.emplace_back(id);
+            windowIds = std::move(ids);
+        }
+    }
+    bridge_->sendEvent("taskbar.appWindowsTargetChanged",
+                       JSONValue::Object{{"bundleId", bundleId}, {"windowIds", windowIds}}, webView);
+}
+
+void AppDelegate::deliverPendingSettingsNavigation(WebView& webView) {
+    if (!pendingSettingsNavigation_) return;
+    if (bridge_)
+        bridge_->sendEvent("settings.navigate", settingsNavigationPayload(*pendingSettingsNavigation_),
+                           webView);
+    pendingSettingsNavigation_.reset();
+}
+
+void AppDelegate::sendSettingsNavigation(const SettingsNavigation& navigation,
+                                         const std::shared_ptr<WebView>& webView) {
+    if (!bridge_) return;
+    std::shared_ptr<WebView> target = webView ? webView : settingsWebView_.lock();
+    if (!target) {
+        pendingSettingsNavigation_ = navigation;
+        return;
+    }
+    bridge_->sendEvent("settings.navigate", settingsNavigationPayload(navigation), *target);
+}
+
+void AppDelegate::performOnTaskbarWindowActionQueue(Task action) {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    DispatchQueue& main = platform_.runtime.mainQueue();
+    taskbarWindowActionQueue_->async([weak, &main, action = std::move(action)] {
+        if (weak.expired()) return;
+        action();
+        main.async([weak] {
+            if (auto self = weak.lock()) self->refreshTaskbarWindowsNow();
+        });
+    });
+}
+
+void AppDelegate::refreshTaskbarWindowsNow() {
+    // Not part of this build yet: the window list, which refreshes itself here after a window action.
+}
+
+}  // namespace qvt

@@ -1,0 +1,187 @@
+// AppDelegate: the application controller and composition root of the taskbar shell.
+//
+//   auto app = AppDelegate::create({
+//       .platform = platform,
+//       .settingsStore = settingsStore,
+//       .dock = dock,
+//       .makeWindowCoordinator = [&](const AppDelegate::LaunchContext& launch) { ... },
+//       .replyToApplicationShouldTerminate = [&](bool quit) { if (quit) loop.quit(0); },
+//   });
+//   app->applicationDidFinishLaunching();      // once the main loop runs
+//   ...
+//   switch (app->applicationShouldTerminate()) { ... }   // a quit request (menu, Cmd-Q)
+//   int status = app->handleTerminationSignal(SIGTERM);  // SIGTERM or SIGINT, on the main loop
+//   app->applicationWillTerminate();                     // the last call before the process ends
+//
+// It owns the bridge and the window coordinator (both made at launch), answers every bridge request
+// through one dispatcher (a table of the 72 methods), turns settings changes and provider callbacks
+// into events for the web application, starts the core services once the first taskbar has loaded,
+// and ends the process in order, putting the Dock back when the settings say so.
+//
+// Ownership: the process entry owns the one AppDelegate through a shared_ptr (made by `create`).
+// Every closure it hands to the bridge, the coordinator, a queue or a timer holds it weakly and does
+// nothing once it is gone; the bridge's handler then answers "bridge_unavailable".
+//
+// Thread affinity: main queue only, except the work it posts to its own serial queues.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/AppWindowCoordinator.h"
+#include "app/BridgeCall.h"
+#include "app/DockIntegration.h"
+#include "foundation/bridge/BridgeRequest.h"
+#include "foundation/bridge/BridgeResponse.h"
+#include "foundation/bridge/WebUIBridge.h"
+#include "foundation/json/JSONValue.h"
+#include "foundation/settings/SettingsSnapshot.h"
+#include "foundation/settings/SettingsStore.h"
+#include "panels/WindowCase.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/Runtime.h"
+#include "platform/WebView.h"
+
+namespace qvt {
+
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+public:
+    // A request to show the settings window at a tab, with a search query or at an anchor.
+    struct SettingsNavigation {
+        std::optional<std::string> tab;
+        std::optional<std::string> query;
+        std::optional<std::string> anchor;
+
+        bool operator==(const SettingsNavigation&) const = default;
+    };
+
+    // What the user chose about the Dock when quitting.
+    enum class DockRestoreDecision { undecided, restore, skip };
+
+    // The answer to a quit request: quit at once, do not quit, or wait for the answer that comes
+    // later through `replyToApplicationShouldTerminate`.
+    enum class TerminateReply { cancel, now, later };
+
+    // Called by the window coordinator, on the main queue, when a panel's web view has finished loading.
+    using WebViewLoaded = std::function<void(WindowCase kind, const std::shared_ptr<WebView>& webView)>;
+
+    // What the coordinator is made with at launch.
+    struct LaunchContext {
+        std::shared_ptr<WebUIBridge> bridge;
+        SettingsStore& settingsStore;
+        WebViewLoaded onWebViewLoaded;
+    };
+    using CoordinatorFactory = std::function<std::shared_ptr<AppWindowCoordinator>(const LaunchContext&)>;
+
+    struct Dependencies {
+        Platform platform;
+        SettingsStore& settingsStore;
+        DockIntegration& dock;
+        // Makes the window coordinator (and the web-view host it keeps) at launch.
+        CoordinatorFactory makeWindowCoordinator;
+        // The application object's answer to a quit that `applicationShouldTerminate` held ("later"):
+        // true to quit now, false to keep running. Called on the main queue.
+        std::function<void(bool shouldTerminate)> replyToApplicationShouldTerminate;
+    };
+
+    static std::shared_ptr<AppDelegate> create(Dependencies dependencies);
+    // Use `create`: the delegate must be owned by a shared_ptr before it hands out weak references.
+    explicit AppDelegate(Dependencies dependencies);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // ---- the application's delegate calls ----
+
+    // Builds the bridge and the window coordinator, opens the taskbar panels and applies the Dock
+    // settings. Call once, on the main queue, after the main loop has started.
+    void applicationDidFinishLaunching();
+    // A quit request. Asks the user first when the settings want the Dock restored with confirmation
+    // and the Dock is held; the answer then comes through `replyToApplicationShouldTerminate`.
+    TerminateReply applicationShouldTerminate();
+    // The last call before the process ends: restores the Dock once, as the settings say.
+    void applicationWillTerminate();
+    // SIGTERM or SIGINT, delivered on the main queue (never in signal context). Restores the Dock
+    // once, without asking, as the settings say, and answers the status the process must exit with
+    // (always 0). The caller then ends the process in order: it stops the main loop, joins worker
+    // threads and flushes preferences.
+    [[nodiscard]] int handleTerminationSignal(int signal);
+
+    // ---- the bridge ----
+
+    // The dispatcher: every bridge request, with the web view that sent it (may be empty). Always
+    // answers, with the request's id.
+    BridgeResponse handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView);
+
+    // The window coordinator's web-view-loaded callback.
+    void webViewDidLoad(WindowCase kind, const std::shared_ptr<WebView>& webView);
+
+    // Sends "settings.navigate" to the given web view, else to the settings panel's, else keeps it
+    // until the settings panel's web view has loaded (a later navigation replaces a kept one).
+    void sendSettingsNavigation(const SettingsNavigation& navigation,
+                                const std::shared_ptr<WebView>& webView = nullptr);
+
+    // Runs a window action on the serial window-action queue, then refreshes the window list on the
+    // main queue. Nothing runs once the delegate is gone.
+    void performOnTaskbarWindowActionQueue(Task action);
+
+    // ---- request handlers (also called directly by native menu rows) ----
+
+    BridgeResponse handleSettingsSnapshot(const BridgeCall& call);
+    BridgeResponse handleSettingsUpdate(const BridgeCall& call);
+
+    // ---- events ----
+
+    // The settings JSON of a snapshot: eight keys, every field present.
+    static JSONValue::Object settingsSnapshotPayload(const SettingsSnapshot& snapshot);
+    void publishSettingsChanged(const SettingsSnapshot& snapshot);
+
+    // ---- state, for the composition root and tests ----
+
+    const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
+    const std::shared_ptr<AppWindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
+    DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
+    bool didStartCoreServices() const { return didStartCoreServices_; }
+
+    // The bridge's handler: answers through the delegate while it exists, and "bridge_unavailable"
+    // once it is gone.
+    static WebUIBridge::Handler receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp);
+
+private:
+    void sendAppWindowsTarget(WebView& webView);
+    void deliverPendingSettingsNavigation(WebView& webView);
+    void startCoreServices();
+    void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
+    void debugOpenCalendar();
+    void refreshTaskbarWindowsNow();
+
+    Platform platform_;
+    SettingsStore& settingsStore_;
+    DockIntegration& dock_;
+    CoordinatorFactory makeWindowCoordinator_;
+    std::function<void(bool)> replyToApplicationShouldTerminate_;
+    Logger logger_;
+
+    std::shared_ptr<AppWindowCoordinator> windowCoordinator_;
+    std::shared_ptr<WebUIBridge> bridge_;
+    bool didStartCoreServices_ = false;
+    ScopedTask debugOpenCalendarTask_;
+
+    Logger searchLogger_;
+    Logger appActivateLogger_;
+    std::shared_ptr<DispatchQueue> appActivateQueue_;
+    std::shared_ptr<DispatchQueue> taskbarWindowActionQueue_;
+    std::shared_ptr<DispatchQueue> spotlightAppSearchQueue_;
+
+    std::weak_ptr<WebView> settingsWebView_;
+    std::optional<SettingsNavigation> pendingSettingsNavigation_;
+    bool pendingDockRestoreQuitPrompt_ = false;
+    DockRestoreDecision dockRestoreDecision_ = DockRestoreDecision::undecided;
+    bool didRestoreDockForTermination_ = false;
+};
+
+}  // namespace qvt

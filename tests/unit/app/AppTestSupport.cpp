@@ -1,0 +1,143 @@
+#include "unit/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace qvt::test {
+
+namespace {
+
+std::string unescapeScriptLiteral(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char next = text[++i];
+        if (next == 'n')
+            out += '\n';
+        else if (next == 'r')
+            out += '\r';
+        else if (next == 'u' && text.substr(i, 5) == "u2028")
+            out += "\xE2\x80\xA8", i += 4;
+        else if (next == 'u' && text.substr(i, 5) == "u2029")
+            out += "\xE2\x80\xA9", i += 4;
+        else
+            out += next;
+    }
+    return out;
+}
+
+std::optional<Delivery> readDelivery(std::string_view script) {
+    constexpr std::string_view head = "window.dispatchEvent(new CustomEvent('";
+    constexpr std::string_view middle = "', { detail: JSON.parse('";
+    constexpr std::string_view tail = "') }));";
+    if (!script.starts_with(head) || !script.ends_with(tail)) return std::nullopt;
+    script.remove_prefix(head.size());
+    script.remove_suffix(tail.size());
+    auto split = script.find(middle);
+    if (split == std::string_view::npos) return std::nullopt;
+    auto detail = JSONValue::decode(unescapeScriptLiteral(script.substr(split + middle.size())));
+    if (!detail) return std::nullopt;
+    return Delivery{std::string(script.substr(0, split)), *detail};
+}
+
+}  // namespace
+
+std::vector<Delivery> deliveries(const sim::FakeWebView& view) {
+    std::vector<Delivery> out;
+    for (const auto& script : view.evaluatedScripts) {
+        auto delivery = readDelivery(script);
+        EXPECT_TRUE(delivery) << "not a bridge delivery: " << script;
+        if (delivery) out.push_back(std::move(*delivery));
+    }
+    return out;
+}
+
+std::vector<BridgeResponse> responses(const sim::FakeWebView& view) {
+    std::vector<BridgeResponse> out;
+    for (const auto& delivery : deliveries(view)) {
+        if (delivery.kind != "qvt:response") continue;
+        auto response = BridgeResponse::fromJSON(delivery.detail);
+        EXPECT_TRUE(response);
+        if (response) out.push_back(std::move(*response));
+    }
+    return out;
+}
+
+std::vector<BridgeEvent> events(const sim::FakeWebView& view) {
+    std::vector<BridgeEvent> out;
+    for (const auto& delivery : deliveries(view)) {
+        if (delivery.kind != "qvt:event") continue;
+        auto event = BridgeEvent::fromJSON(delivery.detail);
+        EXPECT_TRUE(event);
+        if (event) out.push_back(std::move(*event));
+    }
+    return out;
+}
+
+std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view type) {
+    std::vector<BridgeEvent> out;
+    for (auto& event : events(view)) {
+        if (event.type == type) out.push_back(std::move(event));
+    }
+    return out;
+}
+
+AppHarness::AppHarness()
+    : settingsStore(std::make_unique<SettingsStore>(mac.preferences, mac.bundles, mac.log)) {
+    app = AppDelegate::create({
+        .platform = mac.platform(),
+        .settingsStore = *settingsStore,
+        .dock = dock,
+        .makeWindowCoordinator = [coordinator =
+                                      coordinator](const AppDelegate::LaunchContext&) { return coordinator; },
+        .replyToApplicationShouldTerminate = [this](bool quit) { terminateReplies.push_back(quit); },
+    });
+}
+
+AppHarness::~AppHarness() = default;
+
+void AppHarness::storeSetting(std::string_view path, const JSONValue& value) {
+    ASSERT_TRUE(settingsStore->applyUpdate(path, value)) << path;
+}
+
+void AppHarness::launch() {
+    app->applicationDidFinishLaunching();
+    view = addWebView();
+}
+
+std::shared_ptr<sim::FakeWebView> AppHarness::addWebView() {
+    auto webView = std::make_shared<sim::FakeWebView>();
+    if (app->bridge()) app->bridge()->addWebView(webView);
+    views_.push_back(webView);
+    return webView;
+}
+
+BridgeResponse AppHarness::send(const std::string& type, const std::optional<JSONValue::Object>& payload,
+                                const std::shared_ptr<sim::FakeWebView>& webView) {
+    BridgeRequest request{mac.runtime.makeUUID(), type, payload};
+    auto text = request.encode();
+    EXPECT_TRUE(text);
+    std::size_t before = webView->evaluatedScripts.size();
+    app->bridge()->didReceiveScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string, *text, webView});
+    std::vector<BridgeResponse> answers;
+    for (std::size_t i = before; i < webView->evaluatedScripts.size(); ++i) {
+        auto delivery = readDelivery(webView->evaluatedScripts[i]);
+        if (!delivery || delivery->kind != "qvt:response") continue;
+        if (auto response = BridgeResponse::fromJSON(delivery->detail))
+            answers.push_back(std::move(*response));
+    }
+    EXPECT_EQ(answers.size(), 1u) << type << " must be answered exactly once";
+    if (answers.size() != 1) return BridgeResponse::failure(request.id, {"test_failure", "no single answer"});
+    EXPECT_EQ(answers[0].id, request.id);
+    return answers[0];
+}
+
+BridgeResponse AppHarness::send(const std::string& type, const std::optional<JSONValue::Object>& payload) {
+    return send(type, payload, view);
+}
+
+}  // namespace qvt::test

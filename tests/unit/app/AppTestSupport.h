@@ -1,0 +1,122 @@
+// Shared support for the application controller's tests: a recording window coordinator, a launched
+// AppDelegate over the simulated Mac, and a reader of what the bridge delivered to a web view.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/AppWindowCoordinator.h"
+#include "app/DockIntegration.h"
+#include "foundation/bridge/BridgeEvent.h"
+#include "foundation/bridge/BridgeResponse.h"
+#include "foundation/settings/SettingsStore.h"
+#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimMac.h"
+
+namespace qvt::test {
+
+// The window coordinator as the application controller sees it, recording every call.
+class RecordingWindowCoordinator final : public AppWindowCoordinator {
+public:
+    void open(WindowCase kind, const std::shared_ptr<WebView>&) override {
+        opened.push_back(kind);
+        openKinds.push_back(kind);
+    }
+    bool bringToFront(WindowCase kind) override {
+        broughtToFront.push_back(kind);
+        for (WindowCase open : openKinds) {
+            if (open == kind) return true;
+        }
+        return false;
+    }
+    void relayoutWindows() override { calls.push_back("relayoutWindows"); }
+    void updateTaskbarAutoHide() override { calls.push_back("updateTaskbarAutoHide"); }
+    AppWindowsTarget appWindowsTarget() const override { return target; }
+    std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const override {
+        auto it = displayIds.find(webView.identifier());
+        if (it == displayIds.end()) return std::nullopt;
+        return it->second;
+    }
+
+    std::vector<WindowCase> opened;
+    std::vector<WindowCase> openKinds;
+    std::vector<WindowCase> broughtToFront;
+    std::vector<std::string> calls;
+    AppWindowsTarget target;
+    std::map<std::uint64_t, std::uint32_t> displayIds;
+};
+
+// Records the Dock integration calls and holds the Dock as a real controller would.
+class RecordingDock final : public DockIntegration {
+public:
+    void apply(bool hideDock) override {
+        calls.push_back(hideDock ? "apply(true)" : "apply(false)");
+        if (hideDock)
+            held = true;
+        else if (held)
+            restoreNow();
+    }
+    void restore() override {
+        calls.push_back("restore");
+        if (held) restoreNow();
+    }
+    bool hasOverrideState() const override { return held; }
+
+    bool held = false;
+    int restoreCount = 0;
+    std::vector<std::string> calls;
+
+private:
+    void restoreNow() {
+        held = false;
+        ++restoreCount;
+    }
+};
+
+// What the bridge delivered to a web view, read back from the scripts it evaluated.
+struct Delivery {
+    std::string kind;  // "qvt:response" or "qvt:event"
+    JSONValue detail;
+};
+std::vector<Delivery> deliveries(const sim::FakeWebView& view);
+std::vector<BridgeResponse> responses(const sim::FakeWebView& view);
+std::vector<BridgeEvent> events(const sim::FakeWebView& view);
+// The events of one type, in order.
+std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view type);
+
+// An AppDelegate over the simulated Mac with a recording coordinator.
+class AppHarness {
+public:
+    AppHarness();
+    ~AppHarness();
+
+    // Sets a setting as the user would have left it (before launch: as stored by an earlier run).
+    void storeSetting(std::string_view path, const JSONValue& value);
+    void launch();
+
+    // Sends a request from the web view through the bridge and returns the one response it got.
+    BridgeResponse send(const std::string& type, const std::optional<JSONValue::Object>& payload,
+                        const std::shared_ptr<sim::FakeWebView>& view);
+    BridgeResponse send(const std::string& type,
+                        const std::optional<JSONValue::Object>& payload = std::nullopt);
+
+    // A web view the bridge broadcasts to, as the web-view host registers every panel's view.
+    std::shared_ptr<sim::FakeWebView> addWebView();
+
+    sim::SimMac mac;
+    std::unique_ptr<SettingsStore> settingsStore;
+    RecordingDock dock;
+    std::shared_ptr<RecordingWindowCoordinator> coordinator = std::make_shared<RecordingWindowCoordinator>();
+    std::vector<bool> terminateReplies;
+    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<sim::FakeWebView> view;  // the view `send` uses by default; registered at launch
+
+private:
+    std::vector<std::shared_ptr<sim::FakeWebView>> views_;
+};
+
+}  // namespace qvt::test

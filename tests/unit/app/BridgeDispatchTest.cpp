@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/BridgeMethodTable.h"
+#include "unit/app/AppTestSupport.h"
+
+namespace qvt {
+namespace {
+
+using test::AppHarness;
+
+// The methods of the web application's protocol, in dispatch order.
+const std::vector<std::string> kProtocolMethods = {
+    "window.open",
+    "window.close",
+    "window.focus",
+    "window.status",
+    "window.displayId",
+    "window.setFrame",
+    "window.startDrag",
+    "window.setMinimized",
+    "window.toggleMaximize",
+    "window.setAnchor",
+    "window.activate",
+    "window.minimize",
+    "window.toggleMinimize",
+    "window.taskbarClick",
+    "window.thumbnails.start",
+    "window.thumbnails.cancel",
+    "permission.status",
+    "permission.request",
+    "system.openSettings",
+    "system.openAirDrop",
+    "system.userProfile",
+    "settings.snapshot",
+    "settings.update",
+    "quickSettings.state",
+    "quickSettings.setVolume",
+    "quickSettings.setBrightness",
+    "quickSettings.setWifiPower",
+    "quickSettings.setBluetoothPower",
+    "quickSettings.setFocus",
+    "quickSettings.toggleNightShift",
+    "system.sleep",
+    "system.lockScreen",
+    "media.nowPlaying",
+    "media.command",
+    "ai.status",
+    "ai.setKey",
+    "ai.clearKey",
+    "ai.chat",
+    "calendar.events",
+    "language.sources",
+    "language.select",
+    "taskbar.items",
+    "taskbar.overflow",
+    "taskbar.centerOverflow.update",
+    "taskbar.centerOverflow.snapshot",
+    "taskbar.appWindows.open",
+    "taskbar.appWindows.context",
+    "tray.items",
+    "start.apps",
+    "search.query",
+    "search.open",
+    "tray.reorder",
+    "tray.contextMenu",
+    "taskbar.contextMenu",
+    "taskbar.emptyContextMenu",
+    "taskbar.pin",
+    "taskbar.pinPicker",
+    "taskbar.unpin",
+    "taskbar.reorder",
+    "taskbar.pins.resetFromDock",
+    "taskbar.pins.clear",
+    "app.activate",
+    "app.quit",
+    "app.forceQuit",
+    "app.reveal",
+    "system.openLoginItems",
+    "notifications.list",
+    "notifications.dismiss",
+    "notifications.open",
+    "notifications.markRead",
+    "notifications.markReadMany",
+    "notifications.clear",
+};
+
+TEST(BridgeMethodTable, HoldsTheProtocolsMethodsInDispatchOrder) {
+    const auto rows = BridgeMethodTable::standard().rows();
+    ASSERT_EQ(rows.size(), BridgeMethodTable::kMethodCount);
+    ASSERT_EQ(kProtocolMethods.size(), BridgeMethodTable::kMethodCount);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, kProtocolMethods[i]) << "row " << i + 1;
+        EXPECT_NE(rows[i].handler, nullptr) << rows[i].name;
+        EXPECT_EQ(BridgeMethodTable::standard().find(kProtocolMethods[i]), &rows[i]);
+    }
+}
+
+TEST(BridgeMethodTable, MatchesNamesExactly) {
+    for (const char* near :
+         {"Window.open", "window.Open", "window.open ", " window.open", "window.open\n", "window", "window.",
+          "", "settings.snapshot.", "settings", "SETTINGS.SNAPSHOT"}) {
+        EXPECT_EQ(BridgeMethodTable::standard().find(near), nullptr) << '"' << near << '"';
+    }
+}
+
+TEST(BridgeMethodTable, TheFirstRowOfARepeatedNameWins) {
+    auto first = [](AppDelegate&, const BridgeCall& call) { return call.succeed({{"row", "first"}}); };
+    auto second = [](AppDelegate&, const BridgeCall& call) { return call.succeed({{"row", "second"}}); };
+    BridgeMethodTable table({{"a.b", first}, {"a.b", second}});
+    EXPECT_EQ(table.find("a.b")->handler, static_cast<BridgeMethodTable::Handler>(first));
+}
+
+TEST(BridgeDispatch, WithoutACoordinatorEveryRequestIsAnsweredCoordinatorUnavailable) {
+    AppHarness harness;
+    for (const char* type : {"settings.snapshot", "window.open", "no.such.method", ""}) {
+        BridgeResponse response = harness.app->handleBridgeRequest({"r1", type, std::nullopt}, nullptr);
+        EXPECT_EQ(response.id, "r1");
+        EXPECT_FALSE(response.ok);
+        EXPECT_FALSE(response.result);
+        EXPECT_EQ(response.error, (BridgeError{"coordinator_unavailable", "Window coordinator not ready"}))
+            << type;
+    }
+}
+
+TEST(BridgeDispatch, ACoordinatorThatCouldNotBeMadeLeavesRequestsUnanswerableButAnswered) {
+    sim::SimMac mac;
+    SettingsStore store(mac.preferences, mac.bundles, mac.log);
+    test::RecordingDock dock;
+    auto app = AppDelegate::create({mac.platform(), store, dock,
+                                    [](const AppDelegate::LaunchContext&) { return nullptr; }, [](bool) {}});
+    app->applicationDidFinishLaunching();
+    auto view = std::make_shared<sim::FakeWebView>();
+    app->bridge()->didReceiveScriptMessage(
+        {"qvtBridge", ScriptMessage::BodyKind::string, R"({"id":"7","type":"settings.snapshot"})", view});
+    auto answers = test::responses(*view);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].error->code, "coordinator_unavailable");
+    EXPECT_TRUE(mac.log.contains(LogLevel::error, "no window coordinator"));
+}
+
+TEST(BridgeDispatch, AnUnknownMethodIsUnsupported) {
+    AppHarness harness;
+    harness.launch();
+    for (const char* type : {"Window.open", "window.open ", "settings", "taskbar.pins", "x"}) {
+        BridgeResponse response = harness.send(type);
+        EXPECT_FALSE(response.ok);
+        EXPECT_FALSE(response.result);
+        EXPECT_EQ(response.error, (BridgeError{"unsupported", "Unsupported bridge message"})) << type;
+    }
+}
+
+TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
+    AppHarness harness;
+    harness.launch();
+    int unavailable = 0;
+    for (const auto& row : BridgeMethodTable::standard().rows()) {
+        if (row.handler != &BridgeMethodTable::notAvailable) continue;
+        ++unavailable;
+        BridgeResponse response = harness.send(std::string(row.name), JSONValue::Object{{"window", "start"}});
+        EXPECT_FALSE(response.ok);
+        EXPECT_EQ(response.error,
+                  (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
+    }
+    // The settings requests are built; everything else still waits for its subsystem.
+    EXPECT_EQ(unavailable, 70);
+}
+
+TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {
+    AppHarness harness;
+    harness.launch();
+    std::shared_ptr<WebUIBridge> bridge = harness.app->bridge();
+    harness.app.reset();
+    bridge->didReceiveScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string,
+                                     R"({"id":"9","type":"settings.snapshot"})", harness.view});
+    auto answers = test::responses(*harness.view);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], BridgeResponse::failure("9", {"bridge_unavailable", "Bridge not ready"}));
+}
+
+// ---- every method, any payload: exactly one answer, never a crash ----
+
+class RandomPayloads {
+public:
+    explicit RandomPayloads(unsigned seed) : random_(seed) {}
+
+    JSONValue::Object object(int depth) {
+        JSONValue::Object object;
+        int members = pick(0, 5);
+        for (int i = 0; i < members; ++i) object[key()] = value(depth + 1);
+        return object;
+    }
+
+private:
+    std::string key() {
+        static const std::vector<std::string> keys = {
+            "path",      "value", "window", "anchor",     "windowId", "bundleId", "id",        "ids",
+            "size",      "frame", "query",  "permission", "pane",     "level",    "enabled",   "command",
+            "source",    "start", "end",    "order",      "prompt",   "key",      "sessionId", "windowIds",
+            "minimized", "x",     "width",  "kind",       "url",      "",
+        };
+        if (pick(0, 9) == 0) return text();
+        return keys[pick(0, static_cast<int>(keys.size()) - 1)];
+    }
+    std::string text() {
+        static const std::vector<std::string> texts = {
+            "",
+            "start",
+            "taskbar",
+            "taskbar.size",
+            "trackpad.middleClick.enabled",
+            "taskbar.showWindowPreviews",
+            "large",
+            "'); alert(1); ('",
+            "\\",
+            "\xE2\x80\xA8",
+            "com.apple.finder",
+            "null",
+            "1",
+            "true",
+            "dock.hideDockOnLaunch",
+            "settings",
+            "\"quoted\"",
+            std::string(300, 'x'),
+        };
+        return texts[pick(0, static_cast<int>(texts.size()) - 1)];
+    }
+    JSONValue value(int depth) {
+        switch (pick(0, depth > 3 ? 3 : 5)) {
+            case 0: return text();
+            case 1: {
+                static const std::vector<double> numbers = {0,     1,      -1,           0.5,
+                                                            1e308, -1e308, 4294967296.0, 240.5};
+                return numbers[pick(0, static_cast<int>(numbers.size()) - 1)];
+            }
+            case 2: return pick(0, 1) == 1;
+            case 3: return nullptr;
+            case 4: return object(depth);
+            default: {
+                JSONValue::Array array;
+                for (int i = pick(0, 4); i > 0; --i) array.push_back(value(depth + 1));
+                return array;
+            }
+        }
+    }
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    std::mt19937 random_;
+};
+
+TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
+    AppHarness harness;
+    harness.launch();
+    RandomPayloads random(20260612);
+    std::vector<std::optional<JSONValue::Object>> fixed = {
+        std::nullopt,
+        JSONValue::Object{},
+        JSONValue::Object{{"path", nullptr}, {"value", nullptr}, {"window", nullptr}, {"anchor", nullptr}},
+        JSONValue::Object{{"path", 1}, {"value", JSONValue::Array{}}, {"window", true}, {"anchor", "x"}},
+        JSONValue::Object{{"window", "Start"},
+                          {"anchor", JSONValue::Object{{"x", 0}, {"y", 0}, {"width", 0}}}},
+    };
+    for (const auto& row : BridgeMethodTable::standard().rows()) {
+        std::vector<std::optional<JSONValue::Object>> payloads = fixed;
+        for (int i = 0; i < 40; ++i) payloads.emplace_back(random.object(0));
+        for (const auto& payload : payloads) {
+            BridgeResponse response = harness.send(std::string(row.name), payload);
+            if (!response.ok) {
+                ASSERT_TRUE(response.error) << row.name;
+                EXPECT_FALSE(response.error->code.empty()) << row.name;
+                EXPECT_FALSE(response.error->message.empty()) << row.name;
+            } else {
+                EXPECT_TRUE(response.result) << row.name;
+            }
+        }
+    }
+    // A request whose body is not a request at all is answered too.
+    harness.app->bridge()->didReceiveScriptMessage(
+        {"qvtBridge", ScriptMessage::BodyKind::string, "[1,2]", harness.view});
+    EXPECT_EQ(test::responses(*harness.view).back().id, "unknown");
+}
+
+}  // namespace
+}  // namespace qvt
