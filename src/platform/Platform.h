@@ -8,10 +8,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Images.h"
 #include "platform/Log.h"
+#include "platform/Panels.h"
 #include "platform/Preferences.h"
 #include "platform/Process.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
+#include "platform/Screens.h"
 #include "platform/WebView.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -33,6 +35,8 @@ struct Platform {
     Calendar& calendar;
     AppleScriptRunner& appleScript;
     Images& images;
+    Screens& screens;
+    Panels& panels;
 };
 
 }  // namespace qvt

@@ -25,10 +25,12 @@
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
+#include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWebViews.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -42,8 +44,9 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,   log,           preferences,  bundles,       webViews, processes,   files,
-                        workspace, accessibility, windowServer, screenCapture, calendar, appleScript, images};
+        return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
+                        files,       workspace, accessibility, windowServer, screenCapture, calendar,
+                        appleScript, images,    screens,       panels};
     }
 
     SimRuntime runtime;
@@ -62,6 +65,8 @@ public:
     SimCalendar calendar{privacy, runtime};
     SimAppleScript appleScript{privacy, workspace};
     SimImages images{files};
+    SimScreens screens{runtime};
+    SimPanels panels{runtime, screens, files};
 
 private:
     void installSystemTools();

@@ -1,0 +1,108 @@
+#include "platform/sim/SimPanel.h"
+
+#include "platform/Check.h"
+#include "platform/sim/SimPanels.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimView.h"
+
+namespace qvt::sim {
+
+SimPanel::SimPanel(SimPanels& owner, const PanelSpec& spec, std::uint64_t windowNumber)
+    : owner_(&owner), spec_(spec), windowNumber_(windowNumber), frame_(spec.contentRect) {
+    properties_.styleMask = spec.styleMask;
+}
+
+SimPanel::~SimPanel() {
+    if (owner_) owner_->panelDestroyed(*this);
+}
+
+void SimPanel::setProperties(const PanelProperties& properties) {
+    properties_ = properties;
+}
+
+void SimPanel::setFrame(const Rect& frame, bool /*display*/) {
+    frame_ = frame;
+    history_.push_back("setFrame");
+    if (contentView_) contentView_->setFrame({{0, 0}, frame.size});
+}
+
+void SimPanel::orderFrontRegardless() {
+    history_.push_back("orderFrontRegardless");
+    visible_ = true;
+    if (owner_) owner_->panelOrderedFront(*this);
+}
+
+void SimPanel::makeKeyAndOrderFront() {
+    history_.push_back("makeKeyAndOrderFront");
+    visible_ = true;
+    if (!owner_) return;
+    owner_->panelOrderedFront(*this);
+    if (spec_.canBecomeKey) owner_->panelWantsKey(*this);
+}
+
+void SimPanel::orderOut() {
+    history_.push_back("orderOut");
+    visible_ = false;
+    if (owner_) owner_->panelOrderedOut(*this);
+}
+
+bool SimPanel::isKeyWindow() const {
+    return owner_ && owner_->isKey(*this);
+}
+
+std::shared_ptr<View> SimPanel::contentView() const {
+    return contentView_;
+}
+
+void SimPanel::setContentView(const std::shared_ptr<View>& view) {
+    if (contentView_) contentView_->moveToWindow({});
+    contentView_ = std::dynamic_pointer_cast<SimView>(view);
+    QVT_CHECK(!view || contentView_);
+    if (!contentView_) return;
+    contentView_->removeFromSuperview();
+    contentView_->setFrame({{0, 0}, frame_.size});
+    contentView_->moveToWindow(weak_from_this());
+}
+
+std::optional<Screen> SimPanel::screen() const {
+    if (!owner_) return std::nullopt;
+    std::optional<Screen> best;
+    double bestArea = 0;
+    for (const auto& screen : owner_->screens().screens()) {
+        double area = frame_.overlapArea(screen.frame);
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    return best;
+}
+
+double SimPanel::backingScaleFactor() const {
+    if (auto s = screen()) return s->backingScaleFactor;
+    if (owner_) {
+        if (auto main = owner_->screens().mainScreen()) return main->backingScaleFactor;
+    }
+    return 1;
+}
+
+void SimPanel::handle(const Event& event) {
+    bool isMouseDown = event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown ||
+                       event.type == EventType::otherMouseDown;
+    if (isMouseDown && owner_) {
+        if (!(properties_.styleMask & StyleMask::nonactivatingPanel))
+            owner_->activateIgnoringOtherApps(false);
+        if (spec_.canBecomeKey) owner_->panelWantsKey(*this);
+    }
+    if (observer_) {
+        auto observer = observer_;
+        observer(event);
+    }
+}
+
+std::shared_ptr<View> SimPanel::hitTest(Point pointInWindow) const {
+    if (!contentView_) return nullptr;
+    return contentView_->hitTest(pointInWindow);
+}
+
+}  // namespace qvt::sim

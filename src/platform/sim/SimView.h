@@ -1,0 +1,72 @@
+// SimView: a view of the simulated Mac. It keeps every property it is given, lays its subviews out
+// by their autoresizing masks, and answers hit tests as the platform does.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Panels.h"
+
+namespace qvt::sim {
+
+class SimView final : public View, public std::enable_shared_from_this<SimView> {
+public:
+    explicit SimView(const Rect& frame, std::shared_ptr<RuntimeObject> backingLayer = nullptr,
+                     std::optional<VisualEffect> effect = std::nullopt,
+                     std::shared_ptr<WebView> webView = nullptr)
+        : frame_(frame),
+          backingLayer_(std::move(backingLayer)),
+          effect_(effect),
+          webView_(std::move(webView)) {}
+
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override;
+    unsigned autoresizingMask() const override { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) override { autoresizingMask_ = mask; }
+    void addSubview(const std::shared_ptr<View>& view) override;
+    void removeFromSuperview() override;
+    std::vector<std::shared_ptr<View>> subviews() const override;
+    std::shared_ptr<View> superview() const override { return superview_.lock(); }
+    bool isHidden() const override { return hidden_; }
+    void setHidden(bool hidden) override { hidden_ = hidden; }
+    LayerStyle layerStyle() const override { return layer_; }
+    void setLayerStyle(const LayerStyle& style) override { layer_ = style; }
+    std::shared_ptr<RuntimeObject> backingLayer() const override { return backingLayer_; }
+    bool isClickThrough() const override { return clickThrough_; }
+    void setClickThrough(bool clickThrough) override { clickThrough_ = clickThrough; }
+    std::shared_ptr<Panel> window() const override { return window_.lock(); }
+    void setOnLayout(Task onLayout) override { onLayout_ = std::move(onLayout); }
+    void setOnMovedToWindow(Task onMoved) override { onMoved_ = std::move(onMoved); }
+    std::shared_ptr<WebView> webView() const override { return webView_; }
+    std::optional<VisualEffect> visualEffect() const override { return effect_; }
+
+    // ---- for the simulated Mac ----
+    // Puts this tree into a panel (or none), telling each view that moved.
+    void moveToWindow(const std::weak_ptr<Panel>& window);
+    // The deepest visible view under a point given in the superview's coordinates, as the
+    // platform's hit test finds it; nothing when the point is outside or only click-through
+    // views cover it.
+    std::shared_ptr<View> hitTest(Point pointInSuperview);
+    int layoutCount() const { return layoutCount_; }
+
+private:
+    void resizeSubviews(Size oldSize);
+
+    Rect frame_;
+    unsigned autoresizingMask_ = Autoresizing::none;
+    std::vector<std::shared_ptr<SimView>> subviews_;
+    std::weak_ptr<SimView> superview_;
+    std::weak_ptr<Panel> window_;
+    bool hidden_ = false;
+    bool clickThrough_ = false;
+    LayerStyle layer_;
+    std::shared_ptr<RuntimeObject> backingLayer_;
+    std::optional<VisualEffect> effect_;
+    std::shared_ptr<WebView> webView_;
+    Task onLayout_;
+    Task onMoved_;
+    int layoutCount_ = 0;
+};
+
+}  // namespace qvt::sim
