@@ -78,7 +78,9 @@ inline constexpr unsigned maxYMargin = 32;
 enum class BackingStore { retained = 0, nonretained = 1, buffered = 2 };
 
 // Colours (WebView.h) are sRGB with components as fractions of 1.
-constexpr Color clearColor() { return {0, 0, 0, 0}; }
+constexpr Color clearColor() {
+    return {0, 0, 0, 0};
+}
 // A colour from components given as 0...255, as design tools write them.
 constexpr Color sRGB255(double red, double green, double blue, double alpha) {
     return {red / 255.0, green / 255.0, blue / 255.0, alpha};
