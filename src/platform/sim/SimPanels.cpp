@@ -4,7 +4,6 @@
 #include <array>
 
 #include "platform/FileSystem.h"
-
 #include "platform/sim/SimPanel.h"
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimScreens.h"
