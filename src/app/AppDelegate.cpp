@@ -27,10 +27,10 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Dependencies dependencies) {
 AppDelegate::AppDelegate(Dependencies dependencies)
     : platform_(dependencies.platform),
       settingsStore_(dependencies.settingsStore),
-      dock_(dependencies.dock),
       makeWindowCoordinator_(std::move(dependencies.makeWindowCoordinator)),
       replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
       logger_(platform_.log, "AppDelegate"),
+      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log),
       searchLogger_(platform_.log, "Search"),
       appActivateLogger_(platform_.log, "AppActivate") {
     Runtime& runtime = platform_.runtime;
@@ -58,7 +58,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     } else {
         windowCoordinator_->open(WindowCase::taskbar, nullptr);
     }
-    dock_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
+    dockIntegrationController_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
     // Termination signals are watched by the process entry, which owns the main loop and hands each
     // one to handleTerminationSignal. Not part of this build yet: the overlap guard and the update
     // check, which start here once their services exist.

@@ -3,7 +3,6 @@
 //   auto app = AppDelegate::create({
 //       .platform = platform,
 //       .settingsStore = settingsStore,
-//       .dock = dock,
 //       .makeWindowCoordinator = [&](const AppDelegate::LaunchContext& launch) { ... },
 //       .replyToApplicationShouldTerminate = [&](bool quit) { if (quit) loop.quit(0); },
 //   });
@@ -33,7 +32,6 @@
 
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
-#include "app/DockIntegration.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/bridge/WebUIBridge.h"
@@ -45,6 +43,7 @@
 #include "platform/Platform.h"
 #include "platform/Runtime.h"
 #include "platform/WebView.h"
+#include "services/dock/DockIntegrationController.h"
 
 namespace qvt {
 
@@ -80,7 +79,6 @@ public:
     struct Dependencies {
         Platform platform;
         SettingsStore& settingsStore;
-        DockIntegration& dock;
         // Makes the window coordinator (and the web-view host it keeps) at launch.
         CoordinatorFactory makeWindowCoordinator;
         // The application object's answer to a quit that `applicationShouldTerminate` held ("later"):
@@ -144,6 +142,7 @@ public:
 
     const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
     const std::shared_ptr<AppWindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
+    DockIntegrationController& dockIntegrationController() { return dockIntegrationController_; }
     DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
     bool didStartCoreServices() const { return didStartCoreServices_; }
 
@@ -157,11 +156,13 @@ private:
     void startCoreServices();
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void debugOpenCalendar();
+    void presentDockRestorePrompt();
+    void restoreDockForTerminationIfNeeded();
+    void flushPreferences();
     void refreshTaskbarWindowsNow();
 
     Platform platform_;
     SettingsStore& settingsStore_;
-    DockIntegration& dock_;
     CoordinatorFactory makeWindowCoordinator_;
     std::function<void(bool)> replyToApplicationShouldTerminate_;
     Logger logger_;
@@ -171,6 +172,7 @@ private:
     bool didStartCoreServices_ = false;
     ScopedTask debugOpenCalendarTask_;
 
+    DockIntegrationController dockIntegrationController_;
     Logger searchLogger_;
     Logger appActivateLogger_;
     std::shared_ptr<DispatchQueue> appActivateQueue_;
@@ -182,6 +184,8 @@ private:
     bool pendingDockRestoreQuitPrompt_ = false;
     DockRestoreDecision dockRestoreDecision_ = DockRestoreDecision::undecided;
     bool didRestoreDockForTermination_ = false;
+    // Set once a termination signal was handled: the process is ending and asks nothing more.
+    bool isEndingForSignal_ = false;
 };
 
 }  // namespace qvt

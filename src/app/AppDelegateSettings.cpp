@@ -34,7 +34,7 @@ BridgeResponse AppDelegate::handleSettingsUpdate(const BridgeCall& call) {
     call.coordinator.relayoutWindows();
     call.coordinator.updateTaskbarAutoHide();
     publishSettingsChanged(*updated);
-    dock_.apply(updated->dock.hideDockOnLaunch);
+    dockIntegrationController_.apply(updated->dock.hideDockOnLaunch);
     // Not part of this build yet: trackpad middle click, which takes its new settings here.
     return call.succeed(settingsSnapshotPayload(*updated));
 }

@@ -1,16 +1,84 @@
-// Termination of AppDelegate: the quit request, the termination signals and the last delegate call.
+// Termination of AppDelegate: the quit request with its Dock question, the termination signals and
+// the last delegate call.
 #include "app/AppDelegate.h"
 
 namespace qvt {
 
-AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
-    return TerminateReply::now;
+namespace {
+
+AlertSpec dockRestoreAlert() {
+    return AlertSpec{
+        .style = AlertStyle::informational,
+        .messageText = "Restore macOS Dock?",
+        .informativeText =
+            "Quorvantile changed your Dock settings. Restore the previous Dock state before quitting?",
+        .buttons = {"Restore & Quit", "Quit Without Restoring", "Cancel"},
+    };
 }
 
-void AppDelegate::applicationWillTerminate() {}
+}  // namespace
 
-int AppDelegate::handleTerminationSignal(int) {
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    const DockIntegrationSettings& dock = settingsStore_.payload().dock;
+    if (!dock.restoreDockOnQuit || !dockIntegrationController_.overrideState()) return TerminateReply::now;
+    if (!dock.confirmRestoreDockOnQuit) {
+        dockRestoreDecision_ = DockRestoreDecision::restore;
+        dockIntegrationController_.restore();
+        return TerminateReply::now;
+    }
+    // A second quit while the question is pending waits for the same answer.
+    if (pendingDockRestoreQuitPrompt_) return TerminateReply::later;
+    pendingDockRestoreQuitPrompt_ = true;
+    platform_.runtime.mainQueue().async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->presentDockRestorePrompt();
+    });
+    return TerminateReply::later;
+}
+
+void AppDelegate::presentDockRestorePrompt() {
+    // A termination signal already restored the Dock and is ending the process; nobody is left to answer.
+    if (isEndingForSignal_) return;
+    std::optional<std::size_t> pressed = platform_.alerts.runModal(dockRestoreAlert());
+    pendingDockRestoreQuitPrompt_ = false;
+    bool shouldTerminate = true;
+    if (pressed == 0u) {
+        dockRestoreDecision_ = DockRestoreDecision::restore;
+        dockIntegrationController_.restore();
+    } else if (pressed == 1u) {
+        dockRestoreDecision_ = DockRestoreDecision::skip;
+    } else {
+        shouldTerminate = false;
+    }
+    if (replyToApplicationShouldTerminate_) replyToApplicationShouldTerminate_(shouldTerminate);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    restoreDockForTerminationIfNeeded();
+    flushPreferences();
+}
+
+int AppDelegate::handleTerminationSignal(int signal) {
+    logger_.info("termination signal=" + std::to_string(signal));
+    isEndingForSignal_ = true;
+    restoreDockForTerminationIfNeeded();
+    flushPreferences();
     return 0;
+}
+
+void AppDelegate::restoreDockForTerminationIfNeeded() {
+    if (didRestoreDockForTermination_) return;
+    didRestoreDockForTermination_ = true;
+    if (settingsStore_.payload().dock.restoreDockOnQuit &&
+        dockRestoreDecision_ != DockRestoreDecision::skip) {
+        dockIntegrationController_.restore();
+    }
+}
+
+void AppDelegate::flushPreferences() {
+    // Settings, pins and the Dock record are written as they change but only made durable here, so
+    // nothing the user changed is lost when the process ends right after.
+    Result<void> flushed = platform_.preferences.synchronize(kStandardDefaultsDomain);
+    if (!flushed) logger_.error("preferences not flushed at exit: " + flushed.error().message);
 }
 
 }  // namespace qvt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/Calendar.h"
 #include "platform/FileSystem.h"
@@ -37,6 +38,7 @@ struct Platform {
     Images& images;
     Screens& screens;
     Panels& panels;
+    Alerts& alerts;
 };
 
 }  // namespace qvt

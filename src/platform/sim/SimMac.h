@@ -19,6 +19,7 @@
 #include "platform/sim/CapturingLog.h"
 #include "platform/sim/MemoryPreferences.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAppleScript.h"
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimCalendar.h"
@@ -46,7 +47,7 @@ public:
     Platform platform() {
         return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
                         files,       workspace, accessibility, windowServer, screenCapture, calendar,
-                        appleScript, images,    screens,       panels};
+                        appleScript, images,    screens,       panels,       alerts};
     }
 
     SimRuntime runtime;
@@ -67,6 +68,7 @@ public:
     SimImages images{files};
     SimScreens screens{runtime};
     SimPanels panels{runtime, screens, files};
+    SimAlerts alerts;
 
 private:
     void installSystemTools();

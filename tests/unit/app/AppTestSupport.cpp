@@ -91,7 +91,6 @@ AppHarness::AppHarness()
     app = AppDelegate::create({
         .platform = mac.platform(),
         .settingsStore = *settingsStore,
-        .dock = dock,
         .makeWindowCoordinator = [coordinator =
                                       coordinator](const AppDelegate::LaunchContext&) { return coordinator; },
         .replyToApplicationShouldTerminate = [this](bool quit) { terminateReplies.push_back(quit); },
@@ -112,7 +111,6 @@ void AppHarness::launch() {
 std::shared_ptr<sim::FakeWebView> AppHarness::addWebView() {
     auto webView = std::make_shared<sim::FakeWebView>();
     if (app->bridge()) app->bridge()->addWebView(webView);
-    views_.push_back(webView);
     return webView;
 }
 

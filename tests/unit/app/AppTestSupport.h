@@ -10,7 +10,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppWindowCoordinator.h"
-#include "app/DockIntegration.h"
 #include "foundation/bridge/BridgeEvent.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/settings/SettingsStore.h"
@@ -50,33 +49,6 @@ public:
     std::map<std::uint64_t, std::uint32_t> displayIds;
 };
 
-// Records the Dock integration calls and holds the Dock as a real controller would.
-class RecordingDock final : public DockIntegration {
-public:
-    void apply(bool hideDock) override {
-        calls.push_back(hideDock ? "apply(true)" : "apply(false)");
-        if (hideDock)
-            held = true;
-        else if (held)
-            restoreNow();
-    }
-    void restore() override {
-        calls.push_back("restore");
-        if (held) restoreNow();
-    }
-    bool hasOverrideState() const override { return held; }
-
-    bool held = false;
-    int restoreCount = 0;
-    std::vector<std::string> calls;
-
-private:
-    void restoreNow() {
-        held = false;
-        ++restoreCount;
-    }
-};
-
 // What the bridge delivered to a web view, read back from the scripts it evaluated.
 struct Delivery {
     std::string kind;  // "qvt:response" or "qvt:event"
@@ -97,6 +69,8 @@ public:
     // Sets a setting as the user would have left it (before launch: as stored by an earlier run).
     void storeSetting(std::string_view path, const JSONValue& value);
     void launch();
+    // The Dock's preferences as its preference domain holds them now.
+    PlistValue::Dictionary dockPreferences() { return mac.preferences.domainContents(sim::kDockDomain); }
 
     // Sends a request from the web view through the bridge and returns the one response it got.
     BridgeResponse send(const std::string& type, const std::optional<JSONValue::Object>& payload,
@@ -104,19 +78,16 @@ public:
     BridgeResponse send(const std::string& type,
                         const std::optional<JSONValue::Object>& payload = std::nullopt);
 
-    // A web view the bridge broadcasts to, as the web-view host registers every panel's view.
+    // A web view the bridge broadcasts to, as the web-view host registers every panel's view. The
+    // caller owns it; the bridge only holds it weakly.
     std::shared_ptr<sim::FakeWebView> addWebView();
 
     sim::SimMac mac;
     std::unique_ptr<SettingsStore> settingsStore;
-    RecordingDock dock;
     std::shared_ptr<RecordingWindowCoordinator> coordinator = std::make_shared<RecordingWindowCoordinator>();
     std::vector<bool> terminateReplies;
     std::shared_ptr<AppDelegate> app;
     std::shared_ptr<sim::FakeWebView> view;  // the view `send` uses by default; registered at launch
-
-private:
-    std::vector<std::shared_ptr<sim::FakeWebView>> views_;
 };
 
 }  // namespace qvt::test

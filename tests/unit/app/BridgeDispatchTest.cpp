@@ -130,9 +130,8 @@ TEST(BridgeDispatch, WithoutACoordinatorEveryRequestIsAnsweredCoordinatorUnavail
 TEST(BridgeDispatch, ACoordinatorThatCouldNotBeMadeLeavesRequestsUnanswerableButAnswered) {
     sim::SimMac mac;
     SettingsStore store(mac.preferences, mac.bundles, mac.log);
-    test::RecordingDock dock;
-    auto app = AppDelegate::create({mac.platform(), store, dock,
-                                    [](const AppDelegate::LaunchContext&) { return nullptr; }, [](bool) {}});
+    auto app = AppDelegate::create(
+        {mac.platform(), store, [](const AppDelegate::LaunchContext&) { return nullptr; }, [](bool) {}});
     app->applicationDidFinishLaunching();
     auto view = std::make_shared<sim::FakeWebView>();
     app->bridge()->didReceiveScriptMessage(

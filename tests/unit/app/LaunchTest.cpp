@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "unit/app/AppTestSupport.h"
+
+namespace qvt {
+namespace {
+
+using Navigation = AppDelegate::SettingsNavigation;
+
+TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
+    test::AppHarness harness;
+    EXPECT_FALSE(harness.app->bridge());
+    EXPECT_FALSE(harness.app->windowCoordinator());
+    harness.launch();
+    EXPECT_TRUE(harness.app->bridge());
+    EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+    EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
+    EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);
+    EXPECT_EQ(harness.mac.runtime.queueLabels(),
+              (std::vector<std::string>{"com.quorvantile.macos.appActivate",
+                                        "com.quorvantile.macos.taskbarwindow.actions",
+                                        "com.quorvantile.macos.search.apps.spotlight"}));
+}
+
+TEST(Launch, WithHideDockOffARecordLeftByAnEarlierRunIsRestored) {
+    test::AppHarness harness;
+    harness.app->dockIntegrationController().apply(true);  // an earlier run took the Dock over
+    harness.storeSetting("dock.hideDockOnLaunch", false);
+    harness.launch();
+    EXPECT_FALSE(harness.app->dockIntegrationController().overrideState());
+    EXPECT_TRUE(harness.dockPreferences().empty());
+}
+
+struct CalendarSwitchCase {
+    const char* name;
+    std::optional<std::string> value;
+    bool opens;
+};
+
+TEST(Launch, OnlyTheValue1OfTheCalendarDebugSwitchOpensTheCalendar) {
+    for (const CalendarSwitchCase& c : std::vector<CalendarSwitchCase>{{"1", "1", true},
+                                                                       {"true", "true", false},
+                                                                       {"1 ", "1 ", false},
+                                                                       {"unset", std::nullopt, false}}) {
+        test::AppHarness harness;
+        if (c.value) harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", *c.value);
+        harness.launch();
+        harness.mac.runtime.advance(0.39);
+        EXPECT_EQ(harness.coordinator->opened.size(), 1u) << c.name;
+        harness.mac.runtime.advance(0.01);
+        std::vector<WindowCase> expected{WindowCase::taskbar};
+        if (c.opens) expected.push_back(WindowCase::calendar);
+        EXPECT_EQ(harness.coordinator->opened, expected) << c.name;
+        EXPECT_EQ(harness.coordinator->broughtToFront.size(), c.opens ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(Launch, TheDelayedCalendarOpeningDiesWithTheDelegate) {
+    test::AppHarness harness;
+    harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", "1");
+    harness.launch();
+    harness.app.reset();
+    harness.mac.runtime.advance(1.0);
+    EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+}
+
+TEST(PanelLoads, TwoTaskbarPanelsStartTheCoreServicesOnce) {
+    test::AppHarness harness;
+    harness.launch();
+    EXPECT_FALSE(harness.app->didStartCoreServices());
+    harness.app->webViewDidLoad(WindowCase::start, harness.addWebView());
+    EXPECT_FALSE(harness.app->didStartCoreServices());
+    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    EXPECT_TRUE(harness.app->didStartCoreServices());
+}
+
+TEST(PanelLoads, TheAppWindowsPanelLearnsItsTargetOnEveryLoadWithNullsForWhatIsAbsent) {
+    test::AppHarness harness;
+    harness.launch();
+    auto popup = harness.addWebView();
+    harness.app->webViewDidLoad(WindowCase::taskbarAppWindows, popup);
+    harness.coordinator->target = {"com.apple.Safari", std::vector<std::int64_t>{41, 7}};
+    harness.app->webViewDidLoad(WindowCase::taskbarAppWindows, popup);
+
+    auto sent = test::events(*popup, "taskbar.appWindowsTargetChanged");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].payload, (JSONValue::Object{{"bundleId", nullptr}, {"windowIds", nullptr}}));
+    EXPECT_EQ(sent[1].payload,
+              (JSONValue::Object{{"bundleId", "com.apple.Safari"}, {"windowIds", JSONValue::Array{41, 7}}}));
+    EXPECT_TRUE(test::events(*harness.view).empty()) << "the target goes to the popup alone";
+}
+
+JSONValue::Object navigationPayload(const char* tab, const char* query, const char* anchor) {
+    auto text = [](const char* value) { return value ? JSONValue(value) : JSONValue(nullptr); };
+    return {{"tab", text(tab)}, {"query", text(query)}, {"anchor", text(anchor)}};
+}
+
+TEST(SettingsNavigation, ANavigationBeforeTheSettingsPanelWaitsForItAndTheLatestWins) {
+    test::AppHarness harness;
+    harness.launch();
+    harness.app->sendSettingsNavigation({"dock", std::nullopt, std::nullopt});
+    harness.app->sendSettingsNavigation({"taskbar", "auto hide", "autoHide"});
+    EXPECT_TRUE(test::events(*harness.view).empty());
+
+    auto settings = harness.addWebView();
+    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    auto sent = test::events(*settings, "settings.navigate");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].payload, navigationPayload("taskbar", "auto hide", "autoHide"));
+
+    // The panel reloads: the navigation was delivered and is not repeated.
+    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    EXPECT_EQ(test::events(*settings, "settings.navigate").size(), 1u);
+
+    // While the settings panel lives, navigations go straight to it.
+    harness.app->sendSettingsNavigation({std::nullopt, "dock", std::nullopt});
+    EXPECT_EQ(test::events(*settings, "settings.navigate").back().payload,
+              navigationPayload(nullptr, "dock", nullptr));
+}
+
+TEST(SettingsNavigation, AGivenWebViewTakesPrecedenceAndAClosedSettingsPanelIsForgotten) {
+    test::AppHarness harness;
+    harness.launch();
+    auto settings = harness.addWebView();
+    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    auto other = harness.addWebView();
+    harness.app->sendSettingsNavigation({"about", std::nullopt, std::nullopt}, other);
+    EXPECT_EQ(test::events(*other, "settings.navigate").size(), 1u);
+    EXPECT_TRUE(test::events(*settings, "settings.navigate").empty());
+
+    settings.reset();  // the settings flyout closed
+    harness.app->sendSettingsNavigation({"tray", std::nullopt, std::nullopt});
+    auto reopened = harness.addWebView();
+    harness.app->webViewDidLoad(WindowCase::settings, reopened);
+    EXPECT_EQ(test::events(*reopened, "settings.navigate").at(0).payload,
+              navigationPayload("tray", nullptr, nullptr));
+}
+
+TEST(SettingsNavigation, WithoutABridgeNothingIsSentOrKept) {
+    test::AppHarness harness;
+    harness.app->sendSettingsNavigation({"dock", std::nullopt, std::nullopt});
+    harness.launch();
+    auto settings = harness.addWebView();
+    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    EXPECT_TRUE(test::events(*settings).empty());
+}
+
+TEST(WindowActionQueue, ActionsRunInOrderOnTheirQueueAndNotOnceTheDelegateIsGone) {
+    test::AppHarness harness;
+    harness.launch();
+    std::vector<int> ran;
+    auto& runtime = harness.mac.runtime;
+    bool onMain = true;
+    harness.app->performOnTaskbarWindowActionQueue([&] {
+        ran.push_back(1);
+        onMain = runtime.mainQueue().isCurrent();
+    });
+    harness.app->performOnTaskbarWindowActionQueue([&] { ran.push_back(2); });
+    EXPECT_TRUE(ran.empty());
+    runtime.runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(onMain);
+
+    harness.app->performOnTaskbarWindowActionQueue([&] { ran.push_back(3); });
+    harness.app.reset();
+    runtime.runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace qvt
