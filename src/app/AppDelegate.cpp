@@ -45,6 +45,8 @@ AppDelegate::AppDelegate(Dependencies dependencies)
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // The web application is designed for the light appearance, whatever the system uses.
+    platform_.panels.setApplicationAppearance(Appearance::aqua);
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
     if (makeWindowCoordinator_) {

@@ -38,6 +38,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
 void AppDelegate::presentDockRestorePrompt() {
     // A termination signal already restored the Dock and is ending the process; nobody is left to answer.
     if (isEndingForSignal_) return;
+    platform_.panels.activateIgnoringOtherApps(true);
     std::optional<std::size_t> pressed = platform_.alerts.runModal(dockRestoreAlert());
     pendingDockRestoreQuitPrompt_ = false;
     bool shouldTerminate = true;

@@ -86,4 +86,9 @@ JSONValue::Object rectPayload(const Rect& rect) {
     return {{"x", rect.minX()}, {"y", rect.minY()}, {"width", rect.width()}, {"height", rect.height()}};
 }
 
+std::optional<std::uint32_t> displayIdOfScreen(const std::optional<Screen>& screen) {
+    if (!screen) return std::nullopt;
+    return screen->displayNumber();
+}
+
 }  // namespace qvt

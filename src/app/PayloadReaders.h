@@ -16,6 +16,7 @@
 // Plain functions; no thread affinity.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "panels/WindowCase.h"
 #include "platform/Geometry.h"
 #include "platform/Result.h"
+#include "platform/Screens.h"
 
 namespace qvt {
 
@@ -47,5 +49,9 @@ std::optional<Rect> parseRect(const Payload& payload, std::string_view key);
 std::optional<Size> parseSize(const Payload& payload);
 // {"x", "y", "width", "height"}.
 JSONValue::Object rectPayload(const Rect& rect);
+
+// The display number of a screen ("NSScreenNumber" of its device description); nothing when there is
+// no screen or the screen carries no usable number.
+std::optional<std::uint32_t> displayIdOfScreen(const std::optional<Screen>& screen);
 
 }  // namespace qvt

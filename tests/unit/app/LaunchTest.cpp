@@ -13,6 +13,7 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     EXPECT_FALSE(harness.app->windowCoordinator());
     harness.launch();
     EXPECT_TRUE(harness.app->bridge());
+    EXPECT_EQ(harness.mac.panels.applicationAppearance(), Appearance::aqua);
     EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
     EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
     EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);

@@ -104,3 +104,38 @@ TEST(PayloadReaders, RequireWindowCaseTakesOnlyExactRawValues) {
 
 }  // namespace
 }  // namespace qvt
+
+namespace qvt {
+namespace {
+
+struct DisplayCase {
+    const char* name;
+    std::optional<PlistValue> screenNumber;  // nothing: no entry
+    bool onScreen;
+    std::optional<std::uint32_t> expected;
+};
+
+TEST(PayloadReaders, DisplayIdOfScreen) {
+    const std::vector<DisplayCase> cases = {
+        {"number", PlistValue(2), true, 2u},
+        {"largest number", PlistValue(std::int64_t{4294967295}), true, 4294967295u},
+        {"fraction", PlistValue(3.75), true, 3u},
+        {"beyond 32 bits", PlistValue(std::int64_t{4294967296}), true, std::nullopt},
+        {"negative", PlistValue(-1), true, std::nullopt},
+        {"string", PlistValue("2"), true, std::nullopt},
+        {"no entry", std::nullopt, true, std::nullopt},
+        {"no screen", PlistValue(2), false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::optional<Screen> screen;
+        if (c.onScreen) {
+            screen = Screen{};
+            if (c.screenNumber)
+                screen->deviceDescription = PlistValue::dictionary({{"NSScreenNumber", *c.screenNumber}});
+        }
+        EXPECT_EQ(displayIdOfScreen(screen), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qvt

@@ -73,7 +73,9 @@ TEST_F(Termination, TheQuestionIsAskedWithItsTextsAndRestoreAndQuitRestores) {
     mac.alerts.pressNext("Restore & Quit");
     EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
     EXPECT_TRUE(mac.alerts.shown().empty()) << "the question comes from the main queue, after the reply";
+    int activations = mac.panels.activationCount();
     mac.runtime.runUntilIdle();
+    EXPECT_EQ(mac.panels.activationCount(), activations + 1) << "the question comes to the front";
     ASSERT_EQ(mac.alerts.shown().size(), 1u);
     EXPECT_EQ(
         mac.alerts.shown()[0],
