@@ -30,6 +30,9 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       makeWindowCoordinator_(std::move(dependencies.makeWindowCoordinator)),
       replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
       logger_(platform_.log, "AppDelegate"),
+      settingsChanged_(
+          "settings.changed",
+          [](const SettingsSnapshot& snapshot) { return std::optional(settingsSnapshotPayload(snapshot)); }),
       dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log),
       searchLogger_(platform_.log, "Search"),
       appActivateLogger_(platform_.log, "AppActivate") {

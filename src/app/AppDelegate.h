@@ -32,6 +32,7 @@
 
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
+#include "app/SnapshotPublisher.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/bridge/WebUIBridge.h"
@@ -169,6 +170,7 @@ private:
 
     std::shared_ptr<AppWindowCoordinator> windowCoordinator_;
     std::shared_ptr<WebUIBridge> bridge_;
+    SnapshotPublisher<SettingsSnapshot> settingsChanged_;
     bool didStartCoreServices_ = false;
     ScopedTask debugOpenCalendarTask_;
 

@@ -9,8 +9,7 @@ JSONValue::Object AppDelegate::settingsSnapshotPayload(const SettingsSnapshot& s
 }
 
 void AppDelegate::publishSettingsChanged(const SettingsSnapshot& snapshot) {
-    if (!bridge_) return;
-    bridge_->broadcastEvent("settings.changed", settingsSnapshotPayload(snapshot));
+    settingsChanged_.publish(bridge_.get(), snapshot);
 }
 
 BridgeResponse AppDelegate::handleSettingsSnapshot(const BridgeCall& call) {
