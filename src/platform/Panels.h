@@ -220,6 +220,10 @@ public:
     virtual bool isHidden() const = 0;
     virtual void setHidden(bool hidden) = 0;
 
+    // A name that tells what the view is ("TaskbarTintView"); empty unless set.
+    virtual std::string identifier() const = 0;
+    virtual void setIdentifier(std::string identifier) = 0;
+
     virtual LayerStyle layerStyle() const = 0;
     virtual void setLayerStyle(const LayerStyle& style) = 0;
     // The layer object the view was made with, when it was made with one.

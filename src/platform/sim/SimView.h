@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Panels.h"
@@ -30,6 +31,8 @@ public:
     std::shared_ptr<View> superview() const override { return superview_.lock(); }
     bool isHidden() const override { return hidden_; }
     void setHidden(bool hidden) override { hidden_ = hidden; }
+    std::string identifier() const override { return identifier_; }
+    void setIdentifier(std::string identifier) override { identifier_ = std::move(identifier); }
     LayerStyle layerStyle() const override { return layer_; }
     void setLayerStyle(const LayerStyle& style) override { layer_ = style; }
     std::shared_ptr<RuntimeObject> backingLayer() const override { return backingLayer_; }
@@ -59,6 +62,7 @@ private:
     std::weak_ptr<SimView> superview_;
     std::weak_ptr<Panel> window_;
     bool hidden_ = false;
+    std::string identifier_;
     bool clickThrough_ = false;
     LayerStyle layer_;
     std::shared_ptr<RuntimeObject> backingLayer_;

@@ -1,0 +1,29 @@
+#include "panels/PlaceholderLayers.h"
+
+#include "panels/SearchImageBackgroundView.h"
+#include "panels/TaskbarBlurBackgroundView.h"
+#include "panels/TaskbarTintView.h"
+
+namespace qvt {
+
+std::shared_ptr<View> makePlaceholderLayers(BackdropContext& context, const Rect& frame,
+                                            std::string_view identifier, double cornerRadius) {
+    auto placeholder = context.panels.makeView(frame);
+    placeholder->setIdentifier(std::string(identifier));
+    LayerStyle style = placeholder->layerStyle();
+    style.wantsLayer = true;
+    style.cornerRadius = cornerRadius;
+    style.masksToBounds = true;
+    placeholder->setLayerStyle(style);
+
+    Rect bounds = placeholder->bounds();
+    for (auto layer :
+         {SearchImageBackgroundView::make(context, bounds), TaskbarBlurBackgroundView::make(context, bounds),
+          TaskbarTintView::make(context.panels, bounds)}) {
+        layer->setAutoresizingMask(Autoresizing::widthSizable | Autoresizing::heightSizable);
+        placeholder->addSubview(layer);
+    }
+    return placeholder;
+}
+
+}  // namespace qvt
