@@ -1,0 +1,50 @@
+// CommandLine: what the `quorvantile` command was asked to do.
+//
+//   auto parsed = parseCommandLine(argc, argv, "quorvantile 0.1.0 (1)");
+//   if (parsed.action == CommandLine::Action::exit) {
+//       std::fputs(parsed.text.c_str(), parsed.exitStatus == 0 ? stdout : stderr);
+//       return parsed.exitStatus;
+//   }
+//   run(parsed.options);
+//
+// `--help` and `--version` print and exit 0; a usage error prints the reason and a hint and
+// exits 2, as command-line tools do.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Log.h"
+
+namespace qvt {
+
+struct CommandLineOptions {
+    // The simulated Mac's state; the built-in scenario when absent.
+    std::optional<std::string> scenarioPath;
+    // Where to write a PNG of the whole screen once the taskbar has loaded.
+    std::optional<std::string> screenshotPath;
+    // Where to keep a JSON report of the shell's state (loaded, ended) for scripts and tests.
+    std::optional<std::string> statusFilePath;
+    // JavaScript run in the first taskbar's page once it has loaded, to drive it from outside.
+    std::optional<std::string> automationScriptPath;
+    // Where the shell's own preference files live; the user's configuration folder when absent.
+    std::optional<std::string> preferencesDirectory;
+    LogLevel logLevel = LogLevel::info;
+    bool printBuiltInScenario = false;
+
+    bool operator==(const CommandLineOptions&) const = default;
+};
+
+struct CommandLine {
+    enum class Action { run, exit };
+
+    Action action = Action::run;
+    CommandLineOptions options;
+    int exitStatus = 0;  // for Action::exit
+    std::string text;    // for Action::exit: what to print (to stdout when the status is 0)
+};
+
+CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view versionText);
+
+}  // namespace qvt
