@@ -1,5 +1,7 @@
 // The panel kinds the native program opens, each at the route "#/" + kind.
 
+import { renderTaskbar } from './taskbar.js';
+
 export const PANEL_KINDS = Object.freeze([
   'taskbar',
   'taskbarAppWindows',
@@ -37,8 +39,15 @@ function element(tag, className, text) {
   return node;
 }
 
+// Panels that have content of their own.
+const RENDERERS = { taskbar: renderTaskbar };
+
 // Shows the panel of one kind. Each panel shows its kind until it has content of its own.
 export function renderPanel(root, kind) {
+  if (RENDERERS[kind]) {
+    RENDERERS[kind](root);
+    return;
+  }
   const panel = element('section', `panel panel-${kind}`);
   panel.dataset.kind = kind;
   panel.append(element('h1', 'panel-title', TITLES[kind]), element('p', 'panel-kind', kind));
