@@ -71,6 +71,114 @@ Result<std::map<std::string, PlistValue::Dictionary>> readPreferences(element va
     return domains;
 }
 
+Result<std::string> readString(element value, const std::string& path) {
+    if (!value.is_string()) return invalid(path, "must be a string");
+    return std::string(value.get_string().value_unsafe());
+}
+
+Result<bool> readBool(element value, const std::string& path) {
+    if (!value.is_bool()) return invalid(path, "must be true or false");
+    return bool(value.get_bool().value_unsafe());
+}
+
+Result<std::string> readFolder(element value, const std::string& path) {
+    auto folder = readString(value, path);
+    QVT_TRY(folder);
+    if (folder->empty() || folder->front() != '/') return invalid(path, "must be an absolute path");
+    std::string_view rest = *folder;
+    while (!rest.empty()) {
+        rest.remove_prefix(1);
+        auto component = rest.substr(0, rest.find('/'));
+        if (component == "..") return invalid(path, "must not climb out with \"..\"");
+        rest.remove_prefix(component.size());
+    }
+    while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
+    return *folder;
+}
+
+Result<std::uint32_t> readColour(element value, const std::string& path) {
+    auto text = readString(value, path);
+    QVT_TRY(text);
+    bool wellFormed = text->size() == 7 && text->front() == '#' &&
+                      text->find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    if (!wellFormed) return invalid(path, "must be a colour written #RRGGBB");
+    return static_cast<std::uint32_t>(std::stoul(text->substr(1), nullptr, 16));
+}
+
+Result<SimScenario::Application> readApplication(element value, const std::string& path) {
+    if (!value.is_object()) return invalid(path, "must be an object");
+    SimScenario::Application app;
+    simdjson::dom::object members = value.get_object().value_unsafe();
+    for (auto field : members) {
+        std::string key(field.key);
+        std::string at = path + "." + key;
+        if (key == "name") {
+            auto name = readString(field.value, at);
+            QVT_TRY(name);
+            app.name = std::move(*name);
+        } else if (key == "bundleIdentifier") {
+            auto identifier = readString(field.value, at);
+            QVT_TRY(identifier);
+            app.bundleIdentifier = std::move(*identifier);
+        } else if (key == "folder") {
+            auto folder = readFolder(field.value, at);
+            QVT_TRY(folder);
+            app.folder = std::move(*folder);
+        } else if (key == "running") {
+            auto running = readBool(field.value, at);
+            QVT_TRY(running);
+            app.running = *running;
+        } else if (key == "menuBarOnly") {
+            auto menuBarOnly = readBool(field.value, at);
+            QVT_TRY(menuBarOnly);
+            app.menuBarOnly = *menuBarOnly;
+        } else if (key == "iconColor") {
+            auto colour = readColour(field.value, at);
+            QVT_TRY(colour);
+            app.iconColor = *colour;
+        } else {
+            return invalid(at, "unknown key");
+        }
+    }
+    if (app.name.empty() || app.name.find('/') != std::string::npos) {
+        return invalid(path + ".name", "must be a non-empty name without \"/\"");
+    }
+    if (app.bundleIdentifier.empty()) return invalid(path + ".bundleIdentifier", "must not be empty");
+    return app;
+}
+
+Result<std::vector<SimScenario::Application>> readApplications(element value) {
+    if (!value.is_array()) return invalid("applications", "must be an array");
+    std::vector<SimScenario::Application> apps;
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (element item : items) {
+        std::string path = "applications[" + std::to_string(apps.size()) + "]";
+        auto app = readApplication(item, path);
+        QVT_TRY(app);
+        for (const auto& earlier : apps) {
+            if (earlier.bundleIdentifier == app->bundleIdentifier) {
+                return invalid(path + ".bundleIdentifier", "repeats " + app->bundleIdentifier);
+            }
+        }
+        apps.push_back(std::move(*app));
+    }
+    return apps;
+}
+
+SimAppSpec specOf(const SimScenario::Application& app, const SimFileSystem& files) {
+    SimAppSpec spec;
+    spec.name = app.name;
+    spec.bundleIdentifier = app.bundleIdentifier;
+    if (!app.folder.empty()) spec.folder = files.root() + app.folder;
+    spec.activationPolicy = app.menuBarOnly ? ActivationPolicy::accessory : ActivationPolicy::regular;
+    if (app.iconColor) {
+        auto channel = [&](int shift) { return static_cast<std::uint8_t>((*app.iconColor >> shift) & 0xFF); };
+        spec.iconFile = "AppIcon";
+        spec.resources["AppIcon.icns"] = SimImages::solidPNG(64, {channel(16), channel(8), channel(0), 0xFF});
+    }
+    return spec;
+}
+
 }  // namespace
 
 Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
@@ -99,6 +207,10 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             auto domains = readPreferences(field.value);
             QVT_TRY(domains);
             scenario.domains_ = std::move(*domains);
+        } else if (key == "applications") {
+            auto apps = readApplications(field.value);
+            QVT_TRY(apps);
+            scenario.applications_ = std::move(*apps);
         } else {
             return invalid(key, "unknown key");
         }
@@ -118,6 +230,15 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         for (const auto& key : mac.preferences.keys(domain))
             QVT_TRY(mac.preferences.removeValue(domain, key));
         for (const auto& [key, value] : contents) QVT_TRY(mac.preferences.setValue(domain, key, value));
+    }
+    for (const auto& app : applications_) {
+        auto installed = mac.workspace.installApp(specOf(app, mac.files));
+        if (!installed) return installed.error();
+    }
+    for (const auto& app : applications_) {
+        if (!app.running) continue;
+        auto launched = mac.workspace.launchApp(app.bundleIdentifier);
+        if (!launched) return launched.error();
     }
     mac.dock.launch();
     return {};

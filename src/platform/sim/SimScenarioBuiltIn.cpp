@@ -2,7 +2,8 @@
 
 namespace qvt::sim {
 
-// A Mac as many people leave it: the Dock at the bottom, always shown, with its usual tiles.
+// A Mac as many people leave it: the Dock at the bottom, always shown, with its usual tiles; a few
+// applications at work and two menu-bar helpers.
 std::string_view SimScenario::builtInText() {
     return R"json({
   "scenario": 1,
@@ -24,7 +25,29 @@ std::string_view SimScenario::builtInText() {
         {"tile-type": "file-tile", "tile-data": {"bundle-identifier": "com.apple.Terminal", "file-label": "Terminal"}}
       ]
     }
-  }
+  },
+  "applications": [
+    {"name": "Finder", "bundleIdentifier": "com.apple.finder", "folder": "/System/Library/CoreServices",
+     "running": true, "iconColor": "#1E9BF0"},
+    {"name": "Safari", "bundleIdentifier": "com.apple.Safari", "running": true, "iconColor": "#1A73E8"},
+    {"name": "Mail", "bundleIdentifier": "com.apple.mail", "folder": "/System/Applications", "iconColor": "#3B8FF3"},
+    {"name": "Music", "bundleIdentifier": "com.apple.Music", "folder": "/System/Applications", "running": true,
+     "iconColor": "#FA2D48"},
+    {"name": "Notes", "bundleIdentifier": "com.apple.Notes", "folder": "/System/Applications", "iconColor": "#F7C948"},
+    {"name": "Calendar", "bundleIdentifier": "com.apple.iCal", "folder": "/System/Applications",
+     "iconColor": "#E8453C"},
+    {"name": "Terminal", "bundleIdentifier": "com.apple.Terminal", "folder": "/System/Applications/Utilities",
+     "running": true, "iconColor": "#2B2B2B"},
+    {"name": "System Settings", "bundleIdentifier": "com.apple.systempreferences",
+     "folder": "/System/Applications", "iconColor": "#8E8E93"},
+    {"name": "Visual Studio Code", "bundleIdentifier": "com.microsoft.VSCode", "running": true,
+     "iconColor": "#007ACC"},
+    {"name": "Spotify", "bundleIdentifier": "com.spotify.client", "running": true, "iconColor": "#1DB954"},
+    {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true, "running": true,
+     "iconColor": "#5B5B5B"},
+    {"name": "Dropbox", "bundleIdentifier": "com.getdropbox.dropbox", "menuBarOnly": true, "running": true,
+     "iconColor": "#0061FF"}
+  ]
 }
 )json";
 }

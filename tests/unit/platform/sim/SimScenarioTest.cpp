@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimScenario.h"
 
@@ -18,6 +20,41 @@ TEST(SimScenario, TheBuiltInScenarioLoadsAndShowsADockThatIsAlwaysThere) {
     EXPECT_FALSE(dock.at("persistent-apps").asArray()->empty());
     EXPECT_EQ(mac.dock.runningPreferences(), dock) << "the Dock starts with the scenario's preferences";
     EXPECT_EQ(mac.dock.restartCount(), 0);
+
+    // Every Dock tile names an installed application, so the first pins have somewhere to point.
+    for (const auto& tile : *dock.at("persistent-apps").asArray()) {
+        auto* identifier = tile.find("tile-data")->find("bundle-identifier")->asString();
+        EXPECT_TRUE(mac.workspace.pathForApplication(*identifier)) << *identifier;
+    }
+    auto running = mac.workspace.runningApplications();
+    ASSERT_GE(running.size(), 3u);
+    EXPECT_EQ(running.front().bundleIdentifier, "com.apple.finder");
+    EXPECT_TRUE(std::any_of(running.begin(), running.end(), [](const RunningApplication& app) {
+        return app.activationPolicy == ActivationPolicy::accessory;
+    })) << "a menu-bar helper runs for the tray";
+}
+
+TEST(SimScenario, InstallsApplicationsWhereToldAndStartsTheRunningOnesInOrder) {
+    auto parsed = SimScenario::parse(R"({"scenario": 1, "applications": [
+        {"name": "Zed", "bundleIdentifier": "dev.zed.Zed", "running": true, "iconColor": "#FF0000"},
+        {"name": "Finder", "bundleIdentifier": "com.apple.finder", "folder": "/System/Library/CoreServices/",
+         "running": true},
+        {"name": "Notes", "bundleIdentifier": "com.apple.Notes"},
+        {"name": "Helper", "bundleIdentifier": "com.example.helper", "menuBarOnly": true, "running": true}]})");
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    SimMac mac;
+    ASSERT_TRUE(parsed->applyTo(mac));
+
+    EXPECT_EQ(mac.workspace.pathForApplication("com.apple.finder"),
+              mac.files.root() + "/System/Library/CoreServices/Finder.app");
+    EXPECT_EQ(mac.workspace.pathForApplication("com.apple.Notes"),
+              mac.files.applicationsDirectory() + "/Notes.app");
+    std::vector<std::string> running;
+    for (const auto& app : mac.workspace.runningApplications()) running.push_back(*app.bundleIdentifier);
+    EXPECT_EQ(running, (std::vector<std::string>{"dev.zed.Zed", "com.apple.finder", "com.example.helper"}));
+    EXPECT_EQ(mac.workspace.runningApplications().back().activationPolicy, ActivationPolicy::accessory);
+    EXPECT_TRUE(
+        mac.files.fileExists(mac.files.applicationsDirectory() + "/Zed.app/Contents/Resources/AppIcon.icns"));
 }
 
 TEST(SimScenario, NumbersKeepTheirIntegerOrRealTypeAndDomainsAreReplacedWhole) {
@@ -61,6 +98,34 @@ TEST(SimScenario, RejectsBadFilesWithAMessageThatSaysWhere) {
          "preferences.com.apple.dock.tiles[1]: null"},
         {"own domain", R"({"scenario": 1, "preferences": {"com.quorvantile.macos": {}}})",
          "the shell's own preferences"},
+        {"applications not a list", R"({"scenario": 1, "applications": {}})",
+         "applications: must be an array"},
+        {"application without name", R"({"scenario": 1, "applications": [{"bundleIdentifier": "a.b"}]})",
+         "applications[0].name: must be a non-empty name"},
+        {"name with slash",
+         R"({"scenario": 1, "applications": [{"name": "a/b", "bundleIdentifier": "a.b"}]})",
+         "applications[0].name"},
+        {"application without identifier", R"({"scenario": 1, "applications": [{"name": "A"}]})",
+         "applications[0].bundleIdentifier: must not be empty"},
+        {"repeated identifier",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a.b"},
+                                              {"name": "B", "bundleIdentifier": "a.b"}]})",
+         "applications[1].bundleIdentifier: repeats a.b"},
+        {"relative folder",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "folder": "Apps"}]})",
+         "must be an absolute path"},
+        {"climbing folder",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "folder": "/x/../../etc"}]})",
+         "must not climb out"},
+        {"running as text",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": "yes"}]})",
+         "applications[0].running: must be true or false"},
+        {"bad colour",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "iconColor": "red"}]})",
+         "must be a colour written #RRGGBB"},
+        {"unknown application key",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "pid": 3}]})",
+         "applications[0].pid: unknown key"},
         {"huge integer", R"({"scenario": 1, "preferences": {"d": {"n": 18446744073709551615}}})",
          "integer out of range"},
     };
