@@ -1,0 +1,24 @@
+#include "app/AutomationChannel.h"
+
+namespace qvt {
+
+void AutomationChannel::didReceiveScriptMessage(const ScriptMessage& message) {
+    if (message.kind != ScriptMessage::BodyKind::dictionary || !message.body || !listener_) return;
+    auto object = JSONValue::decodeObject(*message.body);
+    if (!object) return;
+    listener_(*object, message.webView.lock());
+}
+
+std::string AutomationChannel::taskbarRenderedProbeScript() {
+    return R"js((function probe() {
+  const panel = document.querySelector('.panel-taskbar');
+  const state = panel ? panel.dataset.settings : undefined;
+  if (state === 'loaded' || state === 'failed') {
+    window.webkit.messageHandlers.qvtShell.postMessage({ event: 'taskbarRendered', settings: state });
+  } else {
+    window.requestAnimationFrame(probe);
+  }
+})();)js";
+}
+
+}  // namespace qvt

@@ -1,0 +1,44 @@
+// AutomationChannel: a script message handler through which scripts in the shell's own pages report
+// to the shell, for automation and tests; separate from the bridge, which serves the web application.
+//
+//   auto channel = std::make_shared<AutomationChannel>([&](const JSONValue::Object& message, auto&) {
+//       status.record(message);
+//   });
+//   AutomationWebViewFactory webViews(platformWebViews, channel);   // every view gets "qvtShell"
+//   // in a page: window.webkit.messageHandlers.qvtShell.postMessage({event: 'checked', ok: true});
+//
+// Only dictionaries are passed on; anything else a page posts is dropped. Thread affinity: main
+// queue only, as script messages arrive there.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/json/JSONValue.h"
+#include "platform/WebView.h"
+
+namespace qvt {
+
+class AutomationChannel final : public ScriptMessageHandler {
+public:
+    using Listener =
+        std::function<void(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender)>;
+
+    static constexpr std::string_view kHandlerName = "qvtShell";
+
+    explicit AutomationChannel(Listener listener) : listener_(std::move(listener)) {}
+
+    void didReceiveScriptMessage(const ScriptMessage& message) override;
+
+    // A script that reports {"event": "taskbarRendered", "settings": <state>} once the stand-in
+    // taskbar has shown the answer to its settings request ("loaded" or "failed"), checking at
+    // each animation frame.
+    static std::string taskbarRenderedProbeScript();
+
+private:
+    Listener listener_;
+};
+
+}  // namespace qvt
