@@ -74,6 +74,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 }
 
+bool AppDelegate::environmentSwitch(const char* name, std::optional<bool>& cache) {
+    if (!cache) cache = platform_.runtime.environment(name) == "1";
+    return *cache;
+}
+
+bool AppDelegate::eagerIndexingEnabled() {
+    return environmentSwitch("QVT_EAGER_INDEXING", eagerIndexingSwitch_);
+}
+
+bool AppDelegate::nowPlayingEnabled() {
+    return !environmentSwitch("QVT_DISABLE_NOW_PLAYING", disableNowPlayingSwitch_);
+}
+
 void AppDelegate::debugOpenCalendar() {
     if (!windowCoordinator_) return;
     windowCoordinator_->open(WindowCase::calendar, nullptr);

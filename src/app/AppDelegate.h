@@ -139,6 +139,13 @@ public:
     static JSONValue::Object settingsSnapshotPayload(const SettingsSnapshot& snapshot);
     void publishSettingsChanged(const SettingsSnapshot& snapshot);
 
+    // ---- environment switches, each read once and on only for exactly "1" ----
+
+    // "QVT_EAGER_INDEXING": warm the search indexes 2.0 s after the core services start.
+    bool eagerIndexingEnabled();
+    // "QVT_DISABLE_NOW_PLAYING" switches the now-playing requests off; they are on otherwise.
+    bool nowPlayingEnabled();
+
     // ---- state, for the composition root and tests ----
 
     const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
@@ -161,6 +168,8 @@ private:
     void restoreDockForTerminationIfNeeded();
     void flushPreferences();
     void refreshTaskbarWindowsNow();
+
+    bool environmentSwitch(const char* name, std::optional<bool>& cache);
 
     Platform platform_;
     SettingsStore& settingsStore_;
@@ -188,6 +197,8 @@ private:
     bool didRestoreDockForTermination_ = false;
     // Set once a termination signal was handled: the process is ending and asks nothing more.
     bool isEndingForSignal_ = false;
+    std::optional<bool> eagerIndexingSwitch_;
+    std::optional<bool> disableNowPlayingSwitch_;
 };
 
 }  // namespace qvt

@@ -8,7 +8,9 @@ void AppDelegate::startCoreServices() {
     didStartCoreServices_ = true;
     // Not part of this build yet, in their starting order: the application list, the window list
     // (polled every 0.75 s), the notification database, the tray, the input sources, quick-settings
-    // monitoring, trackpad middle click and the optional search-index warm-up.
+    // monitoring, trackpad middle click, and, when eagerIndexingEnabled(), the search-index warm-up
+    // 2.0 s later. The warm-up builds its providers here on the main queue (LazyProvider) and hands
+    // only their indexing to the utility queue, so no provider is ever built from two threads.
 }
 
 void AppDelegate::startPanelServices(WindowCase, const std::shared_ptr<WebView>&) {

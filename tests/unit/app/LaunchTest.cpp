@@ -171,3 +171,35 @@ TEST(WindowActionQueue, ActionsRunInOrderOnTheirQueueAndNotOnceTheDelegateIsGone
 
 }  // namespace
 }  // namespace qvt
+
+namespace qvt {
+namespace {
+
+struct SwitchCase {
+    const char* name;
+    std::optional<std::string> value;
+    bool on;
+};
+
+TEST(EnvironmentSwitches, AreOnOnlyForExactly1AndReadOnce) {
+    const std::vector<SwitchCase> cases = {
+        {"1", "1", true},     {"true", "true", false},        {"0", "0", false},
+        {"empty", "", false}, {"unset", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        test::AppHarness harness;
+        if (c.value) {
+            harness.mac.runtime.setEnvironment("QVT_EAGER_INDEXING", *c.value);
+            harness.mac.runtime.setEnvironment("QVT_DISABLE_NOW_PLAYING", *c.value);
+        }
+        EXPECT_EQ(harness.app->eagerIndexingEnabled(), c.on) << c.name;
+        EXPECT_EQ(harness.app->nowPlayingEnabled(), !c.on) << c.name;
+        harness.mac.runtime.setEnvironment("QVT_EAGER_INDEXING", c.on ? "0" : "1");
+        harness.mac.runtime.setEnvironment("QVT_DISABLE_NOW_PLAYING", c.on ? "0" : "1");
+        EXPECT_EQ(harness.app->eagerIndexingEnabled(), c.on) << c.name << ": read once";
+        EXPECT_EQ(harness.app->nowPlayingEnabled(), !c.on) << c.name << ": read once";
+    }
+}
+
+}  // namespace
+}  // namespace qvt
