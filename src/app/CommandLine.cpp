@@ -45,7 +45,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
         ->check(quiet(CLI::ExistingFile))
         ->type_name("FILE");
     app.add_option("--preferences-dir", options.preferencesDirectory,
-                   "Folder of the shell's preference files (default: ~/.config/quorvantile/Preferences)")
+                   "Folder of the shell's preference files (default: ~/.config/quorvantile/preferences)")
         ->type_name("DIR");
     std::string logLevel = "info";
     app.add_option("--log-level", logLevel, "Lowest level logged to standard error: debug, info or error")
