@@ -1,0 +1,97 @@
+// The coordinator's own events into the web application.
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "foundation/bridge/BridgeEvent.h"
+#include "panels/WindowCoordinator.h"
+
+namespace qvt {
+
+namespace {
+
+constexpr double kPointerMoveInterval = 1.0 / 30.0;
+
+// The view's frame in its window's coordinates (origin at the window's bottom left).
+Rect frameInWindow(const View& view) {
+    Rect frame = view.frame();
+    for (auto parent = view.superview(); parent; parent = parent->superview()) {
+        frame.origin.x += parent->frame().minX();
+        frame.origin.y += parent->frame().minY();
+    }
+    return frame;
+}
+
+}  // namespace
+
+std::shared_ptr<WebView> WindowCoordinator::firstWebView(const Panel& panel) {
+    auto content = panel.contentView();
+    if (!content) return nullptr;
+    if (auto webView = content->webView()) return webView;
+    for (const auto& sub : content->subviews()) {
+        if (auto webView = sub->webView()) return webView;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<WebView>> WindowCoordinator::taskbarWebViews() const {
+    std::vector<std::shared_ptr<WebView>> views;
+    for (const auto& [display, panel] : taskbarWindows_) {
+        if (auto webView = firstWebView(panel->panel())) views.push_back(std::move(webView));
+    }
+    return views;
+}
+
+// Events sent this way take the bridge's own delivery script, so the page cannot tell them apart.
+void WindowCoordinator::sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload) {
+    auto script = WebUIBridge::eventScript(BridgeEvent{std::move(type), std::move(payload)});
+    if (!script) {
+        logger_.error(fmt::format("event not encoded: {}", script.error().message));
+        return;
+    }
+    webView.evaluateJavaScript(*script);
+}
+
+void WindowCoordinator::notifyWindowClosed(WindowCase windowCase) {
+    for (const auto& webView : taskbarWebViews()) {
+        sendOwnEvent(*webView, "window.close", {{"window", rawValue(windowCase)}});
+    }
+}
+
+void WindowCoordinator::pushPermissionStatuses(WebView& webView) {
+    if (!permissionStatuses_) return;
+    for (const auto& [permission, status] : permissionStatuses_()) {
+        sendOwnEvent(webView, "permission.changed", {{"permission", permission}, {"status", status}});
+    }
+}
+
+void WindowCoordinator::sendTaskbarPointerEvent(const Event& event, const PanelRef& panel) {
+    if (!taskbarSettings().nonActivating || !panel || !bridge_) return;
+    auto webView = firstWebView(panel->panel());
+    if (!webView) return;
+    std::string phase;
+    switch (event.type) {
+        case EventType::mouseExited:
+            bridge_->sendEvent("taskbar.pointer", JSONValue::Object{{"phase", "exit"}}, *webView);
+            return;
+        case EventType::mouseEntered: phase = "enter"; break;
+        case EventType::mouseMoved: {
+            double now = runtime_.monotonicNow();
+            if (now - taskbarNativePointerLastSentAt_ < kPointerMoveInterval) return;
+            taskbarNativePointerLastSentAt_ = now;
+            phase = "move";
+            break;
+        }
+        default: return;
+    }
+    // The page measures from its top left; the window from its bottom left.
+    Point location = event.locationInWindow;
+    if (auto view = panels_.viewForWebView(webView)) {
+        Rect frame = frameInWindow(**view);
+        location = {location.x - frame.minX(), frame.maxY() - location.y};
+    }
+    bridge_->sendEvent("taskbar.pointer",
+                       JSONValue::Object{{"phase", phase}, {"x", location.x}, {"y", location.y}}, *webView);
+}
+
+}  // namespace qvt

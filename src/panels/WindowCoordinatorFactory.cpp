@@ -1,0 +1,200 @@
+// The panel factory: every web-application panel is made here, with its class, style, level,
+// transparency, backdrop stack and web view.
+#include <fmt/format.h>
+
+#include "panels/BackdropColors.h"
+#include "panels/KeyablePanel.h"
+#include "panels/NonActivatingPanel.h"
+#include "panels/QuickSettingsPlaceholderView.h"
+#include "panels/SearchImageBackgroundView.h"
+#include "panels/StartPlaceholderView.h"
+#include "panels/TaskbarBlurBackgroundView.h"
+#include "panels/TaskbarImageBackgroundView.h"
+#include "panels/TaskbarTintView.h"
+#include "panels/WindowCoordinator.h"
+
+namespace qvt {
+
+namespace {
+
+constexpr unsigned kSizable = Autoresizing::widthSizable | Autoresizing::heightSizable;
+constexpr Size kSettingsMinimumSize{1024, 640};
+
+bool isNonActivating(WindowCase windowCase, bool taskbarNonActivating) {
+    return windowCase == WindowCase::taskbarAppWindows || windowCase == WindowCase::taskbarOverflow ||
+           (windowCase == WindowCase::taskbar && taskbarNonActivating);
+}
+
+}  // namespace
+
+Result<WindowCoordinator::PanelRef> WindowCoordinator::makeWindow(WindowCase windowCase,
+                                                                  bool includeWebView) {
+    const WindowSpec spec = registry_.spec(windowCase);
+    const Rect contentRect{{0, 0}, spec.defaultSize};
+    std::uint64_t style = StyleMask::borderless;
+    Result<PanelRef> made = makeError(std::string(kWindowUnavailable), "Window not available");
+    if (isNonActivating(windowCase, taskbarSettings().nonActivating)) {
+        style = StyleMask::nonactivatingPanel;
+        if (auto panel = NonActivatingPanel::create(panels_, contentRect, style))
+            made = PanelRef(*panel);
+        else
+            made = panel.error();
+    } else {
+        if (windowCase == WindowCase::settings) style |= StyleMask::resizable;
+        if (auto panel = KeyablePanel::create(panels_, contentRect, style))
+            made = PanelRef(*panel);
+        else
+            made = panel.error();
+    }
+    if (!made) {
+        logger_.error(fmt::format("panel for {} not made: {}", rawValue(windowCase), made.error().message));
+        return made;
+    }
+    PanelRef panel = *made;
+
+    if (windowCase == WindowCase::taskbar) {
+        panel->onTaskbarEvent = [weakSelf = weak_from_this(),
+                                 weakPanel =
+                                     std::weak_ptr<TaskbarEventForwardingPanel>(panel)](const Event& event) {
+            auto self = weakSelf.lock();
+            auto taskbarPanel = weakPanel.lock();
+            if (self && taskbarPanel) self->sendTaskbarPointerEvent(event, taskbarPanel);
+        };
+    }
+    configurePanel(panel->panel(), windowCase, spec);
+
+    std::shared_ptr<View> webView;
+    if (includeWebView) {
+        auto made = makeWebViewFor(windowCase, contentRect);
+        if (!made) {
+            logger_.error(
+                fmt::format("web view for {} not made: {}", rawValue(windowCase), made.error().message));
+            return made.error();
+        }
+        webView = *made;
+    }
+    if (auto content = makeContentView(windowCase, contentRect, webView))
+        panel->panel().setContentView(content);
+    return panel;
+}
+
+void WindowCoordinator::configurePanel(Panel& panel, WindowCase windowCase, const WindowSpec& spec) {
+    PanelProperties p = panel.properties();
+    p.appearance = Appearance::aqua;
+    p.level = spec.level;
+    p.opaque = false;
+    p.backgroundColor = clearColor();
+    p.hasShadow = windowCase != WindowCase::quickSettings;
+    p.movableByWindowBackground = false;
+    p.hidesOnDeactivate = false;
+    p.acceptsMouseMovedEvents = true;
+    switch (windowCase) {
+        case WindowCase::taskbar:
+        case WindowCase::taskbarAppWindows:
+        case WindowCase::taskbarOverflow:
+        case WindowCase::quickSettings: p.becomesKeyOnlyIfNeeded = false; break;
+        default: break;
+    }
+    p.collectionBehavior = spec.collectionBehavior;
+    p.titleHidden = true;
+    p.titlebarAppearsTransparent = true;
+    if (windowCase == WindowCase::settings) {
+        p.title = "Settings";
+        p.styleMask |= StyleMask::resizable;
+        p.minSize = kSettingsMinimumSize;
+        p.contentMinSize = kSettingsMinimumSize;
+    }
+    panel.setProperties(p);
+}
+
+Result<std::shared_ptr<View>> WindowCoordinator::makeWebViewFor(WindowCase windowCase, const Rect& bounds) {
+    if (!webViewHost_) return makeError(std::string(kWindowUnavailable), "No web view host");
+    auto webView = webViewHost_->makeWebView(
+        windowCase, bridge_, [weak = weak_from_this(), windowCase](const std::shared_ptr<WebView>& loaded) {
+            if (auto self = weak.lock()) self->webViewDidLoad(windowCase, loaded);
+        });
+    auto view = panels_.viewForWebView(webView);
+    if (!view) return view.error();
+    (*view)->setFrame(bounds);
+    (*view)->setAutoresizingMask(kSizable);
+    return *view;
+}
+
+void WindowCoordinator::webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView) {
+    pushPermissionStatuses(*webView);
+    if (onWebViewReady_) onWebViewReady_(windowCase, webView);
+}
+
+std::shared_ptr<View> WindowCoordinator::makeContentView(WindowCase windowCase, const Rect& bounds,
+                                                         const std::shared_ptr<View>& webView) {
+    if (!webView) {
+        // Start and quick settings show a placeholder until their web view is added and loaded.
+        if (windowCase == WindowCase::start) return StartPlaceholderView::make(backdrops_, bounds);
+        if (windowCase == WindowCase::quickSettings)
+            return QuickSettingsPlaceholderView::make(backdrops_, bounds);
+        return nullptr;
+    }
+    switch (windowCase) {
+        case WindowCase::taskbar: return makeTaskbarContent(bounds, webView);
+        case WindowCase::taskbarAppWindows:
+        case WindowCase::taskbarOverflow:
+        case WindowCase::start:
+        case WindowCase::search:
+        case WindowCase::calendar:
+        case WindowCase::language: return makeFlyoutContent(bounds, webView, true);
+        case WindowCase::quickSettings:
+        case WindowCase::notifications: return makeFlyoutContent(bounds, webView, false);
+        case WindowCase::tray:
+        case WindowCase::securityDialog:
+        case WindowCase::settings: return webView;
+    }
+    return webView;
+}
+
+std::shared_ptr<View> WindowCoordinator::makeTaskbarContent(const Rect& bounds,
+                                                            const std::shared_ptr<View>& webView) {
+    const TaskbarTheme theme = taskbarSettings().theme;
+    auto container = panels_.makeView(bounds);
+    container->setAutoresizingMask(kSizable);
+    Color tint = taskbarTintDefaultColor();
+    if (theme == TaskbarTheme::islandDock || theme == TaskbarTheme::macosDock) {
+        LayerStyle style = container->layerStyle();
+        style.wantsLayer = true;
+        style.cornerRadius = theme == TaskbarTheme::islandDock ? 16 : 22;
+        style.continuousCorners = true;
+        style.masksToBounds = true;
+        container->setLayerStyle(style);
+        tint = theme == TaskbarTheme::islandDock ? islandDockTintColor() : darkTintColor();
+    } else {
+        container->addSubview(TaskbarImageBackgroundView::make(backdrops_, bounds));
+    }
+    container->addSubview(TaskbarBlurBackgroundView::make(backdrops_, bounds));
+    container->addSubview(TaskbarTintView::make(panels_, bounds, tint));
+    for (const auto& layer : container->subviews()) layer->setAutoresizingMask(kSizable);
+    container->addSubview(webView);
+    return container;
+}
+
+std::shared_ptr<View> WindowCoordinator::makeFlyoutContent(const Rect& bounds,
+                                                           const std::shared_ptr<View>& webView,
+                                                           bool rounded) {
+    auto container = panels_.makeView(bounds);
+    container->setAutoresizingMask(kSizable);
+    if (rounded) {
+        LayerStyle style = container->layerStyle();
+        style.wantsLayer = true;
+        style.cornerRadius = 16;
+        style.masksToBounds = true;
+        container->setLayerStyle(style);
+    }
+    for (auto layer :
+         {SearchImageBackgroundView::make(backdrops_, bounds),
+          TaskbarBlurBackgroundView::make(backdrops_, bounds), TaskbarTintView::make(panels_, bounds)}) {
+        layer->setAutoresizingMask(kSizable);
+        container->addSubview(layer);
+    }
+    container->addSubview(webView);
+    return container;
+}
+
+}  // namespace qvt

@@ -1,0 +1,239 @@
+// Taskbar panels per display, the band they reserve, and auto-hide.
+#include <fmt/format.h>
+
+#include "panels/ScreenLookup.h"
+#include "panels/TaskbarGeometry.h"
+#include "panels/WindowCoordinator.h"
+
+namespace qvt {
+
+double WindowCoordinator::taskbarReservedHeight(const Screen& screen) const {
+    auto display = displayId(screen);
+    if (!display || !taskbarWindows_.contains(*display)) return 0;
+    const auto& settings = taskbarSettings();
+    return qvt::taskbarReservedHeight(settings.theme, settings.size);
+}
+
+Rect WindowCoordinator::taskbarFrame(const Screen& screen) const {
+    const auto& settings = taskbarSettings();
+    return qvt::taskbarFrame(screen.frame, settings.theme, settings.size);
+}
+
+std::vector<Screen> WindowCoordinator::taskbarTargetScreens() const {
+    auto screens = screens_.screens();
+    if (taskbarSettings().showOnAllDisplays) return screens;
+    if (auto main = mainOrFirstScreen()) return {*main};
+    return {};
+}
+
+// A panel is kept while it is of the class the setting asks for and was built for the current theme;
+// anything else is rebuilt, which also reloads its page.
+bool WindowCoordinator::taskbarPanelStays(std::uint32_t display) const {
+    auto it = taskbarWindows_.find(display);
+    if (it == taskbarWindows_.end()) return false;
+    const Panel& panel = it->second->panel();
+    const auto& settings = taskbarSettings();
+    bool classMatches = (panel.properties().styleMask & StyleMask::nonactivatingPanel)
+                            ? settings.nonActivating
+                            : panel.canBecomeKeyWindow() == !settings.nonActivating;
+    auto theme = taskbarWindowThemes_.find(display);
+    TaskbarTheme built = theme == taskbarWindowThemes_.end() ? TaskbarTheme::win11 : theme->second;
+    return classMatches && built == settings.theme;
+}
+
+void WindowCoordinator::syncTaskbarWindows() {
+    std::set<std::uint32_t> seen;
+    for (const Screen& screen : taskbarTargetScreens()) {
+        auto display = displayId(screen);
+        if (!display) continue;
+        seen.insert(*display);
+        if (!taskbarPanelStays(*display)) {
+            if (auto old = taskbarWindows_.find(*display); old != taskbarWindows_.end()) {
+                old->second->panel().orderOut();
+                taskbarWindows_.erase(old);
+            }
+            auto made = makeWindow(WindowCase::taskbar, true);
+            if (!made) {
+                logger_.error(
+                    fmt::format("no taskbar panel for display {}: {}", *display, made.error().message));
+                continue;
+            }
+            taskbarWindows_[*display] = *made;
+            taskbarWindowThemes_[*display] = taskbarSettings().theme;
+        }
+        taskbarWindows_[*display]->panel().setFrame(taskbarFrame(screen), true);
+    }
+
+    bool removed = false;
+    for (auto it = taskbarWindows_.begin(); it != taskbarWindows_.end();) {
+        if (seen.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->panel().orderOut();
+        taskbarWindowThemes_.erase(it->first);
+        it = taskbarWindows_.erase(it);
+        removed = true;
+    }
+    if (removed) {
+        std::erase_if(taskbarOverflowHeights_,
+                      [&](const auto& entry) { return !seen.contains(entry.first); });
+    }
+}
+
+void WindowCoordinator::revealTaskbarWindows() {
+    if (taskbarSettings().autoHide) {
+        taskbarAutoHideTick();
+        return;
+    }
+    for (auto& [display, panel] : taskbarWindows_) showTaskbarPanel(panel->panel());
+}
+
+void WindowCoordinator::showTaskbarPanel(Panel& panel) {
+    panel.setIgnoresMouseEvents(false);
+    panel.setAlphaValue(1);
+    if (!panel.isVisible()) panel.orderFrontRegardless();
+}
+
+void WindowCoordinator::updateTaskbarAutoHide() {
+    if (!isTaskbarOpen_) {
+        taskbarAutoHideTimer_.reset();
+        taskbarAutoHideHideDeadlines_.clear();
+        return;
+    }
+    if (!taskbarSettings().autoHide) {
+        stopTaskbarAutoHide(true);
+        return;
+    }
+    startTaskbarAutoHideTimer();
+    taskbarAutoHideTick();
+}
+
+void WindowCoordinator::stopTaskbarAutoHide(bool reveal) {
+    taskbarAutoHideTimer_.reset();
+    taskbarAutoHideHideDeadlines_.clear();
+    if (!reveal) return;
+    for (auto& [display, panel] : taskbarWindows_) showTaskbarPanel(panel->panel());
+}
+
+void WindowCoordinator::startTaskbarAutoHideTimer() {
+    if (taskbarAutoHideTimer_) return;
+    taskbarAutoHideTimer_ = runtime_.scheduleRepeating(runtime_.mainQueue(), kAutoHideInterval,
+                                                       kAutoHideTolerance, [weak = weak_from_this()] {
+                                                           if (auto self = weak.lock())
+                                                               self->taskbarAutoHideTick();
+                                                       });
+}
+
+bool WindowCoordinator::shouldShowTaskbar(std::uint32_t display, const PanelRef& panel, const Screen& screen,
+                                          Point mouse, const std::set<std::uint32_t>& flyoutDisplays) const {
+    if (taskbarRevealStrip(screen.frame).contains(mouse)) return true;
+    const Panel& p = panel->panel();
+    if (p.isVisible() && p.frame().contains(mouse)) return true;
+    return flyoutDisplays.contains(display);
+}
+
+void WindowCoordinator::taskbarAutoHideTick() {
+    if (!taskbarSettings().autoHide) return;
+    const Point mouse = panels_.mouseLocation();
+    const auto flyoutDisplays = flyoutDisplayIds();
+    const double now = runtime_.monotonicNow();
+    const auto screens = screens_.screens();
+    for (auto& [display, panel] : taskbarWindows_) {
+        auto screen = screenForDisplayId(screens, display);
+        if (!screen) continue;
+        if (shouldShowTaskbar(display, panel, *screen, mouse, flyoutDisplays)) {
+            showTaskbarPanel(panel->panel());
+            taskbarAutoHideHideDeadlines_.erase(display);
+            continue;
+        }
+        auto pending = taskbarAutoHideHideDeadlines_.find(display);
+        double deadline =
+            pending != taskbarAutoHideHideDeadlines_.end() ? pending->second : now + kAutoHideDelay;
+        if (deadline <= now) {
+            panel->panel().setIgnoresMouseEvents(true);
+            if (panel->panel().isVisible()) panel->panel().orderOut();
+            taskbarAutoHideHideDeadlines_.erase(display);
+        } else {
+            taskbarAutoHideHideDeadlines_[display] = deadline;
+        }
+    }
+}
+
+std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {
+    std::set<std::uint32_t> displays;
+    for (const PanelRef* panel :
+         {&taskbarAppWindowsWindow_, &taskbarOverflowWindow_, &taskbarContextMenuWindow_, &trayMenuWindow_,
+          &startWindow_, &searchWindow_, &calendarWindow_, &quickSettingsWindow_, &languageWindow_,
+          &trayWindow_, &notificationsWindow_, &securityDialogWindow_}) {
+        if (!*panel || !(*panel)->panel().isVisible()) continue;
+        if (auto screen = (*panel)->panel().screen()) {
+            if (auto display = displayId(*screen)) displays.insert(*display);
+        }
+    }
+    return displays;
+}
+
+WindowCoordinator::PanelRef WindowCoordinator::taskbarWindowUnderMouse() const {
+    if (auto screen = screenContainingPoint(screens_.screens(), panels_.mouseLocation())) {
+        if (auto display = displayId(*screen)) {
+            if (auto it = taskbarWindows_.find(*display); it != taskbarWindows_.end()) return it->second;
+        }
+    }
+    return taskbarWindows_.empty() ? nullptr : taskbarWindows_.begin()->second;
+}
+
+std::optional<Screen> WindowCoordinator::screenOfPanel(const PanelRef& panel) const {
+    if (!panel) return std::nullopt;
+    return panel->panel().screen();
+}
+
+std::optional<Screen> WindowCoordinator::firstTaskbarScreen() const {
+    for (const auto& [display, panel] : taskbarWindows_) {
+        if (auto screen = panel->panel().screen()) return screen;
+    }
+    return std::nullopt;
+}
+
+std::optional<Screen> WindowCoordinator::mainOrFirstScreen() const {
+    if (auto main = screens_.mainScreen()) return main;
+    auto screens = screens_.screens();
+    if (screens.empty()) return std::nullopt;
+    return screens.front();
+}
+
+std::optional<Screen> WindowCoordinator::startScreen() const {
+    if (auto screen = screenContainingPoint(screens_.screens(), panels_.mouseLocation())) return screen;
+    if (auto key = panels_.keyWindow()) {
+        for (const auto& [display, panel] : taskbarWindows_) {
+            if (panel->platformPanel() == key) {
+                if (auto screen = key->screen()) return screen;
+            }
+        }
+    }
+    if (auto screen = firstTaskbarScreen()) return screen;
+    return mainOrFirstScreen();
+}
+
+std::optional<Screen> WindowCoordinator::appWindowsScreen() const {
+    auto screens = screens_.screens();
+    if (taskbarAppWindowsButtonAnchorFrame_) {
+        if (auto screen = screenContainingPoint(screens, taskbarAppWindowsButtonAnchorFrame_->center()))
+            return screen;
+    }
+    if (auto screen = screenContainingPoint(screens, panels_.mouseLocation())) return screen;
+    if (auto screen = screenOfPanel(taskbarAppWindowsWindow_)) return screen;
+    if (auto screen = firstTaskbarScreen()) return screen;
+    return mainOrFirstScreen();
+}
+
+std::optional<Screen> WindowCoordinator::flyoutScreen(const PanelRef& panel) const {
+    if (auto screen = screenContainingPoint(screens_.screens(), panels_.mouseLocation())) return screen;
+    if (auto key = panels_.keyWindow(); key && panel && panel->platformPanel() == key) {
+        if (auto screen = key->screen()) return screen;
+    }
+    if (auto screen = firstTaskbarScreen()) return screen;
+    return mainOrFirstScreen();
+}
+
+}  // namespace qvt
