@@ -2,33 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/Autoresizing.h"
 #include "platform/Check.h"
 
 namespace qvt::sim {
-
-namespace {
-
-// Shares a change of the superview's length among the flexible parts of one axis (the margin
-// before, the length, the margin after) in proportion to their current sizes, as the platform
-// does; when all flexible parts are zero the change is shared equally.
-void resizeAxis(double& origin, double& length, double oldSuper, double newSuper, bool minFlexible,
-                bool lengthFlexible, bool maxFlexible) {
-    double delta = newSuper - oldSuper;
-    if (delta == 0) return;
-    double before = origin;
-    double after = oldSuper - origin - length;
-    double total = (minFlexible ? before : 0) + (lengthFlexible ? length : 0) + (maxFlexible ? after : 0);
-    int count = int(minFlexible) + int(lengthFlexible) + int(maxFlexible);
-    if (count == 0) return;
-    auto share = [&](bool flexible, double size) {
-        if (!flexible) return 0.0;
-        return total > 0 ? delta * size / total : delta / count;
-    };
-    origin += share(minFlexible, before);
-    length = std::max(0.0, length + share(lengthFlexible, length));
-}
-
-}  // namespace
 
 void SimView::setFrame(const Rect& frame) {
     Size oldSize = frame_.size;
@@ -42,13 +19,7 @@ void SimView::setFrame(const Rect& frame) {
 
 void SimView::resizeSubviews(Size oldSize) {
     for (auto& sub : subviews_) {
-        Rect f = sub->frame_;
-        unsigned m = sub->autoresizingMask_;
-        resizeAxis(f.origin.x, f.size.width, oldSize.width, frame_.width(), m & Autoresizing::minXMargin,
-                   m & Autoresizing::widthSizable, m & Autoresizing::maxXMargin);
-        resizeAxis(f.origin.y, f.size.height, oldSize.height, frame_.height(), m & Autoresizing::minYMargin,
-                   m & Autoresizing::heightSizable, m & Autoresizing::maxYMargin);
-        sub->setFrame(f);
+        sub->setFrame(autoresizedFrame(sub->frame_, sub->autoresizingMask_, oldSize, frame_.size));
     }
 }
 

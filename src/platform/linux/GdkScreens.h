@@ -1,0 +1,53 @@
+// GdkScreens: the screens of the Screens port from GDK's monitors on X11.
+//
+//   host::GdkScreens screens(gdk_display_get_default());   // after gtk_init, on the main thread
+//
+// Translation: a monitor's geometry is its frame and its work area its visible frame, both
+// converted to global coordinates (GdkCoordinates); its scale factor is the backing scale; its
+// model is the name. The display number ("NSScreenNumber") is the RandR output of the monitor,
+// which stays the same while the output is connected. The primary monitor comes first.
+// Monitors added or removed, and changes of the screen's size or layout, reach the observers once
+// per burst of GDK signals, from an idle callback on the main loop.
+//
+// Thread affinity: the GTK main thread. Signal handlers are disconnected in the destructor.
+#pragma once
+
+#include <gdk/gdk.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/Screens.h"
+
+namespace qvt::host {
+
+class GdkScreens final : public Screens {
+public:
+    explicit GdkScreens(GdkDisplay* display);
+    ~GdkScreens() override;
+    GdkScreens(const GdkScreens&) = delete;
+    GdkScreens& operator=(const GdkScreens&) = delete;
+
+    std::vector<Screen> screens() const override;
+    std::optional<Screen> mainScreen() const override;
+    ObserverToken addScreenParametersObserver(Task onChange) override;
+    void removeObserver(ObserverToken token) override { observers_.erase(token.id); }
+
+    GdkDisplay* display() const { return display_; }
+
+private:
+    static void onMonitorsChanged(gpointer self);
+    static gboolean notifyObservers(gpointer self);
+    Screen describe(GdkMonitor* monitor, int index) const;
+
+    GdkDisplay* display_;
+    std::vector<gulong> displaySignals_;
+    std::vector<gulong> screenSignals_;
+    guint pendingNotification_ = 0;
+    std::map<std::uint64_t, Task> observers_;
+    std::uint64_t nextObserver_ = 1;
+};
+
+}  // namespace qvt::host

@@ -1,0 +1,206 @@
+#include "platform/linux/GtkPanel.h"
+
+#include <cmath>
+
+#include "platform/Check.h"
+#include "platform/linux/GdkCoordinates.h"
+#include "platform/linux/GdkScreens.h"
+#include "platform/linux/GtkPanels.h"
+#include "platform/linux/GtkViewNode.h"
+
+namespace qvt::host {
+
+namespace {
+
+constexpr std::int64_t kDockLevel = 20;
+constexpr std::uint64_t kCanJoinAllSpaces = 1;
+
+GdkWindowTypeHint typeHintForLevel(std::int64_t level) {
+    if (level >= kDockLevel) return GDK_WINDOW_TYPE_HINT_DOCK;
+    if (level > 0) return GDK_WINDOW_TYPE_HINT_UTILITY;
+    return GDK_WINDOW_TYPE_HINT_NORMAL;
+}
+
+}  // namespace
+
+GtkPanel::GtkPanel(GtkPanels& owner, const PanelSpec& spec, std::uint64_t windowNumber)
+    : owner_(&owner),
+      spec_(spec),
+      windowNumber_(windowNumber),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      frame_(spec.contentRect) {
+    properties_.styleMask = spec.styleMask;
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_resizable(window, (spec.styleMask & StyleMask::resizable) != 0);
+    gtk_window_set_accept_focus(window, spec.canBecomeKey);
+    gtk_window_set_focus_on_map(window, spec.canBecomeKey);
+    gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                       GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                       GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+        gtk_widget_set_visual(window_, rgba);
+    }
+    gtk_widget_set_app_paintable(window_, TRUE);
+    handlers_.push_back(g_signal_connect(window_, "realize", G_CALLBACK(&GtkPanel::onRealize), this));
+    handlers_.push_back(g_signal_connect(window_, "draw", G_CALLBACK(&GtkPanel::onDraw), this));
+    handlers_.push_back(
+        g_signal_connect(window_, "notify::is-active", G_CALLBACK(&GtkPanel::onActiveChanged), this));
+    placeWindow();
+}
+
+GtkPanel::~GtkPanel() {
+    for (gulong id : handlers_) g_signal_handler_disconnect(window_, id);
+    if (owner_) owner_->panelDestroyed(window_);
+    if (contentView_) contentView_->moveToWindow({});
+    // The content view's widget is released by its node; the window goes now.
+    if (contentView_) gtk_container_remove(GTK_CONTAINER(window_), contentView_->widget());
+    contentView_.reset();
+    gtk_widget_destroy(window_);
+}
+
+void GtkPanel::setProperties(const PanelProperties& properties) {
+    properties_ = properties;
+    GtkWindow* window = GTK_WINDOW(window_);
+    applyWindowType();
+    gtk_window_set_keep_above(window, properties.level > 0);
+    if (properties.collectionBehavior & kCanJoinAllSpaces)
+        gtk_window_stick(window);
+    else
+        gtk_window_unstick(window);
+    gtk_window_set_title(window, properties.title.c_str());
+    if (properties.minSize.width > 0 || properties.minSize.height > 0) {
+        GdkGeometry hints{};
+        hints.min_width = int(std::lround(properties.minSize.width));
+        hints.min_height = int(std::lround(properties.minSize.height));
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_widget_queue_draw(window_);
+}
+
+// X11 fixes a window's type when it is mapped; a later change of level only changes keep-above.
+void GtkPanel::applyWindowType() {
+    if (gtk_widget_get_realized(window_)) return;
+    gtk_window_set_type_hint(GTK_WINDOW(window_), typeHintForLevel(properties_.level));
+}
+
+void GtkPanel::setFrame(const Rect& frame, bool /*display*/) {
+    frame_ = frame;
+    if (contentView_) contentView_->setFrame({{0, 0}, frame.size});
+    placeWindow();
+}
+
+void GtkPanel::placeWindow() {
+    GdkRectangle placed =
+        GdkCoordinates::toGdk(owner_ ? owner_->display() : gdk_display_get_default(), frame_);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_move(window, placed.x, placed.y);
+    gtk_window_resize(window, std::max(placed.width, 1), std::max(placed.height, 1));
+}
+
+void GtkPanel::setAlphaValue(double alpha) {
+    alpha_ = alpha;
+    gtk_widget_set_opacity(window_, alpha);
+}
+
+void GtkPanel::setIgnoresMouseEvents(bool ignores) {
+    ignoresMouse_ = ignores;
+    applyInputShape();
+}
+
+void GtkPanel::applyInputShape() {
+    if (!gtk_widget_get_realized(window_)) return;  // applied on realize
+    if (ignoresMouse_) {
+        cairo_region_t* empty = cairo_region_create();
+        gtk_widget_input_shape_combine_region(window_, empty);
+        cairo_region_destroy(empty);
+    } else {
+        gtk_widget_input_shape_combine_region(window_, nullptr);
+    }
+}
+
+void GtkPanel::orderFrontRegardless() {
+    applyWindowType();
+    placeWindow();
+    gtk_widget_show(window_);
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) gdk_window_raise(gdkWindow);
+}
+
+void GtkPanel::makeKeyAndOrderFront() {
+    orderFrontRegardless();
+    if (spec_.canBecomeKey) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void GtkPanel::orderOut() {
+    gtk_widget_hide(window_);
+}
+
+std::shared_ptr<View> GtkPanel::contentView() const {
+    return contentView_;
+}
+
+void GtkPanel::setContentView(const std::shared_ptr<View>& view) {
+    if (contentView_) {
+        contentView_->moveToWindow({});
+        gtk_container_remove(GTK_CONTAINER(window_), contentView_->widget());
+    }
+    contentView_ = std::dynamic_pointer_cast<GtkViewNode>(view);
+    QVT_CHECK(!view || contentView_);
+    if (!contentView_) return;
+    contentView_->removeFromSuperview();
+    gtk_container_add(GTK_CONTAINER(window_), contentView_->widget());
+    contentView_->setFrame({{0, 0}, frame_.size});
+    contentView_->moveToWindow(weak_from_this());
+}
+
+std::optional<Screen> GtkPanel::screen() const {
+    if (!owner_) return std::nullopt;
+    std::optional<Screen> best;
+    double bestArea = 0;
+    for (const auto& screen : owner_->screens().screens()) {
+        double area = frame_.overlapArea(screen.frame);
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    return best;
+}
+
+double GtkPanel::backingScaleFactor() const {
+    if (auto s = screen()) return s->backingScaleFactor;
+    return gtk_widget_get_scale_factor(window_);
+}
+
+void GtkPanel::notifyObserver(const Event& event) {
+    if (!observer_) return;
+    auto observer = observer_;
+    observer(event);
+}
+
+void GtkPanel::onRealize(GtkWidget*, gpointer self) {
+    static_cast<GtkPanel*>(self)->applyInputShape();
+}
+
+// The window's own background: fully replaced (not blended) so a clear background stays clear.
+gboolean GtkPanel::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<GtkPanel*>(data);
+    const Color& c = self->properties_.backgroundColor;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, self->properties_.opaque ? 1.0 : c.alpha);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;
+}
+
+void GtkPanel::onActiveChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkPanel*>(data);
+    bool active = gtk_window_is_active(GTK_WINDOW(self->window_));
+    if (self->wasActive_ && !active && self->owner_) self->owner_->panelResignedKey(*self);
+    self->wasActive_ = active;
+}
+
+}  // namespace qvt::host

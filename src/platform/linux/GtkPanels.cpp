@@ -1,0 +1,253 @@
+#include "platform/linux/GtkPanels.h"
+
+#include <algorithm>
+
+#include "platform/linux/GdkCoordinates.h"
+#include "platform/linux/GdkScreens.h"
+#include "platform/linux/GtkPanel.h"
+#include "platform/linux/GtkViewNode.h"
+#include "platform/linux/PixbufImage.h"
+
+namespace qvt::host {
+
+namespace {
+
+// The platform's key code for Escape, the one key the panels act on.
+constexpr std::uint16_t kEscapeKeyCode = 53;
+
+// The private graphics classes of the platform do not exist on this machine.
+class NoRuntimeClasses final : public RuntimeClasses {
+public:
+    bool classExists(std::string_view) const override { return false; }
+    bool isLayerClass(std::string_view) const override { return false; }
+    bool classRespondsTo(std::string_view, std::string_view) const override { return false; }
+    std::shared_ptr<RuntimeObject> sendClassMessage(std::string_view, std::string_view,
+                                                    std::string_view) override {
+        return nullptr;
+    }
+    std::shared_ptr<RuntimeObject> makeInstance(std::string_view) override { return nullptr; }
+};
+
+std::optional<EventType> eventTypeOf(const GdkEvent* event) {
+    switch (event->type) {
+        case GDK_MOTION_NOTIFY: return EventType::mouseMoved;
+        case GDK_BUTTON_PRESS:
+            switch (event->button.button) {
+                case 1: return EventType::leftMouseDown;
+                case 3: return EventType::rightMouseDown;
+                default: return EventType::otherMouseDown;
+            }
+        case GDK_BUTTON_RELEASE:
+            switch (event->button.button) {
+                case 1: return EventType::leftMouseUp;
+                case 3: return EventType::rightMouseUp;
+                default: return EventType::otherMouseUp;
+            }
+        case GDK_ENTER_NOTIFY: return EventType::mouseEntered;
+        case GDK_LEAVE_NOTIFY: return EventType::mouseExited;
+        case GDK_KEY_PRESS: return EventType::keyDown;
+        case GDK_KEY_RELEASE: return EventType::keyUp;
+        case GDK_SCROLL: return EventType::scrollWheel;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+GtkPanels::GtkPanels(GdkScreens& screens, Runtime& runtime, WebViewWidget webViewWidget)
+    : screens_(screens), runtime_(runtime), webViewWidget_(std::move(webViewWidget)) {
+    gdk_event_handler_set(&GtkPanels::handleGdkEvent, this, nullptr);
+}
+
+GtkPanels::~GtkPanels() {
+    // GTK's own dispatch takes over again, as it was before the adapter came.
+    gdk_event_handler_set(
+        +[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+    for (auto& [widget, weak] : panels_) {
+        if (auto panel = weak.lock()) panel->detachFromOwner();
+    }
+}
+
+GdkDisplay* GtkPanels::display() const {
+    return screens_.display();
+}
+
+bool GtkPanels::isActive() const {
+    for (const auto& [widget, weak] : panels_) {
+        if (auto panel = weak.lock(); panel && panel->isKeyWindow()) return true;
+    }
+    return false;
+}
+
+// An X11 application cannot take the focus for itself; the panel it then makes key asks for it.
+void GtkPanels::activateIgnoringOtherApps(bool) {}
+
+std::shared_ptr<Panel> GtkPanels::keyWindow() const {
+    for (const auto& [widget, weak] : panels_) {
+        if (auto panel = weak.lock(); panel && panel->isKeyWindow()) return panel;
+    }
+    return nullptr;
+}
+
+Result<std::shared_ptr<Panel>> GtkPanels::makePanel(const PanelSpec& spec) {
+    if (!display()) return makeError("window_unavailable", "No display to make a window on");
+    auto panel = std::make_shared<GtkPanel>(*this, spec, nextWindowNumber_++);
+    panels_[panel->widget()] = panel;
+    return std::shared_ptr<Panel>(panel);
+}
+
+std::shared_ptr<View> GtkPanels::makeView(const Rect& frame, std::shared_ptr<RuntimeObject> backingLayer) {
+    return std::make_shared<GtkViewNode>(frame, std::move(backingLayer), std::nullopt);
+}
+
+std::shared_ptr<View> GtkPanels::makeVisualEffectView(const Rect& frame, const VisualEffect& effect) {
+    return std::make_shared<GtkViewNode>(frame, nullptr, effect);
+}
+
+Result<std::shared_ptr<View>> GtkPanels::viewForWebView(const std::shared_ptr<WebView>& webView) {
+    if (!webView) return makeError("unsupported_web_view", "No web view given");
+    auto& slot = webViewViews_[webView->identifier()];
+    if (auto existing = slot.lock()) return existing;
+    GtkWidget* widget = webViewWidget_ ? webViewWidget_(*webView) : nullptr;
+    if (!widget) {
+        webViewViews_.erase(webView->identifier());
+        return makeError("unsupported_web_view", "This web view cannot be shown in a panel");
+    }
+    std::shared_ptr<View> view = std::make_shared<GtkViewNode>(webView, widget);
+    slot = view;
+    return view;
+}
+
+Result<std::shared_ptr<const LayerImage>> GtkPanels::loadImage(const std::string& path) {
+    return PixbufImage::load(path);
+}
+
+Point GtkPanels::mouseLocation() const {
+    GdkDisplay* d = display();
+    if (!d) return {};
+    GdkSeat* seat = gdk_display_get_default_seat(d);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return {};
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return GdkCoordinates::pointToGlobal(d, x, y);
+}
+
+EventMonitorToken GtkPanels::addLocalMonitor(EventMask mask, LocalEventHandler handler) {
+    EventMonitorToken token{nextId_++};
+    monitors_[token.id] = Monitor{true, mask, std::move(handler)};
+    return token;
+}
+
+EventMonitorToken GtkPanels::addGlobalMonitor(EventMask mask, GlobalEventHandler) {
+    EventMonitorToken token{nextId_++};
+    monitors_[token.id] = Monitor{false, mask, nullptr};
+    return token;
+}
+
+ObserverToken GtkPanels::addResignKeyObserver(const std::shared_ptr<Panel>& panel, Task onResign) {
+    ObserverToken token{nextId_++};
+    resignObservers_[token.id] = {dynamic_cast<const GtkPanel*>(panel.get()), std::move(onResign)};
+    return token;
+}
+
+void GtkPanels::panelResignedKey(const GtkPanel& panel) {
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, entry] : resignObservers_) {
+        if (entry.first == &panel) ids.push_back(id);
+    }
+    for (auto id : ids) {
+        auto it = resignObservers_.find(id);
+        if (it == resignObservers_.end()) continue;
+        Task task = it->second.second;
+        task();
+    }
+}
+
+void GtkPanels::panelDestroyed(GtkWidget* window) {
+    auto it = panels_.find(window);
+    if (it == panels_.end()) return;
+    std::erase_if(resignObservers_, [&](const auto& entry) {
+        return entry.second.first && entry.second.first->widget() == window;
+    });
+    panels_.erase(it);
+}
+
+void GtkPanels::animate(double duration, TimingFunction, std::vector<PanelAnimation> changes,
+                        Task completion) {
+    for (auto& change : changes) {
+        if (!change.panel) continue;
+        if (change.alpha) change.panel->setAlphaValue(*change.alpha);
+        if (change.frame) change.panel->setFrame(*change.frame, true);
+    }
+    std::erase_if(animations_, [](const ScopedTask& task) { return !task.isPending(); });
+    animations_.emplace_back(runtime_.mainQueue().asyncAfter(duration, std::move(completion)));
+}
+
+RuntimeClasses& GtkPanels::runtimeClasses() {
+    static NoRuntimeClasses none;
+    return none;
+}
+
+void GtkPanels::handleGdkEvent(GdkEvent* event, gpointer self) {
+    static_cast<GtkPanels*>(self)->dispatch(event);
+}
+
+std::shared_ptr<GtkPanel> GtkPanels::panelForWindow(GdkWindow* window) const {
+    if (!window) return nullptr;
+    GdkWindow* toplevel = gdk_window_get_toplevel(window);
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(toplevel, &widget);
+    auto it = panels_.find(static_cast<GtkWidget*>(widget));
+    return it == panels_.end() ? nullptr : it->second.lock();
+}
+
+std::optional<Event> GtkPanels::translate(GdkEvent* event, const std::shared_ptr<GtkPanel>& panel) const {
+    auto type = eventTypeOf(event);
+    if (!type) return std::nullopt;
+    if (event->type == GDK_ENTER_NOTIFY || event->type == GDK_LEAVE_NOTIFY) {
+        // Only crossings of the panel's own edge count; moving between its inner parts does not.
+        if (event->crossing.window != gtk_widget_get_window(panel->widget()) ||
+            event->crossing.detail == GDK_NOTIFY_INFERIOR) {
+            return std::nullopt;
+        }
+    }
+    Event out;
+    out.type = *type;
+    out.window = panel;
+    out.timestamp = gdk_event_get_time(event) / 1000.0;
+    double rootX = 0, rootY = 0;
+    if (gdk_event_get_root_coords(event, &rootX, &rootY)) {
+        Point global = GdkCoordinates::pointToGlobal(display(), rootX, rootY);
+        out.locationInWindow = {global.x - panel->frame().minX(), global.y - panel->frame().minY()};
+    }
+    if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+        out.keyCode = event->key.keyval == GDK_KEY_Escape ? kEscapeKeyCode : event->key.hardware_keycode;
+    }
+    GdkModifierType state;
+    if (gdk_event_get_state(event, &state)) out.modifierFlags = state;
+    return out;
+}
+
+void GtkPanels::dispatch(GdkEvent* event) {
+    auto panel = panelForWindow(event->any.window);
+    std::optional<Event> translated = panel ? translate(event, panel) : std::nullopt;
+    if (translated) {
+        std::vector<std::uint64_t> ids;
+        for (auto& [id, monitor] : monitors_) {
+            if (monitor.isLocal && (monitor.mask & eventMask(translated->type))) ids.push_back(id);
+        }
+        for (auto id : ids) {
+            auto it = monitors_.find(id);
+            if (it == monitors_.end()) continue;
+            auto handler = it->second.local;
+            auto passed = handler(*translated);
+            if (!passed) return;
+            translated = passed;
+        }
+    }
+    gtk_main_do_event(event);
+    if (translated) panel->notifyObserver(*translated);
+}
+
+}  // namespace qvt::host
