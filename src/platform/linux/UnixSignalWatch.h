@@ -1,7 +1,7 @@
 // UnixSignalWatch: delivers termination signals to a handler on the GLib main loop.
 //
-//   host::UnixSignalWatch signals({SIGTERM, SIGINT}, [&](int signal) { app->handleTerminationSignal(signal);
-//   }); runtime.runMainLoop();
+//   host::UnixSignalWatch signals({SIGTERM, SIGINT}, [&](int signal) { onSignal(signal); });
+//   runtime.runMainLoop();
 //
 // The handler never runs in signal context: GLib's unix signal sources (g_unix_signal_add) turn
 // the signal into a main-loop dispatch on the default main context, so the handler may do
