@@ -1,0 +1,262 @@
+#include "platform/linux/HostWebView.h"
+
+#include <atomic>
+
+#include "platform/linux/HostURLSchemeTask.h"
+
+namespace qvt::host {
+
+namespace {
+
+constexpr const char* kOwnerKey = "qvt-host-web-view";
+// Runs in a world of its own, so the page's scripts can neither see nor disturb it.
+constexpr const char* kLoadCheckWorld = "qvtLoadCheck";
+constexpr const char* kAwaitLoadEvent =
+    "if (document.readyState !== 'complete') {"
+    "  await new Promise((resolve) => window.addEventListener('load', resolve, { once: true }));"
+    "}"
+    "return true;";
+
+struct LoadCheck {
+    std::weak_ptr<WebView> view;
+    std::uint64_t generation;
+};
+
+std::uint64_t nextIdentifier() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+WebError webError(const GError* error) {
+    if (!error) return {"WebKitErrorDomain", 0, "unknown error"};
+    return {g_quark_to_string(error->domain), error->code, error->message ? error->message : ""};
+}
+
+ScriptMessage messageFrom(JSCValue* value) {
+    ScriptMessage message;
+    if (jsc_value_is_string(value)) {
+        message.kind = ScriptMessage::BodyKind::string;
+        char* text = jsc_value_to_string(value);
+        message.body = std::string(text ? text : "");
+        g_free(text);
+    } else if (jsc_value_is_object(value) && !jsc_value_is_array(value) && !jsc_value_is_function(value)) {
+        message.kind = ScriptMessage::BodyKind::dictionary;
+        char* json = jsc_value_to_json(value, 0);
+        if (json) message.body = std::string(json);
+        g_free(json);
+        // A value JSON cannot express leaves an exception behind; it must not leak into later calls.
+        jsc_context_clear_exception(jsc_value_get_context(value));
+    }
+    return message;
+}
+
+}  // namespace
+
+HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& configuration)
+    : identifier_(nextIdentifier()),
+      configuration_(configuration),
+      context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
+      contentManager_(webkit_user_content_manager_new()),
+      cancellable_(g_cancellable_new()) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, configuration.isJavaScriptEnabled);
+    webkit_settings_set_enable_developer_extras(settings, configuration.isInspectable);
+    webkit_settings_set_allow_file_access_from_file_urls(settings,
+                                                         configuration.allowsFileAccessFromFileURLs);
+    webkit_settings_set_allow_universal_access_from_file_urls(
+        settings, configuration.allowsUniversalAccessFromFileURLs);
+
+    view_ =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                     contentManager_, "settings", settings, nullptr));
+    g_object_ref_sink(view_);
+    g_object_unref(settings);
+    g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
+
+    signalHandlers_.push_back(
+        {view_, g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this)});
+    signalHandlers_.push_back(
+        {view_, g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this)});
+    signalHandlers_.push_back(
+        {view_, g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this)});
+
+    // Connected before registering, so no message can arrive unheard.
+    for (const auto& [name, handler] : configuration.scriptMessageHandlers) {
+        auto route = std::make_unique<MessageRoute>(MessageRoute{this, name, handler});
+        const std::string signal = "script-message-received::" + name;
+        signalHandlers_.push_back(
+            {contentManager_,
+             g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), route.get())});
+        webkit_user_content_manager_register_script_message_handler(contentManager_, name.c_str());
+        messageRoutes_.push_back(std::move(route));
+    }
+}
+
+HostWebView::~HostWebView() {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+    for (const auto& [instance, id] : signalHandlers_) g_signal_handler_disconnect(instance, id);
+    for (const auto& route : messageRoutes_) {
+        webkit_user_content_manager_unregister_script_message_handler(contentManager_, route->name.c_str());
+    }
+    g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
+    webkit_web_view_stop_loading(view_);
+    if (window_) gtk_widget_destroy(window_);
+    g_object_unref(view_);
+    g_object_unref(contentManager_);
+    g_object_unref(context_);
+}
+
+HostWebView* HostWebView::fromWebKitView(WebKitWebView* view) {
+    return static_cast<HostWebView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
+}
+
+void HostWebView::evaluateJavaScript(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void HostWebView::load(const URLRequest& request) {
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    webkit_web_view_load_request(view_, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+std::optional<std::string> HostWebView::url() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (!uri) return std::nullopt;
+    return std::string(uri);
+}
+
+void HostWebView::setNavigationDelegate(std::weak_ptr<WebViewNavigationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+}
+
+void HostWebView::setBackground(const WebViewBackground& background) {
+    background_ = background;
+    const Color& c = background.layerColor;
+    GdkRGBA rgba{c.red, c.green, c.blue, c.alpha};
+    if (background.drawsBackground) {
+        rgba = GdkRGBA{1, 1, 1, 1};
+    } else if (background.isOpaque) {
+        rgba = GdkRGBA{c.red * c.alpha, c.green * c.alpha, c.blue * c.alpha, 1};
+    }
+    webkit_web_view_set_background_color(view_, &rgba);
+    if (window_) gtk_widget_queue_draw(window_);
+}
+
+void HostWebView::setTextChecking(const TextChecking& textChecking) {
+    webkit_web_context_set_spell_checking_enabled(context_, textChecking.continuousSpellChecking);
+}
+
+void HostWebView::placeInOwnWindow(int width, int height) {
+    if (window_) {
+        gtk_window_resize(GTK_WINDOW(window_), width, height);
+        return;
+    }
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), "Quorvantile");
+    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    // Panels show what lies behind them where the page is transparent, when the screen can.
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+        gtk_widget_set_visual(window_, visual);
+    }
+    gtk_widget_set_app_paintable(window_, TRUE);
+    signalHandlers_.push_back({window_, g_signal_connect(window_, "draw", G_CALLBACK(onWindowDraw), this)});
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
+}
+
+gboolean HostWebView::onWindowDraw(GtkWidget*, cairo_t* cairo, gpointer) {
+    cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+    cairo_paint(cairo);
+    return FALSE;
+}
+
+void HostWebView::startSchemeRequest(WebKitURISchemeRequest* request) {
+    auto task = std::make_shared<HostURLSchemeTask>(request);
+    const char* scheme = webkit_uri_scheme_request_get_scheme(request);
+    for (const auto& [name, handler] : configuration_.urlSchemeHandlers) {
+        if (scheme && name == scheme) {
+            handler->startURLSchemeTask(*this, task);
+            return;
+        }
+    }
+    task->didFailWithError({std::string(kURLErrorDomain), -1002, "No handler for this URL scheme"});
+}
+
+void HostWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* host = static_cast<HostWebView*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+        ++host->loadGeneration_;
+        host->loadFailed_ = false;
+    }
+    if (event != WEBKIT_LOAD_FINISHED || host->loadFailed_) return;
+    if (host->configuration_.isJavaScriptEnabled) {
+        host->confirmLoadComplete();
+    } else {
+        host->reportFinished();
+    }
+}
+
+void HostWebView::confirmLoadComplete() {
+    auto* check = new LoadCheck{weak_from_this(), loadGeneration_};
+    webkit_web_view_call_async_javascript_function(view_, kAwaitLoadEvent, -1, nullptr, kLoadCheckWorld,
+                                                   nullptr, cancellable_, onLoadCheck, check);
+}
+
+void HostWebView::onLoadCheck(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<LoadCheck> check(static_cast<LoadCheck*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) g_object_unref(value);
+    // An error means the page went away first: a new load, a dead content process or a dropped view.
+    if (error) {
+        g_error_free(error);
+        return;
+    }
+    auto view = check->view.lock();
+    if (!view) return;
+    auto* host = static_cast<HostWebView*>(view.get());
+    if (host->loadGeneration_ == check->generation && !host->loadFailed_) host->reportFinished();
+}
+
+void HostWebView::reportFinished() {
+    if (auto delegate = this->delegate()) delegate->didFinishNavigation(self());
+}
+
+gboolean HostWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error,
+                                   gpointer data) {
+    auto* host = static_cast<HostWebView*>(data);
+    host->loadFailed_ = true;
+    if (auto delegate = host->delegate()) {
+        const bool isProvisional = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+        if (isProvisional) {
+            delegate->didFailProvisionalNavigation(host->self(), webError(error));
+        } else {
+            delegate->didFailNavigation(host->self(), webError(error));
+        }
+    }
+    return TRUE;  // no error page
+}
+
+void HostWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* host = static_cast<HostWebView*>(data);
+    if (auto delegate = host->delegate()) delegate->webContentProcessDidTerminate(host->self());
+}
+
+void HostWebView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* route = static_cast<MessageRoute*>(data);
+    ScriptMessage message = messageFrom(webkit_javascript_result_get_js_value(result));
+    message.handlerName = route->name;
+    message.webView = route->owner->weak_from_this();
+    // The handler may drop the view; keep it until the call returns.
+    auto keepAlive = message.webView.lock();
+    auto handler = route->handler;
+    handler->didReceiveScriptMessage(message);
+}
+
+}  // namespace qvt::host

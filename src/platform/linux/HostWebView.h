@@ -1,0 +1,104 @@
+// HostWebView: a WebKitGTK 4.1 web view behind the WebView port.
+//
+// Translation from the port to WebKitGTK:
+// - script messages: each configured name is registered on the view's own user content manager;
+//   an object body arrives as its JSON text (jsc_value_to_json), a string body as the string, an
+//   array or any other value as "other".
+// - custom schemes: the factory registers each scheme once on the web context; requests reach the
+//   handler configured for the requesting view.
+// - navigation: a load is finished once load-changed FINISHED has come without load-failed before
+//   it and the document has also fired its load event (WebKitGTK reports FINISHED while module
+//   scripts may still be pending, where the Mac waits for the load event);
+//   load-failed before the content was committed is a provisional failure; web-process-terminated,
+//   whatever its reason, is a terminated content process. WebKitGTK's own error page is suppressed,
+//   as the Mac shows none.
+// - background: a view that draws its background paints white behind the page, otherwise the layer
+//   colour (composited onto black when the view is opaque). Corner radius, masking and appearance
+//   belong to the window and are not drawn here.
+// - spell checking follows `continuousSpellChecking`, for the whole web context (WebKitGTK has no
+//   per-view switch); the other text services do not exist in WebKitGTK.
+// - first mouse and hover while inactive are GTK's behaviour already. The load timeout is not
+//   enforced: WebKitGTK has no per-request timeout.
+//
+// Thread affinity: the GTK main thread. Signal handlers are disconnected in the destructor.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WebView.h"
+
+namespace qvt::host {
+
+class HostWebView final : public WebView {
+public:
+    HostWebView(WebKitWebContext* context, const WebViewConfiguration& configuration);
+    ~HostWebView() override;
+    HostWebView(const HostWebView&) = delete;
+    HostWebView& operator=(const HostWebView&) = delete;
+
+    void evaluateJavaScript(const std::string& script) override;
+    std::uint64_t identifier() const override { return identifier_; }
+    void load(const URLRequest& request) override;
+    std::optional<std::string> url() const override;
+    void setNavigationDelegate(std::weak_ptr<WebViewNavigationDelegate> delegate) override;
+    void setBackground(const WebViewBackground& background) override;
+    bool isOpaque() const override { return background_.isOpaque; }
+    void setTextChecking(const TextChecking& textChecking) override;
+
+    // ---- for the host's window code and tests ----
+    WebKitWebView* webKitView() const { return view_; }
+    // Puts the view into a toplevel window of its own (undecorated, able to show transparency) and
+    // shows it. The window lives as long as the view.
+    void placeInOwnWindow(int width, int height);
+    GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+
+    // The HostWebView behind a WebKit view, or nullptr.
+    static HostWebView* fromWebKitView(WebKitWebView* view);
+    // A request for one of the configured schemes; answered by the scheme's handler, or failed.
+    void startSchemeRequest(WebKitURISchemeRequest* request);
+
+private:
+    struct MessageRoute {
+        HostWebView* owner;
+        std::string name;
+        std::shared_ptr<ScriptMessageHandler> handler;
+    };
+
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
+    static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                       gpointer self);
+    static void onScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                gpointer route);
+    static gboolean onWindowDraw(GtkWidget* widget, cairo_t* cairo, gpointer self);
+    static void onLoadCheck(GObject* source, GAsyncResult* result, gpointer check);
+    void confirmLoadComplete();
+    void reportFinished();
+
+    std::shared_ptr<WebViewNavigationDelegate> delegate() const { return delegate_.lock(); }
+    std::shared_ptr<WebView> self() { return shared_from_this(); }
+
+    const std::uint64_t identifier_;
+    WebViewConfiguration configuration_;
+    WebKitWebContext* context_;
+    WebKitUserContentManager* contentManager_;
+    WebKitWebView* view_;
+    GtkWidget* window_ = nullptr;
+    std::vector<std::unique_ptr<MessageRoute>> messageRoutes_;
+    std::vector<std::pair<gpointer, gulong>> signalHandlers_;
+    std::weak_ptr<WebViewNavigationDelegate> delegate_;
+    WebViewBackground background_;
+    GCancellable* cancellable_;
+    std::uint64_t loadGeneration_ = 0;  // counts started loads, so a late answer of an old one is ignored
+    bool loadFailed_ = false;
+};
+
+}  // namespace qvt::host

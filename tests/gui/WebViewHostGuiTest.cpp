@@ -1,0 +1,315 @@
+// The web view host on WebKitGTK: the stand-in web application from the built bundle, loaded
+// through the "quorvantile" scheme, talking to a native handler over the bridge.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/bridge/WebUIBridge.h"
+#include "foundation/webview/WebViewHost.h"
+#include "gui/MainLoop.h"
+#include "platform/linux/HostWebView.h"
+#include "platform/linux/HostWebViewFactory.h"
+#include "platform/sim/SimMac.h"
+
+namespace qvt {
+namespace {
+
+using gui::MainLoop;
+
+struct Received {
+    std::string id;
+    std::string type;
+    JSONValue payload;
+    std::uint64_t viewIdentifier;
+};
+
+// Brightness (0 black to 1 white) of one pixel of an RGB(A) picture.
+double brightness(GdkPixbuf* pixbuf, int x, int y) {
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                      x * gdk_pixbuf_get_n_channels(pixbuf);
+    return (p[0] + p[1] + p[2]) / (3.0 * 255.0);
+}
+
+// The brightness farthest from the picture's centre within a rectangle: text drawn there.
+double farthestFromCentre(GdkPixbuf* pixbuf, int x0, int y0, int width, int height) {
+    const double centre = brightness(pixbuf, 400, 300);
+    double farthest = centre;
+    for (int y = y0; y < y0 + height; ++y) {
+        for (int x = x0; x < x0 + width; ++x) {
+            const double b = brightness(pixbuf, x, y);
+            if (std::abs(b - centre) > std::abs(farthest - centre)) farthest = b;
+        }
+    }
+    return farthest;
+}
+
+class WebViewHostGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto factory = host::HostWebViewFactory::create();
+        ASSERT_TRUE(factory.ok()) << factory.error().message;
+        factory_ = std::move(*factory);
+
+        BundleInfo bundle = mac_.bundles.mainBundle();
+        bundle.path = QVT_BUNDLE_DIR;
+        bundle.resourcePath = std::string(QVT_BUNDLE_DIR) + "/Contents/Resources";
+        mac_.bundles.setMainBundle(bundle);
+
+        bridge_ = std::make_shared<WebUIBridge>(
+            [this](const BridgeRequest& request, const std::shared_ptr<WebView>& view) {
+                return answer(request, view);
+            },
+            mac_.log);
+        host_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles);
+    }
+
+    void TearDown() override {
+        host_.reset();
+        bridge_.reset();
+        MainLoop::drain();
+    }
+
+    BridgeResponse answer(const BridgeRequest& request, const std::shared_ptr<WebView>& view) {
+        JSONValue payload = request.payload ? JSONValue(*request.payload) : JSONValue();
+        received_.push_back({request.id, request.type, payload, view ? view->identifier() : 0});
+        if (request.type == "test.fetch") {
+            return BridgeResponse::success(request.id, JSONValue::Object{{"text", trickyText()}});
+        }
+        if (request.type == "test.echo" && request.payload) {
+            return BridgeResponse::success(request.id, *request.payload);
+        }
+        return BridgeResponse::success(request.id, JSONValue::Object{{"state", "ok"}});
+    }
+
+    // Every character that could end or break the single-quoted script string the bridge builds.
+    static std::string trickyText() {
+        return "it's \\ a 'test'\nline two\r\u2028\u2029 \"quoted\" </script><b>é😀</b> \\u2028 \\'";
+    }
+
+    std::shared_ptr<WebView> makeReadyView(WindowCase windowCase) {
+        bool ready = false;
+        auto view = host_->makeWebView(windowCase, bridge_,
+                                       [&ready](const std::shared_ptr<WebView>&) { ready = true; });
+        EXPECT_TRUE(MainLoop::runUntil([&] { return ready; }))
+            << "no ready callback for " << rawValue(windowCase);
+        return view;
+    }
+
+    const Received* waitFor(const std::string& type, std::size_t count = 1) {
+        const Received* found = nullptr;
+        MainLoop::runUntil([&] {
+            std::size_t seen = 0;
+            for (const Received& r : received_) {
+                if (r.type == type && ++seen == count) found = &r;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    std::size_t count(const std::string& type) const {
+        return std::count_if(received_.begin(), received_.end(),
+                             [&](const Received& r) { return r.type == type; });
+    }
+
+    static std::string text(const JSONValue& payload, const char* key) {
+        const JSONValue* value = payload.find(key);
+        return value && value->asString() ? *value->asString() : std::string("<missing>");
+    }
+
+    sim::SimMac mac_;
+    std::unique_ptr<host::HostWebViewFactory> factory_;
+    std::shared_ptr<WebUIBridge> bridge_;
+    std::shared_ptr<WebViewHost> host_;
+    std::deque<Received> received_;
+};
+
+TEST_F(WebViewHostGuiTest, ThePageLoadsThroughTheSchemeAndItsRequestIsAnsweredAsAResponseEvent) {
+    auto view = makeReadyView(WindowCase::taskbar);
+    ASSERT_TRUE(view->url());
+    EXPECT_EQ(view->url()->rfind("quorvantile://webui/index.html?v=", 0), 0u);
+
+    view->evaluateJavaScript(R"(
+        window.qvt.request('test.echo', { kind: window.qvt.kind,
+                                          title: document.querySelector('.panel-title').textContent })
+            .then((response) => window.qvt.request('test.result', { response }));
+    )");
+    const Received* echo = waitFor("test.echo");
+    const Received* result = waitFor("test.result");
+    ASSERT_TRUE(echo && result);
+    EXPECT_EQ(echo->viewIdentifier, view->identifier());
+    EXPECT_EQ(text(echo->payload, "kind"), "taskbar");
+    EXPECT_EQ(text(echo->payload, "title"), "Taskbar");
+
+    const JSONValue* response = result->payload.find("response");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(text(*response, "id"), echo->id);
+    EXPECT_EQ(response->find("ok")->asBool(), true);
+    EXPECT_EQ(*response->find("result"), echo->payload);
+}
+
+TEST_F(WebViewHostGuiTest, BodiesOfEveryShapeAreReadAsTheMacReadsThem) {
+    auto view = makeReadyView(WindowCase::start);
+    view->evaluateJavaScript(R"(
+        window.addEventListener('qvt:response', (event) => {
+            if (event.detail.id === 'unknown') window.qvt.request('test.malformedSeen', event.detail.error);
+        });
+        const post = (body) => window.webkit.messageHandlers.qvtBridge.postMessage(body);
+        post(JSON.stringify({ id: 'as-text', type: 'test.string', payload: { n: 1 } }));
+        post({ id: 'as-object', type: 'test.object', payload: { nested: [1, 'two', null, true] } });
+        post([1, 2, 3]);
+    )");
+    const Received* malformed = waitFor("test.malformedSeen");
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(text(malformed->payload, "code"), "invalid_request");
+    EXPECT_EQ(text(malformed->payload, "message"), "Malformed bridge message");
+
+    const Received* asText = waitFor("test.string");
+    const Received* asObject = waitFor("test.object");
+    ASSERT_TRUE(asText && asObject);
+    EXPECT_EQ(asText->id, "as-text");
+    EXPECT_EQ(asText->payload, (JSONValue(JSONValue::Object{{"n", 1}})));
+    EXPECT_EQ(asObject->id, "as-object");
+    EXPECT_EQ(asObject->payload,
+              (JSONValue(JSONValue::Object{{"nested", JSONValue::Array{1, "two", nullptr, true}}})));
+}
+
+TEST_F(WebViewHostGuiTest, TextThatCouldBreakTheDeliveryScriptArrivesUnchangedBothWays) {
+    auto view = makeReadyView(WindowCase::search);
+    view->evaluateJavaScript(R"(
+        window.qvt.onEvent('test.payload', (payload) => window.qvt.request('test.eventEcho', payload));
+        window.qvt.call('test.fetch').then((result) => window.qvt.request('test.responseEcho', result));
+    )");
+    bridge_->sendEvent("test.payload", JSONValue::Object{{"text", trickyText()}}, *view);
+
+    const Received* fromResponse = waitFor("test.responseEcho");
+    const Received* fromEvent = waitFor("test.eventEcho");
+    ASSERT_TRUE(fromResponse && fromEvent);
+    EXPECT_EQ(text(fromResponse->payload, "text"), trickyText());
+    EXPECT_EQ(text(fromEvent->payload, "text"), trickyText());
+}
+
+TEST_F(WebViewHostGuiTest, ABroadcastReachesEveryLiveViewAndNotADestroyedOne) {
+    std::vector<std::shared_ptr<WebView>> views;
+    for (WindowCase windowCase : {WindowCase::taskbar, WindowCase::calendar, WindowCase::tray}) {
+        views.push_back(makeReadyView(windowCase));
+        views.back()->evaluateJavaScript(
+            "window.qvt.onEvent('test.ping', (p) => window.qvt.request('test.pong', { kind: window.qvt.kind, "
+            "n: p.n }));");
+    }
+    // Subscribed once each view has answered something after the subscription script ran.
+    for (auto& view : views) view->evaluateJavaScript("window.qvt.request('test.subscribed');");
+    ASSERT_TRUE(waitFor("test.subscribed", views.size()));
+
+    const std::uint64_t destroyed = views.back()->identifier();
+    views.pop_back();
+    MainLoop::drain();
+    EXPECT_EQ(bridge_->webViews().size(), 2u);
+
+    bridge_->broadcastEvent("test.ping", JSONValue::Object{{"n", 7}});
+    ASSERT_TRUE(waitFor("test.pong", 2));
+    // One more round trip through each live view: any late pong from a destroyed view would be in by now.
+    for (auto& view : views) view->evaluateJavaScript("window.qvt.request('test.flushed');");
+    ASSERT_TRUE(waitFor("test.flushed", views.size()));
+
+    std::vector<std::string> kinds;
+    for (const Received& r : received_) {
+        if (r.type != "test.pong") continue;
+        EXPECT_NE(r.viewIdentifier, destroyed);
+        EXPECT_EQ(r.payload.find("n")->asNumber(), 7);
+        kinds.push_back(text(r.payload, "kind"));
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"calendar", "taskbar"}));
+}
+
+TEST_F(WebViewHostGuiTest, TerminatingTheWebProcessReloadsThePage) {
+    int readyCalls = 0;
+    auto view = host_->makeWebView(WindowCase::taskbar, bridge_,
+                                   [&](const std::shared_ptr<WebView>&) { ++readyCalls; });
+    ASSERT_TRUE(MainLoop::runUntil([&] { return readyCalls == 1; }));
+    const std::string firstURL = view->url().value_or("");
+
+    auto* hostView = dynamic_cast<host::HostWebView*>(view.get());
+    ASSERT_TRUE(hostView);
+    webkit_web_view_terminate_web_process(hostView->webKitView());
+    ASSERT_TRUE(MainLoop::runUntil(
+        [&] { return mac_.log.contains(LogLevel::error, "webview terminated label=taskbar"); }));
+
+    mac_.runtime.advance(0.2);  // the host's reload delay, in the test's virtual time
+    EXPECT_TRUE(mac_.log.contains(LogLevel::debug, "reloading webview label=taskbar"));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return view->url() && *view->url() != firstURL; }));
+
+    // The reloaded page answers again; the ready callback stays a one-time event.
+    bool alive = false;
+    MainLoop::runUntil([&] {
+        if (count("test.alive") > 0) return alive = true;
+        view->evaluateJavaScript("window.qvt && window.qvt.request('test.alive');");
+        MainLoop::runUntil([&] { return count("test.alive") > 0; }, 0.05);
+        return alive = count("test.alive") > 0;
+    });
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(readyCalls, 1);
+}
+
+// The window's picture comes from WebKit's own snapshot of the view: a UI process built with
+// AddressSanitizer gets nothing from WebKitGTK into its X windows, even for WebKit's smallest example.
+TEST_F(WebViewHostGuiTest, ScreenshotsOfATransparentPanelAndTheOpaqueSettingsWindow) {
+    std::filesystem::create_directories(QVT_SCREENSHOT_DIR);
+    for (WindowCase windowCase : {WindowCase::start, WindowCase::settings}) {
+        SCOPED_TRACE(std::string(rawValue(windowCase)));
+        auto view = makeReadyView(windowCase);
+        auto* hostView = dynamic_cast<host::HostWebView*>(view.get());
+        ASSERT_TRUE(hostView && hostView->window());
+        EXPECT_EQ(view->isOpaque(), windowCase == WindowCase::settings);
+
+        struct Snapshot {
+            bool isDone = false;
+            cairo_surface_t* surface = nullptr;
+        } snapshot;
+        webkit_web_view_get_snapshot(
+            hostView->webKitView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* s = static_cast<Snapshot*>(data);
+                s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                s->isDone = true;
+            },
+            &snapshot);
+        ASSERT_TRUE(MainLoop::runUntil([&] { return snapshot.isDone; }));
+        ASSERT_TRUE(snapshot.surface);
+        GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(snapshot.surface, 0, 0,
+                                                        cairo_image_surface_get_width(snapshot.surface),
+                                                        cairo_image_surface_get_height(snapshot.surface));
+        cairo_surface_destroy(snapshot.surface);
+        ASSERT_TRUE(pixbuf);
+
+        const std::string path =
+            std::string(QVT_SCREENSHOT_DIR) + "/webview-" + std::string(rawValue(windowCase)) + ".png";
+        EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
+        std::printf("screenshot: %s\n", path.c_str());
+
+        // The view fills its 800 x 600 window; the settings page is dark, the start panel light, and
+        // the title stands out from the backdrop.
+        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 800);
+        EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), 600);
+        const double centre = brightness(pixbuf, 400, 300);
+        if (windowCase == WindowCase::settings) {
+            EXPECT_LT(centre, 0.3);
+        } else {
+            EXPECT_GT(centre, 0.7);
+        }
+        EXPECT_GT(std::abs(farthestFromCentre(pixbuf, 10, 10, 150, 40) - centre), 0.4);
+        g_object_unref(pixbuf);
+    }
+}
+
+}  // namespace
+}  // namespace qvt
