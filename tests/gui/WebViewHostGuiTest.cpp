@@ -5,7 +5,6 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -31,24 +30,46 @@ struct Received {
     std::uint64_t viewIdentifier;
 };
 
-// Brightness (0 black to 1 white) of one pixel of an RGB(A) picture.
-double brightness(GdkPixbuf* pixbuf, int x, int y) {
-    const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
-                      x * gdk_pixbuf_get_n_channels(pixbuf);
-    return (p[0] + p[1] + p[2]) / (3.0 * 255.0);
+const guchar* pixel(GdkPixbuf* pixbuf, int x, int y) {
+    return gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+           x * gdk_pixbuf_get_n_channels(pixbuf);
 }
 
-// The brightness farthest from the picture's centre within a rectangle: text drawn there.
-double farthestFromCentre(GdkPixbuf* pixbuf, int x0, int y0, int width, int height) {
-    const double centre = brightness(pixbuf, 400, 300);
-    double farthest = centre;
-    for (int y = y0; y < y0 + height; ++y) {
-        for (int x = x0; x < x0 + width; ++x) {
-            const double b = brightness(pixbuf, x, y);
-            if (std::abs(b - centre) > std::abs(farthest - centre)) farthest = b;
+int alpha(GdkPixbuf* pixbuf, int x, int y) {
+    return gdk_pixbuf_get_has_alpha(pixbuf) ? pixel(pixbuf, x, y)[3] : 255;
+}
+
+bool isUniform(GdkPixbuf* pixbuf) {
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* first = pixel(pixbuf, 0, 0);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); ++y) {
+        for (int x = 0; x < gdk_pixbuf_get_width(pixbuf); ++x) {
+            if (!std::equal(first, first + channels, pixel(pixbuf, x, y))) return false;
         }
     }
-    return farthest;
+    return true;
+}
+
+// WebKit's picture of what the view shows, background included.
+GdkPixbuf* snapshot(host::HostWebView& view) {
+    struct Outcome {
+        bool isDone = false;
+        cairo_surface_t* surface = nullptr;
+    } outcome;
+    webkit_web_view_get_snapshot(
+        view.webKitView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* o = static_cast<Outcome*>(data);
+            o->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            o->isDone = true;
+        },
+        &outcome);
+    if (!MainLoop::runUntil([&] { return outcome.isDone; }) || !outcome.surface) return nullptr;
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_surface(outcome.surface, 0, 0, cairo_image_surface_get_width(outcome.surface),
+                                    cairo_image_surface_get_height(outcome.surface));
+    cairo_surface_destroy(outcome.surface);
+    return pixbuf;
 }
 
 class WebViewHostGuiTest : public ::testing::Test {
@@ -138,8 +159,7 @@ TEST_F(WebViewHostGuiTest, ThePageLoadsThroughTheSchemeAndItsRequestIsAnsweredAs
     EXPECT_EQ(view->url()->rfind("quorvantile://webui/index.html?v=", 0), 0u);
 
     view->evaluateJavaScript(R"(
-        window.qvt.request('test.echo', { kind: window.qvt.kind,
-                                          title: document.querySelector('.panel-title').textContent })
+        window.qvt.request('test.echo', { kind: window.qvt.kind, panel: document.documentElement.dataset.panel })
             .then((response) => window.qvt.request('test.result', { response }));
     )");
     const Received* echo = waitFor("test.echo");
@@ -147,7 +167,7 @@ TEST_F(WebViewHostGuiTest, ThePageLoadsThroughTheSchemeAndItsRequestIsAnsweredAs
     ASSERT_TRUE(echo && result);
     EXPECT_EQ(echo->viewIdentifier, view->identifier());
     EXPECT_EQ(text(echo->payload, "kind"), "taskbar");
-    EXPECT_EQ(text(echo->payload, "title"), "Taskbar");
+    EXPECT_EQ(text(echo->payload, "panel"), "taskbar");
 
     const JSONValue* response = result->payload.find("response");
     ASSERT_TRUE(response);
@@ -271,43 +291,30 @@ TEST_F(WebViewHostGuiTest, ScreenshotsOfATransparentPanelAndTheOpaqueSettingsWin
         ASSERT_TRUE(hostView && hostView->window());
         EXPECT_EQ(view->isOpaque(), windowCase == WindowCase::settings);
 
-        struct Snapshot {
-            bool isDone = false;
-            cairo_surface_t* surface = nullptr;
-        } snapshot;
-        webkit_web_view_get_snapshot(
-            hostView->webKitView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* s = static_cast<Snapshot*>(data);
-                s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                s->isDone = true;
-            },
-            &snapshot);
-        ASSERT_TRUE(MainLoop::runUntil([&] { return snapshot.isDone; }));
-        ASSERT_TRUE(snapshot.surface);
-        GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(snapshot.surface, 0, 0,
-                                                        cairo_image_surface_get_width(snapshot.surface),
-                                                        cairo_image_surface_get_height(snapshot.surface));
-        cairo_surface_destroy(snapshot.surface);
-        ASSERT_TRUE(pixbuf);
-
+        GdkPixbuf* shown = snapshot(*hostView);
+        ASSERT_TRUE(shown);
         const std::string path =
             std::string(QVT_SCREENSHOT_DIR) + "/webview-" + std::string(rawValue(windowCase)) + ".png";
-        EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
+        EXPECT_TRUE(gdk_pixbuf_save(shown, path.c_str(), "png", nullptr, nullptr));
         std::printf("screenshot: %s\n", path.c_str());
+        EXPECT_EQ(gdk_pixbuf_get_width(shown), 800);
+        EXPECT_EQ(gdk_pixbuf_get_height(shown), 600);
+        EXPECT_FALSE(isUniform(shown));  // the page drew something
+        g_object_unref(shown);
 
-        // The view fills its 800 x 600 window; the settings page is dark, the start panel light, and
-        // the title stands out from the backdrop.
-        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 800);
-        EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), 600);
-        const double centre = brightness(pixbuf, 400, 300);
-        if (windowCase == WindowCase::settings) {
-            EXPECT_LT(centre, 0.3);
-        } else {
-            EXPECT_GT(centre, 0.7);
-        }
-        EXPECT_GT(std::abs(farthestFromCentre(pixbuf, 10, 10, 150, 40) - centre), 0.4);
-        g_object_unref(pixbuf);
+        // With the page's own content hidden, what remains is the view's background: nothing at
+        // all for a panel, so its backdrop shows through; a solid one for the settings window.
+        view->evaluateJavaScript(
+            "document.documentElement.style.background = 'transparent';"
+            "document.documentElement.style.colorScheme = 'light';"
+            "document.body.style.visibility = 'hidden';"
+            "window.qvt.request('test.hidden');");
+        ASSERT_TRUE(waitFor("test.hidden", windowCase == WindowCase::settings ? 2 : 1));
+        GdkPixbuf* background = snapshot(*hostView);
+        ASSERT_TRUE(background);
+        EXPECT_TRUE(isUniform(background));
+        EXPECT_EQ(alpha(background, 400, 300), windowCase == WindowCase::settings ? 255 : 0);
+        g_object_unref(background);
     }
 }
 
