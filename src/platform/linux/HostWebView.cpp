@@ -101,6 +101,10 @@ HostWebView::~HostWebView() {
     }
     g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
     webkit_web_view_stop_loading(view_);
+    // A view whose owner is gone leaves whatever container showed it, so no orphaned page stays on screen.
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_))) {
+        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+    }
     if (window_) gtk_widget_destroy(window_);
     g_object_unref(view_);
     g_object_unref(contentManager_);
