@@ -161,11 +161,17 @@ Result<PlistValue> dictionaryValue(plist_t node) {
     plist_dict_new_iter(node, &iter);
     std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
     while (true) {
-        char* key = nullptr;
+        // The key is fetched apart from the value: libplist asserts when asked for the text of a
+        // key node that a malformed file left as another type.
         plist_t item = nullptr;
-        plist_dict_next_item(node, iter, &key, &item);
-        std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
+        plist_dict_next_item(node, iter, nullptr, &item);
         if (!item) break;
+        plist_t keyNode = plist_dict_item_get_key(item);
+        if (!keyNode || plist_get_node_type(keyNode) != PLIST_KEY)
+            return invalid("dictionary key is not text");
+        char* key = nullptr;
+        plist_get_key_val(keyNode, &key);
+        std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
         if (!key) return invalid("dictionary entry without a key");
         auto value = fromNode(item);
         if (!value) return value.error();

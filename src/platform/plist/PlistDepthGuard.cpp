@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qvt {
@@ -38,6 +39,9 @@ public:
     struct Container {
         std::uint64_t refsStart = 0;
         std::uint64_t refCount = 0;
+        bool isDictionary = false;
+
+        bool isKeyAt(std::uint64_t index) const { return isDictionary && index < refCount / 2; }
     };
 
     static Result<BinaryObjects> open(std::string_view bytes) {
@@ -93,11 +97,51 @@ public:
         if (count > tableStart_ || refCount > (tableStart_ - cursor) / refWidth_) {
             return malformed("references past the object table");
         }
-        return std::optional<Container>(Container{cursor, refCount});
+        return std::optional<Container>(Container{cursor, refCount, type == 0xD});
+    }
+
+    // A dictionary key must be ASCII or UTF-16 text without NUL: libplist aborts the process when
+    // asked for the text of any other key.
+    Result<void> checkKey(std::uint64_t object) const {
+        std::uint64_t offset = objectOffset(object);
+        if (offset < kBinaryMagic.size() || offset >= tableStart_)
+            return malformed("object offset out of range");
+        auto marker = static_cast<unsigned char>(bytes_[offset]);
+        unsigned type = marker >> 4;
+        if (type != 0x5 && type != 0x6) return malformed("dictionary key is not text");
+        auto length = lengthAt(offset);
+        if (!length) return length.error();
+        auto [count, start] = *length;
+        std::uint64_t width = type == 0x6 ? 2 : 1;
+        if (count > (tableStart_ - start) / width) return malformed("key past the object table");
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (readBigEndian(bytes_, start + i * width, static_cast<unsigned>(width)) == 0) {
+                return malformed("dictionary key holds NUL");
+            }
+        }
+        return {};
     }
 
 private:
     explicit BinaryObjects(std::string_view bytes) : bytes_(bytes) {}
+
+    std::uint64_t objectOffset(std::uint64_t object) const {
+        return readBigEndian(bytes_, tableStart_ + object * offsetWidth_, offsetWidth_);
+    }
+
+    // The element count of the object at `offset` and where its contents start: the marker's low
+    // nibble, or an integer object after the marker when the nibble is 0xF.
+    Result<std::pair<std::uint64_t, std::uint64_t>> lengthAt(std::uint64_t offset) const {
+        std::uint64_t count = static_cast<unsigned char>(bytes_[offset]) & 0x0F;
+        std::uint64_t cursor = offset + 1;
+        if (count != 0x0F) return std::pair{count, cursor};
+        if (cursor >= tableStart_) return malformed("truncated count");
+        auto intMarker = static_cast<unsigned char>(bytes_[cursor]);
+        unsigned width = 1u << (intMarker & 0x0F);
+        if ((intMarker >> 4) != 0x1 || width > 8 || cursor + 1 + width > tableStart_)
+            return malformed("bad count");
+        return std::pair{readBigEndian(bytes_, cursor + 1, width), cursor + 1 + width};
+    }
 
     std::string_view bytes_;
     unsigned offsetWidth_ = 0;
@@ -112,6 +156,7 @@ struct ObjectFacts {
     static constexpr int kOnPath = -1;
     int height = kUnvisited;  // containers on the longest path down from here, this one included
     std::uint64_t expandedNodes = 0;
+    bool isCheckedKey = false;
 };
 
 struct Frame {
@@ -144,7 +189,8 @@ Result<void> PlistDepthGuard::checkBinary(std::string_view bytes, int maxDepth) 
         auto container = objects.containerAt(object);
         if (!container) return container.error();
         if (!*container) {
-            facts[object] = {0, 1};
+            facts[object].height = 0;
+            facts[object].expandedNodes = 1;
             return false;
         }
         if (static_cast<int>(path.size()) >= maxDepth) return tooDeep(maxDepth);
@@ -159,9 +205,14 @@ Result<void> PlistDepthGuard::checkBinary(std::string_view bytes, int maxDepth) 
         Frame& frame = path.back();
         if (frame.next < frame.container.refCount) {
             if (referenceBudget-- == 0) return malformed("overlapping objects");
+            bool isKey = frame.container.isKeyAt(frame.next);
             auto child = objects.reference(frame.container, frame.next++);
             if (!child) return child.error();
             ObjectFacts& known = facts[*child];
+            if (isKey && !known.isCheckedKey) {
+                QVT_TRY(objects.checkKey(*child));
+                known.isCheckedKey = true;
+            }
             if (known.height == ObjectFacts::kOnPath) return malformed("reference cycle");
             if (known.height == ObjectFacts::kUnvisited) {
                 auto isContainer = enter(*child);
@@ -175,7 +226,8 @@ Result<void> PlistDepthGuard::checkBinary(std::string_view bytes, int maxDepth) 
         }
         Frame done = frame;
         path.pop_back();
-        facts[done.object] = {done.tallestChild + 1, done.nodes};
+        facts[done.object].height = done.tallestChild + 1;
+        facts[done.object].expandedNodes = done.nodes;
         if (done.nodes > kMaxExpandedNodes) return malformed("shared objects expand too far");
         if (!path.empty()) {
             Frame& parent = path.back();

@@ -6,7 +6,8 @@
 // list, so a small crafted file nested a hundred thousand levels deep overflows the stack. This
 // pass measures nesting without recursion: for binary lists it walks the object table (refusing
 // reference cycles and object tables that make the walk quadratic), for XML it counts open
-// array and dict elements. Thread affinity: none.
+// array and dict elements. It also refuses binary dictionary keys that are not NUL-free text, on
+// which libplist aborts the process. Thread affinity: none.
 #pragma once
 
 #include <string_view>
@@ -18,7 +19,8 @@ namespace qvt {
 class PlistDepthGuard {
 public:
     // Succeeds when no path nests more than `maxDepth` arrays and dictionaries. Errors:
-    // "too_deep", "invalid_plist" (a binary list whose tables are malformed or cyclic).
+    // "too_deep", "invalid_plist" (a binary list whose tables are malformed or cyclic, or whose
+    // dictionary keys are not text).
     static Result<void> check(std::string_view bytes, int maxDepth);
 
 private:

@@ -212,6 +212,11 @@ TEST(PlistCodec, RefusesMalformedAndHostileInput) {
         {"exponentialSharing", binaryList(doubling), "invalid_plist"},
         {"referenceOutOfRange", outOfRange, "invalid_plist"},
         {"deepBinary", binaryList(deepChain), "too_deep"},
+        {"integerKey", binaryList({std::string("\xD1") + ref(1) + ref(2), "\x10\x05", "\x51x"}),
+         "invalid_plist"},
+        {"asciiKeyWithNul",
+         binaryList({std::string("\xD1") + ref(1) + ref(2), std::string("\x52\x61\x00", 3), "\x51x"}),
+         "invalid_plist"},
         {"deepXml", nestedXml(100'000), "too_deep"},
     };
     for (const auto& c : cases) {
@@ -226,6 +231,11 @@ TEST(PlistCodec, AcceptsNestingUpToTheLimitAndSharedObjects) {
     EXPECT_TRUE(PlistCodec::decode(*PlistCodec::encode(nested(PlistCodec::kMaxDepth), PlistFormat::binary)));
     // Writers share equal objects; one string referenced from three places is ordinary.
     auto shared = PlistCodec::decode(binaryList({arrayObject({1, 1, 1}), "\x51x"}));
+    auto sharedKey =
+        PlistCodec::decode(binaryList({arrayObject({1, 1}), std::string("\xD1") + ref(2) + ref(2), "\x51k"}));
+    ASSERT_TRUE(sharedKey) << sharedKey.error().message;
+    EXPECT_EQ(*sharedKey, PlistValue::array(
+                              {PlistValue::dictionary({{"k", "k"}}), PlistValue::dictionary({{"k", "k"}})}));
     ASSERT_TRUE(shared) << shared.error().message;
     EXPECT_EQ(*shared, PlistValue::array({"x", "x", "x"}));
 }
@@ -245,6 +255,14 @@ TEST(PlistCodec, ReadsKeyedArchiveUidsAsTheirDictionaryForm) {
     auto decoded = PlistCodec::decode(binaryList({arrayObject({1}), std::string("\x80\x05", 2)}));
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(*decoded, PlistValue::array({PlistValue::dictionary({{"CF$UID", 5}})}));
+}
+
+TEST(PlistCodec, RefusesADictionaryKeyHoldingNul) {
+    // Found by fuzzing: libplist 2.2 aborts the process when asked for the text of a UTF-16 key
+    // that holds a NUL.
+    auto decoded = PlistCodec::readFile(QVT_TEST_DATA "/plist/utf16-key-with-nul.bplist");
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().code, "invalid_plist");
 }
 
 TEST(PlistCodec, ReadFileReportsAMissingFile) {
