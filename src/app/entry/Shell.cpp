@@ -1,0 +1,323 @@
+#include "app/entry/Shell.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "app/AppDelegate.h"
+#include "app/AutomationChannel.h"
+#include "app/AutomationWebViewFactory.h"
+#include "app/RoutingPreferences.h"
+#include "app/RoutingProcesses.h"
+#include "app/WindowCoordinatorAdapter.h"
+#include "app/entry/ConsoleLog.h"
+#include "app/entry/OwnBundle.h"
+#include "app/entry/SimClockPump.h"
+#include "app/entry/StatusReport.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/webview/WebViewHost.h"
+#include "panels/WindowCoordinator.h"
+#include "platform/linux/GdkScreens.h"
+#include "platform/linux/GtkAlerts.h"
+#include "platform/linux/GtkPanels.h"
+#include "platform/linux/HostRuntime.h"
+#include "platform/linux/HostWebView.h"
+#include "platform/linux/HostWebViewFactory.h"
+#include "platform/linux/PlistFilePreferences.h"
+#include "platform/linux/PosixProcesses.h"
+#include "platform/linux/ScreenSnapshot.h"
+#include "platform/linux/UnixSignalWatch.h"
+#include "platform/sim/SimMac.h"
+
+namespace qvt {
+
+namespace {
+
+// Time for the page to paint what it rendered before the screen is read.
+constexpr double kScreenshotSettleSeconds = 0.4;
+constexpr std::string_view kDockDomain = "com.apple.dock";
+
+Result<std::string> readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return makeError("io_error", "Cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+JSONValue frameJSON(const Rect& frame) {
+    return JSONValue::Object{{"x", frame.origin.x},
+                             {"y", frame.origin.y},
+                             {"width", frame.size.width},
+                             {"height", frame.size.height}};
+}
+
+}  // namespace
+
+struct Shell::Parts {
+    Parts(const CommandLineOptions& options, sim::SimScenario scenario)
+        : options(options),
+          scenario(std::move(scenario)),
+          log(options.logLevel),
+          files(options.preferencesDirectory.value_or(host::PlistFilePreferences::defaultFolder()), log) {}
+
+    Platform platform() {
+        return Platform{runtime,           log,          preferences,     mac.bundles,       *webViews,
+                        processes,         mac.files,    mac.workspace,   mac.accessibility, mac.windowServer,
+                        mac.screenCapture, mac.calendar, mac.appleScript, mac.images,        *screens,
+                        *panels,           alerts};
+    }
+
+    CommandLineOptions options;
+    sim::SimScenario scenario;
+    std::string automationScript;
+
+    host::HostRuntime runtime;
+    ConsoleLog log;
+    Logger logger{log, "Shell"};
+    StatusReport status{options.statusFilePath, log};
+    sim::SimMac mac;
+    std::unique_ptr<SimClockPump> pump;
+    host::PlistFilePreferences files;
+    RoutingPreferences preferences{files, mac.preferences};
+    host::PosixProcesses hostProcesses;
+    RoutingProcesses processes{mac.processes, hostProcesses};
+    std::unique_ptr<host::HostWebViewFactory> hostWebViews;
+    std::shared_ptr<AutomationChannel> automation;
+    std::unique_ptr<AutomationWebViewFactory> automationWebViews;
+    WebViewFactory* webViews = nullptr;
+    std::unique_ptr<host::GdkScreens> screens;
+    std::unique_ptr<host::GtkPanels> panels;
+    host::GtkAlerts alerts;
+    std::unique_ptr<SettingsStore> settings;
+    std::weak_ptr<WindowCoordinator> coordinator;
+    std::shared_ptr<AppDelegate> app;
+    std::unique_ptr<host::UnixSignalWatch> signals;
+
+    bool sawTaskbar = false;
+    bool sawTaskbarRendered = false;
+    std::optional<int> endingSignal;
+    int exitStatus = 0;
+    ScopedTask screenshotTask;
+};
+
+Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, sim::SimScenario scenario) {
+    auto parts = std::make_unique<Parts>(options, std::move(scenario));
+    if (options.automationScriptPath) {
+        auto script = readTextFile(*options.automationScriptPath);
+        QVT_TRY(script);
+        parts->automationScript = std::move(*script);
+    }
+    QVT_TRY(parts->scenario.applyTo(parts->mac));
+    // The simulated Mac reads bundles from real folders, the program's own among them.
+    auto bundle = ownBundle(parts->mac.bundles);
+    if (!bundle)
+        return makeError("no_bundle",
+                         "quorvantile must run from its bundle (Quorvantile.app/Contents/MacOS)");
+    parts->mac.bundles.setMainBundle(std::move(*bundle));
+
+    auto webViews = host::HostWebViewFactory::create({.placesViewsInOwnWindows = false});
+    QVT_TRY(webViews);
+    parts->hostWebViews = std::move(*webViews);
+    parts->webViews = parts->hostWebViews.get();
+    parts->screens = std::make_unique<host::GdkScreens>(gdk_display_get_default());
+    parts->panels =
+        std::make_unique<host::GtkPanels>(*parts->screens, parts->runtime, [](const WebView& view) {
+            auto* hostView = dynamic_cast<const host::HostWebView*>(&view);
+            return hostView ? GTK_WIDGET(hostView->webKitView()) : nullptr;
+        });
+    return std::unique_ptr<Shell>(new Shell(std::move(parts)));
+}
+
+Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
+    auto& p = *parts_;
+    // Scripts of the shell's own pages report through the automation channel only when something
+    // outside asked to follow the run.
+    if (p.options.statusFilePath || p.options.screenshotPath || p.options.automationScriptPath) {
+        p.automation = std::make_shared<AutomationChannel>(
+            [this](const JSONValue::Object& message, const std::shared_ptr<WebView>& sender) {
+                onAutomationMessage(message, sender);
+            });
+        p.automationWebViews = std::make_unique<AutomationWebViewFactory>(*p.hostWebViews, p.automation);
+        p.webViews = p.automationWebViews.get();
+    }
+    p.pump = std::make_unique<SimClockPump>(p.runtime, p.mac.runtime);
+    p.settings = std::make_unique<SettingsStore>(p.preferences, p.mac.bundles, p.log);
+    p.app = AppDelegate::create({
+        .platform = p.platform(),
+        .settingsStore = *p.settings,
+        .makeWindowCoordinator =
+            [this](const AppDelegate::LaunchContext& launch) { return makeCoordinator(launch); },
+        .replyToApplicationShouldTerminate =
+            [this](bool shouldTerminate) {
+                if (shouldTerminate) parts_->runtime.quitMainLoop();
+            },
+    });
+    p.signals = std::make_unique<host::UnixSignalWatch>(std::vector<int>{SIGTERM, SIGINT},
+                                                        [this](int signal) { onTerminationSignal(signal); });
+}
+
+Shell::~Shell() = default;
+
+std::shared_ptr<AppWindowCoordinator> Shell::makeCoordinator(const AppDelegate::LaunchContext& launch) {
+    auto& p = *parts_;
+    auto webViewHost = WebViewHost::create(*p.webViews, p.runtime, p.log, p.mac.bundles);
+    auto coordinator = WindowCoordinator::create({
+        .bridge = launch.bridge,
+        .webViewHost = webViewHost,
+        .settingsStore = launch.settingsStore,
+        .runtime = p.runtime,
+        .log = p.log,
+        .screens = *p.screens,
+        .panels = *p.panels,
+        .resourcePath = p.mac.bundles.mainBundle().resourcePath,
+        .onWebViewReady =
+            [this, forward = launch.onWebViewLoaded](WindowCase kind, const std::shared_ptr<WebView>& view) {
+                if (forward) forward(kind, view);
+                onWebViewLoaded(kind, view);
+            },
+    });
+    p.coordinator = coordinator;
+    return std::make_shared<WindowCoordinatorAdapter>(coordinator, *p.panels, p.log);
+}
+
+int Shell::run() {
+    auto& p = *parts_;
+    p.status.set("pid", ::getpid());
+    p.status.set("scenario", p.scenario.name());
+    p.status.set("state", "starting");
+    p.runtime.mainQueue().async([this] {
+        parts_->app->applicationDidFinishLaunching();
+        parts_->status.set("state", "running");
+        parts_->logger.info("launched scenario=\"" + parts_->scenario.name() + "\"");
+    });
+    p.runtime.runMainLoop();
+    end();
+    return p.exitStatus;
+}
+
+void Shell::onTerminationSignal(int signal) {
+    auto& p = *parts_;
+    if (p.endingSignal) return;
+    p.endingSignal = signal;
+    p.exitStatus = p.app->handleTerminationSignal(signal);
+    p.runtime.quitMainLoop();
+}
+
+void Shell::onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view) {
+    auto& p = *parts_;
+    if (kind != WindowCase::taskbar || p.sawTaskbar) return;
+    p.sawTaskbar = true;
+    p.status.set("taskbarLoaded", JSONValue::Object{{"monotonicSeconds", StatusReport::monotonicNow()}});
+    p.logger.info("taskbar loaded");
+    if (p.automation) view->evaluateJavaScript(AutomationChannel::taskbarRenderedProbeScript());
+}
+
+void Shell::onAutomationMessage(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender) {
+    auto& p = *parts_;
+    auto event = message.find("event");
+    bool isRendered = event != message.end() && event->second == JSONValue("taskbarRendered");
+    if (!isRendered) {
+        JSONValue::Object entry = message;
+        entry.emplace("taskbarFrames", taskbarFrames());
+        entry.emplace("monotonicSeconds", StatusReport::monotonicNow());
+        p.status.append("automation", std::move(entry));
+        return;
+    }
+    if (p.sawTaskbarRendered) return;
+    p.sawTaskbarRendered = true;
+    JSONValue::Object rendered = message;
+    rendered.emplace("monotonicSeconds", StatusReport::monotonicNow());
+    rendered.emplace("taskbarFrames", taskbarFrames());
+    rendered.emplace("dockPreferences", dockPreferences());
+    p.status.set("taskbarRendered", std::move(rendered));
+    p.logger.info("taskbar rendered");
+
+    std::weak_ptr<WebView> taskbar = sender;
+    if (p.options.screenshotPath) {
+        p.screenshotTask = p.runtime.mainQueue().asyncAfter(kScreenshotSettleSeconds, [this, taskbar] {
+            takeScreenshot();
+            runAutomationScript(taskbar.lock());
+        });
+    } else {
+        runAutomationScript(sender);
+    }
+}
+
+void Shell::takeScreenshot() {
+    auto& p = *parts_;
+    const std::string& path = *p.options.screenshotPath;
+    if (auto written = host::ScreenSnapshot::writePNG(path); !written) {
+        p.logger.error(written.error().message);
+        p.status.set("screenshot", JSONValue::Object{{"error", written.error().message}});
+        return;
+    }
+    p.logger.info("screenshot written to " + path);
+    p.status.set("screenshot", JSONValue::Object{{"path", path}});
+}
+
+void Shell::runAutomationScript(const std::shared_ptr<WebView>& taskbar) {
+    auto& p = *parts_;
+    if (p.automationScript.empty() || !taskbar) return;
+    taskbar->evaluateJavaScript(p.automationScript);
+}
+
+JSONValue Shell::taskbarFrames() const {
+    JSONValue::Array frames;
+    if (auto coordinator = parts_->coordinator.lock()) {
+        for (const auto& [display, panel] : coordinator->taskbarWindows()) {
+            frames.push_back(
+                JSONValue::Object{{"display", display}, {"frame", frameJSON(panel->panel().frame())}});
+        }
+    }
+    return frames;
+}
+
+JSONValue Shell::dockPreferences() const {
+    JSONValue::Object contents;
+    for (const auto& [key, value] : parts_->mac.preferences.domainContents(kDockDomain)) {
+        contents.emplace(key, StatusReport::toJSON(value));
+    }
+    return contents;
+}
+
+void Shell::end() {
+    auto& p = *parts_;
+    p.logger.info(p.endingSignal ? "ending on signal " + std::to_string(*p.endingSignal) : "ending");
+    if (!p.endingSignal) p.app->applicationWillTerminate();
+
+    // What the Mac is left with, observed before anything is torn down.
+    auto scenarioDock = p.scenario.preferenceDomains().find(std::string(kDockDomain));
+    PlistValue::Dictionary originalDock = scenarioDock == p.scenario.preferenceDomains().end()
+                                              ? PlistValue::Dictionary{}
+                                              : scenarioDock->second;
+    JSONValue::Object dock{
+        {"preferences", dockPreferences()},
+        {"restartCount", p.mac.dock.restartCount()},
+        {"showsScenarioPreferences", p.mac.dock.runningPreferences() == originalDock},
+        {"overrideStateSaved",
+         p.preferences.value(kStandardDefaultsDomain, kDockOverrideStateKey).has_value()},
+    };
+
+    p.screenshotTask.cancel();
+    p.signals.reset();
+    p.app.reset();
+    p.pump.reset();
+    // Every worker thread is joined before the preferences are flushed for the last time, so no
+    // late write can slip in after it.
+    p.runtime.shutdown();
+    bool flushed = true;
+    if (auto synced = p.files.synchronize(kStandardDefaultsDomain); !synced) {
+        flushed = false;
+        p.logger.error("preferences not flushed at exit: " + synced.error().message);
+    }
+    JSONValue::Object exit{
+        {"status", p.exitStatus}, {"dock", std::move(dock)}, {"preferencesFlushed", flushed}};
+    if (p.endingSignal) exit.emplace("signal", *p.endingSignal);
+    p.status.set("exit", std::move(exit));
+    p.status.set("state", "exited");
+}
+
+}  // namespace qvt

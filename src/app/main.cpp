@@ -1,0 +1,64 @@
+// The process entry: reads the command line, loads the simulated Mac's scenario and runs the shell.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/CommandLine.h"
+#include "app/entry/OwnBundle.h"
+#include "app/entry/Shell.h"
+#include "platform/sim/SimBundles.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimPrivacy.h"
+#include "platform/sim/SimScenario.h"
+
+namespace {
+
+constexpr int kUsageErrorStatus = 2;
+constexpr int kFailureStatus = 1;
+
+std::string versionText() {
+    qvt::sim::SimPrivacy privacy;
+    qvt::sim::SimFileSystem files(privacy);
+    qvt::sim::SimBundles bundles(files);
+    auto bundle = ownBundle(bundles).value_or(qvt::BundleInfo{});
+    return "quorvantile " + bundle.infoString("CFBundleShortVersionString").value_or("unknown") + " (" +
+           bundle.infoString("CFBundleVersion").value_or("unknown") + ")";
+}
+
+qvt::Result<qvt::sim::SimScenario> loadScenario(const std::optional<std::string>& path) {
+    if (!path) return qvt::sim::SimScenario::builtIn();
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return qvt::makeError("io_error", *path + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto scenario = qvt::sim::SimScenario::parse(text.str());
+    if (!scenario) return qvt::makeError(scenario.error().code, *path + ": " + scenario.error().message);
+    return scenario;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto commandLine = qvt::parseCommandLine(argc, argv, versionText());
+    if (commandLine.action == qvt::CommandLine::Action::exit) {
+        std::fputs(commandLine.text.c_str(), commandLine.exitStatus == 0 ? stdout : stderr);
+        return commandLine.exitStatus;
+    }
+    const auto& options = commandLine.options;
+    if (options.printBuiltInScenario) {
+        std::cout << qvt::sim::SimScenario::builtInText();
+        return 0;
+    }
+    auto scenario = loadScenario(options.scenarioPath);
+    if (!scenario) {
+        std::cerr << "quorvantile: " << scenario.error().message << '\n';
+        return kUsageErrorStatus;
+    }
+    auto shell = qvt::Shell::create(options, std::move(*scenario));
+    if (!shell) {
+        std::cerr << "quorvantile: " << shell.error().message << '\n';
+        return kFailureStatus;
+    }
+    return (*shell)->run();
+}
