@@ -125,36 +125,48 @@ void WebUIBridge::broadcastEvent(std::string type, std::optional<JSONValue::Obje
 std::string WebUIBridge::escapeForJavaScriptLiteral(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        switch (c) {
-            case '\\': out += "\\\\"; continue;
-            case '\'': out += "\\'"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            default: break;
-        }
-        // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8; both end a line in a script.
-        if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-            out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-            continue;
-        }
-        out += c;
-    }
+    escapeInto(out, text);
     return out;
 }
 
+void WebUIBridge::escapeInto(std::string& out, std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t special = text.find_first_of("\\'\n\r\xE2", i);
+        if (special == std::string_view::npos) special = text.size();
+        out.append(text.data() + i, special - i);
+        if (special == text.size()) break;
+        i = special + 1;
+        switch (text[special]) {
+            case '\\': out += "\\\\"; break;
+            case '\'': out += "\\'"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8; both end a line in older engines.
+                if (special + 2 < text.size() && text[special + 1] == '\x80' &&
+                    (text[special + 2] == '\xA8' || text[special + 2] == '\xA9')) {
+                    out += text[special + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                    i = special + 3;
+                } else {
+                    out += text[special];
+                }
+        }
+    }
+}
+
 std::string WebUIBridge::deliveryScript(std::string_view eventName, std::string_view jsonText) {
-    std::string escaped = escapeForJavaScriptLiteral(jsonText);
+    constexpr std::string_view kStart = "window.dispatchEvent(new CustomEvent('";
+    constexpr std::string_view kMiddle = "', { detail: JSON.parse('";
+    constexpr std::string_view kEnd = "') }));";
     std::string script;
-    script.reserve(escaped.size() + eventName.size() + 80);
-    script += "window.dispatchEvent(new CustomEvent('";
+    script.reserve(kStart.size() + eventName.size() + kMiddle.size() + jsonText.size() +
+                   jsonText.size() / 16 + kEnd.size());
+    script += kStart;
     script += eventName;
-    script += "', { detail: JSON.parse('";
-    script += escaped;
-    script += "') }));";
+    script += kMiddle;
+    escapeInto(script, jsonText);
+    script += kEnd;
     return script;
 }
 

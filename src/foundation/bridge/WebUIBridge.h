@@ -95,6 +95,7 @@ public:
     static Result<std::string> eventScript(const BridgeEvent& event);
 
 private:
+    static void escapeInto(std::string& out, std::string_view text);
     void deliver(std::string_view eventName, std::string_view jsonText, WebView& webView);
     void pruneWebViews();
 

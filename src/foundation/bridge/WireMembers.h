@@ -64,13 +64,10 @@ inline Result<std::optional<JSONValue::Object>> takeOptionalObject(JSONValue::Ob
 // Appends `,"key":` and the JSON text of the object.
 inline Result<void> appendObjectMember(std::string& out, std::string_view key,
                                        const JSONValue::Object& value) {
-    auto text = JSONValue::encode(value);
-    if (!text) return text.error();
     out += ",\"";
     out += key;
     out += "\":";
-    out += *text;
-    return {};
+    return JSONValue::encodeAppending(value, out);
 }
 
 }  // namespace qvt::wire

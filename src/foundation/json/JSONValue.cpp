@@ -182,6 +182,8 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 
 class Encoder {
 public:
+    explicit Encoder(std::string& out) : out_(out) {}
+
     bool write(const JSONValue& value) {
         switch (value.kind()) {
             case JSONValue::Kind::string: return writeString(*value.asString());
@@ -213,14 +215,23 @@ public:
         out_ += '"';
         std::size_t i = 0;
         while (i < s.size()) {
-            auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x80) {
-                std::size_t length = utf8SequenceLength(s, i);
-                if (length == 0) return false;
-                out_.append(s.substr(i, length));
-                i += length;
-                continue;
+            // Copy the longest run that needs no escaping in one go.
+            std::size_t run = i;
+            while (run < s.size()) {
+                auto c = static_cast<unsigned char>(s[run]);
+                if (c >= 0x80) {
+                    std::size_t length = utf8SequenceLength(s, run);
+                    if (length == 0) return false;
+                    run += length;
+                } else if (c >= 0x20 && c != '"' && c != '\\') {
+                    ++run;
+                } else {
+                    break;
+                }
             }
+            out_.append(s.data() + i, run - i);
+            if (run == s.size()) break;
+            auto c = static_cast<unsigned char>(s[run]);
             switch (c) {
                 case '"': out_ += "\\\""; break;
                 case '\\': out_ += "\\\\"; break;
@@ -230,21 +241,15 @@ public:
                 case '\r': out_ += "\\r"; break;
                 case '\t': out_ += "\\t"; break;
                 default:
-                    if (c < 0x20) {
-                        out_ += "\\u00";
-                        out_ += kHex[c >> 4];
-                        out_ += kHex[c & 0xF];
-                    } else {
-                        out_ += static_cast<char>(c);
-                    }
+                    out_ += "\\u00";
+                    out_ += kHex[c >> 4];
+                    out_ += kHex[c & 0xF];
             }
-            ++i;
+            i = run + 1;
         }
         out_ += '"';
         return true;
     }
-
-    std::string take() { return std::move(out_); }
 
 private:
     bool writeArray(const JSONValue::Array& array) {
@@ -266,7 +271,7 @@ private:
         return true;
     }
 
-    std::string out_;
+    std::string& out_;
 };
 
 Error invalidValue() {
@@ -276,21 +281,31 @@ Error invalidValue() {
 }  // namespace
 
 Result<std::string> JSONValue::encode() const {
-    Encoder encoder;
-    if (!encoder.write(*this)) return invalidValue();
-    return encoder.take();
+    std::string out;
+    if (!Encoder(out).write(*this)) return invalidValue();
+    return out;
 }
 
 Result<std::string> JSONValue::encode(const Object& object) {
-    Encoder encoder;
-    if (!encoder.writeObject(object)) return invalidValue();
-    return encoder.take();
+    std::string out;
+    if (!Encoder(out).writeObject(object)) return invalidValue();
+    return out;
 }
 
 Result<std::string> JSONValue::encodeString(std::string_view text) {
-    Encoder encoder;
-    if (!encoder.writeString(text)) return invalidValue();
-    return encoder.take();
+    std::string out;
+    if (!Encoder(out).writeString(text)) return invalidValue();
+    return out;
+}
+
+Result<void> JSONValue::encodeAppending(const Object& object, std::string& out) {
+    if (!Encoder(out).writeObject(object)) return invalidValue();
+    return {};
+}
+
+Result<void> JSONValue::encodeAppending(std::string_view text, std::string& out) {
+    if (!Encoder(out).writeString(text)) return invalidValue();
+    return {};
 }
 
 // ---- equality ----------------------------------------------------------------------------------

@@ -71,6 +71,10 @@ public:
     static Result<std::string> encode(const Object& object);
     // The JSON string literal of a text, quotes included.
     static Result<std::string> encodeString(std::string_view text);
+    // Append the JSON text of an object or a string literal to `out`, for writers that assemble a
+    // larger text without copying; on failure `out` holds a partial text the caller discards.
+    static Result<void> encodeAppending(const Object& object, std::string& out);
+    static Result<void> encodeAppending(std::string_view text, std::string& out);
 
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 

@@ -164,6 +164,32 @@ TEST_F(BridgeTest, EachMessageIsAnsweredBeforeTheNextAndInItsOwnView) {
     EXPECT_EQ(calls[1].webView, other);
 }
 
+TEST(WebUIBridgeRegistered, PagePostingToItsHandlerIsAnsweredInThatPage) {
+    sim::CapturingLog log;
+    auto bridge = std::make_shared<WebUIBridge>(
+        [](const BridgeRequest& request, const std::shared_ptr<WebView>& sender) {
+            return BridgeResponse::success(request.id,
+                                           JSONValue::Object{{"view", double(sender->identifier())}});
+        },
+        log);
+    WebViewConfiguration configuration;
+    configuration.scriptMessageHandlers.push_back({std::string(WebUIBridge::kHandlerName), bridge});
+    auto page = std::make_shared<sim::FakeWebView>(configuration);
+    bridge->addWebView(page);
+
+    ASSERT_TRUE(
+        page->postScriptMessage("qvtBridge", Kind::dictionary, R"({"id":"p1","type":"taskbar.items"})"));
+    ASSERT_EQ(page->evaluatedScripts.size(), 1u);
+    auto delivered = test::readDeliveryScript(page->evaluatedScripts[0]);
+    ASSERT_TRUE(delivered.has_value());
+    EXPECT_EQ(delivered->eventName, "qvt:response");
+    EXPECT_TRUE(
+        delivered->detail ==
+        JSONValue(JSONValue::Object{{"id", "p1"},
+                                    {"ok", true},
+                                    {"result", JSONValue::Object{{"view", double(page->identifier())}}}}));
+}
+
 // ---- answering ----------------------------------------------------------------------------------
 
 struct AnswerCase {

@@ -1,0 +1,71 @@
+// Realistic bridge texts for the benchmarks: the taskbar's window list (50 windows, each with a
+// 32 x 32 PNG icon as base64, about 100 KB of JSON) and a small request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/json/JSONValue.h"
+
+namespace qvt::bench {
+
+inline std::string base64(const std::string& bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t chunk = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) chunk |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) chunk |= std::uint8_t(bytes[i + 2]);
+        out += kAlphabet[(chunk >> 18) & 63];
+        out += kAlphabet[(chunk >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kAlphabet[chunk & 63] : '=';
+    }
+    return out;
+}
+
+// The bytes of a compressed 32 x 32 icon look random; a PNG signature and deterministic noise stand in.
+inline std::string iconPNG(std::uint32_t seed) {
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    std::uint32_t state = seed * 2654435761u + 1;
+    while (bytes.size() < 1500) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes += static_cast<char>(state & 0xFF);
+    }
+    return bytes;
+}
+
+inline JSONValue::Object taskbarItemsPayload() {
+    JSONValue::Array windows;
+    for (int i = 0; i < 50; ++i) {
+        const std::string app = "App " + std::to_string(i % 17);
+        JSONValue::Object window;
+        window["windowId"] = 4000 + i * 7;
+        window["bundleId"] = "com.example.app" + std::to_string(i % 17);
+        window["name"] = app;
+        window["path"] = "/Applications/" + app + ".app";
+        window["icon"] = base64(iconPNG(i % 17));
+        window["title"] = "Document " + std::to_string(i) + " \u2014 Edited \u00e9t\u00e9 \"draft\"";
+        window["isMinimized"] = i % 9 == 0;
+        window["isActive"] = i == 3;
+        window["displayId"] = 1 + i % 2;
+        windows.push_back(std::move(window));
+    }
+    JSONValue::Object payload;
+    payload["windows"] = std::move(windows);
+    payload["activeBundleId"] = "com.example.app3";
+    return payload;
+}
+
+inline std::string taskbarItemsText() {
+    return *JSONValue(taskbarItemsPayload()).encode();
+}
+
+inline const char* smallRequestText() {
+    return R"({"id":"42","type":"window.open","payload":{"window":"start","anchor":{"x":12,"y":4,"width":48,"height":40}}})";
+}
+
+}  // namespace qvt::bench
