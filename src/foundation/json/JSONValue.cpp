@@ -264,6 +264,11 @@ private:
 
     bool writeNumber(double number) {
         if (!std::isfinite(number)) return false;
+        if (number == 0 && std::signbit(number)) {
+            // "-0" would read back as the integer 0; the fraction keeps the sign.
+            out_ += "-0.0";
+            return true;
+        }
         char buffer[32];
         auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
         if (ec != std::errc()) return false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -97,7 +99,7 @@ TEST(JSONValue, EncodesCompactlyWithShortestNumbers) {
         JSONValue::Object{{"a", JSONValue::Array{1, 0.1, -0.0, 1e21, true, nullptr}}, {"s", "q\"\\\n\x01/"}};
     auto text = value.encode();
     ASSERT_TRUE(text.ok());
-    EXPECT_EQ(*text, R"({"a":[1,0.1,-0,1e+21,true,null],"s":"q\"\\\n\u0001/"})");
+    EXPECT_EQ(*text, R"({"a":[1,0.1,-0.0,1e+21,true,null],"s":"q\"\\\n\u0001/"})");
 }
 
 TEST(JSONValue, EncodesAStringLiteral) {
@@ -125,6 +127,22 @@ TEST(JSONValue, RoundTripKeepsEveryFiniteValue) {
     auto back = JSONValue::decode(*text);
     ASSERT_TRUE(back.ok());
     EXPECT_TRUE(*back == value);
+}
+
+TEST(JSONValue, NumbersReadBackBitForBit) {
+    // Values whose shortest text the reader could take for something else: a negative zero, and
+    // integral doubles beyond 64-bit integers written without an exponent.
+    for (double number : {-0.0, 0.0, 18446744073709551616.0, 1e20, 1e21, 9007199254740994.0, -1e-300, 5e-324,
+                          -1.7976931348623157e308}) {
+        auto text = JSONValue(number).encode();
+        ASSERT_TRUE(text.ok());
+        auto back = JSONValue::decode(*text);
+        ASSERT_TRUE(back.ok()) << *text;
+        ASSERT_TRUE(back->asNumber().has_value()) << *text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*back->asNumber()), std::bit_cast<std::uint64_t>(number))
+            << *text;
+        EXPECT_EQ(*back->encode(), *text);
+    }
 }
 
 }  // namespace
