@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "app/WindowCoordinatorAdapter.h"
+#include "foundation/webview/WebViewHost.h"
+#include "panels/WindowCoordinator.h"
+
 namespace qvt {
 
 namespace {
@@ -27,12 +31,18 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Dependencies dependencies) {
 AppDelegate::AppDelegate(Dependencies dependencies)
     : platform_(dependencies.platform),
       settingsStore_(dependencies.settingsStore),
+      permissionCenter_(dependencies.permissionCenter),
       makeWindowCoordinator_(std::move(dependencies.makeWindowCoordinator)),
       replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
       logger_(platform_.log, "AppDelegate"),
       settingsChanged_(
           "settings.changed",
           [](const SettingsSnapshot& snapshot) { return std::optional(settingsSnapshotPayload(snapshot)); }),
+      iconCache_(AppIconCache::create(
+          {platform_.runtime, platform_.log, platform_.bundles, platform_.fileSystem, platform_.images})),
+      // The debouncer is a member, so its pending refresh dies with the delegate.
+      iconRefresh_(platform_.runtime.mainQueue(),
+                   [this](std::set<std::string> paths) { republishForChangedIcons(paths); }),
       dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log),
       searchLogger_(platform_.log, "Search"),
       appActivateLogger_(platform_.log, "AppActivate") {
@@ -50,19 +60,12 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching() {
     // The web application is designed for the light appearance, whatever the system uses.
     platform_.panels.setApplicationAppearance(Appearance::aqua);
+    makeBridgeAndCoordinator();
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
-    if (makeWindowCoordinator_) {
-        windowCoordinator_ = makeWindowCoordinator_(LaunchContext{
-            bridge_, settingsStore_, [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
-                if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
-            }});
-    }
-    if (!windowCoordinator_) {
-        logger_.error("launch: no window coordinator; bridge requests stay unanswered");
-    } else {
-        windowCoordinator_->open(WindowCase::taskbar, nullptr);
-    }
+    iconCache_->setOnIconUpdated([weak](const std::string& path) {
+        if (auto self = weak.lock()) self->scheduleIconRefresh(path);
+    });
+    if (windowCoordinator_) windowCoordinator_->open(WindowCase::taskbar, nullptr);
     dockIntegrationController_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
     // Termination signals are watched by the process entry, which owns the main loop and hands each
     // one to handleTerminationSignal. Not part of this build yet: the overlap guard and the update
@@ -72,6 +75,46 @@ void AppDelegate::applicationDidFinishLaunching() {
             if (auto self = weak.lock()) self->debugOpenCalendar();
         });
     }
+}
+
+void AppDelegate::makeBridgeAndCoordinator() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
+    if (!makeWindowCoordinator_) makeWindowCoordinator_ = standardCoordinatorFactory();
+    windowCoordinator_ = makeWindowCoordinator_(LaunchContext{
+        bridge_, settingsStore_, [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+            if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
+        }});
+    if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
+}
+
+AppDelegate::CoordinatorFactory AppDelegate::standardCoordinatorFactory() {
+    // Every page learns the permission statuses when it loads; the centre outlives the delegate.
+    PermissionCenter& permissions = permissionCenter_;
+    auto permissionStatuses = [&permissions] {
+        std::vector<std::pair<std::string, std::string>> statuses;
+        for (const auto& [kind, status] : permissions.allStatuses()) {
+            statuses.emplace_back(rawValue(kind), rawValue(status));
+        }
+        return statuses;
+    };
+    return [platform = platform_, permissionStatuses](const LaunchContext& launch) {
+        auto host = WebViewHost::create(platform.webViews, platform.runtime, platform.log, platform.bundles);
+        auto coordinator = WindowCoordinator::create({
+            .bridge = launch.bridge,
+            .webViewHost = std::move(host),
+            .settingsStore = launch.settingsStore,
+            .runtime = platform.runtime,
+            .log = platform.log,
+            .screens = platform.screens,
+            .panels = platform.panels,
+            .resourcePath = platform.bundles.mainBundle().resourcePath,
+            .onWebViewReady = launch.onWebViewLoaded,
+            .permissionStatuses = permissionStatuses,
+        });
+        return std::make_shared<WindowCoordinatorAdapter>(std::move(coordinator), platform.panels,
+                                                          platform.log);
+    };
 }
 
 bool AppDelegate::environmentSwitch(const char* name, std::optional<bool>& cache) {

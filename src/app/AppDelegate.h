@@ -3,6 +3,7 @@
 //   auto app = AppDelegate::create({
 //       .platform = platform,
 //       .settingsStore = settingsStore,
+//       .permissionCenter = *permissionCenter,
 //       .makeWindowCoordinator = [&](const AppDelegate::LaunchContext& launch) { ... },
 //       .replyToApplicationShouldTerminate = [&](bool quit) { if (quit) loop.quit(0); },
 //   });
@@ -28,15 +29,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
+#include "app/IconRefreshDebouncer.h"
 #include "app/SnapshotPublisher.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/bridge/WebUIBridge.h"
+#include "foundation/icons/AppIconCache.h"
 #include "foundation/json/JSONValue.h"
+#include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsSnapshot.h"
 #include "foundation/settings/SettingsStore.h"
 #include "panels/WindowCase.h"
@@ -80,7 +86,9 @@ public:
     struct Dependencies {
         Platform platform;
         SettingsStore& settingsStore;
-        // Makes the window coordinator (and the web-view host it keeps) at launch.
+        PermissionCenter& permissionCenter;
+        // Makes the window coordinator (and the web-view host it keeps) at launch; when empty, the
+        // real coordinator over the platform's panels, screens and web views.
         CoordinatorFactory makeWindowCoordinator;
         // The application object's answer to a quit that `applicationShouldTerminate` held ("later"):
         // true to quit now, false to keep running. Called on the main queue.
@@ -138,6 +146,10 @@ public:
     // The settings JSON of a snapshot: eight keys, every field present.
     static JSONValue::Object settingsSnapshotPayload(const SettingsSnapshot& snapshot);
     void publishSettingsChanged(const SettingsSnapshot& snapshot);
+    void publishPermissionChanged(PermissionKind kind, PermissionStatus status);
+
+    // The permissions trackpad middle click still lacks, input monitoring first; empty when none.
+    std::vector<PermissionKind> missingMiddleClickPermissions();
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -146,7 +158,16 @@ public:
     // "QVT_DISABLE_NOW_PLAYING" switches the now-playing requests off; they are on otherwise.
     bool nowPlayingEnabled();
 
+    // ---- icons ----
+
+    // The icon cache's change handler: folds changes into one refresh 0.25 s after the last.
+    void scheduleIconRefresh(const std::string& bundlePath);
+    // Republishes the lists that show any of the paths, when what they show has changed.
+    void republishForChangedIcons(const std::set<std::string>& paths);
+
     // ---- state, for the composition root and tests ----
+
+    const std::shared_ptr<AppIconCache>& iconCache() const { return iconCache_; }
 
     const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
     const std::shared_ptr<AppWindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
@@ -162,6 +183,9 @@ private:
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
+    void showSecurityDialog(AppWindowCoordinator& coordinator);
+    std::optional<BridgeResponse> trackpadPermissionGate(const BridgeCall& call);
+    std::optional<BridgeResponse> windowPreviewPermissionGate(const BridgeCall& call);
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void debugOpenCalendar();
     void presentDockRestorePrompt();
@@ -170,9 +194,12 @@ private:
     void refreshTaskbarWindowsNow();
 
     bool environmentSwitch(const char* name, std::optional<bool>& cache);
+    CoordinatorFactory standardCoordinatorFactory();
+    void makeBridgeAndCoordinator();
 
     Platform platform_;
     SettingsStore& settingsStore_;
+    PermissionCenter& permissionCenter_;
     CoordinatorFactory makeWindowCoordinator_;
     std::function<void(bool)> replyToApplicationShouldTerminate_;
     Logger logger_;
@@ -182,6 +209,8 @@ private:
     SnapshotPublisher<SettingsSnapshot> settingsChanged_;
     bool didStartCoreServices_ = false;
     ScopedTask debugOpenCalendarTask_;
+    std::shared_ptr<AppIconCache> iconCache_;
+    IconRefreshDebouncer iconRefresh_;
 
     DockIntegrationController dockIntegrationController_;
     Logger searchLogger_;

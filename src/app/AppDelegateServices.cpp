@@ -7,15 +7,35 @@ void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
     didStartCoreServices_ = true;
     // Not part of this build yet, in their starting order: the application list, the window list
-    // (polled every 0.75 s), the notification database, the tray, the input sources, quick-settings
-    // monitoring, trackpad middle click, and, when eagerIndexingEnabled(), the search-index warm-up
-    // 2.0 s later. The warm-up builds its providers here on the main queue (LazyProvider) and hands
-    // only their indexing to the utility queue, so no provider is ever built from two threads.
+    // (polled every 0.75 s), the notification database, the tray, the input sources and quick-settings
+    // monitoring.
+
+    // Middle click switched on in an earlier run but lacking a permission now: the security dialog
+    // tells the user what to grant.
+    if (settingsStore_.payload().trackpad.middleClick.enabled && windowCoordinator_ &&
+        !missingMiddleClickPermissions().empty()) {
+        showSecurityDialog(*windowCoordinator_);
+    }
+
+    // Not part of this build yet: trackpad middle click, which takes its settings here, and, when
+    // eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The warm-up builds its providers
+    // here on the main queue (LazyProvider) and hands only their indexing to the utility queue, so no
+    // provider is ever built from two threads.
 }
 
 void AppDelegate::startPanelServices(WindowCase, const std::shared_ptr<WebView>&) {
     // Not part of this build yet: calendar observation (calendar panel) and quick-settings monitoring
     // for the panel's display (quick-settings and settings panels).
+}
+
+void AppDelegate::scheduleIconRefresh(const std::string& bundlePath) {
+    iconRefresh_.schedule(bundlePath);
+}
+
+void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
+    if (paths.empty()) return;
+    // Not part of this build yet: the taskbar, the tray and the start menu's index, which are
+    // republished here when one of the paths is on them and what they show has changed.
 }
 
 }  // namespace qvt

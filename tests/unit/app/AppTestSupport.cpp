@@ -86,15 +86,32 @@ std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view t
     return out;
 }
 
-AppHarness::AppHarness()
-    : settingsStore(std::make_unique<SettingsStore>(mac.preferences, mac.bundles, mac.log)) {
-    app = AppDelegate::create({
+std::shared_ptr<PermissionCenter> AppHarness::makePermissionCenter(sim::SimMac& mac) {
+    return PermissionCenter::create({mac.runtime, mac.log, mac.preferences, mac.accessibility,
+                                     mac.windowServer, mac.screenCapture, mac.calendar, mac.appleScript,
+                                     mac.workspace, mac.files});
+}
+
+std::shared_ptr<AppDelegate> AppHarness::makeApp(sim::SimMac& mac, SettingsStore& store,
+                                                 PermissionCenter& permissions,
+                                                 AppDelegate::CoordinatorFactory factory,
+                                                 std::function<void(bool)> reply) {
+    return AppDelegate::create({
         .platform = mac.platform(),
-        .settingsStore = *settingsStore,
-        .makeWindowCoordinator = [coordinator =
-                                      coordinator](const AppDelegate::LaunchContext&) { return coordinator; },
-        .replyToApplicationShouldTerminate = [this](bool quit) { terminateReplies.push_back(quit); },
+        .settingsStore = store,
+        .permissionCenter = permissions,
+        .makeWindowCoordinator = std::move(factory),
+        .replyToApplicationShouldTerminate = std::move(reply),
     });
+}
+
+AppHarness::AppHarness()
+    : settingsStore(std::make_unique<SettingsStore>(mac.preferences, mac.bundles, mac.log)),
+      permissionCenter(makePermissionCenter(mac)) {
+    app = makeApp(
+        mac, *settingsStore, *permissionCenter,
+        [coordinator = coordinator](const AppDelegate::LaunchContext&) { return coordinator; },
+        [this](bool quit) { terminateReplies.push_back(quit); });
 }
 
 AppHarness::~AppHarness() = default;

@@ -12,6 +12,7 @@
 #include "app/AppWindowCoordinator.h"
 #include "foundation/bridge/BridgeEvent.h"
 #include "foundation/bridge/BridgeResponse.h"
+#include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
@@ -84,10 +85,17 @@ public:
 
     sim::SimMac mac;
     std::unique_ptr<SettingsStore> settingsStore;
+    std::shared_ptr<PermissionCenter> permissionCenter;
     std::shared_ptr<RecordingWindowCoordinator> coordinator = std::make_shared<RecordingWindowCoordinator>();
     std::vector<bool> terminateReplies;
     std::shared_ptr<AppDelegate> app;
     std::shared_ptr<sim::FakeWebView> view;  // the view `send` uses by default; registered at launch
+
+    // An AppDelegate over this harness's simulated Mac, its own settings store and permission centre.
+    static std::shared_ptr<AppDelegate> makeApp(
+        sim::SimMac& mac, SettingsStore& store, PermissionCenter& permissions,
+        AppDelegate::CoordinatorFactory factory, std::function<void(bool)> reply = [](bool) {});
+    static std::shared_ptr<PermissionCenter> makePermissionCenter(sim::SimMac& mac);
 };
 
 }  // namespace qvt::test

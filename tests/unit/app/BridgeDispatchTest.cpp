@@ -130,8 +130,9 @@ TEST(BridgeDispatch, WithoutACoordinatorEveryRequestIsAnsweredCoordinatorUnavail
 TEST(BridgeDispatch, ACoordinatorThatCouldNotBeMadeLeavesRequestsUnanswerableButAnswered) {
     sim::SimMac mac;
     SettingsStore store(mac.preferences, mac.bundles, mac.log);
-    auto app = AppDelegate::create(
-        {mac.platform(), store, [](const AppDelegate::LaunchContext&) { return nullptr; }, [](bool) {}});
+    auto permissions = AppHarness::makePermissionCenter(mac);
+    auto app = AppHarness::makeApp(mac, store, *permissions,
+                                   [](const AppDelegate::LaunchContext&) { return nullptr; });
     app->applicationDidFinishLaunching();
     auto view = std::make_shared<sim::FakeWebView>();
     app->bridge()->didReceiveScriptMessage(

@@ -17,10 +17,11 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
     EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
     EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);
-    EXPECT_EQ(harness.mac.runtime.queueLabels(),
-              (std::vector<std::string>{"com.quorvantile.macos.appActivate",
-                                        "com.quorvantile.macos.taskbarwindow.actions",
-                                        "com.quorvantile.macos.search.apps.spotlight"}));
+    EXPECT_EQ(
+        harness.mac.runtime.queueLabels(),
+        (std::vector<std::string>{"com.quorvantile.macos.appicon.render", "com.quorvantile.macos.appActivate",
+                                  "com.quorvantile.macos.taskbarwindow.actions",
+                                  "com.quorvantile.macos.search.apps.spotlight"}));
 }
 
 TEST(Launch, WithHideDockOffARecordLeftByAnEarlierRunIsRestored) {
@@ -199,6 +200,34 @@ TEST(EnvironmentSwitches, AreOnOnlyForExactly1AndReadOnce) {
         EXPECT_EQ(harness.app->eagerIndexingEnabled(), c.on) << c.name << ": read once";
         EXPECT_EQ(harness.app->nowPlayingEnabled(), !c.on) << c.name << ": read once";
     }
+}
+
+}  // namespace
+}  // namespace qvt
+
+namespace qvt {
+namespace {
+
+TEST(IconRefresh, ARenderedIconOnNoListSendsNothingAndALateRefreshDiesWithTheDelegate) {
+    test::AppHarness harness;
+    harness.launch();
+    auto path = harness.mac.workspace.installApp(
+        {.name = "Notes",
+         .bundleIdentifier = "com.apple.Notes",
+         .iconFile = "AppIcon",
+         .resources = {{"AppIcon.icns", sim::SimImages::solidPNG(64, {200, 180, 40, 255})}}});
+    ASSERT_TRUE(path);
+    std::string placeholder = harness.app->iconCache()->iconBase64(*path);
+    harness.mac.runtime.runUntilIdle();
+    EXPECT_NE(harness.app->iconCache()->iconBase64(*path), placeholder) << "the icon was rendered";
+    harness.mac.runtime.advance(IconRefreshDebouncer::kDelay);
+    EXPECT_TRUE(test::events(*harness.view).empty());
+
+    // A render that lands while the delegate goes away refreshes nothing.
+    harness.app->iconCache()->iconBase64(*path + "/../Notes.app");
+    harness.app.reset();
+    harness.mac.runtime.advance(1);
+    EXPECT_TRUE(test::events(*harness.view).empty());
 }
 
 }  // namespace

@@ -124,3 +124,167 @@ TEST_F(SettingsRequests, TheDockFollowsItsSettingAfterEveryUpdate) {
 
 }  // namespace
 }  // namespace qvt
+
+namespace qvt {
+namespace {
+
+using sim::PrivacyService;
+
+JSONValue::Object permissionChanged(const char* permission, const char* status) {
+    return {{"permission", permission}, {"status", status}};
+}
+
+class PermissionGates : public SettingsRequests {
+protected:
+    std::vector<std::optional<JSONValue::Object>> permissionEvents() {
+        std::vector<std::optional<JSONValue::Object>> payloads;
+        for (const auto& event : test::events(*harness.view, "permission.changed"))
+            payloads.push_back(event.payload);
+        return payloads;
+    }
+    void grant(std::initializer_list<PrivacyService> services) {
+        for (auto service : services) harness.mac.privacy.grant(service);
+    }
+};
+
+struct TrackpadGateCase {
+    const char* name;
+    std::vector<PrivacyService> granted;
+    std::vector<const char*> missing;  // empty: the update goes through
+    const char* inputMonitoringStatus;
+    const char* accessibilityStatus;
+};
+
+TEST_F(PermissionGates, SwitchingMiddleClickOnAsksForItsPermissionsAndRefusesWhileOneIsMissing) {
+    const std::vector<TrackpadGateCase> cases = {
+        {"nothing granted", {}, {"inputMonitoring", "accessibility"}, "denied", "denied"},
+        {"only accessibility missing",
+         {PrivacyService::listenEvent, PrivacyService::postEvent},
+         {"accessibility"},
+         "granted",
+         "denied"},
+        {"trusted but posting not allowed",
+         {PrivacyService::listenEvent, PrivacyService::accessibility},
+         {"accessibility"},
+         "granted",
+         "granted"},
+        {"only input monitoring missing",
+         {PrivacyService::accessibility, PrivacyService::postEvent},
+         {"inputMonitoring"},
+         "denied",
+         "granted"},
+        {"everything granted",
+         {PrivacyService::listenEvent, PrivacyService::postEvent, PrivacyService::accessibility},
+         {},
+         "granted",
+         "granted"},
+    };
+    for (const auto& c : cases) {
+        test::AppHarness fresh;
+        fresh.launch();
+        for (auto service : c.granted) fresh.mac.privacy.grant(service);
+        BridgeResponse response = fresh.send(
+            "settings.update", JSONValue::Object{{"path", "trackpad.middleClick.enabled"}, {"value", true}});
+        std::vector<std::optional<JSONValue::Object>> sent;
+        for (const auto& event : test::events(*fresh.view, "permission.changed"))
+            sent.push_back(event.payload);
+        EXPECT_EQ(sent, (std::vector<std::optional<JSONValue::Object>>{
+                            permissionChanged("inputMonitoring", c.inputMonitoringStatus),
+                            permissionChanged("accessibility", c.accessibilityStatus)}))
+            << c.name;
+        if (c.missing.empty()) {
+            EXPECT_TRUE(response.ok) << c.name;
+            EXPECT_TRUE(fresh.settingsStore->payload().trackpad.middleClick.enabled) << c.name;
+            EXPECT_TRUE(fresh.coordinator->broughtToFront.empty()) << c.name;
+            continue;
+        }
+        JSONValue::Array missing(c.missing.begin(), c.missing.end());
+        EXPECT_EQ(response,
+                  BridgeResponse::failure(
+                      response.id,
+                      {"permission_required", "Grant permissions before enabling trackpad middle click"},
+                      JSONValue::Object{{"missing", missing}}))
+            << c.name;
+        EXPECT_FALSE(fresh.settingsStore->payload().trackpad.middleClick.enabled) << c.name;
+        EXPECT_TRUE(test::events(*fresh.view, "settings.changed").empty()) << c.name;
+        EXPECT_EQ(fresh.coordinator->opened.back(), WindowCase::securityDialog) << c.name;
+        EXPECT_EQ(fresh.coordinator->broughtToFront, std::vector<WindowCase>{WindowCase::securityDialog})
+            << c.name;
+    }
+}
+
+TEST_F(PermissionGates, OnlyTheBooleanTrueIsGated) {
+    for (JSONValue value : {JSONValue(false), JSONValue("true"), JSONValue(1)}) {
+        BridgeResponse response = update("trackpad.middleClick.enabled", value);
+        EXPECT_EQ(response.ok, value == JSONValue(false));
+    }
+    EXPECT_TRUE(permissionEvents().empty());
+    EXPECT_TRUE(harness.coordinator->opened.size() == 1) << "no security dialog";
+    EXPECT_EQ(harness.mac.privacy.promptCount(PrivacyService::listenEvent), 0);
+}
+
+TEST_F(PermissionGates, WindowPreviewsNeedScreenRecording) {
+    harness.storeSetting("taskbar.showWindowPreviews", false);
+    BridgeResponse refused = update("taskbar.showWindowPreviews", true);
+    EXPECT_EQ(refused.error,
+              (BridgeError{"permission_required", "Grant Screen Recording before enabling window previews"}));
+    EXPECT_EQ(refused.result, (JSONValue::Object{{"missing", JSONValue::Array{"screenRecording"}}}));
+    EXPECT_FALSE(harness.settingsStore->payload().taskbar.showWindowPreviews);
+    EXPECT_EQ(harness.coordinator->broughtToFront, std::vector<WindowCase>{WindowCase::securityDialog});
+
+    grant({PrivacyService::screenCapture});
+    BridgeResponse accepted = update("taskbar.showWindowPreviews", true);
+    EXPECT_TRUE(accepted.ok);
+    EXPECT_TRUE(harness.settingsStore->payload().taskbar.showWindowPreviews);
+    EXPECT_EQ(permissionEvents(), (std::vector<std::optional<JSONValue::Object>>{
+                                      permissionChanged("screenRecording", "denied"),
+                                      permissionChanged("screenRecording", "granted")}));
+
+    // Switching previews off asks nothing.
+    EXPECT_TRUE(update("taskbar.showWindowPreviews", false).ok);
+    EXPECT_EQ(permissionEvents().size(), 2u);
+}
+
+TEST_F(PermissionGates, TheGatesLookAtTheExactPathOnly) {
+    EXPECT_FALSE(update("trackpad.middleClick.enabled ", true).ok);
+    EXPECT_FALSE(update("Taskbar.showWindowPreviews", true).ok);
+    EXPECT_TRUE(permissionEvents().empty());
+}
+
+class SecurityDialogAtStart : public ::testing::Test {
+protected:
+    test::AppHarness harness;
+};
+
+TEST_F(SecurityDialogAtStart, OpensOnceWhenMiddleClickIsOnButAPermissionIsMissing) {
+    harness.mac.privacy.grant(PrivacyService::listenEvent);
+    harness.mac.privacy.grant(PrivacyService::postEvent);
+    harness.mac.privacy.grant(PrivacyService::accessibility);
+    harness.storeSetting("trackpad.middleClick.enabled", true);
+    harness.mac.privacy.revoke(PrivacyService::postEvent);  // taken away since the setting was made
+    harness.launch();
+    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    EXPECT_EQ(harness.coordinator->opened,
+              (std::vector<WindowCase>{WindowCase::taskbar, WindowCase::securityDialog}));
+    EXPECT_EQ(harness.coordinator->broughtToFront, std::vector<WindowCase>{WindowCase::securityDialog});
+}
+
+TEST_F(SecurityDialogAtStart, StaysClosedWhenMiddleClickIsOffOrEverythingIsGranted) {
+    harness.launch();
+    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+
+    test::AppHarness granted;
+    for (auto service :
+         {PrivacyService::listenEvent, PrivacyService::postEvent, PrivacyService::accessibility}) {
+        granted.mac.privacy.grant(service);
+    }
+    granted.storeSetting("trackpad.middleClick.enabled", true);
+    granted.launch();
+    granted.app->webViewDidLoad(WindowCase::taskbar, granted.addWebView());
+    EXPECT_EQ(granted.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+}
+
+}  // namespace
+}  // namespace qvt

@@ -158,11 +158,10 @@ TEST_F(Termination, ARestoreThatCannotWriteKeepsTheRecordForTheNextRun) {
     mac.preferences.failWrites(sim::kDockDomain, false);
     SettingsStore store(mac.preferences, mac.bundles, mac.log);
     ASSERT_TRUE(store.applyUpdate("dock.hideDockOnLaunch", false));
-    auto app = AppDelegate::create({mac.platform(), store,
-                                    [](const AppDelegate::LaunchContext&) {
-                                        return std::make_shared<test::RecordingWindowCoordinator>();
-                                    },
-                                    [](bool) {}});
+    auto permissions = test::AppHarness::makePermissionCenter(mac);
+    auto app = test::AppHarness::makeApp(mac, store, *permissions, [](const AppDelegate::LaunchContext&) {
+        return std::make_shared<test::RecordingWindowCoordinator>();
+    });
     app->applicationDidFinishLaunching();
     EXPECT_EQ(harness.dockPreferences(), userDock);
     EXPECT_FALSE(mac.preferences.value(kStandardDefaultsDomain, "quorvantile.dock.overrideState"));
