@@ -4,19 +4,19 @@
 //       .platform = platform,
 //       .settingsStore = settingsStore,
 //       .permissionCenter = *permissionCenter,
-//       .makeWindowCoordinator = [&](const AppDelegate::LaunchContext& launch) { ... },
 //       .replyToApplicationShouldTerminate = [&](bool quit) { if (quit) loop.quit(0); },
-//   });
+//   });                                        // no factory: the real window coordinator at launch
 //   app->applicationDidFinishLaunching();      // once the main loop runs
 //   ...
 //   switch (app->applicationShouldTerminate()) { ... }   // a quit request (menu, Cmd-Q)
 //   int status = app->handleTerminationSignal(SIGTERM);  // SIGTERM or SIGINT, on the main loop
 //   app->applicationWillTerminate();                     // the last call before the process ends
 //
-// It owns the bridge and the window coordinator (both made at launch), answers every bridge request
-// through one dispatcher (a table of the 72 methods), turns settings changes and provider callbacks
-// into events for the web application, starts the core services once the first taskbar has loaded,
-// and ends the process in order, putting the Dock back when the settings say so.
+// It owns the bridge and the window coordinator (both made at launch), the icon cache and the Dock
+// integration. It answers every bridge request through one dispatcher (a table of the 72 methods),
+// turns settings changes and provider callbacks into events for the web application, starts the
+// core services once the first taskbar has loaded, and ends the process in order, putting the Dock
+// back when the settings say so.
 //
 // Ownership: the process entry owns the one AppDelegate through a shared_ptr (made by `create`).
 // Every closure it hands to the bridge, the coordinator, a queue or a timer holds it weakly and does

@@ -40,6 +40,8 @@ void AppDelegate::presentDockRestorePrompt() {
     if (isEndingForSignal_) return;
     platform_.panels.activateIgnoringOtherApps(true);
     std::optional<std::size_t> pressed = platform_.alerts.runModal(dockRestoreAlert());
+    // A signal that arrived while the alert was up has already restored the Dock and ended the process.
+    if (isEndingForSignal_) return;
     pendingDockRestoreQuitPrompt_ = false;
     bool shouldTerminate = true;
     if (pressed == 0u) {
