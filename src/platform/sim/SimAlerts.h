@@ -7,13 +7,17 @@
 //
 // Each alert takes the next queued answer: a button title (matched exactly among the alert's
 // buttons; a title the alert lacks counts as closing it) or a close. With no answer queued the alert
-// is closed, as if the user dismissed it. Every alert shown is kept for inspection.
+// is closed, as if the user dismissed it. Every alert shown is kept for inspection. As on the host,
+// where the alert runs a nested event loop, other work can happen while an alert is up:
+// `whileNextIsShown` runs once, with the next alert on screen, before it is answered.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Alerts.h"
@@ -23,8 +27,14 @@ namespace qvt::sim {
 class SimAlerts final : public Alerts {
 public:
     std::optional<std::size_t> runModal(const AlertSpec& alert) override {
+        std::function<void()> meanwhile;
+        {
+            std::lock_guard lock(mutex_);
+            shown_.push_back(alert);
+            meanwhile = std::exchange(whileShown_, nullptr);
+        }
+        if (meanwhile) meanwhile();
         std::lock_guard lock(mutex_);
-        shown_.push_back(alert);
         if (answers_.empty()) return std::nullopt;
         std::optional<std::string> answer = std::move(answers_.front());
         answers_.pop_front();
@@ -43,6 +53,10 @@ public:
         std::lock_guard lock(mutex_);
         answers_.emplace_back(std::nullopt);
     }
+    void whileNextIsShown(std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        whileShown_ = std::move(work);
+    }
     std::vector<AlertSpec> shown() const {
         std::lock_guard lock(mutex_);
         return shown_;
@@ -52,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<std::optional<std::string>> answers_;
     std::vector<AlertSpec> shown_;
+    std::function<void()> whileShown_;
 };
 
 }  // namespace qvt::sim

@@ -132,6 +132,18 @@ TEST_F(Termination, ASignalWhileTheQuestionIsPendingRestoresWithoutWaiting) {
     EXPECT_TRUE(mac.alerts.shown().empty()) << "nobody is asked once the process is ending";
 }
 
+TEST_F(Termination, ASignalWhileTheQuestionIsOnScreenWinsOverTheLateAnswer) {
+    launch(/*confirm=*/true);
+    mac.alerts.whileNextIsShown([&] { EXPECT_EQ(harness.app->handleTerminationSignal(SIGINT), 0); });
+    mac.alerts.pressNext("Quit Without Restoring");
+    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(mac.alerts.shown().size(), 1u);
+    EXPECT_EQ(harness.dockPreferences(), userDock);
+    EXPECT_TRUE(harness.terminateReplies.empty()) << "the process is already ending";
+    EXPECT_EQ(harness.app->dockRestoreDecision(), Decision::undecided);
+}
+
 TEST_F(Termination, TheSignalPathAndTheLastDelegateCallRestoreOnceBetweenThem) {
     launch(/*confirm=*/true);
     int restartsBefore = mac.dock.restartCount();
