@@ -1,6 +1,7 @@
 // The bridge request dispatcher of AppDelegate.
 #include "app/AppDelegate.h"
 #include "app/BridgeMethodTable.h"
+#include "platform/Check.h"
 
 namespace qvt {
 
@@ -14,6 +15,10 @@ WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate
 
 BridgeResponse AppDelegate::handleBridgeRequest(const BridgeRequest& request,
                                                 const std::shared_ptr<WebView>& webView) {
+#ifndef NDEBUG
+    // Handlers touch panels, web views and the bridge, which live on the main queue only.
+    QVT_CHECK(platform_.runtime.mainQueue().isCurrent());
+#endif
     if (!windowCoordinator_) {
         return BridgeResponse::failure(
             request.id, BridgeError{"coordinator_unavailable", "Window coordinator not ready"});

@@ -2,6 +2,7 @@
 // AppDelegate over the simulated Mac, and a reader of what the bridge delivered to a web view.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,16 +23,10 @@ namespace qvt::test {
 // The window coordinator as the application controller sees it, recording every call.
 class RecordingWindowCoordinator final : public AppWindowCoordinator {
 public:
-    void open(WindowCase kind, const std::shared_ptr<WebView>&) override {
-        opened.push_back(kind);
-        openKinds.push_back(kind);
-    }
+    void open(WindowCase kind, const std::shared_ptr<WebView>&) override { opened.push_back(kind); }
     bool bringToFront(WindowCase kind) override {
         broughtToFront.push_back(kind);
-        for (WindowCase open : openKinds) {
-            if (open == kind) return true;
-        }
-        return false;
+        return std::find(opened.begin(), opened.end(), kind) != opened.end();
     }
     void relayoutWindows() override { calls.push_back("relayoutWindows"); }
     void updateTaskbarAutoHide() override { calls.push_back("updateTaskbarAutoHide"); }
@@ -43,7 +38,6 @@ public:
     }
 
     std::vector<WindowCase> opened;
-    std::vector<WindowCase> openKinds;
     std::vector<WindowCase> broughtToFront;
     std::vector<std::string> calls;
     AppWindowsTarget target;
