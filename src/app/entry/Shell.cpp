@@ -16,6 +16,7 @@
 #include "app/entry/OwnBundle.h"
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
+#include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/webview/WebViewHost.h"
 #include "panels/WindowCoordinator.h"
@@ -92,6 +93,7 @@ struct Shell::Parts {
     std::unique_ptr<host::GtkPanels> panels;
     host::GtkAlerts alerts;
     std::unique_ptr<SettingsStore> settings;
+    std::shared_ptr<PermissionCenter> permissions;
     std::weak_ptr<WindowCoordinator> coordinator;
     std::shared_ptr<AppDelegate> app;
     std::unique_ptr<host::UnixSignalWatch> signals;
@@ -145,9 +147,13 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
     }
     p.pump = std::make_unique<SimClockPump>(p.runtime, p.mac.runtime);
     p.settings = std::make_unique<SettingsStore>(p.preferences, p.mac.bundles, p.log);
+    p.permissions = PermissionCenter::create({p.runtime, p.log, p.preferences, p.mac.accessibility,
+                                              p.mac.windowServer, p.mac.screenCapture, p.mac.calendar,
+                                              p.mac.appleScript, p.mac.workspace, p.mac.files});
     p.app = AppDelegate::create({
         .platform = p.platform(),
         .settingsStore = *p.settings,
+        .permissionCenter = *p.permissions,
         .makeWindowCoordinator =
             [this](const AppDelegate::LaunchContext& launch) { return makeCoordinator(launch); },
         .replyToApplicationShouldTerminate =
