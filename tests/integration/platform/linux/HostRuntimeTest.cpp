@@ -282,7 +282,8 @@ TEST(HostRuntime, ShutdownFinishesRunningItemsDropsPendingWorkAndJoinsWorkers) {
     ASSERT_EQ(started.get_future().wait_for(kDeadline), std::future_status::ready);
     auto& mainWork = *dynamic_cast<HostMainQueue&>(runtime->mainQueue()).work();
     auto giveUp = std::chrono::steady_clock::now() + kDeadline;
-    while (mainWork.pendingCount() < 2 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    while (mainWork.pendingCount() < 2 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
     ASSERT_EQ(mainWork.pendingCount(), 2u) << "the waiter is blocked in its sync";
 
     std::thread stopper([&] { runtime->shutdown(); });
