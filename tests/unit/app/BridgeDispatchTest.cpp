@@ -278,6 +278,22 @@ TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
             }
         }
     }
+    // Payloads that are not objects at all: null counts as none, anything else makes the request
+    // unreadable; either way exactly one answer comes back.
+    for (const auto& row : BridgeMethodTable::standard().rows()) {
+        for (const char* payload : {"null", "[1,2]", "\"text\"", "7", "true"}) {
+            std::string body =
+                R"({"id":"p","type":")" + std::string(row.name) + R"(","payload":)" + payload + "}";
+            std::size_t before = harness.view->evaluatedScripts.size();
+            harness.app->bridge()->didReceiveScriptMessage(
+                {"qvtBridge", ScriptMessage::BodyKind::string, body, harness.view});
+            std::vector<std::string> fresh(harness.view->evaluatedScripts.begin() + before,
+                                           harness.view->evaluatedScripts.end());
+            std::size_t answers = 0;
+            for (const auto& script : fresh) answers += script.find("'qvt:response'") != std::string::npos;
+            EXPECT_EQ(answers, 1u) << body;
+        }
+    }
     // A request whose body is not a request at all is answered too.
     harness.app->bridge()->didReceiveScriptMessage(
         {"qvtBridge", ScriptMessage::BodyKind::string, "[1,2]", harness.view});

@@ -1,3 +1,4 @@
+// Modal alerts on GTK: the dialog is answered from inside its own nested main loop.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -19,10 +20,8 @@ gboolean answerDialog(gpointer response) {
     return G_SOURCE_REMOVE;
 }
 
-TEST(GtkAlerts, AnswersTheIndexOfThePressedButtonOrNothingWhenClosed) {
-    // Without the accessibility bus, which this test does not need and which keeps buffers to the end.
-    g_setenv("NO_AT_BRIDGE", "1", TRUE);
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+TEST(GtkAlertsGui, AnswersTheIndexOfThePressedButtonOrNothingWhenClosed) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the GUI tests run under a virtual X server";
     GtkAlerts alerts;
     AlertSpec spec{AlertStyle::informational,
                    "Restore macOS Dock?",
