@@ -20,6 +20,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/webview/WebViewHost.h"
 #include "panels/WindowCoordinator.h"
+#include "platform/linux/CairoImages.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkAlerts.h"
 #include "platform/linux/GtkPanels.h"
@@ -67,7 +68,7 @@ struct Shell::Parts {
     Platform platform() {
         return Platform{runtime,           log,          preferences,     mac.bundles,       *webViews,
                         processes,         mac.files,    mac.workspace,   mac.accessibility, mac.windowServer,
-                        mac.screenCapture, mac.calendar, mac.appleScript, mac.images,        *screens,
+                        mac.screenCapture, mac.calendar, mac.appleScript, images,            *screens,
                         *panels,           alerts};
     }
 
@@ -84,6 +85,8 @@ struct Shell::Parts {
     host::PlistFilePreferences files;
     RoutingPreferences preferences{files, mac.preferences};
     host::PosixProcesses hostProcesses;
+    // Icons on the simulated disk are drawn by the host's real image code.
+    host::CairoImages images;
     RoutingProcesses processes{mac.processes, hostProcesses};
     std::unique_ptr<host::HostWebViewFactory> hostWebViews;
     std::shared_ptr<AutomationChannel> automation;

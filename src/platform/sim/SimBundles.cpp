@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/sim/SimPlist.h"
+#include "platform/plist/PlistCodec.h"
 
 namespace qvt::sim {
 
@@ -49,7 +49,8 @@ std::optional<BundleInfo> SimBundles::bundleAt(const std::string& path) const {
     info.path = path;
     info.resourcePath = path + "/Contents/Resources";
     if (auto bytes = files_.readFile(path + "/Contents/Info.plist")) {
-        if (auto plist = parsePlist(*bytes); plist && plist->asDictionary())
+        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        if (auto plist = PlistCodec::decode(text); plist && plist->asDictionary())
             info.infoDictionary = std::move(*plist);
     }
     info.identifier = info.infoString("CFBundleIdentifier");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/sim/SimPlist.h"
+#include "platform/plist/PlistCodec.h"
 
 namespace qvt::sim {
 
@@ -53,9 +53,9 @@ Result<std::string> SimWorkspace::installApp(const SimAppSpec& spec) {
         return makeError("invalid_app", "An application needs a plain name");
     auto folder = spec.folder.empty() ? files_.applicationsDirectory() : spec.folder;
     auto path = folder + "/" + spec.name + ".app";
-    auto plist = encodePlistXML(PlistValue::dictionary(infoFor(spec)));
+    auto plist = PlistCodec::encode(PlistValue::dictionary(infoFor(spec)), PlistFormat::xml);
     if (!plist) return plist.error();
-    QVT_TRY(files_.writeFile(path + "/Contents/Info.plist", *plist));
+    QVT_TRY(files_.writeFile(path + "/Contents/Info.plist", std::string_view(*plist)));
     QVT_TRY(files_.makeDirectory(path + "/Contents/MacOS"));
     QVT_TRY(files_.makeDirectory(path + "/Contents/Resources"));
     for (const auto& [name, bytes] : spec.resources)
