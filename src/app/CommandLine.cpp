@@ -47,20 +47,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
     app.add_option("--preferences-dir", options.preferencesDirectory,
                    "Folder of the shell's preference files (default: ~/.config/quorvantile/preferences)")
         ->type_name("DIR");
-    std::string logLevel = "info";
-    app.add_option("--log-level", logLevel, "Lowest level logged to standard error: debug, info or error")
+    std::optional<std::string> logLevel;
+    app.add_option("--log-level", logLevel,
+                   "Lowest level logged to standard error: debug, info or error (default: QVT_LOG_LEVEL, "
+                   "else info)")
         ->transform(CLI::Validator(
             [](std::string& value) -> std::string {
                 value = CLI::detail::to_lower(value);
                 return kLogLevels.contains(value) ? "" : "must be debug, info or error, not " + value;
             },
             "", "log level"))
-        ->type_name("LEVEL")
-        ->default_str("info");
+        ->type_name("LEVEL");
 
     try {
         app.parse(argc, argv);
-        options.logLevel = kLogLevels.at(logLevel);
+        if (logLevel) options.logLevel = kLogLevels.at(*logLevel);
     } catch (const CLI::Success& success) {
         std::ostringstream out, err;
         app.exit(success, out, err);

@@ -30,7 +30,8 @@ struct CommandLineOptions {
     std::optional<std::string> automationScriptPath;
     // Where the shell's own preference files live; the user's configuration folder when absent.
     std::optional<std::string> preferencesDirectory;
-    LogLevel logLevel = LogLevel::info;
+    // The lowest level logged; the environment's QVT_LOG_LEVEL (else info) when absent.
+    std::optional<LogLevel> logLevel;
     bool printBuiltInScenario = false;
 
     bool operator==(const CommandLineOptions&) const = default;

@@ -5,11 +5,8 @@
 #include <sstream>
 
 #include "app/CommandLine.h"
-#include "app/entry/OwnBundle.h"
 #include "app/entry/Shell.h"
-#include "platform/sim/SimBundles.h"
-#include "platform/sim/SimFileSystem.h"
-#include "platform/sim/SimPrivacy.h"
+#include "platform/linux/HostBundles.h"
 #include "platform/sim/SimScenario.h"
 
 namespace {
@@ -18,10 +15,7 @@ constexpr int kUsageErrorStatus = 2;
 constexpr int kFailureStatus = 1;
 
 std::string versionText() {
-    qvt::sim::SimPrivacy privacy;
-    qvt::sim::SimFileSystem files(privacy);
-    qvt::sim::SimBundles bundles(files);
-    auto bundle = ownBundle(bundles).value_or(qvt::BundleInfo{});
+    auto bundle = qvt::host::HostBundles().mainBundle();
     return "quorvantile " + bundle.infoString("CFBundleShortVersionString").value_or("unknown") + " (" +
            bundle.infoString("CFBundleVersion").value_or("unknown") + ")";
 }

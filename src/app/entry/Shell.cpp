@@ -12,8 +12,6 @@
 #include "app/RoutingPreferences.h"
 #include "app/RoutingProcesses.h"
 #include "app/WindowCoordinatorAdapter.h"
-#include "app/entry/ConsoleLog.h"
-#include "app/entry/OwnBundle.h"
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
 #include "foundation/permissions/PermissionCenter.h"
@@ -24,12 +22,14 @@
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkAlerts.h"
 #include "platform/linux/GtkPanels.h"
+#include "platform/linux/HostBundles.h"
 #include "platform/linux/HostRuntime.h"
 #include "platform/linux/HostWebView.h"
 #include "platform/linux/HostWebViewFactory.h"
 #include "platform/linux/PlistFilePreferences.h"
 #include "platform/linux/PosixProcesses.h"
 #include "platform/linux/ScreenSnapshot.h"
+#include "platform/linux/SpdlogSink.h"
 #include "platform/linux/UnixSignalWatch.h"
 #include "platform/sim/SimMac.h"
 
@@ -66,10 +66,23 @@ struct Shell::Parts {
           files(options.preferencesDirectory.value_or(host::PlistFilePreferences::defaultFolder()), log) {}
 
     Platform platform() {
-        return Platform{runtime,           log,          preferences,     mac.bundles,       *webViews,
-                        processes,         mac.files,    mac.workspace,   mac.accessibility, mac.windowServer,
-                        mac.screenCapture, mac.calendar, mac.appleScript, images,            *screens,
-                        *panels,           alerts};
+        return Platform{runtime,
+                        log,
+                        preferences,
+                        mac.bundles,
+                        *webViews,
+                        processes,
+                        mac.files,
+                        mac.workspace,
+                        mac.accessibility,
+                        mac.windowServer,
+                        mac.screenCapture,
+                        mac.calendar,
+                        mac.appleScript,
+                        images,
+                        *screens,
+                        *panels,
+                        alerts};
     }
 
     CommandLineOptions options;
@@ -77,7 +90,9 @@ struct Shell::Parts {
     std::string automationScript;
 
     host::HostRuntime runtime;
-    ConsoleLog log;
+    host::SpdlogSink log;
+    // The shell's own bundle on the real disk; the applications it shows live on the simulated one.
+    host::HostBundles ownBundle;
     Logger logger{log, "Shell"};
     StatusReport status{options.statusFilePath, log};
     sim::SimMac mac;
@@ -116,12 +131,11 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
         parts->automationScript = std::move(*script);
     }
     QVT_TRY(parts->scenario.applyTo(parts->mac));
-    // The simulated Mac reads bundles from real folders, the program's own among them.
-    auto bundle = ownBundle(parts->mac.bundles);
-    if (!bundle)
+    auto bundle = parts->ownBundle.mainBundle();
+    if (!bundle.identifier)
         return makeError("no_bundle",
                          "quorvantile must run from its bundle (Quorvantile.app/Contents/MacOS)");
-    parts->mac.bundles.setMainBundle(std::move(*bundle));
+    parts->mac.bundles.setMainBundle(std::move(bundle));
 
     auto webViews = host::HostWebViewFactory::create({.placesViewsInOwnWindows = false});
     QVT_TRY(webViews);
@@ -149,7 +163,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
         p.webViews = p.automationWebViews.get();
     }
     p.pump = std::make_unique<SimClockPump>(p.runtime, p.mac.runtime);
-    p.settings = std::make_unique<SettingsStore>(p.preferences, p.mac.bundles, p.log);
+    p.settings = std::make_unique<SettingsStore>(p.preferences, p.ownBundle, p.log);
     p.permissions = PermissionCenter::create({p.runtime, p.log, p.preferences, p.mac.accessibility,
                                               p.mac.windowServer, p.mac.screenCapture, p.mac.calendar,
                                               p.mac.appleScript, p.mac.workspace, p.mac.files});
@@ -172,7 +186,7 @@ Shell::~Shell() = default;
 
 std::shared_ptr<AppWindowCoordinator> Shell::makeCoordinator(const AppDelegate::LaunchContext& launch) {
     auto& p = *parts_;
-    auto webViewHost = WebViewHost::create(*p.webViews, p.runtime, p.log, p.mac.bundles);
+    auto webViewHost = WebViewHost::create(*p.webViews, p.runtime, p.log, p.ownBundle);
     auto coordinator = WindowCoordinator::create({
         .bridge = launch.bridge,
         .webViewHost = webViewHost,
@@ -181,7 +195,7 @@ std::shared_ptr<AppWindowCoordinator> Shell::makeCoordinator(const AppDelegate::
         .log = p.log,
         .screens = *p.screens,
         .panels = *p.panels,
-        .resourcePath = p.mac.bundles.mainBundle().resourcePath,
+        .resourcePath = p.ownBundle.mainBundle().resourcePath,
         .onWebViewReady =
             [this, forward = launch.onWebViewLoaded](WindowCase kind, const std::shared_ptr<WebView>& view) {
                 if (forward) forward(kind, view);

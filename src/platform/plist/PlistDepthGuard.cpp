@@ -29,8 +29,10 @@ std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, unsigned wid
     return value;
 }
 
+// Writers use as few bytes as the largest offset or reference needs: a list past 64 KiB has
+// three-byte offsets.
 bool isValidWidth(unsigned width) {
-    return width == 1 || width == 2 || width == 4 || width == 8;
+    return width >= 1 && width <= 8;
 }
 
 // The object table of a binary list, read from its trailer, with every bound checked once.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -153,6 +155,45 @@ TEST_F(PlistFilePreferencesTest, AFailedWriteLeavesTheOldFileWholeAndIsRetried) 
     ASSERT_TRUE(prefs.synchronize(kDomain));
     EXPECT_EQ(PlistCodec::readFile(fileOf(kDomain).string())->find("version")->asInteger(), 2);
     EXPECT_FALSE(fs::exists(squatter)) << "no temporary file is left behind";
+}
+
+TEST_F(PlistFilePreferencesTest, AKillInTheMiddleOfWritingLeavesAWholeFile) {
+    constexpr std::size_t kPayloadSize = 512 * 1024;
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // The child writes rounds until it is killed, most likely in the middle of one.
+        PlistFilePreferences prefs(folder_.string(), log_, kNoBackgroundWrites);
+        for (std::int64_t round = 1;; ++round) {
+            (void)prefs.setValue(kDomain, "round", round);
+            (void)prefs.setValue(
+                kDomain, "payload",
+                PlistValue::data(PlistValue::Data(kPayloadSize, static_cast<std::uint8_t>(round))));
+            (void)prefs.synchronize(kDomain);
+        }
+    }
+    auto roundOnDisk = [&]() -> std::int64_t {
+        auto onDisk = PlistCodec::readFile(fileOf(kDomain).string());
+        if (!onDisk || !onDisk->find("round")) return 0;
+        return onDisk->find("round")->asInteger().value_or(0);
+    };
+    bool isWriting = waitUntil([&] { return roundOnDisk() >= 3; });
+    kill(writer, SIGKILL);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(isWriting);
+
+    auto onDisk = PlistCodec::readFile(fileOf(kDomain).string());
+    ASSERT_TRUE(onDisk) << onDisk.error().message;
+    std::int64_t round = onDisk->find("round")->asInteger().value_or(0);
+    const auto* payload = onDisk->find("payload")->asData();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(*payload, PlistValue::Data(kPayloadSize, static_cast<std::uint8_t>(round)))
+        << "round " << round;
+
+    PlistFilePreferences prefs(folder_.string(), log_, kNoBackgroundWrites);
+    EXPECT_EQ(prefs.value(kDomain, "round"), PlistValue(round));
+    EXPECT_TRUE(log_.entries().empty());
 }
 
 TEST_F(PlistFilePreferencesTest,

@@ -154,6 +154,42 @@ TEST(PlistCodec, XmlDatesKeepWholeSeconds) {
     EXPECT_EQ(*decoded, value);
 }
 
+TEST(PlistCodec, BinaryListsOfEveryOffsetAndReferenceWidthRoundTrip) {
+    // Writers size offsets and references to the largest one, so a 70 KB value or 70,000 objects
+    // give three-byte widths; every width a writer can choose must read back.
+    auto manyObjects = [](std::int64_t count) {
+        PlistValue::Array items;
+        for (std::int64_t i = 0; i < count; ++i) items.emplace_back(i);
+        return PlistValue(std::move(items));
+    };
+    struct Case {
+        const char* name;
+        PlistValue value;
+        unsigned offsetWidth;
+        unsigned referenceWidth;
+    };
+    const Case cases[] = {
+        {"small", PlistValue::dictionary({{"k", PlistValue::data(PlistValue::Data(10, 1))}}), 1, 1},
+        {"300 B value", PlistValue::dictionary({{"k", PlistValue::data(PlistValue::Data(300, 2))}}), 2, 1},
+        {"70 KB value", PlistValue::dictionary({{"k", PlistValue::data(PlistValue::Data(70'000, 3))}}), 3, 1},
+        {"17 MB value", PlistValue::dictionary({{"k", PlistValue::data(PlistValue::Data(17'000'000, 4))}}), 4,
+         1},
+        {"300 objects", manyObjects(300), 2, 2},
+        {"70,000 objects", manyObjects(70'000), 3, 3},
+    };
+    for (const auto& c : cases) {
+        auto bytes = PlistCodec::encode(c.value, PlistFormat::binary);
+        ASSERT_TRUE(bytes) << c.name;
+        ASSERT_GE(bytes->size(), 32u);
+        std::size_t trailer = bytes->size() - 32;
+        EXPECT_EQ(static_cast<unsigned char>((*bytes)[trailer + 6]), c.offsetWidth) << c.name;
+        EXPECT_EQ(static_cast<unsigned char>((*bytes)[trailer + 7]), c.referenceWidth) << c.name;
+        auto decoded = PlistCodec::decode(*bytes);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().message;
+        EXPECT_TRUE(*decoded == c.value) << c.name;
+    }
+}
+
 TEST(PlistCodec, RefusesWhatItCannotWriteFaithfully) {
     struct Case {
         const char* name;
