@@ -1,10 +1,9 @@
 #include "platform/linux/HostBundles.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <utility>
-#include <vector>
 
+#include "platform/plist/BundleFolder.h"
 #include "platform/plist/PlistCodec.h"
 
 namespace qvt::host {
@@ -31,14 +30,7 @@ std::optional<fs::path> enclosingBundle(const fs::path& executable) {
 }
 
 BundleInfo openBundle(const std::string& path) {
-    BundleInfo info;
-    info.path = path;
-    info.resourcePath = path + "/Contents/Resources";
-    if (auto plist = PlistCodec::readFile(path + "/Contents/Info.plist"); plist && plist->asDictionary()) {
-        info.infoDictionary = std::move(*plist);
-    }
-    info.identifier = info.infoString("CFBundleIdentifier");
-    return info;
+    return BundleFolder::describe(path, PlistCodec::readFile(path + "/Contents/Info.plist"));
 }
 
 }  // namespace
@@ -64,25 +56,7 @@ std::optional<BundleInfo> HostBundles::bundleAt(const std::string& path) const {
 
 std::optional<std::string> HostBundles::pathForResource(const BundleInfo& bundle,
                                                         const std::string& fileName) const {
-    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find('/') != std::string::npos) {
-        return std::nullopt;
-    }
-    std::error_code error;
-    auto direct = bundle.resourcePath + "/" + fileName;
-    if (fs::is_regular_file(direct, error)) return direct;
-    // Localisation folders, Base and English first, then the rest in name order.
-    std::vector<std::string> folders;
-    for (const auto& entry : fs::directory_iterator(bundle.resourcePath, error)) {
-        if (entry.path().extension() == ".lproj") folders.push_back(entry.path().filename().string());
-    }
-    auto rank = [](const std::string& name) { return name == "Base.lproj" ? 0 : name == "en.lproj" ? 1 : 2; };
-    std::sort(folders.begin(), folders.end(),
-              [&](const auto& a, const auto& b) { return std::pair(rank(a), a) < std::pair(rank(b), b); });
-    for (const auto& folder : folders) {
-        auto candidate = bundle.resourcePath + "/" + folder + "/" + fileName;
-        if (fs::is_regular_file(candidate, error)) return candidate;
-    }
-    return std::nullopt;
+    return BundleFolder::findResource(bundle.resourcePath, fileName);
 }
 
 }  // namespace qvt::host

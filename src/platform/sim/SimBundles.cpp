@@ -1,9 +1,8 @@
 #include "platform/sim/SimBundles.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <vector>
 
+#include "platform/plist/BundleFolder.h"
 #include "platform/plist/PlistCodec.h"
 
 namespace qvt::sim {
@@ -45,37 +44,15 @@ std::optional<BundleInfo> SimBundles::bundleAt(const std::string& path) const {
     }
     std::error_code error;
     if (!fs::is_directory(path, error)) return std::nullopt;
-    BundleInfo info;
-    info.path = path;
-    info.resourcePath = path + "/Contents/Resources";
-    if (auto bytes = files_.readFile(path + "/Contents/Info.plist")) {
-        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        if (auto plist = PlistCodec::decode(text); plist && plist->asDictionary())
-            info.infoDictionary = std::move(*plist);
-    }
-    info.identifier = info.infoString("CFBundleIdentifier");
-    return info;
+    auto bytes = files_.readFile(path + "/Contents/Info.plist");
+    if (!bytes) return BundleFolder::describe(path, bytes.error());
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return BundleFolder::describe(path, PlistCodec::decode(text));
 }
 
 std::optional<std::string> SimBundles::pathForResource(const BundleInfo& bundle,
                                                        const std::string& fileName) const {
-    if (fileName.empty() || fileName.find('/') != std::string::npos) return std::nullopt;
-    std::error_code error;
-    auto direct = bundle.resourcePath + "/" + fileName;
-    if (fs::is_regular_file(direct, error)) return direct;
-    // Localisation folders, Base and English first, then the rest in name order.
-    std::vector<std::string> folders;
-    for (const auto& entry : fs::directory_iterator(bundle.resourcePath, error)) {
-        if (entry.path().extension() == ".lproj") folders.push_back(entry.path().filename().string());
-    }
-    auto rank = [](const std::string& name) { return name == "Base.lproj" ? 0 : name == "en.lproj" ? 1 : 2; };
-    std::sort(folders.begin(), folders.end(),
-              [&](const auto& a, const auto& b) { return std::pair(rank(a), a) < std::pair(rank(b), b); });
-    for (const auto& folder : folders) {
-        auto candidate = bundle.resourcePath + "/" + folder + "/" + fileName;
-        if (fs::is_regular_file(candidate, error)) return candidate;
-    }
-    return std::nullopt;
+    return BundleFolder::findResource(bundle.resourcePath, fileName);
 }
 
 }  // namespace qvt::sim
