@@ -190,6 +190,12 @@ TEST(PlistCodec, BinaryListsOfEveryOffsetAndReferenceWidthRoundTrip) {
     }
 }
 
+TEST(PlistCodec, ReadsFiveByteOffsetsAndReferencesThatNoWriterHereProduces) {
+    auto decoded = PlistCodec::readFile(QVT_TEST_DATA "/plist/widths-five-bytes.bplist");
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(*decoded, PlistValue::dictionary({{"k", "v"}, {"n", 5}}));
+}
+
 TEST(PlistCodec, RefusesWhatItCannotWriteFaithfully) {
     struct Case {
         const char* name;
