@@ -73,6 +73,9 @@ void WebUIBridge::handleScriptMessage(const ScriptMessage& message) {
         // Nothing may escape into the platform's message callback, and the request still needs its answer.
         log_.error("bridge handler failed type=" + request->type + " error=" + e.what());
         response = BridgeResponse::failure(request->id, {"internal_error", "Request failed"});
+    } catch (...) {
+        log_.error("bridge handler failed type=" + request->type + " error=unknown exception");
+        response = BridgeResponse::failure(request->id, {"internal_error", "Request failed"});
     }
     sendResponse(*response, *webView);
 }

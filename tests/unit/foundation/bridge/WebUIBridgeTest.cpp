@@ -261,6 +261,16 @@ TEST_F(BridgeTest, HandlerThatThrowsStillAnswers) {
     EXPECT_TRUE(log.contains(LogLevel::error, "bridge handler failed type=x error=boom"));
 }
 
+TEST_F(BridgeTest, HandlerThatThrowsSomethingElseStillAnswers) {
+    // Not every throw is a std::exception; none may unwind into the platform's message callback.
+    answer = [](const BridgeRequest&) -> BridgeResponse { throw 42; };
+    bridge.handleScriptMessage(message(Kind::string, R"({"id":"10","type":"y"})", view));
+    EXPECT_EQ(view->evaluatedScripts,
+              std::vector<std::string>{responseScript(
+                  R"({"id":"10","ok":false,"error":{"code":"internal_error","message":"Request failed"}})")});
+    EXPECT_TRUE(log.contains(LogLevel::error, "bridge handler failed type=y"));
+}
+
 // ---- events -------------------------------------------------------------------------------------
 
 TEST_F(BridgeTest, SendEventDeliversToOneView) {
