@@ -270,6 +270,16 @@ private:
             return true;
         }
         char buffer[32];
+        // Whole numbers that a double holds exactly are written as JSON integers ("100000", not the
+        // shorter "1e+05"), as readers that want an integer, such as the stored settings'
+        // milliseconds, expect.
+        constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+        if (std::abs(number) < kExactIntegerLimit && std::trunc(number) == number) {
+            auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(number));
+            if (ec != std::errc()) return false;
+            out_.append(buffer, end);
+            return true;
+        }
         auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
         if (ec != std::errc()) return false;
         out_.append(buffer, end);

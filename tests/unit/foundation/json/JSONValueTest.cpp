@@ -102,6 +102,20 @@ TEST(JSONValue, EncodesCompactlyWithShortestNumbers) {
     EXPECT_EQ(*text, R"({"a":[1,0.1,-0.0,1e+21,true,null],"s":"q\"\\\n\u0001/"})");
 }
 
+TEST(JSONValue, WritesWholeNumbersAsIntegersWhileTheyAreExact) {
+    struct Case {
+        double number;
+        const char* text;
+    };
+    for (const Case& c : {Case{100000, "100000"}, Case{-3e5, "-300000"}, Case{1.7e12, "1700000000000"},
+                          Case{1e15, "1000000000000000"}, Case{9007199254740991.0, "9007199254740991"},
+                          Case{2.5e5 + 0.5, "250000.5"}, Case{1e16, "1e+16"}}) {
+        auto text = JSONValue(c.number).encode();
+        ASSERT_TRUE(text.ok());
+        EXPECT_EQ(*text, c.text);
+    }
+}
+
 TEST(JSONValue, EncodesAStringLiteral) {
     EXPECT_EQ(*JSONValue::encodeString("a'\"\u2028"), "\"a'\\\"\u2028\"");
     EXPECT_FALSE(JSONValue::encodeString("\xC3").ok());

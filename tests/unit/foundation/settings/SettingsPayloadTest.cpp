@@ -309,6 +309,15 @@ TEST(SettingsPayload, EncodingIsCompactWithWholeMillisecondsAndRawStrings) {
     EXPECT_NE(text->find(R"("combineMode":"auto")"), std::string::npos) << *text;
 }
 
+TEST(SettingsPayload, MillisecondsStayAJSONIntegerWhateverTheirSize) {
+    // Decoding does not bound the duration, so a stored round value comes back on the next save.
+    SettingsPayload payload;
+    payload.trackpad.middleClick.maxDurationMs = 100000;
+    auto text = payload.encode();
+    ASSERT_TRUE(text.ok());
+    EXPECT_NE(text->find(R"("maxDurationMs":100000,)"), std::string::npos) << *text;
+}
+
 TEST(SettingsPayload, EncodeThenDecodeGivesThePayloadBack) {
     SettingsPayload changed;
     changed.taskbar.theme = TaskbarTheme::productivityDock;
