@@ -77,24 +77,13 @@ public:
 
     // The references of an array, set or dictionary; nothing for any other object.
     Result<std::optional<Container>> containerAt(std::uint64_t object) const {
-        std::uint64_t offset = readBigEndian(bytes_, tableStart_ + object * offsetWidth_, offsetWidth_);
-        if (offset < kBinaryMagic.size() || offset >= tableStart_)
-            return malformed("object offset out of range");
-        auto marker = static_cast<unsigned char>(bytes_[offset]);
-        unsigned type = marker >> 4;
+        auto offset = objectOffset(object);
+        if (!offset) return offset.error();
+        unsigned type = static_cast<unsigned char>(bytes_[*offset]) >> 4;
         if (type != 0xA && type != 0xB && type != 0xC && type != 0xD) return std::optional<Container>();
-        std::uint64_t count = marker & 0x0F;
-        std::uint64_t cursor = offset + 1;
-        if (count == 0x0F) {
-            if (cursor >= tableStart_) return malformed("truncated count");
-            auto intMarker = static_cast<unsigned char>(bytes_[cursor]);
-            unsigned width = 1u << (intMarker & 0x0F);
-            if ((intMarker >> 4) != 0x1 || width > 8 || cursor + 1 + width > tableStart_) {
-                return malformed("bad count");
-            }
-            count = readBigEndian(bytes_, cursor + 1, width);
-            cursor += 1 + width;
-        }
+        auto length = lengthAt(*offset);
+        if (!length) return length.error();
+        auto [count, cursor] = *length;
         std::uint64_t refCount = type == 0xD ? count * 2 : count;
         if (count > tableStart_ || refCount > (tableStart_ - cursor) / refWidth_) {
             return malformed("references past the object table");
@@ -105,13 +94,11 @@ public:
     // A dictionary key must be ASCII or UTF-16 text without NUL: libplist aborts the process when
     // asked for the text of any other key.
     Result<void> checkKey(std::uint64_t object) const {
-        std::uint64_t offset = objectOffset(object);
-        if (offset < kBinaryMagic.size() || offset >= tableStart_)
-            return malformed("object offset out of range");
-        auto marker = static_cast<unsigned char>(bytes_[offset]);
-        unsigned type = marker >> 4;
+        auto offset = objectOffset(object);
+        if (!offset) return offset.error();
+        unsigned type = static_cast<unsigned char>(bytes_[*offset]) >> 4;
         if (type != 0x5 && type != 0x6) return malformed("dictionary key is not text");
-        auto length = lengthAt(offset);
+        auto length = lengthAt(*offset);
         if (!length) return length.error();
         auto [count, start] = *length;
         std::uint64_t width = type == 0x6 ? 2 : 1;
@@ -127,8 +114,12 @@ public:
 private:
     explicit BinaryObjects(std::string_view bytes) : bytes_(bytes) {}
 
-    std::uint64_t objectOffset(std::uint64_t object) const {
-        return readBigEndian(bytes_, tableStart_ + object * offsetWidth_, offsetWidth_);
+    // Where the object starts, checked to lie between the header and the offset table.
+    Result<std::uint64_t> objectOffset(std::uint64_t object) const {
+        std::uint64_t offset = readBigEndian(bytes_, tableStart_ + object * offsetWidth_, offsetWidth_);
+        if (offset < kBinaryMagic.size() || offset >= tableStart_)
+            return malformed("object offset out of range");
+        return offset;
     }
 
     // The element count of the object at `offset` and where its contents start: the marker's low
