@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/encoding/UTF8.h"
+
 namespace qvt {
 
 std::optional<double> JSONValue::asNumber() const {
@@ -150,35 +152,6 @@ Result<JSONValue::Object> JSONValue::decodeObject(std::string_view text) {
 // ---- encoding ----------------------------------------------------------------------------------
 
 namespace {
-
-// Length of the valid UTF-8 sequence at `i`, or 0 when the bytes there are not valid UTF-8.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length;
-    std::uint32_t min;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    std::uint32_t cp = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
 
 class Encoder {
 public:
@@ -330,15 +303,6 @@ namespace {
 bool isASCII(std::string_view s) {
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-bool isValidUTF8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t length = utf8SequenceLength(s, i);
-        if (length == 0) return false;
-        i += length;
     }
     return true;
 }

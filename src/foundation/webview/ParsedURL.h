@@ -36,7 +36,4 @@ std::optional<std::string> removingPercentEncoding(std::string_view text);
 // Encodes a query value: everything but unreserved characters becomes "%XY".
 std::string percentEncodeQueryValue(std::string_view text);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUTF8(std::string_view text);
-
 }  // namespace qvt
