@@ -55,6 +55,22 @@ struct Screen {
     bool operator==(const Screen&) const = default;
 };
 
+// The screen a rectangle overlaps most, the first of equals in list order; nothing when it overlaps
+// none (touching edges do not count). This is the screen a window with that frame is on.
+inline std::optional<Screen> screenOverlappingMost(const std::vector<Screen>& screens, const Rect& rect) {
+    const Screen* best = nullptr;
+    double bestArea = 0;
+    for (const Screen& screen : screens) {
+        double area = rect.overlapArea(screen.frame);
+        if (area > bestArea) {
+            bestArea = area;
+            best = &screen;
+        }
+    }
+    if (!best) return std::nullopt;
+    return *best;
+}
+
 struct ObserverToken {
     std::uint64_t id = 0;
     bool operator==(const ObserverToken&) const = default;

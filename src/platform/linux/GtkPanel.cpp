@@ -157,16 +157,7 @@ void GtkPanel::setContentView(const std::shared_ptr<View>& view) {
 
 std::optional<Screen> GtkPanel::screen() const {
     if (!owner_) return std::nullopt;
-    std::optional<Screen> best;
-    double bestArea = 0;
-    for (const auto& screen : owner_->screens().screens()) {
-        double area = frame_.overlapArea(screen.frame);
-        if (area > bestArea) {
-            bestArea = area;
-            best = screen;
-        }
-    }
-    return best;
+    return screenOverlappingMost(owner_->screens().screens(), frame_);
 }
 
 double GtkPanel::backingScaleFactor() const {

@@ -66,16 +66,7 @@ void SimPanel::setContentView(const std::shared_ptr<View>& view) {
 
 std::optional<Screen> SimPanel::screen() const {
     if (!owner_) return std::nullopt;
-    std::optional<Screen> best;
-    double bestArea = 0;
-    for (const auto& screen : owner_->screens().screens()) {
-        double area = frame_.overlapArea(screen.frame);
-        if (area > bestArea) {
-            bestArea = area;
-            best = screen;
-        }
-    }
-    return best;
+    return screenOverlappingMost(owner_->screens().screens(), frame_);
 }
 
 double SimPanel::backingScaleFactor() const {

@@ -49,6 +49,30 @@ TEST(SimScreens, DisplayNumberIsReadFromTheDeviceDescription) {
     }
 }
 
+TEST(SimScreens, ScreenOverlappingMostTakesTheLargestSharedAreaAndTheFirstOfEquals) {
+    const std::vector<Screen> screens = {SimScreens::make(1, {{0, 0}, {1000, 800}}),
+                                         SimScreens::make(2, {{1000, 0}, {1000, 800}})};
+    struct Case {
+        const char* name;
+        Rect rect;
+        std::optional<std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"inside the second", {{1200, 100}, {100, 100}}, 2u},
+        {"mostly on the second", {{980, 0}, {100, 48}}, 2u},
+        {"mostly on the first", {{900, 0}, {150, 48}}, 1u},
+        {"equal shares: the first listed", {{900, 0}, {200, 48}}, 1u},
+        {"touching an edge only", {{2000, 0}, {100, 48}}, std::nullopt},
+        {"outside every screen", {{-500, -500}, {100, 100}}, std::nullopt},
+        {"empty rectangle", {{10, 10}, {0, 0}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto screen = screenOverlappingMost(screens, c.rect);
+        EXPECT_EQ(screen ? screen->displayNumber() : std::nullopt, c.expected) << c.name;
+    }
+    EXPECT_FALSE(screenOverlappingMost({}, {{0, 0}, {100, 100}}).has_value());
+}
+
 TEST(SimScreens, ChangesReachObserversOnTheMainQueueUntilRemoved) {
     SimMac mac;
     int calls = 0;
