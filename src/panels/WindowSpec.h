@@ -7,6 +7,7 @@
 
 #include "panels/WindowCase.h"
 #include "platform/Geometry.h"
+#include "platform/Panels.h"
 
 namespace qvt {
 
@@ -15,10 +16,10 @@ using WindowLevel = std::int64_t;
 inline constexpr WindowLevel kNormalWindowLevel = 0;
 inline constexpr WindowLevel kFloatingWindowLevel = 3;
 
-// Window collection-behaviour bits.
+// Window collection-behaviour bits, as the platform numbers them (Panels.h).
 using WindowCollectionBehavior = std::uint64_t;
-inline constexpr WindowCollectionBehavior kCanJoinAllSpaces = 1;
-inline constexpr WindowCollectionBehavior kFullScreenAuxiliary = 256;
+inline constexpr WindowCollectionBehavior kCanJoinAllSpaces = CollectionBehavior::canJoinAllSpaces;
+inline constexpr WindowCollectionBehavior kFullScreenAuxiliary = CollectionBehavior::fullScreenAuxiliary;
 
 struct WindowSpec {
     WindowCase id = WindowCase::taskbar;

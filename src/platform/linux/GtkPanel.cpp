@@ -13,7 +13,6 @@ namespace qvt::host {
 namespace {
 
 constexpr std::int64_t kDockLevel = 20;
-constexpr std::uint64_t kCanJoinAllSpaces = 1;
 
 GdkWindowTypeHint typeHintForLevel(std::int64_t level) {
     if (level >= kDockLevel) return GDK_WINDOW_TYPE_HINT_DOCK;
@@ -66,7 +65,7 @@ void GtkPanel::setProperties(const PanelProperties& properties) {
     GtkWindow* window = GTK_WINDOW(window_);
     applyWindowType();
     gtk_window_set_keep_above(window, properties.level > 0);
-    if (properties.collectionBehavior & kCanJoinAllSpaces)
+    if (properties.collectionBehavior & CollectionBehavior::canJoinAllSpaces)
         gtk_window_stick(window);
     else
         gtk_window_unstick(window);
