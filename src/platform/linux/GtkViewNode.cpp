@@ -86,10 +86,10 @@ void GtkViewNode::setFrame(const Rect& frame) {
     frame_ = frame;
     applyGeometry();
     if (oldSize == frame.size) return;
+    // Every child is set again, resized or not: a new height moves it in GTK's top-left coordinates,
+    // and setting its frame places it.
     for (auto& sub : subviews_)
         sub->setFrame(autoresizedFrame(sub->frame_, sub->autoresizingMask_, oldSize, frame_.size));
-    // A new height moves every child in GTK's top-left coordinates, resized or not.
-    for (auto& sub : subviews_) placeChild(*sub);
     if (onLayout_) onLayout_();
 }
 
