@@ -22,6 +22,7 @@ void SimPanel::setProperties(const PanelProperties& properties) {
 
 void SimPanel::setFrame(const Rect& frame, bool /*display*/) {
     frame_ = frame;
+    ++frameSetCount_;
     history_.push_back("setFrame");
     if (contentView_) contentView_->setFrame({{0, 0}, frame.size});
 }

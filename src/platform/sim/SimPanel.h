@@ -27,7 +27,10 @@ public:
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame, bool display) override;
     double alphaValue() const override { return alpha_; }
-    void setAlphaValue(double alpha) override { alpha_ = alpha; }
+    void setAlphaValue(double alpha) override {
+        alpha_ = alpha;
+        ++alphaSetCount_;
+    }
     bool ignoresMouseEvents() const override { return ignoresMouse_; }
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouse_ = ignores; }
     bool isVisible() const override { return visible_; }
@@ -54,6 +57,10 @@ public:
     // The view a click at that point of the panel (relative to its bottom left) would reach.
     std::shared_ptr<View> hitTest(Point pointInWindow) const;
     void detachFromOwner() { owner_ = nullptr; }
+    // How often the alpha value and the frame were set; an animation leaves alone what was set
+    // again while it ran.
+    std::uint64_t alphaSetCount() const { return alphaSetCount_; }
+    std::uint64_t frameSetCount() const { return frameSetCount_; }
 
 private:
     SimPanels* owner_;
@@ -62,6 +69,8 @@ private:
     PanelProperties properties_;
     Rect frame_;
     double alpha_ = 1;
+    std::uint64_t alphaSetCount_ = 0;
+    std::uint64_t frameSetCount_ = 0;
     bool ignoresMouse_ = false;
     bool visible_ = false;
     std::shared_ptr<SimView> contentView_;

@@ -124,17 +124,27 @@ ObserverToken SimPanels::addResignKeyObserver(const std::shared_ptr<Panel>& pane
 void SimPanels::animate(double duration, TimingFunction timing, std::vector<PanelAnimation> changes,
                         Task completion) {
     AnimationRecord record{duration, timing, {}, false};
-    for (auto& change : changes) record.changes.push_back({change.panel, change.alpha, change.frame});
+    for (auto& change : changes) {
+        AnimatedChange animated{change.panel, change.alpha, change.frame};
+        if (auto sim = std::dynamic_pointer_cast<SimPanel>(change.panel)) {
+            animated.alphaSetCount = sim->alphaSetCount();
+            animated.frameSetCount = sim->frameSetCount();
+        }
+        record.changes.push_back(std::move(animated));
+    }
     std::size_t index = animations_.size();
     animations_.push_back(record);
     runtime_.mainQueue().asyncAfter(duration, [this, index, completion = std::move(completion)] {
         auto& done = animations_[index];
         done.completed = true;
         for (auto& change : done.changes) {
-            auto panel = change.panel.lock();
+            auto panel = std::dynamic_pointer_cast<SimPanel>(change.panel.lock());
             if (!panel) continue;
-            if (change.alpha) panel->setAlphaValue(*change.alpha);
-            if (change.frame) panel->setFrame(*change.frame, true);
+            // A value set again while the animation ran is the one that stays.
+            bool alphaKept = panel->alphaSetCount() == change.alphaSetCount;
+            bool frameKept = panel->frameSetCount() == change.frameSetCount;
+            if (change.alpha && alphaKept) panel->setAlphaValue(*change.alpha);
+            if (change.frame && frameKept) panel->setFrame(*change.frame, true);
         }
         if (completion) completion();
     });

@@ -90,6 +90,9 @@ public:
         std::weak_ptr<Panel> panel;
         std::optional<double> alpha;
         std::optional<Rect> frame;
+        // The panel's setter counts when the animation began.
+        std::uint64_t alphaSetCount = 0;
+        std::uint64_t frameSetCount = 0;
     };
     struct AnimationRecord {
         double duration;

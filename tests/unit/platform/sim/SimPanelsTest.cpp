@@ -210,6 +210,19 @@ TEST(SimPanels, AnimationEndsWithItsValuesInVirtualTime) {
     EXPECT_TRUE(mac.panels.animations().at(0).completed);
 }
 
+TEST(SimPanels, AValueSetWhileAnAnimationRunsIsTheOneThatStays) {
+    SimMac mac;
+    auto panel = makeShownPanel(mac, {{0, 0}, {100, 100}});
+    bool completed = false;
+    mac.panels.animate(0.22, {}, {{panel, 0.0, Rect{{0, 10}, {100, 100}}}}, [&] { completed = true; });
+    mac.runtime.advance(0.1);
+    panel->setAlphaValue(0.5);
+    mac.runtime.advance(0.12);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(panel->alphaValue(), 0.5);
+    EXPECT_EQ(panel->frame(), (Rect{{0, 10}, {100, 100}}));  // not set again: the animation's
+}
+
 TEST(SimViews, SizableSubviewsFollowTheirPanelAndClickThroughViewsAreSkipped) {
     SimMac mac;
     auto panel = *mac.panels.makePanel({.contentRect = {{0, 0}, {200, 50}}});
