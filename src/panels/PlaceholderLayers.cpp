@@ -15,15 +15,18 @@ std::shared_ptr<View> makePlaceholderLayers(BackdropContext& context, const Rect
     style.cornerRadius = cornerRadius;
     style.masksToBounds = true;
     placeholder->setLayerStyle(style);
+    addFlyoutBackdropLayers(context, *placeholder);
+    return placeholder;
+}
 
-    Rect bounds = placeholder->bounds();
+void addFlyoutBackdropLayers(BackdropContext& context, View& container) {
+    Rect bounds = container.bounds();
     for (auto layer :
          {SearchImageBackgroundView::make(context, bounds), TaskbarBlurBackgroundView::make(context, bounds),
           TaskbarTintView::make(context.panels, bounds)}) {
         layer->setAutoresizingMask(Autoresizing::widthSizable | Autoresizing::heightSizable);
-        placeholder->addSubview(layer);
+        container.addSubview(layer);
     }
-    return placeholder;
 }
 
 }  // namespace qvt

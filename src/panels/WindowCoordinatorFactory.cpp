@@ -5,8 +5,8 @@
 #include "panels/BackdropColors.h"
 #include "panels/KeyablePanel.h"
 #include "panels/NonActivatingPanel.h"
+#include "panels/PlaceholderLayers.h"
 #include "panels/QuickSettingsPlaceholderView.h"
-#include "panels/SearchImageBackgroundView.h"
 #include "panels/StartPlaceholderView.h"
 #include "panels/TaskbarBlurBackgroundView.h"
 #include "panels/TaskbarImageBackgroundView.h"
@@ -187,12 +187,7 @@ std::shared_ptr<View> WindowCoordinator::makeFlyoutContent(const Rect& bounds,
         style.masksToBounds = true;
         container->setLayerStyle(style);
     }
-    for (auto layer :
-         {SearchImageBackgroundView::make(backdrops_, bounds),
-          TaskbarBlurBackgroundView::make(backdrops_, bounds), TaskbarTintView::make(panels_, bounds)}) {
-        layer->setAutoresizingMask(kSizable);
-        container->addSubview(layer);
-    }
+    addFlyoutBackdropLayers(backdrops_, *container);
     container->addSubview(webView);
     return container;
 }
