@@ -8,17 +8,16 @@ namespace {
 
 constexpr double kCornerMargin = 12;
 
-// x kept so that a panel of that width stays on the screen, y clamped the same way.
-Rect clampedIntoScreen(const Rect& screen, Point origin, Size size) {
-    double x = clampToRange(origin.x, screen.minX(), screen.maxX() - size.width);
-    double y = clampToRange(origin.y, screen.minY(), screen.maxY() - size.height);
-    return {{x, y}, size};
-}
-
 }  // namespace
 
 double clampToRange(double value, double low, double high) {
     return std::min(std::max(value, low), high);
+}
+
+Rect clampedIntoScreen(const Rect& screen, Point origin, Size size) {
+    double x = clampToRange(origin.x, screen.minX(), screen.maxX() - size.width);
+    double y = clampToRange(origin.y, screen.minY(), screen.maxY() - size.height);
+    return {{x, y}, size};
 }
 
 Rect startFlyoutFrame(const Rect& screen, double reserved, Size size) {

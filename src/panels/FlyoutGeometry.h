@@ -16,6 +16,9 @@ namespace qvt {
 // max(value, low), then min(that, high).
 double clampToRange(double value, double low, double high);
 
+// A rectangle of that origin and size moved so it stays on the screen: x clamped, then y.
+Rect clampedIntoScreen(const Rect& screen, Point origin, Size size);
+
 // Start: at the left edge on top of the taskbar band. Its height shrinks to the room above the band
 // so the top of the menu never leaves a short screen.
 Rect startFlyoutFrame(const Rect& screen, double reserved, Size size);

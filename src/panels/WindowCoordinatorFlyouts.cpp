@@ -176,10 +176,8 @@ void WindowCoordinator::keepSettingsOnScreen(const PanelRef& panel) {
         return;
     }
     const Rect frame = p.frame();
-    const Rect& s = screen->frame;
-    Point origin{clampToRange(frame.minX(), s.minX(), s.maxX() - frame.width()),
-                 clampToRange(frame.minY(), s.minY(), s.maxY() - frame.height())};
-    if (origin != frame.origin) p.setFrame({origin, frame.size}, true);
+    Rect kept = clampedIntoScreen(screen->frame, frame.origin, frame.size);
+    if (kept != frame) p.setFrame(kept, true);
 }
 
 }  // namespace qvt
