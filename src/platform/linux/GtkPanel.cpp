@@ -52,7 +52,7 @@ GtkPanel::GtkPanel(GtkPanels& owner, const PanelSpec& spec, std::uint64_t window
 
 GtkPanel::~GtkPanel() {
     for (gulong id : handlers_) g_signal_handler_disconnect(window_, id);
-    if (owner_) owner_->panelDestroyed(window_);
+    if (owner_) owner_->panelDestroyed(*this);
     if (contentView_) contentView_->moveToWindow({});
     // The content view's widget is released by its node; the window goes now.
     if (contentView_) gtk_container_remove(GTK_CONTAINER(window_), contentView_->widget());

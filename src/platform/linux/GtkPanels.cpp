@@ -164,13 +164,9 @@ void GtkPanels::panelResignedKey(const GtkPanel& panel) {
     }
 }
 
-void GtkPanels::panelDestroyed(GtkWidget* window) {
-    auto it = panels_.find(window);
-    if (it == panels_.end()) return;
-    std::erase_if(resignObservers_, [&](const auto& entry) {
-        return entry.second.first && entry.second.first->widget() == window;
-    });
-    panels_.erase(it);
+void GtkPanels::panelDestroyed(const GtkPanel& panel) {
+    std::erase_if(resignObservers_, [&](const auto& entry) { return entry.second.first == &panel; });
+    panels_.erase(panel.widget());
 }
 
 void GtkPanels::animate(double duration, TimingFunction, std::vector<PanelAnimation> changes,

@@ -67,7 +67,7 @@ public:
     GdkScreens& screens() const { return screens_; }
     GdkDisplay* display() const;
     void panelResignedKey(const GtkPanel& panel);
-    void panelDestroyed(GtkWidget* window);
+    void panelDestroyed(const GtkPanel& panel);
 
 private:
     struct Monitor {
