@@ -19,35 +19,40 @@ struct UpdateRow {
     Setter apply;
 };
 
-template <auto Section, auto Field>
-auto& field(SettingsPayload& p) {
-    return (p.*Section).*Field;
+// The field reached through a chain of member pointers: section, then field (then sub-field).
+template <auto First, auto... Rest>
+auto& field(auto& object) {
+    if constexpr (sizeof...(Rest) == 0) {
+        return object.*First;
+    } else {
+        return field<Rest...>(object.*First);
+    }
 }
 
-template <auto Section, auto Field>
+template <auto... Members>
 bool setBool(SettingsPayload& p, const JSONValue& value) {
     auto flag = value.asBool();
     if (!flag) return false;
-    field<Section, Field>(p) = *flag;
+    field<Members...>(p) = *flag;
     return true;
 }
 
-template <auto Section, auto Field>
+template <auto... Members>
 bool setString(SettingsPayload& p, const JSONValue& value) {
     auto* text = value.asString();
     if (!text) return false;
-    field<Section, Field>(p) = *text;
+    field<Members...>(p) = *text;
     return true;
 }
 
-template <auto Section, auto Field>
+template <auto... Members>
 bool setEnum(SettingsPayload& p, const JSONValue& value) {
-    using E = std::remove_reference_t<decltype(field<Section, Field>(p))>;
+    using E = std::remove_reference_t<decltype(field<Members...>(p))>;
     auto* text = value.asString();
     if (!text) return false;
     auto parsed = parseEnum<E>(*text);
     if (!parsed) return false;
-    field<Section, Field>(p) = *parsed;
+    field<Members...>(p) = *parsed;
     return true;
 }
 
@@ -103,22 +108,6 @@ bool setLocale(SettingsPayload& p, const JSONValue& value) {
     return true;
 }
 
-bool setMiddleClickEnabled(SettingsPayload& p, const JSONValue& value) {
-    auto flag = value.asBool();
-    if (!flag) return false;
-    p.trackpad.middleClick.enabled = *flag;
-    return true;
-}
-
-bool setMiddleClickGesture(SettingsPayload& p, const JSONValue& value) {
-    auto* text = value.asString();
-    if (!text) return false;
-    auto gesture = parseEnum<TrackpadMiddleClickGesture>(*text);
-    if (!gesture) return false;
-    p.trackpad.middleClick.gesture = *gesture;
-    return true;
-}
-
 bool setMiddleClickMaxDuration(SettingsPayload& p, const JSONValue& value) {
     auto number = value.asNumber();
     if (!number || std::isnan(*number)) return false;
@@ -140,6 +129,8 @@ bool setMiddleClickMaxMovement(SettingsPayload& p, const JSONValue& value) {
 
 using P = SettingsPayload;
 using T = TaskbarSettings;
+using M = TrackpadMiddleClickSettings;
+constexpr auto kMiddleClick = &TrackpadSettings::middleClick;
 
 constexpr std::array<UpdateRow, 32> kRows{{
     {"taskbar.alignment", setEnum<&P::taskbar, &T::alignment>},
@@ -170,8 +161,8 @@ constexpr std::array<UpdateRow, 32> kRows{{
     {"calendar.timeFormat", setEnum<&P::calendar, &CalendarSettings::timeFormat>},
     {"calendar.showSeconds", setBool<&P::calendar, &CalendarSettings::showSeconds>},
     {"calendar.locale", setLocale},
-    {"trackpad.middleClick.enabled", setMiddleClickEnabled},
-    {"trackpad.middleClick.gesture", setMiddleClickGesture},
+    {"trackpad.middleClick.enabled", setBool<&P::trackpad, kMiddleClick, &M::enabled>},
+    {"trackpad.middleClick.gesture", setEnum<&P::trackpad, kMiddleClick, &M::gesture>},
     {"trackpad.middleClick.maxDurationMs", setMiddleClickMaxDuration},
     {"trackpad.middleClick.maxMovement", setMiddleClickMaxMovement},
 }};
