@@ -42,15 +42,6 @@ private:
     TaskHandle handle_;
 };
 
-// Re-arms itself after each firing until its handle is cancelled.
-void armRepeating(DispatchQueue& queue, double interval, TaskHandle handle, std::shared_ptr<Task> task) {
-    queue.asyncAfter(interval, [&queue, interval, handle, task] {
-        if (handle.isCancelled()) return;
-        (*task)();
-        if (!handle.isCancelled()) armRepeating(queue, interval, handle, task);
-    });
-}
-
 }  // namespace
 
 SimRuntime::SimRuntime(double wallClockStart)
@@ -58,7 +49,9 @@ SimRuntime::SimRuntime(double wallClockStart)
 
 SimRuntime::~SimRuntime() = default;
 
-DispatchQueue& SimRuntime::mainQueue() { return *main_; }
+DispatchQueue& SimRuntime::mainQueue() {
+    return *main_;
+}
 
 std::shared_ptr<DispatchQueue> SimRuntime::makeSerialQueue(std::string label, QualityOfService) {
     queueLabels_.push_back(label);
@@ -75,9 +68,22 @@ std::unique_ptr<RepeatingTimer> SimRuntime::scheduleRepeating(DispatchQueue& que
                                                               double tolerance, Task task) {
     QVT_CHECK(interval > 0);
     timerRecords_.push_back({queue.label(), interval, tolerance});
+    const auto* simQueue = dynamic_cast<const Queue*>(&queue);
+    QVT_CHECK(simQueue != nullptr);  // a queue of another runtime
     auto handle = TaskHandle::make();
-    armRepeating(queue, interval, handle, std::make_shared<Task>(std::move(task)));
+    armRepeating(simQueue, interval, handle, std::make_shared<Task>(std::move(task)));
     return std::make_unique<SimRepeatingTimer>(handle);
+}
+
+// Re-arms itself after each firing until its handle is cancelled. The queue serves only as the
+// identity its work runs under, never as an object, so the timer may outlive it.
+void SimRuntime::armRepeating(const Queue* queue, double interval, TaskHandle handle,
+                              std::shared_ptr<Task> task) {
+    post(queue, interval, [this, queue, interval, handle, task] {
+        if (handle.isCancelled()) return;
+        (*task)();
+        if (!handle.isCancelled()) armRepeating(queue, interval, handle, task);
+    });
 }
 
 std::string SimRuntime::makeUUID() {
@@ -93,7 +99,9 @@ std::optional<std::string> SimRuntime::environment(std::string_view name) const 
     return it->second;
 }
 
-std::int64_t SimRuntime::toNanos(double seconds) { return std::llround(seconds * 1e9); }
+std::int64_t SimRuntime::toNanos(double seconds) {
+    return std::llround(seconds * 1e9);
+}
 
 void SimRuntime::post(const Queue* queue, double delay, Task task) {
     std::lock_guard lock(pendingMutex_);

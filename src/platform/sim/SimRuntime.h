@@ -87,6 +87,7 @@ private:
     };
 
     void post(const Queue* queue, double delay, Task task);
+    void armRepeating(const Queue* queue, double interval, TaskHandle handle, std::shared_ptr<Task> task);
     void runInline(const Queue* queue, const Task& task);
     bool runNextDueBy(std::int64_t limit);
     static std::int64_t toNanos(double seconds);

@@ -1,9 +1,9 @@
-#include "platform/sim/SimRuntime.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/sim/SimRuntime.h"
 
 namespace qvt::sim {
 namespace {
@@ -52,6 +52,21 @@ TEST(SimRuntime, RepeatingTimerFiresEachIntervalUntilDestroyed) {
     EXPECT_EQ(fired, 3);
     ASSERT_EQ(runtime.timerRecords().size(), 1u);
     EXPECT_DOUBLE_EQ(runtime.timerRecords()[0].tolerance, 0.1);
+}
+
+// A timer keeps its queue's work going when the queue's owner lets go of the queue first, as
+// delayed work does and as the host runtime's timers do.
+TEST(SimRuntime, RepeatingTimerOutlivesItsQueueObject) {
+    SimRuntime runtime;
+    auto queue = runtime.makeSerialQueue("q", QualityOfService::utility);
+    int fired = 0;
+    auto timer = runtime.scheduleRepeating(*queue, 1.0, 0, [&] { ++fired; });
+    queue.reset();
+    runtime.advance(3.0);
+    EXPECT_EQ(fired, 3);
+    timer.reset();
+    runtime.advance(3.0);
+    EXPECT_EQ(fired, 3);
 }
 
 TEST(SimRuntime, SumsOfSmallDelaysStayExact) {
