@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/WebView.h"
 #include "platform/sim/FakeWebView.h"
+#include "support/DeliveryScript.h"
 
 namespace {
 
@@ -20,37 +21,6 @@ class NullLog final : public qvt::LogSink {
 public:
     void write(qvt::LogLevel, std::string_view, std::string_view, std::string_view) override {}
 };
-
-// Undoes the script-literal escaping; nothing when the literal would not survive a script parser.
-bool unescape(std::string_view text, std::string& out) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\'' || c == '\n' || c == '\r') return false;
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i == text.size()) return false;
-        switch (text[i]) {
-            case '\\': out += '\\'; break;
-            case '\'': out += '\''; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 'u':
-                if (text.substr(i, 5) == "u2028") {
-                    out += "\u2028";
-                } else if (text.substr(i, 5) == "u2029") {
-                    out += "\u2029";
-                } else {
-                    return false;
-                }
-                i += 4;
-                break;
-            default: return false;
-        }
-    }
-    return true;
-}
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -69,14 +39,9 @@ void run(qvt::ScriptMessage::BodyKind kind, std::string_view body) {
     bridge.didReceiveScriptMessage(message);
 
     check(view->evaluatedScripts.size() == 1);
-    constexpr std::string_view kStart =
-        "window.dispatchEvent(new CustomEvent('qvt:response', { detail: JSON.parse('";
-    constexpr std::string_view kEnd = "') }));";
-    std::string_view script = view->evaluatedScripts[0];
-    check(script.starts_with(kStart) && script.ends_with(kEnd));
-    std::string json;
-    check(unescape(script.substr(kStart.size(), script.size() - kStart.size() - kEnd.size()), json));
-    auto response = qvt::BridgeResponse::decode(json);
+    auto delivered = qvt::test::readDeliveryScript(view->evaluatedScripts[0]);
+    check(delivered && delivered->eventName == "qvt:response");
+    auto response = qvt::BridgeResponse::decode(delivered->jsonText);
     check(response.ok());
     if (request) {
         // The handler echoed the payload, so the answer carries it unless it holds text that cannot

@@ -4,54 +4,16 @@
 
 #include <string_view>
 
+#include "support/DeliveryScript.h"
+
 namespace qvt::test {
-
-namespace {
-
-std::string unescapeScriptLiteral(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        char next = text[++i];
-        if (next == 'n')
-            out += '\n';
-        else if (next == 'r')
-            out += '\r';
-        else if (next == 'u' && text.substr(i, 5) == "u2028")
-            out += "\xE2\x80\xA8", i += 4;
-        else if (next == 'u' && text.substr(i, 5) == "u2029")
-            out += "\xE2\x80\xA9", i += 4;
-        else
-            out += next;
-    }
-    return out;
-}
-
-std::optional<Delivery> readDelivery(std::string_view script) {
-    constexpr std::string_view head = "window.dispatchEvent(new CustomEvent('";
-    constexpr std::string_view middle = "', { detail: JSON.parse('";
-    constexpr std::string_view tail = "') }));";
-    if (!script.starts_with(head) || !script.ends_with(tail)) return std::nullopt;
-    script.remove_prefix(head.size());
-    script.remove_suffix(tail.size());
-    auto split = script.find(middle);
-    if (split == std::string_view::npos) return std::nullopt;
-    auto detail = JSONValue::decode(unescapeScriptLiteral(script.substr(split + middle.size())));
-    if (!detail) return std::nullopt;
-    return Delivery{std::string(script.substr(0, split)), *detail};
-}
-
-}  // namespace
 
 std::vector<Delivery> deliveries(const sim::FakeWebView& view) {
     std::vector<Delivery> out;
     for (const auto& script : view.evaluatedScripts) {
-        auto delivery = readDelivery(script);
+        auto delivery = readDeliveryScript(script);
         EXPECT_TRUE(delivery) << "not a bridge delivery: " << script;
-        if (delivery) out.push_back(std::move(*delivery));
+        if (delivery) out.push_back(Delivery{std::move(delivery->eventName), std::move(delivery->detail)});
     }
     return out;
 }
@@ -140,8 +102,8 @@ BridgeResponse AppHarness::send(const std::string& type, const std::optional<JSO
     app->bridge()->didReceiveScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string, *text, webView});
     std::vector<BridgeResponse> answers;
     for (std::size_t i = before; i < webView->evaluatedScripts.size(); ++i) {
-        auto delivery = readDelivery(webView->evaluatedScripts[i]);
-        if (!delivery || delivery->kind != "qvt:response") continue;
+        auto delivery = readDeliveryScript(webView->evaluatedScripts[i]);
+        if (!delivery || delivery->eventName != "qvt:response") continue;
         if (auto response = BridgeResponse::fromJSON(delivery->detail))
             answers.push_back(std::move(*response));
     }
