@@ -11,14 +11,16 @@ Error invalidRecord(std::string_view why) {
     return makeError("invalid_record", "Dock override state " + std::string(why));
 }
 
-// Reads an optional member; null counts as absent, as the platform's decoder treats it.
+// Reads an optional member into `into`, leaving it untouched when absent; null counts as absent, as
+// the platform's decoder treats it.
 template <typename T, typename Get>
-Result<std::optional<T>> optionalMember(const JSONValue::Object& object, const char* key, Get get) {
+Result<void> readOptional(const JSONValue::Object& object, const char* key, Get get, std::optional<T>& into) {
     auto it = object.find(key);
-    if (it == object.end() || it->second.isNull()) return std::optional<T>();
+    if (it == object.end() || it->second.isNull()) return {};
     auto value = get(it->second);
     if (!value) return invalidRecord(std::string("has a malformed ") + key);
-    return std::optional<T>(std::move(*value));
+    into = std::move(*value);
+    return {};
 }
 
 std::optional<bool> boolOf(const JSONValue& v) {
@@ -69,25 +71,17 @@ Result<DockOverrideState> DockOverrideState::fromJSON(const JSONValue::Object& o
         return invalidRecord("has no originalAutohide");
     state.originalAutohide = *autohide->second.asBool();
 
-    auto present = optionalMember<bool>(object, "originalAutohideKeyWasPresent", boolOf);
-    QVT_TRY(present);
-    state.originalAutohideKeyWasPresent = present->value_or(true);
-
-    auto delay = optionalMember<double>(object, "originalAutohideDelay", numberOf);
-    QVT_TRY(delay);
-    state.originalAutohideDelay = *delay;
-    auto delayPresent = optionalMember<bool>(object, "originalAutohideDelayKeyWasPresent", boolOf);
-    QVT_TRY(delayPresent);
-    state.originalAutohideDelayKeyWasPresent = *delayPresent;
-    auto orientation = optionalMember<std::string>(object, "originalOrientation", stringOf);
-    QVT_TRY(orientation);
-    state.originalOrientation = *orientation;
-    auto orientationPresent = optionalMember<bool>(object, "originalOrientationKeyWasPresent", boolOf);
-    QVT_TRY(orientationPresent);
-    state.originalOrientationKeyWasPresent = *orientationPresent;
-    auto isInteger = optionalMember<bool>(object, "originalAutohideDelayIsInteger", boolOf);
-    QVT_TRY(isInteger);
-    state.originalAutohideDelayIsInteger = *isInteger;
+    std::optional<bool> present;
+    QVT_TRY(readOptional(object, "originalAutohideKeyWasPresent", boolOf, present));
+    state.originalAutohideKeyWasPresent = present.value_or(true);
+    QVT_TRY(readOptional(object, "originalAutohideDelay", numberOf, state.originalAutohideDelay));
+    QVT_TRY(readOptional(object, "originalAutohideDelayKeyWasPresent", boolOf,
+                         state.originalAutohideDelayKeyWasPresent));
+    QVT_TRY(readOptional(object, "originalOrientation", stringOf, state.originalOrientation));
+    QVT_TRY(readOptional(object, "originalOrientationKeyWasPresent", boolOf,
+                         state.originalOrientationKeyWasPresent));
+    QVT_TRY(
+        readOptional(object, "originalAutohideDelayIsInteger", boolOf, state.originalAutohideDelayIsInteger));
     return state;
 }
 
