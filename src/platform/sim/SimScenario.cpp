@@ -105,6 +105,14 @@ Result<std::uint32_t> readColour(element value, const std::string& path) {
     return static_cast<std::uint32_t>(std::stoul(text->substr(1), nullptr, 16));
 }
 
+// Moves a read value into its field, or passes the reading's error on.
+template <typename T, typename Field>
+Result<void> store(Result<T> read, Field& field) {
+    if (!read) return read.error();
+    field = std::move(*read);
+    return {};
+}
+
 Result<SimScenario::Application> readApplication(element value, const std::string& path) {
     if (!value.is_object()) return invalid(path, "must be an object");
     SimScenario::Application app;
@@ -113,29 +121,17 @@ Result<SimScenario::Application> readApplication(element value, const std::strin
         std::string key(field.key);
         std::string at = path + "." + key;
         if (key == "name") {
-            auto name = readString(field.value, at);
-            QVT_TRY(name);
-            app.name = std::move(*name);
+            QVT_TRY(store(readString(field.value, at), app.name));
         } else if (key == "bundleIdentifier") {
-            auto identifier = readString(field.value, at);
-            QVT_TRY(identifier);
-            app.bundleIdentifier = std::move(*identifier);
+            QVT_TRY(store(readString(field.value, at), app.bundleIdentifier));
         } else if (key == "folder") {
-            auto folder = readFolder(field.value, at);
-            QVT_TRY(folder);
-            app.folder = std::move(*folder);
+            QVT_TRY(store(readFolder(field.value, at), app.folder));
         } else if (key == "running") {
-            auto running = readBool(field.value, at);
-            QVT_TRY(running);
-            app.running = *running;
+            QVT_TRY(store(readBool(field.value, at), app.running));
         } else if (key == "menuBarOnly") {
-            auto menuBarOnly = readBool(field.value, at);
-            QVT_TRY(menuBarOnly);
-            app.menuBarOnly = *menuBarOnly;
+            QVT_TRY(store(readBool(field.value, at), app.menuBarOnly));
         } else if (key == "iconColor") {
-            auto colour = readColour(field.value, at);
-            QVT_TRY(colour);
-            app.iconColor = *colour;
+            QVT_TRY(store(readColour(field.value, at), app.iconColor));
         } else {
             return invalid(at, "unknown key");
         }
