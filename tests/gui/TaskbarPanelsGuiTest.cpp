@@ -15,7 +15,6 @@
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/webview/WebViewHost.h"
-#include "gui/MainLoop.h"
 #include "panels/TaskbarGeometry.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/GdkCoordinates.h"
@@ -26,6 +25,7 @@
 #include "platform/linux/HostWebViewFactory.h"
 #include "platform/linux/ScreenSnapshot.h"
 #include "platform/sim/SimMac.h"
+#include "support/MainLoop.h"
 #include "support/PrintGeometry.h"
 
 // Xlib last: its macros (None, Bool, Status) collide with names in the headers above.
@@ -35,7 +35,7 @@
 namespace qvt {
 namespace {
 
-using gui::MainLoop;
+using test::MainLoop;
 
 // Where the X server has a window, in global coordinates (origin at the main monitor's bottom
 // left), or nothing when the window is not mapped or no longer exists.

@@ -13,15 +13,15 @@
 
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/webview/WebViewHost.h"
-#include "gui/MainLoop.h"
 #include "platform/linux/HostWebView.h"
 #include "platform/linux/HostWebViewFactory.h"
 #include "platform/sim/SimMac.h"
+#include "support/MainLoop.h"
 
 namespace qvt {
 namespace {
 
-using gui::MainLoop;
+using test::MainLoop;
 
 struct Received {
     std::string id;

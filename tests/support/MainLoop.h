@@ -1,16 +1,18 @@
-// MainLoop: waiting on conditions in GUI tests by running the GLib main context, never by sleeping.
+// MainLoop: waiting on a condition in tests of the Linux host by iterating the default GLib main
+// context, never by sleeping.
 //
 //   ASSERT_TRUE(MainLoop::runUntil([&] { return isReady; }));
 //
-// A wake-up source every few milliseconds lets the condition be checked even when nothing else
-// happens; the deadline only turns a hang into a failed test.
+// A wake-up source every few milliseconds lets the condition be checked when nothing else happens
+// on the main context (work finishing on another thread, say); the deadline only turns a hang into
+// a failed test.
 #pragma once
 
 #include <glib.h>
 
 #include <functional>
 
-namespace qvt::gui {
+namespace qvt::test {
 
 class MainLoop {
 public:
@@ -19,15 +21,18 @@ public:
     static bool runUntil(const std::function<bool()>& condition, double deadlineSeconds = kDeadlineSeconds) {
         const gint64 deadline =
             g_get_monotonic_time() + static_cast<gint64>(deadlineSeconds * G_USEC_PER_SEC);
-        const guint wakeUp = g_timeout_add(
-            5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        bool met = condition();
-        while (!met && g_get_monotonic_time() < deadline) {
+        GSource* wakeUp = g_timeout_source_new(2);
+        g_source_set_callback(
+            wakeUp, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        g_source_attach(wakeUp, nullptr);
+        bool isMet = condition();
+        while (!isMet && g_get_monotonic_time() < deadline) {
             g_main_context_iteration(nullptr, TRUE);
-            met = condition();
+            isMet = condition();
         }
-        g_source_remove(wakeUp);
-        return met;
+        g_source_destroy(wakeUp);
+        g_source_unref(wakeUp);
+        return isMet;
     }
 
     // Runs whatever is ready now without waiting.
@@ -37,4 +42,4 @@ public:
     }
 };
 
-}  // namespace qvt::gui
+}  // namespace qvt::test

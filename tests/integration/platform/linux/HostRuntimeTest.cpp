@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "integration/platform/linux/MainContextPump.h"
 #include "platform/linux/HostRuntime.h"
+#include "support/MainLoop.h"
 
 namespace qvt::host {
 namespace {
 
 using namespace std::chrono_literals;
+using test::MainLoop;
 
 // Only turns a hang into a failure; never a measure of speed.
 constexpr auto kDeadline = 60s;
@@ -59,7 +60,7 @@ TEST(HostRuntime, MainQueueRunsWorkLaterOnTheMainThreadInOrder) {
         });
     }
     EXPECT_TRUE(order.empty()) << "async never runs inline";
-    ASSERT_TRUE(MainContextPump::runUntil([&] { return order.size() == 100; }));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return order.size() == 100; }));
     std::vector<int> expected(100);
     for (int i = 0; i < 100; ++i) expected[i] = i;
     EXPECT_EQ(order, expected);
@@ -76,7 +77,7 @@ TEST(HostRuntime, MainQueueWorkPostedFromOtherThreadsWakesTheLoop) {
         });
     }
     for (auto& producer : producers) producer.join();
-    ASSERT_TRUE(MainContextPump::runUntil([&] { return done.load() == 1000; }));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return done.load() == 1000; }));
 }
 
 TEST(HostRuntime, SerialQueueRunsWorkOneAtATimeInSubmissionOrderFromManyProducers) {
@@ -136,7 +137,7 @@ TEST(HostRuntime, DelayedWorkRunsInDueOrderAndCancelledWorkNever) {
         target.queue->asyncAfter(0, [&] { trace.add("0 after"); });
         target.queue->async([&] { trace.add("async"); });
         cancelled.cancel();
-        ASSERT_TRUE(MainContextPump::runUntil([&] { return trace.size() == 5; })) << target.name;
+        ASSERT_TRUE(MainLoop::runUntil([&] { return trace.size() == 5; })) << target.name;
         EXPECT_EQ(trace.entries(), (Strings{"0 after", "async", "0.1", "0.2", "0.3"})) << target.name;
     }
 }
@@ -151,14 +152,14 @@ TEST(HostRuntime, RepeatingTimerFiresUntilDestroyed) {
             isOnQueue = isOnQueue && target->isCurrent();
             fired.fetch_add(1);
         });
-        ASSERT_TRUE(MainContextPump::runUntil([&] { return fired.load() >= 3; })) << target->label();
+        ASSERT_TRUE(MainLoop::runUntil([&] { return fired.load() >= 3; })) << target->label();
         timer.reset();
         int firedAtStop = fired.load();
         // Work due after the timer's next firing runs after it, so once this marker has run a
         // live timer would have fired again.
         std::atomic<bool> isMarkerDone{false};
         target->asyncAfter(0.05, [&] { isMarkerDone = true; });
-        ASSERT_TRUE(MainContextPump::runUntil([&] { return isMarkerDone.load(); }));
+        ASSERT_TRUE(MainLoop::runUntil([&] { return isMarkerDone.load(); }));
         EXPECT_EQ(fired.load(), firedAtStop) << target->label();
         EXPECT_TRUE(isOnQueue) << target->label();
     }
@@ -181,7 +182,7 @@ TEST(HostRuntime, WorkerHandsResultsToTheMainQueueAndWaitsOnIt) {
         syncedValue = value;
         for (int i = 0; i < 10; ++i) runtime.mainQueue().async([&delivered, i] { delivered.push_back(i); });
     });
-    ASSERT_TRUE(MainContextPump::runUntil([&] { return delivered.size() == 10; }));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return delivered.size() == 10; }));
     EXPECT_TRUE(isSyncedOnMain);
     EXPECT_EQ(syncedValue.load(), 42);
     EXPECT_EQ(delivered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -222,7 +223,7 @@ TEST(HostRuntime, GlobalQueueRunsWorkInParallelAndSyncInline) {
         secondStarted.set_value();
         if (first.wait_for(kDeadline) == std::future_status::ready) finished.fetch_add(1);
     });
-    ASSERT_TRUE(MainContextPump::runUntil([&] { return finished.load() == 2; }));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return finished.load() == 2; }));
 
     std::thread::id ranOn;
     bool wasCurrent = false;
@@ -247,8 +248,7 @@ TEST(HostRuntime, ReleasedSerialQueueStillRunsItsWorkThenItsThreadEnds) {
         auto cancelled = queue->asyncAfter(0.01, [&] { ran.fetch_add(100); });
         cancelled.cancel();
     }
-    ASSERT_TRUE(
-        MainContextPump::runUntil([&] { return ran.load() == 51 && runtime.workerThreadCount() == 0; }));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return ran.load() == 51 && runtime.workerThreadCount() == 0; }));
     auto next = runtime.makeSerialQueue("com.quorvantile.macos.test.next", QualityOfService::background);
     EXPECT_EQ(runtime.workerThreadCount(), 1) << "the ended thread was joined";
 }
@@ -308,7 +308,7 @@ TEST(HostRuntime, ShutdownFinishesRunningItemsDropsPendingWorkAndJoinsWorkers) {
         ran = true;
     });
     runtime->mainQueue().async([&] { ran = true; });
-    MainContextPump::runUntil([] { return false; }, 0.05);
+    MainLoop::runUntil([] { return false; }, 0.05);
     EXPECT_FALSE(ran);
     runtime.reset();
 }
