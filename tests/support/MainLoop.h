@@ -21,7 +21,9 @@ public:
     static bool runUntil(const std::function<bool()>& condition, double deadlineSeconds = kDeadlineSeconds) {
         const gint64 deadline =
             g_get_monotonic_time() + static_cast<gint64>(deadlineSeconds * G_USEC_PER_SEC);
-        GSource* wakeUp = g_timeout_source_new(2);
+        // Not more often: a wake-up that is due on every iteration (as under a sanitizer) would be the
+        // only source dispatched, and GTK's drawing, at a lower priority, would never run.
+        GSource* wakeUp = g_timeout_source_new(5);
         g_source_set_callback(
             wakeUp, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
         g_source_attach(wakeUp, nullptr);
