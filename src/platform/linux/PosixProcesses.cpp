@@ -1,9 +1,11 @@
 #include "platform/linux/PosixProcesses.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +88,18 @@ pid_t waitForChild(pid_t pid, int* status) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        if (null > 2) ::close(null);
+    }
+    // The tool lives on after the shell; it must not hold the shell's files, sockets or pipes open.
+    // Everything past standard error closes at exec (the error pipe too, which is how the parent
+    // learns the exec succeeded).
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        // Kernels before 5.11: mark them one by one.
+        struct rlimit limit {};
+        int highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                          ? static_cast<int>(limit.rlim_cur)
+                          : 65536;
+        for (int fd = 3; fd < highest; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     ::setsid();
     ::execve(path, argv, environ);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "platform/linux/PosixProcesses.h"
 
@@ -82,13 +85,35 @@ TEST(PosixProcesses, LaunchStartsTheToolWithoutLeavingAChildBehind) {
     while (text.empty() && std::chrono::steady_clock::now() < giveUp) {
         std::ifstream in(marker);
         std::getline(in, text);
-        if (text.empty()) ::usleep(10'000);
+        if (text.empty()) std::this_thread::yield();
     }
     EXPECT_EQ(text, "started");
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "the tool belongs to init, not to this process";
     std::filesystem::remove(marker);
+}
+
+TEST(PosixProcesses, ALaunchedToolHoldsOnlyStandardInputOutputAndError) {
+    namespace fs = std::filesystem;
+    auto listing = fs::temp_directory_path() / ("qvt-launch-fds-" + std::to_string(::getpid()));
+    fs::remove(listing);
+    // A descriptor this process holds open without close-on-exec, as libraries often leave them.
+    int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    PosixProcesses processes;
+    // The shell lists its own descriptors into a file, then renames it into place when whole.
+    ASSERT_TRUE(processes.launch(
+        "/bin/sh", {"-c", "exec >\"$0.part\"; ls /proc/$$/fd; mv \"$0.part\" \"$0\"", listing.string()}));
+    ::close(inherited);
+
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(listing) && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    std::ifstream in(listing);
+    std::set<std::string> descriptors;
+    for (std::string line; std::getline(in, line);) descriptors.insert(line);
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+    fs::remove(listing);
 }
 
 }  // namespace

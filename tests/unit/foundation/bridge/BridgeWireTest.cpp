@@ -21,7 +21,9 @@ class ResponseDecode : public testing::TestWithParam<ResponseCase> {};
 TEST_P(ResponseDecode, FollowsTheWireRules) {
     auto decoded = BridgeResponse::decode(GetParam().text);
     ASSERT_EQ(decoded.ok(), GetParam().expected.has_value());
-    if (decoded) EXPECT_EQ(*decoded, *GetParam().expected);
+    if (decoded) {
+        EXPECT_EQ(*decoded, *GetParam().expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
