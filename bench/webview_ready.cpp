@@ -36,6 +36,7 @@ void panelCreationToReady(benchmark::State& state, WindowCase windowCase) {
         return;
     }
     sim::SimMac mac;
+    WindowRegistry registry;
     BundleInfo bundle = mac.bundles.mainBundle();
     bundle.resourcePath = std::string(QVT_BUNDLE_DIR) + "/Contents/Resources";
     mac.bundles.setMainBundle(bundle);
@@ -44,7 +45,7 @@ void panelCreationToReady(benchmark::State& state, WindowCase windowCase) {
             return BridgeResponse::success(request.id, JSONValue::Object{});
         },
         mac.log);
-    auto host = WebViewHost::create(**factory, mac.runtime, mac.log, mac.bundles);
+    auto host = WebViewHost::create(**factory, mac.runtime, mac.log, mac.bundles, registry);
 
     for (auto _ : state) {
         bool ready = false;

@@ -98,23 +98,26 @@ AppDelegate::CoordinatorFactory AppDelegate::standardCoordinatorFactory() {
         }
         return statuses;
     };
-    return [platform = platform_, permissionStatuses](const LaunchContext& launch) {
-        auto host = WebViewHost::create(platform.webViews, platform.runtime, platform.log, platform.bundles);
-        auto coordinator = WindowCoordinator::create({
-            .bridge = launch.bridge,
-            .webViewHost = std::move(host),
-            .settingsStore = launch.settingsStore,
-            .runtime = platform.runtime,
-            .log = platform.log,
-            .screens = platform.screens,
-            .panels = platform.panels,
-            .resourcePath = platform.bundles.mainBundle().resourcePath,
-            .onWebViewReady = launch.onWebViewLoaded,
-            .permissionStatuses = permissionStatuses,
-        });
-        return std::make_shared<WindowCoordinatorAdapter>(std::move(coordinator), platform.panels,
-                                                          platform.log);
-    };
+    return
+        [platform = platform_, permissionStatuses, &registry = windowRegistry_](const LaunchContext& launch) {
+            auto host = WebViewHost::create(platform.webViews, platform.runtime, platform.log,
+                                            platform.bundles, registry);
+            auto coordinator = WindowCoordinator::create({
+                .bridge = launch.bridge,
+                .webViewHost = std::move(host),
+                .settingsStore = launch.settingsStore,
+                .runtime = platform.runtime,
+                .log = platform.log,
+                .screens = platform.screens,
+                .panels = platform.panels,
+                .resourcePath = platform.bundles.mainBundle().resourcePath,
+                .onWebViewReady = launch.onWebViewLoaded,
+                .permissionStatuses = permissionStatuses,
+                .registry = registry,
+            });
+            return std::make_shared<WindowCoordinatorAdapter>(std::move(coordinator), platform.panels,
+                                                              platform.log);
+        };
 }
 
 bool AppDelegate::environmentSwitch(const char* name, std::optional<bool>& cache) {

@@ -45,7 +45,8 @@
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsSnapshot.h"
 #include "foundation/settings/SettingsStore.h"
-#include "panels/WindowCase.h"
+#include "foundation/windows/WindowCase.h"
+#include "foundation/windows/WindowRegistry.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Runtime.h"
@@ -200,6 +201,7 @@ private:
     Platform platform_;
     SettingsStore& settingsStore_;
     PermissionCenter& permissionCenter_;
+    WindowRegistry windowRegistry_;
     CoordinatorFactory makeWindowCoordinator_;
     std::function<void(bool)> replyToApplicationShouldTerminate_;
     Logger logger_;

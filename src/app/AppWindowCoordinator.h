@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "panels/WindowCase.h"
+#include "foundation/windows/WindowCase.h"
 #include "platform/WebView.h"
 
 namespace qvt {

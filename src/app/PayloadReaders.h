@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "foundation/json/JSONValue.h"
-#include "panels/WindowCase.h"
+#include "foundation/windows/WindowCase.h"
 #include "platform/Geometry.h"
 #include "platform/Result.h"
 #include "platform/Screens.h"

@@ -25,7 +25,7 @@ WindowCoordinator::WindowCoordinator(Dependencies d)
       runtime_(d.runtime),
       screens_(d.screens),
       panels_(d.panels),
-      registry_(d.registry ? *d.registry : WindowRegistry::shared()),
+      registry_(d.registry),
       permissionStatuses_(std::move(d.permissionStatuses)),
       backdrops_(d.panels, d.log, std::move(d.resourcePath)) {}
 

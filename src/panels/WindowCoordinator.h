@@ -37,10 +37,10 @@
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/webview/WebViewHost.h"
+#include "foundation/windows/WindowCase.h"
+#include "foundation/windows/WindowRegistry.h"
 #include "panels/BackdropContext.h"
 #include "panels/TaskbarEventForwardingPanel.h"
-#include "panels/WindowCase.h"
-#include "panels/WindowRegistry.h"
 #include "platform/Log.h"
 #include "platform/Panels.h"
 #include "platform/Result.h"
@@ -70,7 +70,8 @@ public:
         // Called when a panel's web view has finished its first load.
         WebViewReady onWebViewReady;
         PermissionStatuses permissionStatuses;
-        const WindowRegistry* registry = nullptr;  // the shared registry when none is given
+        // The panel kinds' table; it outlives the coordinator.
+        const WindowRegistry& registry;
     };
 
     // Error codes of open().

@@ -110,7 +110,7 @@ protected:
                 return BridgeResponse::success(request.id);
             },
             mac_.log);
-        webViewHost_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles);
+        webViewHost_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles, registry_);
         coordinator_ = WindowCoordinator::create({
             .bridge = bridge_,
             .webViewHost = webViewHost_,
@@ -124,6 +124,7 @@ protected:
                 [this](WindowCase kind, const std::shared_ptr<WebView>&) {
                     if (kind == WindowCase::taskbar) ++taskbarsLoaded_;
                 },
+            .registry = registry_,
         });
     }
 
@@ -164,6 +165,7 @@ protected:
     }
 
     sim::SimMac mac_;
+    WindowRegistry registry_;
     SettingsStore settings_{mac_.preferences, mac_.bundles, mac_.log};
     std::unique_ptr<host::HostWebViewFactory> factory_;
     GdkDisplay* display_ = nullptr;

@@ -89,7 +89,7 @@ protected:
                 return answer(request, view);
             },
             mac_.log);
-        host_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles);
+        host_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles, registry_);
     }
 
     void TearDown() override {
@@ -147,6 +147,7 @@ protected:
     }
 
     sim::SimMac mac_;
+    WindowRegistry registry_;
     std::unique_ptr<host::HostWebViewFactory> factory_;
     std::shared_ptr<WebUIBridge> bridge_;
     std::shared_ptr<WebViewHost> host_;

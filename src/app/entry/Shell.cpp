@@ -93,6 +93,7 @@ struct Shell::Parts {
     host::SpdlogSink log;
     // The shell's own bundle on the real disk; the applications it shows live on the simulated one.
     host::HostBundles ownBundle;
+    WindowRegistry windowRegistry;
     Logger logger{log, "Shell"};
     StatusReport status{options.statusFilePath, log};
     sim::SimMac mac;
@@ -186,7 +187,7 @@ Shell::~Shell() = default;
 
 std::shared_ptr<AppWindowCoordinator> Shell::makeCoordinator(const AppDelegate::LaunchContext& launch) {
     auto& p = *parts_;
-    auto webViewHost = WebViewHost::create(*p.webViews, p.runtime, p.log, p.ownBundle);
+    auto webViewHost = WebViewHost::create(*p.webViews, p.runtime, p.log, p.ownBundle, p.windowRegistry);
     auto coordinator = WindowCoordinator::create({
         .bridge = launch.bridge,
         .webViewHost = webViewHost,
@@ -201,6 +202,7 @@ std::shared_ptr<AppWindowCoordinator> Shell::makeCoordinator(const AppDelegate::
                 if (forward) forward(kind, view);
                 onWebViewLoaded(kind, view);
             },
+        .registry = p.windowRegistry,
     });
     p.coordinator = coordinator;
     return std::make_shared<WindowCoordinatorAdapter>(coordinator, *p.panels, p.log);

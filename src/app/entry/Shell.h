@@ -25,7 +25,7 @@
 #include "app/AppWindowCoordinator.h"
 #include "app/CommandLine.h"
 #include "foundation/json/JSONValue.h"
-#include "panels/WindowCase.h"
+#include "foundation/windows/WindowCase.h"
 #include "platform/Result.h"
 #include "platform/WebView.h"
 #include "platform/sim/SimScenario.h"

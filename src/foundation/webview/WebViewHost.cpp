@@ -18,9 +18,8 @@ WebViewHost::WebViewHost(WebViewFactory& factory, Runtime& runtime, LogSink& log
       registry_(registry) {}
 
 std::shared_ptr<WebViewHost> WebViewHost::create(WebViewFactory& factory, Runtime& runtime, LogSink& log,
-                                                 const Bundles& bundles,
-                                                 std::shared_ptr<URLSchemeHandler> thumbnailHandler,
-                                                 const WindowRegistry& registry) {
+                                                 const Bundles& bundles, const WindowRegistry& registry,
+                                                 std::shared_ptr<URLSchemeHandler> thumbnailHandler) {
     return std::shared_ptr<WebViewHost>(
         new WebViewHost(factory, runtime, log, bundles, std::move(thumbnailHandler), registry));
 }

@@ -5,7 +5,7 @@
 // is reloaded after its content process dies, unless it keeps dying.
 //
 //   auto host = WebViewHost::create(platform.webViews, platform.runtime, platform.log, platform.bundles,
-//                                   thumbnailHandler);
+//                                   registry, thumbnailHandler);
 //   auto view = host->makeWebView(WindowCase::start, bridge, [](const std::shared_ptr<WebView>& v) {
 //       // the page is loaded
 //   });
@@ -28,8 +28,8 @@
 
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/webview/WebUIResourceHandler.h"
-#include "panels/WindowCase.h"
-#include "panels/WindowRegistry.h"
+#include "foundation/windows/WindowCase.h"
+#include "foundation/windows/WindowRegistry.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/WebView.h"
@@ -49,9 +49,8 @@ public:
     static constexpr double kLoadTimeoutSeconds = 60.0;
 
     static std::shared_ptr<WebViewHost> create(WebViewFactory& factory, Runtime& runtime, LogSink& log,
-                                               const Bundles& bundles,
-                                               std::shared_ptr<URLSchemeHandler> thumbnailHandler = nullptr,
-                                               const WindowRegistry& registry = WindowRegistry::shared());
+                                               const Bundles& bundles, const WindowRegistry& registry,
+                                               std::shared_ptr<URLSchemeHandler> thumbnailHandler = nullptr);
 
     // Makes, configures and registers a view for the panel kind, adds it to the bridge's views and
     // starts loading the web application at the kind's route. `ready` runs once, on the first load

@@ -37,7 +37,7 @@ protected:
                 return BridgeResponse::success(request.id);
             },
             mac.log);
-        host = WebViewHost::create(mac.webViews, mac.runtime, mac.log, mac.bundles);
+        host = WebViewHost::create(mac.webViews, mac.runtime, mac.log, mac.bundles, registry);
     }
 
     void makeCoordinator() {
@@ -61,6 +61,7 @@ protected:
                     return std::vector<std::pair<std::string, std::string>>{{"accessibility", "granted"},
                                                                             {"calendar", "denied"}};
                 },
+            .registry = registry,
         });
     }
 
@@ -131,6 +132,7 @@ protected:
     }
 
     sim::SimMac mac;
+    WindowRegistry registry;
     SettingsStore settings{mac.preferences, mac.bundles, mac.log};
     std::shared_ptr<WebUIBridge> bridge;
     std::shared_ptr<WebViewHost> host;

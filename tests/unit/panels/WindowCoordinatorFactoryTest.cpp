@@ -57,7 +57,7 @@ TEST_F(PanelFactoryTest, EveryKindGetsItsClassLevelAndBehaviour) {
         EXPECT_TRUE(p.titleHidden);
         EXPECT_TRUE(p.titlebarAppearsTransparent);
         if (c.becomesKeyOnlyIfNeededCleared) EXPECT_FALSE(p.becomesKeyOnlyIfNeeded);
-        EXPECT_EQ(panel.frame().size, WindowRegistry::shared().spec(c.kind).defaultSize);
+        EXPECT_EQ(panel.frame().size, registry.spec(c.kind).defaultSize);
         EXPECT_FALSE(panel.isVisible());  // the factory neither places nor shows
         auto view = fakeWebView(panel);
         ASSERT_NE(view, nullptr);
@@ -203,7 +203,8 @@ TEST_F(PanelFactoryTest, PanelThatCannotBeMadeIsAnError) {
                                               .runtime = mac.runtime,
                                               .log = mac.log,
                                               .screens = mac.screens,
-                                              .panels = mac.panels});
+                                              .panels = mac.panels,
+                                              .registry = registry});
     auto made = failing->makeWindow(WindowCase::search, true);
     ASSERT_FALSE(made.ok());
     EXPECT_EQ(made.error().code, WindowCoordinator::kWindowUnavailable);

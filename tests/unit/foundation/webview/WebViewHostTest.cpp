@@ -31,7 +31,7 @@ protected:
                 return BridgeResponse::success(request.id, JSONValue::Object{{"echo", request.type}});
             },
             mac_.log);
-        host_ = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles);
+        host_ = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, registry_);
     }
 
     std::shared_ptr<FakeWebView> make(WindowCase windowCase, WebViewHost::ReadyCallback ready = {}) {
@@ -42,6 +42,7 @@ protected:
     }
 
     sim::SimMac mac_;
+    WindowRegistry registry_;
     std::shared_ptr<WebUIBridge> bridge_;
     std::shared_ptr<WebViewHost> host_;
 };
@@ -76,7 +77,8 @@ TEST_F(WebViewHostTest, ConfiguresAPrivateViewWiredToTheBridgeAndTheSchemes) {
 
 TEST_F(WebViewHostTest, ThumbnailSchemeIsWiredOnlyWhenAHandlerIsGiven) {
     auto thumbnails = std::make_shared<RecordingThumbnails>();
-    auto host = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, thumbnails);
+    auto host =
+        WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, registry_, thumbnails);
     auto view =
         std::dynamic_pointer_cast<FakeWebView>(host->makeWebView(WindowCase::taskbarAppWindows, bridge_));
     ASSERT_TRUE(view->hasURLSchemeHandler("rodorovodidodezi"));
@@ -108,7 +110,7 @@ TEST_F(WebViewHostTest, LoadsTheRouteAsAFragmentAfterAFreshVersionQuery) {
 
 TEST_F(WebViewHostTest, AKindWithoutARegistryRowLoadsTheRootRoute) {
     WindowRegistry empty{WindowRegistry::Specs{}};
-    auto host = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, nullptr, empty);
+    auto host = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, empty);
     auto view = std::dynamic_pointer_cast<FakeWebView>(host->makeWebView(WindowCase::tray, bridge_));
     ASSERT_EQ(view->loads.size(), 1u);
     EXPECT_TRUE(view->loads[0].url.ends_with("#/"));

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "panels/WindowCase.h"
+#include "foundation/windows/WindowCase.h"
 #include "platform/Geometry.h"
 #include "platform/Panels.h"
 

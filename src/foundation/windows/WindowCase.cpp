@@ -1,4 +1,4 @@
-#include "panels/WindowCase.h"
+#include "foundation/windows/WindowCase.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "panels/WindowRegistry.h"
+#include "foundation/windows/WindowRegistry.h"
 
 #include <string>
 #include <utility>
@@ -42,11 +42,6 @@ WindowRegistry::Specs fullTable() {
 WindowRegistry::WindowRegistry() : specs_(fullTable()) {}
 
 WindowRegistry::WindowRegistry(Specs specs) : specs_(std::move(specs)) {}
-
-const WindowRegistry& WindowRegistry::shared() {
-    static const WindowRegistry registry;
-    return registry;
-}
 
 WindowSpec WindowRegistry::spec(WindowCase windowCase) const {
     auto it = specs_.find(windowCase);

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "panels/WindowRegistry.h"
+#include "foundation/windows/WindowRegistry.h"
 
 namespace qvt {
 namespace {
@@ -68,9 +68,8 @@ TEST(WindowCase, TravelsInJSONAsItsRawValue) {
     }
 }
 
-TEST(WindowRegistry, SharedTableHasOneRowPerCaseAsPublished) {
-    const WindowRegistry& registry = WindowRegistry::shared();
-    EXPECT_EQ(&registry, &WindowRegistry::shared());
+TEST(WindowRegistry, FullTableHasOneRowPerCaseAsPublished) {
+    const WindowRegistry registry;
     ASSERT_EQ(registry.specs().size(), kAllWindowCases.size());
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.raw);
@@ -97,7 +96,7 @@ TEST(WindowRegistry, MissingRowFallsBackToTheGenericSpec) {
         EXPECT_EQ(spec.collectionBehavior, 257u);
     }
     // A partial table answers its own rows and falls back only for the others.
-    WindowRegistry partial{{{WindowCase::tray, WindowRegistry::shared().spec(WindowCase::tray)}}};
+    WindowRegistry partial{{{WindowCase::tray, WindowRegistry().spec(WindowCase::tray)}}};
     EXPECT_EQ(partial.spec(WindowCase::tray).route, "#/tray");
     EXPECT_EQ(partial.spec(WindowCase::start).route, "#/");
 }

@@ -1,16 +1,17 @@
 // WindowRegistry: the fixed table of WindowSpecs, one row per WindowCase.
 //
-//   const WindowSpec spec = WindowRegistry::shared().spec(WindowCase::start);  // "#/start", 680 x 720
+//   WindowRegistry registry;                                   // owned by the composition root
+//   const WindowSpec spec = registry.spec(WindowCase::start);  // "#/start", 680 x 720
 //
-// Nothing changes the table after construction, so the shared instance may be read from any thread.
+// Nothing changes the table after construction, so it may be read from any thread.
 // Every reader goes through spec(), which falls back to a generic row rather than fail when a row is
 // missing.
 #pragma once
 
 #include <unordered_map>
 
-#include "panels/WindowCase.h"
-#include "panels/WindowSpec.h"
+#include "foundation/windows/WindowCase.h"
+#include "foundation/windows/WindowSpec.h"
 
 namespace qvt {
 
@@ -22,9 +23,6 @@ public:
     WindowRegistry();
     // A registry with exactly these rows (tests use it for the missing-row fallback).
     explicit WindowRegistry(Specs specs);
-
-    // The process-wide registry, made on first use.
-    static const WindowRegistry& shared();
 
     // The row for the case, or fallbackSpec(windowCase) when there is none.
     WindowSpec spec(WindowCase windowCase) const;
