@@ -3,6 +3,8 @@
 //   if (auto path = workspace.pathForApplication("com.spotify.client")) ...   // installed
 //   bool opened = workspace.openURL("x-apple.systemsettings:com.apple.preference.security");
 //   for (const auto& app : workspace.runningApplications()) ...
+//   if (auto front = workspace.frontmostApplication()) ...
+//   workspace.unhide(pid); bool activated = workspace.activate(pid, ActivationOptions::none);
 //
 // Applications are bundles ("/Applications/Safari.app") known to the platform's application
 // registry; a bundle identifier may be installed more than once, and the platform picks one.
@@ -26,8 +28,14 @@ struct RunningApplication {
     std::optional<std::string> bundlePath;  // the application's bundle folder, when it has one
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
 
+    bool isHidden = false;
+
     bool operator==(const RunningApplication&) const = default;
 };
+
+// NSApplicationActivationOptions: none, or NSApplicationActivateAllWindows (bring every window of
+// the application forward, not only its key and main windows).
+enum class ActivationOptions { none, allWindows };
 
 class Workspace {
 public:
@@ -43,6 +51,16 @@ public:
 
     // The applications running now, in launch order.
     virtual std::vector<RunningApplication> runningApplications() const = 0;
+
+    // The application that receives key events, or nothing when none does.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+
+    // NSRunningApplication activateWithOptions: for the process; false when it does not run or
+    // the platform refused.
+    virtual bool activate(int processIdentifier, ActivationOptions options) = 0;
+    // NSRunningApplication unhide / hide; false when the process does not run.
+    virtual bool unhide(int processIdentifier) = 0;
+    virtual bool hide(int processIdentifier) = 0;
 };
 
 }  // namespace qvt

@@ -4,6 +4,15 @@ namespace qvt::sim {
 
 SimMac::SimMac() {
     installSystemTools();
+    connectDesktop();
+}
+
+// An application that comes forward brings its windows with it, a hidden one takes them off
+// screen, and one that quits takes them away.
+void SimMac::connectDesktop() {
+    desktop.setHiddenQuery([this](int pid) { return workspace.isHidden(pid); });
+    workspace.setListener({.onActivate = [this](int pid, ActivationOptions) { desktop.raiseApplication(pid); },
+                           .onTerminate = [this](int pid) { desktop.closeWindowsOf(pid); }});
 }
 
 void SimMac::installSystemTools() {

@@ -11,7 +11,8 @@
 // Each port's simulated adapter is a public member so tests reach its controls directly; the
 // adapters share state rather than keeping their own (the privacy database answers every port's
 // access checks, bundles and images read the simulated disk, AppleScript launches applications
-// in the workspace). `platform()` bundles them for code that takes the whole set. The system tools
+// in the workspace, the window server and Accessibility show the desktop's windows of the
+// workspace's applications). `platform()` bundles them for code that takes the whole set. The system tools
 // of the simulated machine act on it: "/usr/bin/killall Dock" restarts `dock`.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include "platform/sim/SimAppleScript.h"
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimCalendar.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
@@ -60,8 +62,9 @@ public:
     SimProcesses processes;
     SimDock dock{preferences};
     SimWorkspace workspace{files};
-    SimAccessibility accessibility{privacy};
-    SimWindowServer windowServer{privacy};
+    SimDesktop desktop;
+    SimAccessibility accessibility{privacy, desktop, workspace, runtime};
+    SimWindowServer windowServer{privacy, desktop, workspace};
     SimScreenCapture screenCapture{privacy};
     SimCalendar calendar{privacy, runtime};
     SimAppleScript appleScript{privacy, workspace};
@@ -72,6 +75,7 @@ public:
 
 private:
     void installSystemTools();
+    void connectDesktop();
 };
 
 }  // namespace qvt::sim

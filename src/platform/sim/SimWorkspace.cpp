@@ -114,8 +114,100 @@ Result<RunningApplication> SimWorkspace::launchApp(const std::string& bundleIden
 }
 
 void SimWorkspace::quitApp(const std::string& bundleIdentifier) {
+    std::vector<int> quit;
+    std::function<void(int)> onTerminate;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& app : running_) {
+            if (app.bundleIdentifier == bundleIdentifier) quit.push_back(app.processIdentifier);
+        }
+        std::erase_if(running_, [&](const auto& app) { return app.bundleIdentifier == bundleIdentifier; });
+        for (int pid : quit) {
+            hidden_.erase(pid);
+            if (frontmost_ == pid) frontmost_.reset();
+        }
+        onTerminate = listener_.onTerminate;
+    }
+    if (onTerminate) {
+        for (int pid : quit) onTerminate(pid);
+    }
+}
+
+RunningApplication SimWorkspace::launchProcess(RunningApplication app) {
     std::lock_guard lock(mutex_);
-    std::erase_if(running_, [&](const auto& app) { return app.bundleIdentifier == bundleIdentifier; });
+    app.processIdentifier = nextProcessIdentifier_++;
+    running_.push_back(app);
+    return app;
+}
+
+std::optional<RunningApplication> SimWorkspace::frontmostApplication() const {
+    std::lock_guard lock(mutex_);
+    if (!frontmost_) return std::nullopt;
+    for (auto app : running_) {
+        if (app.processIdentifier == *frontmost_) {
+            app.isHidden = hidden_.contains(app.processIdentifier);
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimWorkspace::activate(int processIdentifier, ActivationOptions options) {
+    std::function<void(int, ActivationOptions)> onActivate;
+    {
+        std::lock_guard lock(mutex_);
+        activations_.push_back({processIdentifier, options});
+        bool runs = std::any_of(running_.begin(), running_.end(),
+                                [&](const auto& app) { return app.processIdentifier == processIdentifier; });
+        if (!runs || refusing_.contains(processIdentifier)) return false;
+        frontmost_ = processIdentifier;
+        hidden_.erase(processIdentifier);
+        onActivate = listener_.onActivate;
+    }
+    if (onActivate) onActivate(processIdentifier, options);
+    return true;
+}
+
+bool SimWorkspace::unhide(int processIdentifier) {
+    std::lock_guard lock(mutex_);
+    bool runs = std::any_of(running_.begin(), running_.end(),
+                            [&](const auto& app) { return app.processIdentifier == processIdentifier; });
+    if (runs) hidden_.erase(processIdentifier);
+    return runs;
+}
+
+bool SimWorkspace::hide(int processIdentifier) {
+    std::lock_guard lock(mutex_);
+    bool runs = std::any_of(running_.begin(), running_.end(),
+                            [&](const auto& app) { return app.processIdentifier == processIdentifier; });
+    if (!runs) return false;
+    hidden_.insert(processIdentifier);
+    if (frontmost_ == processIdentifier) frontmost_.reset();
+    return true;
+}
+
+bool SimWorkspace::isHidden(int processIdentifier) const {
+    std::lock_guard lock(mutex_);
+    return hidden_.contains(processIdentifier);
+}
+
+void SimWorkspace::refuseActivation(int processIdentifier, bool refuse) {
+    std::lock_guard lock(mutex_);
+    if (refuse) {
+        refusing_.insert(processIdentifier);
+    } else {
+        refusing_.erase(processIdentifier);
+    }
+}
+
+std::vector<SimWorkspace::Activation> SimWorkspace::activations() const {
+    std::lock_guard lock(mutex_);
+    return activations_;
+}
+
+void SimWorkspace::setListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
 }
 
 bool SimWorkspace::isRunning(const std::string& bundleIdentifier) const {
@@ -126,7 +218,9 @@ bool SimWorkspace::isRunning(const std::string& bundleIdentifier) const {
 
 std::vector<RunningApplication> SimWorkspace::runningApplications() const {
     std::lock_guard lock(mutex_);
-    return running_;
+    auto apps = running_;
+    for (auto& app : apps) app.isHidden = hidden_.contains(app.processIdentifier);
+    return apps;
 }
 
 bool SimWorkspace::openURL(const std::string& url) {

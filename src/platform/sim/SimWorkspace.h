@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -44,6 +45,10 @@ public:
     std::optional<std::string> pathForApplication(const std::string& bundleIdentifier) const override;
     bool openURL(const std::string& url) override;
     std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    bool activate(int processIdentifier, ActivationOptions options) override;
+    bool unhide(int processIdentifier) override;
+    bool hide(int processIdentifier) override;
 
     // ---- test controls ----
     // Writes the bundle and registers it; answers its path.
@@ -57,6 +62,26 @@ public:
     Result<RunningApplication> launchApp(const std::string& bundleIdentifier);
     void quitApp(const std::string& bundleIdentifier);
     bool isRunning(const std::string& bundleIdentifier) const;
+    // Starts an application that is not in the registry (a helper, a tool with a window), with a
+    // process of its own; `bundlePath` may be empty.
+    RunningApplication launchProcess(RunningApplication app);
+    bool isHidden(int processIdentifier) const;
+    // While set, activating that process fails, as for an application that refuses to come forward.
+    void refuseActivation(int processIdentifier, bool refuse);
+    // The activations asked for so far, in order.
+    struct Activation {
+        int processIdentifier;
+        ActivationOptions options;
+        bool operator==(const Activation&) const = default;
+    };
+    std::vector<Activation> activations() const;
+
+    // The desktop's side: told after an application came forward or quit (without the lock).
+    struct Listener {
+        std::function<void(int pid, ActivationOptions options)> onActivate;
+        std::function<void(int pid)> onTerminate;
+    };
+    void setListener(Listener listener);
 
     // Every URL opened so far, in order.
     std::vector<std::string> openedURLs() const;
@@ -77,6 +102,11 @@ private:
     std::vector<RunningApplication> running_;
     int nextProcessIdentifier_ = 501;
     std::vector<std::string> openedURLs_;
+    std::optional<int> frontmost_;
+    std::set<int> hidden_;
+    std::set<int> refusing_;
+    std::vector<Activation> activations_;
+    Listener listener_;
     std::set<std::string> handledSchemes_;
 };
 
