@@ -1,0 +1,154 @@
+#include "taskbar/windows/AccessibilityOperations.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "foundation/encoding/UnicodeWhitespace.h"
+
+namespace qvt {
+
+namespace {
+
+// A window found only by its size must be this close (sum of width and height differences).
+constexpr double kSizeMatchTolerance = 64;
+
+double sizeDistance(const Rect& frame, const Rect& bounds) {
+    return std::abs(frame.width() - bounds.width()) + std::abs(frame.height() - bounds.height());
+}
+
+std::optional<std::string> trimmedTitle(const std::optional<std::string>& title) {
+    if (!title) return std::nullopt;
+    auto trimmed = trimWhitespaceAndNewlines(*title);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> AccessibilityOperations::windowNumber(AXElement element) {
+    auto number = axNumber(accessibility_.copyAttributeValue(element, kAXWindowNumber));
+    if (!number || !std::isfinite(*number) || *number < 1 || *number > 4294967295.0) return std::nullopt;
+    return static_cast<std::int64_t>(*number);
+}
+
+std::optional<Rect> AccessibilityOperations::frame(AXElement element) {
+    auto position = axPoint(accessibility_.copyAttributeValue(element, kAXPosition));
+    if (!position) return std::nullopt;
+    auto size = axSize(accessibility_.copyAttributeValue(element, kAXSize));
+    if (!size) return std::nullopt;
+    return Rect{*position, *size};
+}
+
+std::optional<bool> AccessibilityOperations::readBool(AXElement element, const std::string& attribute) {
+    return axBool(accessibility_.copyAttributeValue(element, attribute));
+}
+
+std::optional<std::vector<AXWindowDescriptor>> AccessibilityOperations::windowDescriptors(int pid) {
+    auto windows = axElements(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXWindows));
+    if (!windows) return std::nullopt;
+    std::vector<AXWindowDescriptor> descriptors;
+    descriptors.reserve(windows->size());
+    for (auto window : *windows) {
+        AXWindowDescriptor d;
+        d.subrole = axString(accessibility_.copyAttributeValue(window, kAXSubrole));
+        d.windowNumber = windowNumber(window);
+        d.title = trimmedTitle(axString(accessibility_.copyAttributeValue(window, kAXTitle)));
+        if (auto f = frame(window)) d.size = f->size;
+        descriptors.push_back(std::move(d));
+    }
+    return descriptors;
+}
+
+std::optional<AXElement> AccessibilityOperations::findAXWindow(std::int64_t windowId, int pid,
+                                                               const std::optional<std::string>& title,
+                                                               const std::optional<Rect>& bounds) {
+    auto windows = axElements(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXWindows));
+    if (!windows) return std::nullopt;
+    struct Candidate {
+        AXElement element;
+        std::optional<std::int64_t> number;
+    };
+    std::vector<Candidate> unnumbered;  // windows without a number, or with this one
+    for (auto window : *windows) {
+        auto number = windowNumber(window);
+        if (number == windowId) return window;
+        if (!number) unnumbered.push_back({window, number});
+    }
+    if (auto wanted = trimmedTitle(title)) {
+        std::optional<AXElement> best;
+        double bestDistance = 0;
+        for (const auto& c : unnumbered) {
+            if (trimmedTitle(axString(accessibility_.copyAttributeValue(c.element, kAXTitle))) != wanted) continue;
+            if (!best) {
+                best = c.element;
+                if (bounds) {
+                    auto f = frame(c.element);
+                    bestDistance = f ? sizeDistance(*f, *bounds) : INFINITY;
+                }
+                if (!bounds) break;
+                continue;
+            }
+            auto f = frame(c.element);
+            if (!f) continue;
+            if (double d = sizeDistance(*f, *bounds); d < bestDistance) {
+                best = c.element;
+                bestDistance = d;
+            }
+        }
+        if (best) return best;
+    }
+    if (!bounds) return std::nullopt;
+    std::optional<AXElement> best;
+    double bestDistance = 0;
+    for (const auto& c : unnumbered) {
+        auto f = frame(c.element);
+        if (!f) continue;
+        if (double d = sizeDistance(*f, *bounds); !best || d < bestDistance) {
+            best = c.element;
+            bestDistance = d;
+        }
+    }
+    if (best && bestDistance <= kSizeMatchTolerance) return best;
+    return std::nullopt;
+}
+
+bool AccessibilityOperations::setAXMinimized(AXElement window, bool minimized) {
+    if (accessibility_.setAttributeValue(window, kAXMinimized, AXValue{minimized}) == kAXErrorSuccess) return true;
+    return minimized && minimizeWindow(window);
+}
+
+bool AccessibilityOperations::minimizeWindow(AXElement window) {
+    return pressButton(window, kAXMinimizeButton, false);
+}
+
+bool AccessibilityOperations::pressCloseButton(AXElement window) { return pressButton(window, kAXCloseButton, true); }
+
+bool AccessibilityOperations::pressButton(AXElement window, const char* buttonAttribute, bool logFailure) {
+    auto read = accessibility_.copyAttributeValue(window, buttonAttribute);
+    auto button = axElement(read);
+    if (!button) {
+        if (logFailure) logger_.debug(fmt::format("Close window failed (buttonResult: {})", read.error));
+        return false;
+    }
+    return accessibility_.performAction(*button, kAXPress) == kAXErrorSuccess;
+}
+
+bool AccessibilityOperations::isWindowFocused(AXElement window) {
+    if (readBool(window, kAXMain) == true) return true;
+    return readBool(window, kAXFocused).value_or(false);
+}
+
+bool AccessibilityOperations::isFocusedWindowOfApp(AXElement window, int pid) {
+    auto focused =
+        axElement(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXFocusedWindow));
+    if (!focused) return false;
+    if (*focused == window) return true;
+    auto identity = [this](AXElement e) {
+        auto n = windowNumber(e);
+        return n ? static_cast<std::uint64_t>(*n) : e.hash();
+    };
+    return identity(*focused) == identity(window);
+}
+
+}  // namespace qvt
