@@ -13,7 +13,8 @@
 // access checks, bundles and images read the simulated disk, AppleScript launches applications
 // in the workspace, the window server and Accessibility show the desktop's windows of the
 // workspace's applications). `platform()` bundles them for code that takes the whole set. The system tools
-// of the simulated machine act on it: "/usr/bin/killall Dock" restarts `dock`.
+// of the simulated machine act on it: "/usr/bin/killall Dock" restarts `dock`, and "/usr/bin/open"
+// launches and activates applications of the workspace.
 #pragma once
 
 #include "platform/Platform.h"
@@ -28,6 +29,7 @@
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
+#include "platform/sim/SimMetadata.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
@@ -65,6 +67,7 @@ public:
     SimDesktop desktop;
     SimAccessibility accessibility{privacy, desktop, workspace, runtime};
     SimWindowServer windowServer{privacy, desktop, workspace};
+    SimMetadata metadata;
     SimScreenCapture screenCapture{privacy};
     SimCalendar calendar{privacy, runtime};
     SimAppleScript appleScript{privacy, workspace};
@@ -76,6 +79,7 @@ public:
 private:
     void installSystemTools();
     void connectDesktop();
+    Result<ProcessOutput> runOpenTool(const std::vector<std::string>& arguments);
 };
 
 }  // namespace qvt::sim

@@ -15,7 +15,10 @@
 //     },
 //     "applications": [                               // installed, in this order
 //       {"name": "Safari", "bundleIdentifier": "com.apple.Safari", "running": true,
-//        "iconColor": "#1E88E5"},
+//        "iconColor": "#1E88E5", "frontmost": true,
+//        "windows": [{"title": "Start Page", "frame": {"x": 80, "y": 60, "width": 1100, "height": 700}},
+//                    {"title": "Downloads", "frame": {"x": 200, "y": 120, "width": 500, "height": 400},
+//                     "minimized": true, "display": 1}]},
 //       {"name": "Finder", "bundleIdentifier": "com.apple.finder",
 //        "folder": "/System/Library/CoreServices", "running": true},
 //       {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true,
@@ -27,6 +30,10 @@
 // its bundle goes on the simulated disk (an absolute path without "..", default "/Applications");
 // "running" starts it, in the order listed; "menuBarOnly" makes it an accessory application (a
 // tray item rather than a taskbar button); "iconColor" ("#RRGGBB") gives it a plain square icon.
+// "windows" are the running application's windows, the first in front: a title, a frame in points
+// (origin at the top left of the display, y downwards; default 800 x 600 at 100, 100), whether it
+// is minimised, and the display it is on (a display number, default the main display). "frontmost"
+// (at most one application, which must be running) puts that application and its windows in front.
 //
 // Preference values map to property-list values by their JSON form: strings, booleans, arrays and
 // objects (dictionaries) as they are; a number written with a fraction or exponent ("0.5", "1.0",
@@ -43,6 +50,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
 
@@ -52,6 +60,15 @@ class SimMac;
 
 class SimScenario {
 public:
+    struct Window {
+        std::string title;
+        Rect frame{{100, 100}, {800, 600}};
+        bool minimized = false;
+        std::optional<std::uint32_t> display;
+
+        bool operator==(const Window&) const = default;
+    };
+
     struct Application {
         std::string name;
         std::string bundleIdentifier;
@@ -59,6 +76,8 @@ public:
         bool running = false;
         bool menuBarOnly = false;
         std::optional<std::uint32_t> iconColor;  // 0xRRGGBB
+        bool frontmost = false;
+        std::vector<Window> windows;  // front to back
 
         bool operator==(const Application&) const = default;
     };

@@ -11,7 +11,7 @@ constexpr std::int32_t kProcNotFound = -600;
 
 }  // namespace
 
-WindowInfo SimWindowServer::rowFor(const SimWindow& window) const {
+WindowInfo SimWindowServer::rowFor(const SimWindow& window, const std::map<int, std::string>& ownerNames) const {
     WindowInfo row;
     row.number = window.number;
     row.ownerPID = window.ownerPID;
@@ -20,9 +20,7 @@ WindowInfo SimWindowServer::rowFor(const SimWindow& window) const {
     row.layer = window.layer;
     row.alpha = window.alpha;
     row.isOnscreen = window.isOnScreen;
-    for (const auto& app : workspace_.runningApplications()) {
-        if (app.processIdentifier == window.ownerPID) row.ownerName = app.localizedName;
-    }
+    if (auto it = ownerNames.find(window.ownerPID); it != ownerNames.end()) row.ownerName = it->second;
     return row;
 }
 
@@ -33,14 +31,16 @@ std::optional<std::vector<WindowInfo>> SimWindowServer::copyWindowInfo(std::uint
         ++listCalls_[options];
         if (failingLists_.contains(options)) return std::nullopt;
     }
+    std::map<int, std::string> ownerNames;
+    for (const auto& app : workspace_.runningApplications()) ownerNames[app.processIdentifier] = app.localizedName;
     std::vector<WindowInfo> rows;
     if (options & kCGWindowListOptionIncludingWindow) {
-        if (auto window = desktop_.window(relativeWindow)) rows.push_back(rowFor(*window));
+        if (auto window = desktop_.window(relativeWindow)) rows.push_back(rowFor(*window, ownerNames));
         return rows;
     }
     for (const auto& window : desktop_.windows()) {
         if ((options & kCGWindowListOptionOnScreenOnly) && !window.isOnScreen) continue;
-        rows.push_back(rowFor(window));
+        rows.push_back(rowFor(window, ownerNames));
     }
     return rows;
 }

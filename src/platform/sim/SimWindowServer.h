@@ -74,7 +74,7 @@ private:
     }
     // The status of a call, recorded; nothing when the function is absent.
     std::optional<std::int32_t> call(WindowServerFunction function, std::string text);
-    WindowInfo rowFor(const SimWindow& window) const;
+    WindowInfo rowFor(const SimWindow& window, const std::map<int, std::string>& ownerNames) const;
 
     SimPrivacy& privacy_;
     SimDesktop& desktop_;

@@ -99,6 +99,14 @@ std::optional<std::string> SimWorkspace::nameForBundleIdentifier(const std::stri
     return it->second.name;
 }
 
+std::optional<std::string> SimWorkspace::bundleIdentifierAtPath(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [identifier, app] : installed_) {
+        if (app.path == path) return identifier;
+    }
+    return std::nullopt;
+}
+
 Result<RunningApplication> SimWorkspace::launchApp(const std::string& bundleIdentifier) {
     std::lock_guard lock(mutex_);
     for (const auto& app : running_) {

@@ -57,6 +57,8 @@ public:
     // The registered application with that display name (as AppleScript addresses applications).
     std::optional<std::string> bundleIdentifierForName(const std::string& name) const;
     std::optional<std::string> nameForBundleIdentifier(const std::string& bundleIdentifier) const;
+    // The registered application whose bundle is at exactly this path.
+    std::optional<std::string> bundleIdentifierAtPath(const std::string& path) const;
 
     // Starts an installed application; a running one is answered as it is.
     Result<RunningApplication> launchApp(const std::string& bundleIdentifier);
