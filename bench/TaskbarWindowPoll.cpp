@@ -14,10 +14,8 @@ namespace {
 
 using namespace qvt;
 
-void BM_WindowPollAndDiff(benchmark::State& state) {
-    sim::SimMac mac;
+void populate(sim::SimMac& mac, int windows) {
     mac.privacy.grant(sim::PrivacyService::accessibility);
-    auto windows = static_cast<int>(state.range(0));
     for (int i = 0; i < windows; ++i) {
         if (i % 5 == 0) {
             auto id = "com.example.app" + std::to_string(i / 5);
@@ -30,6 +28,11 @@ void BM_WindowPollAndDiff(benchmark::State& state) {
                                      .frame = {{80 + offset, 60 + offset}, {900, 600}},
                                      .minimized = i % 7 == 0});
     }
+}
+
+void BM_WindowPollAndDiff(benchmark::State& state) {
+    sim::SimMac mac;
+    populate(mac, static_cast<int>(state.range(0)));
     auto icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
     auto provider = TaskbarWindowProvider::create(
         {mac.runtime, mac.log, mac.workspace, mac.windowServer, mac.accessibility, mac.bundles, icons});
@@ -44,5 +47,29 @@ void BM_WindowPollAndDiff(benchmark::State& state) {
     state.counters["deliveries"] = deliveries;
 }
 BENCHMARK(BM_WindowPollAndDiff)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The simulated Mac's share of a poll: the same platform reads a build makes (running
+// applications, displays, both window lists, each application's Accessibility windows with five
+// attributes), without the list's own logic. A real Mac answers these calls at its own cost.
+void BM_SimulatedPlatformReads(benchmark::State& state) {
+    sim::SimMac mac;
+    populate(mac, static_cast<int>(state.range(0)));
+    const char* attributes[] = {kAXSubrole, kAXWindowNumber, kAXTitle, kAXPosition, kAXSize};
+    for (auto _ : state) {
+        auto apps = mac.workspace.runningApplications();
+        benchmark::DoNotOptimize(mac.windowServer.activeDisplayList());
+        benchmark::DoNotOptimize(mac.windowServer.copyWindowInfo(kCGWindowListExcludeDesktopElements, 0));
+        benchmark::DoNotOptimize(mac.windowServer.copyWindowInfo(17, 0));
+        for (const auto& app : apps) {
+            auto windows = axElements(mac.accessibility.copyAttributeValue(
+                mac.accessibility.applicationElement(app.processIdentifier), kAXWindows));
+            for (auto window : windows.value_or(std::vector<AXElement>{})) {
+                for (auto* attribute : attributes)
+                    benchmark::DoNotOptimize(mac.accessibility.copyAttributeValue(window, attribute));
+            }
+        }
+    }
+}
+BENCHMARK(BM_SimulatedPlatformReads)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,8 +6,8 @@
 //   for (AXElement window : axElements(accessibility.copyAttributeValue(app, kAXWindows)))
 //       if (auto title = axString(accessibility.copyAttributeValue(window, kAXTitle))) ...
 //   int error = accessibility.setAttributeValue(window, kAXMinimized, AXValue{true});
-//   auto observer = accessibility.createObserver(pid, [weak](AXElement element, const std::string& name) {...});
-//   observer->addNotification(app, kAXFocusedWindowChangedNotification);
+//   auto observer = accessibility.createObserver(pid, [weak](AXElement element, const std::string& name)
+//   {...}); observer->addNotification(app, kAXFocusedWindowChangedNotification);
 //
 // The platform keeps trust per application in its privacy database; only the user changes it, in
 // System Settings. Asking with a prompt shows the system's dialog when the process is not trusted
@@ -96,12 +96,24 @@ std::optional<T> axAs(const AXRead& read) {
     if (auto* v = std::get_if<T>(&*read.value)) return *v;
     return std::nullopt;
 }
-inline std::optional<std::string> axString(const AXRead& read) { return axAs<std::string>(read); }
-inline std::optional<bool> axBool(const AXRead& read) { return axAs<bool>(read); }
-inline std::optional<double> axNumber(const AXRead& read) { return axAs<double>(read); }
-inline std::optional<AXElement> axElement(const AXRead& read) { return axAs<AXElement>(read); }
-inline std::optional<Point> axPoint(const AXRead& read) { return axAs<Point>(read); }
-inline std::optional<Size> axSize(const AXRead& read) { return axAs<Size>(read); }
+inline std::optional<std::string> axString(const AXRead& read) {
+    return axAs<std::string>(read);
+}
+inline std::optional<bool> axBool(const AXRead& read) {
+    return axAs<bool>(read);
+}
+inline std::optional<double> axNumber(const AXRead& read) {
+    return axAs<double>(read);
+}
+inline std::optional<AXElement> axElement(const AXRead& read) {
+    return axAs<AXElement>(read);
+}
+inline std::optional<Point> axPoint(const AXRead& read) {
+    return axAs<Point>(read);
+}
+inline std::optional<Size> axSize(const AXRead& read) {
+    return axAs<Size>(read);
+}
 // A list read; an unreadable or wrongly typed attribute gives nothing.
 inline std::optional<std::vector<AXElement>> axElements(const AXRead& read) {
     return axAs<std::vector<AXElement>>(read);

@@ -43,14 +43,14 @@ inline constexpr std::uint32_t kCGWindowListExcludeDesktopElements = 16;
 
 // One row of the window list; each member is absent when the platform left its key out.
 struct WindowInfo {
-    std::optional<std::int64_t> number;       // kCGWindowNumber
-    std::optional<std::int64_t> ownerPID;     // kCGWindowOwnerPID
-    std::optional<std::string> ownerName;     // kCGWindowOwnerName
-    std::optional<std::string> name;          // kCGWindowName (the title; needs screen recording)
-    std::optional<Rect> bounds;               // kCGWindowBounds
-    std::optional<std::int64_t> layer;        // kCGWindowLayer
-    std::optional<double> alpha;              // kCGWindowAlpha
-    std::optional<bool> isOnscreen;           // kCGWindowIsOnscreen
+    std::optional<std::int64_t> number;    // kCGWindowNumber
+    std::optional<std::int64_t> ownerPID;  // kCGWindowOwnerPID
+    std::optional<std::string> ownerName;  // kCGWindowOwnerName
+    std::optional<std::string> name;       // kCGWindowName (the title; needs screen recording)
+    std::optional<Rect> bounds;            // kCGWindowBounds
+    std::optional<std::int64_t> layer;     // kCGWindowLayer
+    std::optional<double> alpha;           // kCGWindowAlpha
+    std::optional<bool> isOnscreen;        // kCGWindowIsOnscreen
 
     bool operator==(const WindowInfo&) const = default;
 };
@@ -64,8 +64,13 @@ struct ProcessSerialNumber {
 };
 
 // The private functions the ordering calls bind.
-enum class WindowServerFunction { mainConnectionID, orderWindow, setFrontWindow, setFrontProcessWithOptions,
-                                  getProcessForPID };
+enum class WindowServerFunction {
+    mainConnectionID,
+    orderWindow,
+    setFrontWindow,
+    setFrontProcessWithOptions,
+    getProcessForPID
+};
 
 class WindowServer {
 public:
@@ -86,8 +91,8 @@ public:
     // SLSMainConnectionID.
     virtual std::optional<std::int32_t> mainConnectionID() = 0;
     // SLSOrderWindow(connection, window, mode, relative window).
-    virtual std::optional<std::int32_t> orderWindow(std::int32_t connection, std::uint32_t window, std::int32_t mode,
-                                                    std::uint32_t relativeWindow) = 0;
+    virtual std::optional<std::int32_t> orderWindow(std::int32_t connection, std::uint32_t window,
+                                                    std::int32_t mode, std::uint32_t relativeWindow) = 0;
     // SLSSetFrontWindow(connection, window).
     virtual std::optional<std::int32_t> setFrontWindow(std::int32_t connection, std::uint32_t window) = 0;
     // SLPSSetFrontProcessWithOptions(serial number, options).

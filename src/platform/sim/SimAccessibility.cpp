@@ -34,7 +34,8 @@ public:
 
     // Posts the notification to the main queue when the observer is registered for it on the element
     // concerned or on its application.
-    void deliver(Runtime& runtime, AXElement application, AXElement element, const std::string& notification) {
+    void deliver(Runtime& runtime, AXElement application, AXElement element,
+                 const std::string& notification) {
         {
             std::lock_guard lock(mutex_);
             if (!registrations_.contains({element.identity, notification}) &&
@@ -58,9 +59,10 @@ private:
 SimAccessibility::SimAccessibility(SimPrivacy& privacy, SimDesktop& desktop, SimWorkspace& workspace,
                                    Runtime& runtime)
     : privacy_(privacy), desktop_(desktop), workspace_(workspace), runtime_(runtime) {
-    desktop_.setChangeListener([this, alive = alive_](int pid, std::uint32_t number, SimDesktop::Change change) {
-        if (alive->load()) onDesktopChange(pid, number, change);
-    });
+    desktop_.setChangeListener(
+        [this, alive = alive_](int pid, std::uint32_t number, SimDesktop::Change change) {
+            if (alive->load()) onDesktopChange(pid, number, change);
+        });
 }
 
 SimAccessibility::~SimAccessibility() {
@@ -78,7 +80,9 @@ std::uint64_t SimAccessibility::valueOf(AXElement element) {
     return element.identity & ((std::uint64_t{1} << kShift) - 1);
 }
 
-AXElement SimAccessibility::windowElement(std::uint32_t number) const { return make(Kind::window, number); }
+AXElement SimAccessibility::windowElement(std::uint32_t number) const {
+    return make(Kind::window, number);
+}
 AXElement SimAccessibility::closeButtonElement(std::uint32_t number) const {
     return make(Kind::closeButton, number);
 }
@@ -88,7 +92,8 @@ AXElement SimAccessibility::minimizeButtonElement(std::uint32_t number) const {
 
 bool SimAccessibility::isProcessTrusted(TrustPrompt prompt) {
     bool trusted = privacy_.isGranted(PrivacyService::accessibility);
-    if (!trusted && prompt == TrustPrompt::promptIfNeeded) privacy_.recordPrompt(PrivacyService::accessibility);
+    if (!trusted && prompt == TrustPrompt::promptIfNeeded)
+        privacy_.recordPrompt(PrivacyService::accessibility);
     return trusted;
 }
 
@@ -97,19 +102,17 @@ AXElement SimAccessibility::applicationElement(int processIdentifier) {
 }
 
 bool SimAccessibility::isRunning(int pid) const {
-    auto apps = workspace_.runningApplications();
-    return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.processIdentifier == pid; });
+    return workspace_.isRunningProcess(pid);
 }
 
 std::optional<int> SimAccessibility::ownerOf(AXElement element) const {
     if (kindOf(element) == Kind::application) return static_cast<int>(valueOf(element));
-    auto window = desktop_.window(static_cast<std::uint32_t>(valueOf(element)));
-    if (!window) return std::nullopt;
-    return window->ownerPID;
+    return desktop_.ownerOf(static_cast<std::uint32_t>(valueOf(element)));
 }
 
 std::optional<AXFault> SimAccessibility::faultFor(AXElement element, const std::string& attribute) const {
     std::lock_guard lock(mutex_);
+    if (faults_.empty()) return std::nullopt;
     auto it = faults_.find({element.identity, attribute});
     if (it == faults_.end()) return std::nullopt;
     return it->second;
@@ -127,16 +130,14 @@ AXRead SimAccessibility::copyAttributeValue(AXElement element, const std::string
         return {AXValue{std::string("wrong type")}, kAXErrorSuccess};
     }
     switch (kindOf(element)) {
-        case Kind::application:
-            return readApplication(static_cast<int>(valueOf(element)), attribute);
+        case Kind::application: return readApplication(static_cast<int>(valueOf(element)), attribute);
         case Kind::window: {
             auto window = desktop_.window(static_cast<std::uint32_t>(valueOf(element)));
             if (!window || !window->accessible) return {std::nullopt, kAXErrorInvalidUIElement};
             return readWindow(*window, attribute);
         }
         case Kind::closeButton:
-        case Kind::minimizeButton:
-            return readButton(element, attribute);
+        case Kind::minimizeButton: return readButton(element, attribute);
     }
     return {std::nullopt, kAXErrorIllegalArgument};
 }
@@ -146,9 +147,7 @@ AXRead SimAccessibility::readApplication(int pid, const std::string& attribute) 
     if (attribute == kAXRole) return {AXValue{std::string("AXApplication")}};
     if (attribute == kAXWindows || attribute == kAXChildren) {
         std::vector<AXElement> elements;
-        for (const auto& window : desktop_.windowsOf(pid)) {
-            if (window.accessible) elements.push_back(windowElement(window.number));
-        }
+        for (auto number : desktop_.accessibleWindowNumbersOf(pid)) elements.push_back(windowElement(number));
         return {AXValue{std::move(elements)}};
     }
     if (attribute == kAXFocusedWindow) {
@@ -162,9 +161,8 @@ AXRead SimAccessibility::readApplication(int pid, const std::string& attribute) 
 }
 
 AXRead SimAccessibility::readWindow(const SimWindow& window, const std::string& attribute) {
-    bool isMain = desktop_.focusedWindow(window.ownerPID) == window.number;
-    auto front = workspace_.frontmostApplication();
-    bool appIsFront = front && front->processIdentifier == window.ownerPID;
+    auto isMain = [&] { return desktop_.focusedWindow(window.ownerPID) == window.number; };
+    auto appIsFront = [&] { return workspace_.frontmostProcess() == window.ownerPID; };
     if (attribute == kAXRole) return {AXValue{std::string("AXWindow")}};
     if (attribute == kAXSubrole) return {AXValue{window.subrole}};
     if (attribute == kAXTitle) return {AXValue{window.title}};
@@ -175,8 +173,8 @@ AXRead SimAccessibility::readWindow(const SimWindow& window, const std::string& 
     if (attribute == kAXPosition) return {AXValue{window.frame.origin}};
     if (attribute == kAXSize) return {AXValue{window.frame.size}};
     if (attribute == kAXMinimized) return {AXValue{window.minimized}};
-    if (attribute == kAXMain) return {AXValue{isMain}};
-    if (attribute == kAXFocused) return {AXValue{isMain && appIsFront}};
+    if (attribute == kAXMain) return {AXValue{isMain()}};
+    if (attribute == kAXFocused) return {AXValue{isMain() && appIsFront()}};
     if (attribute == kAXCloseButton) return {AXValue{closeButtonElement(window.number)}};
     if (attribute == kAXMinimizeButton) return {AXValue{minimizeButtonElement(window.number)}};
     return {std::nullopt, kAXErrorAttributeUnsupported};
@@ -187,7 +185,8 @@ AXRead SimAccessibility::readButton(AXElement element, const std::string& attrib
     if (!window || !window->accessible) return {std::nullopt, kAXErrorInvalidUIElement};
     if (attribute == kAXRole) return {AXValue{std::string("AXButton")}};
     if (attribute == kAXSubrole)
-        return {AXValue{std::string(kindOf(element) == Kind::closeButton ? "AXCloseButton" : "AXMinimizeButton")}};
+        return {AXValue{
+            std::string(kindOf(element) == Kind::closeButton ? "AXCloseButton" : "AXMinimizeButton")}};
     return {std::nullopt, kAXErrorAttributeUnsupported};
 }
 
@@ -196,10 +195,12 @@ bool SimAccessibility::isAttributeSettable(AXElement element, const std::string&
     if (faultFor(element, attribute)) return false;
     if (kindOf(element) == Kind::application) return attribute == kAXFocusedWindow;
     if (kindOf(element) != Kind::window) return false;
-    return attribute == kAXMinimized || attribute == kAXMain || attribute == kAXPosition || attribute == kAXSize;
+    return attribute == kAXMinimized || attribute == kAXMain || attribute == kAXPosition ||
+           attribute == kAXSize;
 }
 
-int SimAccessibility::setAttributeValue(AXElement element, const std::string& attribute, const AXValue& value) {
+int SimAccessibility::setAttributeValue(AXElement element, const std::string& attribute,
+                                        const AXValue& value) {
     if (!privacy_.isGranted(PrivacyService::accessibility)) return kAXErrorAPIDisabled;
     if (faultFor(element, attribute) == AXFault::unsettable) return kAXErrorCannotComplete;
     if (kindOf(element) == Kind::application) {
@@ -209,7 +210,7 @@ int SimAccessibility::setAttributeValue(AXElement element, const std::string& at
         if (!target || kindOf(*target) != Kind::window) return kAXErrorIllegalArgument;
         if (ownerOf(*target) != static_cast<int>(valueOf(element))) return kAXErrorIllegalArgument;
         return desktop_.focusWindow(static_cast<std::uint32_t>(valueOf(*target))) ? kAXErrorSuccess
-                                                                                   : kAXErrorInvalidUIElement;
+                                                                                  : kAXErrorInvalidUIElement;
     }
     if (kindOf(element) != Kind::window) return kAXErrorAttributeUnsupported;
     auto window = desktop_.window(static_cast<std::uint32_t>(valueOf(element)));
@@ -233,12 +234,14 @@ int SimAccessibility::writeWindow(std::uint32_t number, const std::string& attri
     if (attribute == kAXPosition) {
         auto point = std::get_if<Point>(&value);
         if (!point) return kAXErrorIllegalArgument;
-        return desktop_.setFrame(number, Rect{*point, window->frame.size}) ? kAXErrorSuccess : kAXErrorFailure;
+        return desktop_.setFrame(number, Rect{*point, window->frame.size}) ? kAXErrorSuccess
+                                                                           : kAXErrorFailure;
     }
     if (attribute == kAXSize) {
         auto size = std::get_if<Size>(&value);
         if (!size) return kAXErrorIllegalArgument;
-        return desktop_.setFrame(number, Rect{window->frame.origin, *size}) ? kAXErrorSuccess : kAXErrorFailure;
+        return desktop_.setFrame(number, Rect{window->frame.origin, *size}) ? kAXErrorSuccess
+                                                                            : kAXErrorFailure;
     }
     return kAXErrorAttributeUnsupported;
 }
@@ -261,7 +264,8 @@ int SimAccessibility::performAction(AXElement element, const std::string& action
     auto number = static_cast<std::uint32_t>(valueOf(element));
     auto window = desktop_.window(number);
     if (!window || !window->accessible) return kAXErrorInvalidUIElement;
-    bool done = kind == Kind::closeButton ? desktop_.closeWindow(number) : desktop_.setMinimized(number, true);
+    bool done =
+        kind == Kind::closeButton ? desktop_.closeWindow(number) : desktop_.setMinimized(number, true);
     return done ? kAXErrorSuccess : kAXErrorInvalidUIElement;
 }
 

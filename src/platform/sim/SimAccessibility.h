@@ -4,7 +4,8 @@
 //   mac.privacy.grant(PrivacyService::accessibility);
 //   AXElement window = mac.accessibility.windowElement(number);
 //   mac.accessibility.injectFault(window, "AXMinimized", AXFault::unsettable);
-//   mac.accessibility.injectFault(mac.accessibility.applicationElement(pid), "AXWindows", AXFault::unreadable);
+//   mac.accessibility.injectFault(mac.accessibility.applicationElement(pid), "AXWindows",
+//   AXFault::unreadable);
 //
 // Each running application has an element ("AXApplication") whose "AXWindows" lists its accessible
 // windows front to back and whose "AXFocusedWindow" is its focused window. A window element

@@ -13,7 +13,7 @@ std::uint32_t SimDesktop::openWindow(int pid, SimWindowSpec spec) {
         number = nextNumber_++;
         bool minimized = spec.minimized;
         windows_[number] = Entry{std::move(spec), pid};
-        order_.insert(order_.begin(), number);
+        order_.insert(order_.begin(), Placement{number, pid});
         if (!minimized) focused_[pid] = number;
     }
     notify(pid, number, Change::focusedWindow);
@@ -28,7 +28,7 @@ bool SimDesktop::closeWindow(std::uint32_t number) {
         if (it == windows_.end()) return false;
         pid = it->second.pid;
         windows_.erase(it);
-        std::erase(order_, number);
+        std::erase_if(order_, [&](const Placement& p) { return p.number == number; });
         if (focused_.contains(pid) && focused_[pid] == number) refocusLocked(pid);
     }
     notify(pid, number, Change::focusedWindow);
@@ -59,18 +59,38 @@ std::vector<SimWindow> SimDesktop::windows() const {
     std::lock_guard lock(mutex_);
     std::vector<SimWindow> result;
     result.reserve(order_.size());
-    for (auto number : order_) result.push_back(describe(number, windows_.at(number)));
+    for (const auto& p : order_) result.push_back(describe(p.number, windows_.at(p.number)));
     return result;
+}
+
+std::optional<int> SimDesktop::ownerOf(std::uint32_t number) const {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(number);
+    if (it == windows_.end()) return std::nullopt;
+    return it->second.pid;
 }
 
 std::vector<SimWindow> SimDesktop::windowsOf(int pid) const {
     std::lock_guard lock(mutex_);
     std::vector<SimWindow> result;
-    for (auto number : order_) {
-        const auto& entry = windows_.at(number);
-        if (entry.pid == pid) result.push_back(describe(number, entry));
+    for (const auto& p : order_) {
+        if (p.pid == pid) result.push_back(describe(p.number, windows_.at(p.number)));
     }
     return result;
+}
+
+std::vector<std::uint32_t> SimDesktop::accessibleWindowNumbersOf(int pid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::uint32_t> result;
+    for (const auto& p : order_) {
+        if (p.pid == pid && windows_.at(p.number).spec.accessible) result.push_back(p.number);
+    }
+    return result;
+}
+
+void SimDesktop::moveToFrontLocked(std::uint32_t number, int pid) {
+    std::erase_if(order_, [&](const Placement& p) { return p.number == number; });
+    order_.insert(order_.begin(), Placement{number, pid});
 }
 
 void SimDesktop::setTitle(std::uint32_t number, std::string title) {
@@ -108,8 +128,7 @@ bool SimDesktop::setMinimized(std::uint32_t number, bool minimized) {
         pid = it->second.pid;
         if (!minimized) {
             // A window coming back from the Dock comes to the front of its application.
-            std::erase(order_, number);
-            order_.insert(order_.begin(), number);
+            moveToFrontLocked(number, pid);
             focused_[pid] = number;
         } else if (focused_.contains(pid) && focused_[pid] == number) {
             refocusLocked(pid);
@@ -121,16 +140,15 @@ bool SimDesktop::setMinimized(std::uint32_t number, bool minimized) {
 
 bool SimDesktop::raise(std::uint32_t number) {
     std::lock_guard lock(mutex_);
-    if (!windows_.contains(number)) return false;
-    std::erase(order_, number);
-    order_.insert(order_.begin(), number);
+    auto it = windows_.find(number);
+    if (it == windows_.end()) return false;
+    moveToFrontLocked(number, it->second.pid);
     return true;
 }
 
 void SimDesktop::raiseApplication(int pid) {
     std::lock_guard lock(mutex_);
-    std::stable_partition(order_.begin(), order_.end(),
-                          [&](std::uint32_t number) { return windows_.at(number).pid == pid; });
+    std::stable_partition(order_.begin(), order_.end(), [&](const Placement& p) { return p.pid == pid; });
 }
 
 bool SimDesktop::focusWindow(std::uint32_t number) {
@@ -141,8 +159,7 @@ bool SimDesktop::focusWindow(std::uint32_t number) {
         if (it == windows_.end()) return false;
         pid = it->second.pid;
         focused_[pid] = number;
-        std::erase(order_, number);
-        order_.insert(order_.begin(), number);
+        moveToFrontLocked(number, pid);
     }
     notify(pid, number, Change::focusedWindow);
     return true;
@@ -156,9 +173,8 @@ std::optional<std::uint32_t> SimDesktop::focusedWindow(int pid) const {
 }
 
 std::optional<std::uint32_t> SimDesktop::frontWindowOfLocked(int pid) const {
-    for (auto number : order_) {
-        const auto& entry = windows_.at(number);
-        if (entry.pid == pid && !entry.spec.minimized) return number;
+    for (const auto& p : order_) {
+        if (p.pid == pid && !windows_.at(p.number).spec.minimized) return p.number;
     }
     return std::nullopt;
 }

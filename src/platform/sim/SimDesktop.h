@@ -75,6 +75,10 @@ public:
     // Every window front to back.
     std::vector<SimWindow> windows() const;
     std::vector<SimWindow> windowsOf(int pid) const;
+    // The process of the window, without copying it.
+    std::optional<int> ownerOf(std::uint32_t number) const;
+    // The numbers of the application's windows that Accessibility exposes, front to back.
+    std::vector<std::uint32_t> accessibleWindowNumbersOf(int pid) const;
 
     void setTitle(std::uint32_t number, std::string title);
     // Sets the frame, clamped to the window's minimum size; false when there is no such window.
@@ -106,11 +110,16 @@ private:
     // The first window of the application that is not minimised, in z-order; caller holds the lock.
     std::optional<std::uint32_t> frontWindowOfLocked(int pid) const;
     void refocusLocked(int pid);
+    void moveToFrontLocked(std::uint32_t number, int pid);
     void notify(int pid, std::uint32_t number, Change change);
 
     mutable std::mutex mutex_;
     std::map<std::uint32_t, Entry> windows_;
-    std::vector<std::uint32_t> order_;  // front to back
+    struct Placement {
+        std::uint32_t number;
+        int pid;
+    };
+    std::vector<Placement> order_;  // front to back
     std::map<int, std::uint32_t> focused_;
     std::uint32_t nextNumber_ = 101;
     std::vector<SimDisplay> displays_;

@@ -11,8 +11,9 @@ SimMac::SimMac() {
 // screen, and one that quits takes them away.
 void SimMac::connectDesktop() {
     desktop.setHiddenQuery([this](int pid) { return workspace.isHidden(pid); });
-    workspace.setListener({.onActivate = [this](int pid, ActivationOptions) { desktop.raiseApplication(pid); },
-                           .onTerminate = [this](int pid) { desktop.closeWindowsOf(pid); }});
+    workspace.setListener(
+        {.onActivate = [this](int pid, ActivationOptions) { desktop.raiseApplication(pid); },
+         .onTerminate = [this](int pid) { desktop.closeWindowsOf(pid); }});
 }
 
 // open(1) as it launches applications: by bundle identifier (-b), by name (-a) or by bundle path;

@@ -25,7 +25,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
         }
         return false;
     }
-    return !text.empty() && pattern.front() == text.front() && wildcardMatch(pattern.substr(1), text.substr(1));
+    return !text.empty() && pattern.front() == text.front() &&
+           wildcardMatch(pattern.substr(1), text.substr(1));
 }
 
 class Parser {
@@ -89,7 +90,9 @@ private:
     std::optional<Predicate> parseComparison() {
         skipSpace();
         auto start = at_;
-        while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) ++at_;
+        while (at_ < text_.size() &&
+               (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_'))
+            ++at_;
         std::string attribute(text_.substr(start, at_ - start));
         if (attribute.empty()) return std::nullopt;
         bool negated = take("!=");
@@ -99,8 +102,10 @@ private:
         bool caseInsensitive = false;
         while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_]))) {
             char modifier = text_[at_++];
-            if (modifier == 'c') caseInsensitive = true;
-            else if (modifier != 'd' && modifier != 'w') return std::nullopt;
+            if (modifier == 'c')
+                caseInsensitive = true;
+            else if (modifier != 'd' && modifier != 'w')
+                return std::nullopt;
         }
         auto wanted = folded(*pattern, caseInsensitive);
         return [attribute, wanted, caseInsensitive, negated](const SimMetadata::Item& item) {
@@ -110,7 +115,8 @@ private:
                 if (auto* s = std::get_if<std::string>(&it->second)) {
                     matched = wildcardMatch(wanted, folded(*s, caseInsensitive));
                 } else if (auto* list = std::get_if<std::vector<std::string>>(&it->second)) {
-                    for (const auto& member : *list) matched = matched || wildcardMatch(wanted, folded(member, caseInsensitive));
+                    for (const auto& member : *list)
+                        matched = matched || wildcardMatch(wanted, folded(member, caseInsensitive));
                 }
             }
             return matched != negated;

@@ -2,7 +2,8 @@
 // query text as the platform would.
 //
 //   mac.metadata.addItem({{kMDItemPath, "/Applications/Safari.app"}, {kMDItemFSName, "Safari.app"},
-//                         {kMDItemContentTypeTree, std::vector<std::string>{"com.apple.application-bundle"}}});
+//                         {kMDItemContentTypeTree,
+//                         std::vector<std::string>{"com.apple.application-bundle"}}});
 //   mac.metadata.failQueries(true);                      // execute answers false
 //   EXPECT_EQ(mac.metadata.queryTexts().back(), "...");  // what was asked
 //

@@ -162,7 +162,8 @@ Result<std::vector<SimScenario::Application>> readApplications(element value) {
             if (earlier.bundleIdentifier == app->bundleIdentifier) {
                 return invalid(path + ".bundleIdentifier", "repeats " + app->bundleIdentifier);
             }
-            if (earlier.frontmost && app->frontmost) return invalid(path + ".frontmost", "only one application");
+            if (earlier.frontmost && app->frontmost)
+                return invalid(path + ".frontmost", "only one application");
         }
         apps.push_back(std::move(*app));
     }

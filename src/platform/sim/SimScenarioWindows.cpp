@@ -93,7 +93,8 @@ Result<void> openScenarioWindows(SimMac& mac, int pid, const std::vector<SimScen
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         Point origin{};
         if (it->display) {
-            auto display = std::find_if(displays.begin(), displays.end(), [&](const auto& d) { return d.id == *it->display; });
+            auto display = std::find_if(displays.begin(), displays.end(),
+                                        [&](const auto& d) { return d.id == *it->display; });
             if (display == displays.end())
                 return invalid("windows", "no display " + std::to_string(*it->display) + " on this desktop");
             origin = display->bounds.origin;

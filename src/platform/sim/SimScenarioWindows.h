@@ -2,17 +2,18 @@
 // Internal to SimScenario.
 #pragma once
 
+#include <simdjson.h>
+
 #include <string>
 #include <vector>
-
-#include <simdjson.h>
 
 #include "platform/Result.h"
 #include "platform/sim/SimScenario.h"
 
 namespace qvt::sim {
 
-Result<std::vector<SimScenario::Window>> readScenarioWindows(simdjson::dom::element value, const std::string& path);
+Result<std::vector<SimScenario::Window>> readScenarioWindows(simdjson::dom::element value,
+                                                             const std::string& path);
 
 // Opens the windows, the first in front, on their displays. Errors: "invalid_scenario" for a
 // display the desktop does not have.

@@ -11,7 +11,8 @@ constexpr std::int32_t kProcNotFound = -600;
 
 }  // namespace
 
-WindowInfo SimWindowServer::rowFor(const SimWindow& window, const std::map<int, std::string>& ownerNames) const {
+WindowInfo SimWindowServer::rowFor(const SimWindow& window,
+                                   const std::map<int, std::string>& ownerNames) const {
     WindowInfo row;
     row.number = window.number;
     row.ownerPID = window.ownerPID;
@@ -32,7 +33,8 @@ std::optional<std::vector<WindowInfo>> SimWindowServer::copyWindowInfo(std::uint
         if (failingLists_.contains(options)) return std::nullopt;
     }
     std::map<int, std::string> ownerNames;
-    for (const auto& app : workspace_.runningApplications()) ownerNames[app.processIdentifier] = app.localizedName;
+    for (const auto& app : workspace_.runningApplications())
+        ownerNames[app.processIdentifier] = app.localizedName;
     std::vector<WindowInfo> rows;
     if (options & kCGWindowListOptionIncludingWindow) {
         if (auto window = desktop_.window(relativeWindow)) rows.push_back(rowFor(*window, ownerNames));
@@ -90,7 +92,8 @@ std::optional<std::int32_t> SimWindowServer::orderWindow(std::int32_t connection
 }
 
 std::optional<std::int32_t> SimWindowServer::setFrontWindow(std::int32_t connection, std::uint32_t window) {
-    auto status = call(WindowServerFunction::setFrontWindow, fmt::format("SLSSetFrontWindow({},{})", connection, window));
+    auto status = call(WindowServerFunction::setFrontWindow,
+                       fmt::format("SLSSetFrontWindow({},{})", connection, window));
     if (status == 0 && connection == kConnection) desktop_.raise(window);
     return status;
 }
@@ -109,7 +112,8 @@ std::optional<std::int32_t> SimWindowServer::setFrontProcessWithOptions(const Pr
 
 std::optional<std::int32_t> SimWindowServer::getProcessForPID(std::int32_t processIdentifier,
                                                               ProcessSerialNumber& process) {
-    auto status = call(WindowServerFunction::getProcessForPID, fmt::format("GetProcessForPID({})", processIdentifier));
+    auto status =
+        call(WindowServerFunction::getProcessForPID, fmt::format("GetProcessForPID({})", processIdentifier));
     if (status != 0) return status;
     for (const auto& app : workspace_.runningApplications()) {
         if (app.processIdentifier == processIdentifier) {

@@ -151,8 +151,9 @@ RunningApplication SimWorkspace::launchProcess(RunningApplication app) {
 std::optional<RunningApplication> SimWorkspace::frontmostApplication() const {
     std::lock_guard lock(mutex_);
     if (!frontmost_) return std::nullopt;
-    for (auto app : running_) {
-        if (app.processIdentifier == *frontmost_) {
+    for (const auto& running : running_) {
+        if (running.processIdentifier == *frontmost_) {
+            auto app = running;
             app.isHidden = hidden_.contains(app.processIdentifier);
             return app;
         }
@@ -192,6 +193,17 @@ bool SimWorkspace::hide(int processIdentifier) {
     hidden_.insert(processIdentifier);
     if (frontmost_ == processIdentifier) frontmost_.reset();
     return true;
+}
+
+bool SimWorkspace::isRunningProcess(int processIdentifier) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(running_.begin(), running_.end(),
+                       [&](const auto& app) { return app.processIdentifier == processIdentifier; });
+}
+
+std::optional<int> SimWorkspace::frontmostProcess() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_;
 }
 
 bool SimWorkspace::isHidden(int processIdentifier) const {

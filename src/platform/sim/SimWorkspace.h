@@ -68,6 +68,8 @@ public:
     // process of its own; `bundlePath` may be empty.
     RunningApplication launchProcess(RunningApplication app);
     bool isHidden(int processIdentifier) const;
+    bool isRunningProcess(int processIdentifier) const;
+    std::optional<int> frontmostProcess() const;
     // While set, activating that process fails, as for an application that refuses to come forward.
     void refuseActivation(int processIdentifier, bool refuse);
     // The activations asked for so far, in order.

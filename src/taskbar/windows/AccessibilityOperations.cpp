@@ -1,8 +1,8 @@
 #include "taskbar/windows/AccessibilityOperations.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "foundation/encoding/UnicodeWhitespace.h"
 
@@ -45,7 +45,8 @@ std::optional<bool> AccessibilityOperations::readBool(AXElement element, const s
 }
 
 std::optional<std::vector<AXWindowDescriptor>> AccessibilityOperations::windowDescriptors(int pid) {
-    auto windows = axElements(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXWindows));
+    auto windows =
+        axElements(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXWindows));
     if (!windows) return std::nullopt;
     std::vector<AXWindowDescriptor> descriptors;
     descriptors.reserve(windows->size());
@@ -63,7 +64,8 @@ std::optional<std::vector<AXWindowDescriptor>> AccessibilityOperations::windowDe
 std::optional<AXElement> AccessibilityOperations::findAXWindow(std::int64_t windowId, int pid,
                                                                const std::optional<std::string>& title,
                                                                const std::optional<Rect>& bounds) {
-    auto windows = axElements(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXWindows));
+    auto windows =
+        axElements(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXWindows));
     if (!windows) return std::nullopt;
     struct Candidate {
         AXElement element;
@@ -79,7 +81,8 @@ std::optional<AXElement> AccessibilityOperations::findAXWindow(std::int64_t wind
         std::optional<AXElement> best;
         double bestDistance = 0;
         for (const auto& c : unnumbered) {
-            if (trimmedTitle(axString(accessibility_.copyAttributeValue(c.element, kAXTitle))) != wanted) continue;
+            if (trimmedTitle(axString(accessibility_.copyAttributeValue(c.element, kAXTitle))) != wanted)
+                continue;
             if (!best) {
                 best = c.element;
                 if (bounds) {
@@ -114,7 +117,8 @@ std::optional<AXElement> AccessibilityOperations::findAXWindow(std::int64_t wind
 }
 
 bool AccessibilityOperations::setAXMinimized(AXElement window, bool minimized) {
-    if (accessibility_.setAttributeValue(window, kAXMinimized, AXValue{minimized}) == kAXErrorSuccess) return true;
+    if (accessibility_.setAttributeValue(window, kAXMinimized, AXValue{minimized}) == kAXErrorSuccess)
+        return true;
     return minimized && minimizeWindow(window);
 }
 
@@ -122,7 +126,9 @@ bool AccessibilityOperations::minimizeWindow(AXElement window) {
     return pressButton(window, kAXMinimizeButton, false);
 }
 
-bool AccessibilityOperations::pressCloseButton(AXElement window) { return pressButton(window, kAXCloseButton, true); }
+bool AccessibilityOperations::pressCloseButton(AXElement window) {
+    return pressButton(window, kAXCloseButton, true);
+}
 
 bool AccessibilityOperations::pressButton(AXElement window, const char* buttonAttribute, bool logFailure) {
     auto read = accessibility_.copyAttributeValue(window, buttonAttribute);
@@ -140,8 +146,8 @@ bool AccessibilityOperations::isWindowFocused(AXElement window) {
 }
 
 bool AccessibilityOperations::isFocusedWindowOfApp(AXElement window, int pid) {
-    auto focused =
-        axElement(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXFocusedWindow));
+    auto focused = axElement(
+        accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXFocusedWindow));
     if (!focused) return false;
     if (*focused == window) return true;
     auto identity = [this](AXElement e) {

@@ -39,7 +39,8 @@ public:
 
     // The element of the window: by number, else by title (closest size among equals), else by
     // size within tolerance.
-    std::optional<AXElement> findAXWindow(std::int64_t windowId, int pid, const std::optional<std::string>& title,
+    std::optional<AXElement> findAXWindow(std::int64_t windowId, int pid,
+                                          const std::optional<std::string>& title,
                                           const std::optional<Rect>& bounds);
 
     // Sets "AXMinimized"; minimising falls back to the minimise button.

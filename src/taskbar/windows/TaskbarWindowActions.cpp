@@ -16,7 +16,9 @@ constexpr double kSecondPassDelay = 0.16;
 // The token table is cut back once it has seen this many windows.
 constexpr std::size_t kTokenTableLimit = 129;
 
-const char* boolText(bool value) { return value ? "true" : "false"; }
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace
 
@@ -71,8 +73,10 @@ std::optional<WindowHandle> TaskbarWindowProvider::resolveWindow(std::int64_t wi
     std::optional<Rect> bounds;
     {
         std::lock_guard lock(windowLookupLock_);
-        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end()) pid = it->second;
-        if (auto it = lookup_.titleByWindowId.find(windowId); it != lookup_.titleByWindowId.end()) title = it->second;
+        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end())
+            pid = it->second;
+        if (auto it = lookup_.titleByWindowId.find(windowId); it != lookup_.titleByWindowId.end())
+            title = it->second;
         if (auto it = lookup_.boundsByWindowId.find(windowId); it != lookup_.boundsByWindowId.end())
             bounds = it->second;
     }
@@ -81,7 +85,8 @@ std::optional<WindowHandle> TaskbarWindowProvider::resolveWindow(std::int64_t wi
     if (!found) {
         if (auto row = serverWindowInfo(windowId); row && row->ownerPID) {
             pid = row->ownerPID;
-            found = ax_.findAXWindow(windowId, *pid, row->title ? row->title : title, row->bounds ? row->bounds : bounds);
+            found = ax_.findAXWindow(windowId, *pid, row->title ? row->title : title,
+                                     row->bounds ? row->bounds : bounds);
         }
     }
     if (!found) {
@@ -102,7 +107,8 @@ std::uint64_t TaskbarWindowProvider::nextGlobalToken() {
 std::uint64_t TaskbarWindowProvider::nextBringToFrontToken(std::int64_t windowId) {
     std::lock_guard lock(bringToFrontTokenLock_);
     auto token = ++bringToFrontTokenByWindowId_[windowId];
-    if (bringToFrontTokenByWindowId_.size() >= kTokenTableLimit) bringToFrontTokenByWindowId_ = {{windowId, token}};
+    if (bringToFrontTokenByWindowId_.size() >= kTokenTableLimit)
+        bringToFrontTokenByWindowId_ = {{windowId, token}};
     return token;
 }
 
@@ -113,26 +119,29 @@ bool TaskbarWindowProvider::bringToFront(const WindowHandle& handle, std::int64_
         workspace.unhide(handle.pid);
         if (workspace.activate(handle.pid, ActivationOptions::none)) didSomething = true;
         if (restore) {
-            if (ports_.accessibility.setAttributeValue(handle.window, kAXMinimized, AXValue{false}) == kAXErrorSuccess) {
+            if (ports_.accessibility.setAttributeValue(handle.window, kAXMinimized, AXValue{false}) ==
+                kAXErrorSuccess) {
                 didSomething = true;
             } else if (workspace.activate(handle.pid, ActivationOptions::allWindows)) {
                 didSomething = true;
             }
         }
         auto app = ports_.accessibility.applicationElement(handle.pid);
-        if (ports_.accessibility.setAttributeValue(app, kAXFocusedWindow, AXValue{handle.window}) == kAXErrorSuccess)
+        if (ports_.accessibility.setAttributeValue(app, kAXFocusedWindow, AXValue{handle.window}) ==
+            kAXErrorSuccess)
             didSomething = true;
         if (ports_.accessibility.setAttributeValue(handle.window, kAXMain, AXValue{true}) == kAXErrorSuccess)
             didSomething = true;
     });
     if (skyLight_.orderWindowToFront(windowId).anySucceeded()) didSomething = true;
     if (debugClicksEnabled_)
-        logger_.debug(fmt::format("BringToFront windowId={} pid={} restore={} didSomething={}", windowId, handle.pid,
-                                  boolText(restore), boolText(didSomething)));
+        logger_.debug(fmt::format("BringToFront windowId={} pid={} restore={} didSomething={}", windowId,
+                                  handle.pid, boolText(restore), boolText(didSomething)));
     return didSomething;
 }
 
-bool TaskbarWindowProvider::bringToFrontWithPasses(const WindowHandle& handle, std::int64_t windowId, bool restore) {
+bool TaskbarWindowProvider::bringToFrontWithPasses(const WindowHandle& handle, std::int64_t windowId,
+                                                   bool restore) {
     std::uint64_t globalToken;
     {
         std::lock_guard lock(bringToFrontGlobalTokenLock_);
@@ -147,22 +156,24 @@ bool TaskbarWindowProvider::bringToFrontWithPasses(const WindowHandle& handle, s
 
 // Another application may still be settling in front (its own activation, an animation); doing
 // the same once or twice more a little later makes the requested window stay in front.
-void TaskbarWindowProvider::scheduleStabilizePass(double delay, std::uint64_t globalToken, std::int64_t windowId,
-                                                  std::uint64_t windowToken, bool restore) {
-    stabilizeQueue_->asyncAfter(delay, [weak = weak_from_this(), globalToken, windowId, windowToken, restore] {
-        auto self = weak.lock();
-        if (!self) return;
-        {
-            std::lock_guard lock(self->bringToFrontGlobalTokenLock_);
-            if (self->bringToFrontGlobalToken_ != globalToken) return;
-        }
-        {
-            std::lock_guard lock(self->bringToFrontTokenLock_);
-            auto it = self->bringToFrontTokenByWindowId_.find(windowId);
-            if (it == self->bringToFrontTokenByWindowId_.end() || it->second != windowToken) return;
-        }
-        if (auto handle = self->resolveWindow(windowId)) self->bringToFront(*handle, windowId, restore);
-    });
+void TaskbarWindowProvider::scheduleStabilizePass(double delay, std::uint64_t globalToken,
+                                                  std::int64_t windowId, std::uint64_t windowToken,
+                                                  bool restore) {
+    stabilizeQueue_->asyncAfter(
+        delay, [weak = weak_from_this(), globalToken, windowId, windowToken, restore] {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+                std::lock_guard lock(self->bringToFrontGlobalTokenLock_);
+                if (self->bringToFrontGlobalToken_ != globalToken) return;
+            }
+            {
+                std::lock_guard lock(self->bringToFrontTokenLock_);
+                auto it = self->bringToFrontTokenByWindowId_.find(windowId);
+                if (it == self->bringToFrontTokenByWindowId_.end() || it->second != windowToken) return;
+            }
+            if (auto handle = self->resolveWindow(windowId)) self->bringToFront(*handle, windowId, restore);
+        });
 }
 
 bool TaskbarWindowProvider::activateOwnerApp(std::int64_t windowId) {
@@ -170,7 +181,8 @@ bool TaskbarWindowProvider::activateOwnerApp(std::int64_t windowId) {
     std::optional<int> pid;
     {
         std::lock_guard lock(windowLookupLock_);
-        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end()) pid = it->second;
+        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end())
+            pid = it->second;
     }
     if (!pid) {
         if (auto row = serverWindowInfo(windowId)) pid = row->ownerPID;
@@ -264,8 +276,8 @@ void TaskbarWindowProvider::handleTaskbarClick(std::int64_t windowId) {
     if (!handle) {
         bool didActivate = activateOwnerApp(windowId);
         if (debugClicksEnabled_)
-            logger_.info(fmt::format("Taskbar click fallback windowId={} minimized={} didActivate={}", windowId,
-                                     boolText(isOnScreen == false), boolText(didActivate)));
+            logger_.info(fmt::format("Taskbar click fallback windowId={} minimized={} didActivate={}",
+                                     windowId, boolText(isOnScreen == false), boolText(didActivate)));
         return;
     }
     bool minimized = false, focused = false;
@@ -276,12 +288,16 @@ void TaskbarWindowProvider::handleTaskbarClick(std::int64_t windowId) {
     bool isFrontmost = frontmostPid == handle->pid;
     bool isFrontWindow = false;
     if (isFrontmost) {
-        onMain([&] { focused = ax_.isWindowFocused(handle->window) || ax_.isFocusedWindowOfApp(handle->window, handle->pid); });
+        onMain([&] {
+            focused =
+                ax_.isWindowFocused(handle->window) || ax_.isFocusedWindowOfApp(handle->window, handle->pid);
+        });
         isFrontWindow = builder_.activeWindowId({handle->pid}, std::nullopt) == windowId;
     }
     if (debugClicksEnabled_)
-        logger_.info(fmt::format("Taskbar click windowId={} pid={} minimized={} focused={} frontmostPid={}", windowId,
-                                 handle->pid, boolText(minimized), boolText(focused), frontmostPid));
+        logger_.info(fmt::format("Taskbar click windowId={} pid={} minimized={} focused={} frontmostPid={}",
+                                 windowId, handle->pid, boolText(minimized), boolText(focused),
+                                 frontmostPid));
     if (minimized) {
         bringToFrontWithPasses(*handle, windowId, true);
     } else if (isFrontmost && (focused || isFrontWindow)) {

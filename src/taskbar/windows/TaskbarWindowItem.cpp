@@ -3,7 +3,8 @@
 namespace qvt {
 
 JSONValue taskbarWindowItemPayload(const TaskbarWindowItem& item) {
-    JSONValue displayId = item.displayId ? JSONValue(static_cast<double>(*item.displayId)) : JSONValue(nullptr);
+    JSONValue displayId =
+        item.displayId ? JSONValue(static_cast<double>(*item.displayId)) : JSONValue(nullptr);
     return JSONValue::Object{{"id", static_cast<double>(item.windowId)},
                              {"bundleId", item.bundleIdentifier},
                              {"name", item.name},

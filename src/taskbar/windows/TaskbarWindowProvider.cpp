@@ -14,20 +14,24 @@ TaskbarWindowProvider::TaskbarWindowProvider(Ports ports)
       debugClicksEnabled_(ports_.runtime.environment("QVT_DEBUG_TASKBAR_CLICKS") == "1"),
       ax_(ports_.accessibility, logger_),
       skyLight_(ports_.windowServer),
-      builder_({ports_.workspace, ports_.windowServer, ax_,
-                [icons = ports_.icons](const std::string& path) { return icons ? icons->iconBase64(path) : ""; },
-                ports_.runtime.processId(), ports_.bundles.mainBundle().identifier}),
+      builder_(
+          {ports_.workspace, ports_.windowServer, ax_,
+           [icons = ports_.icons](const std::string& path) { return icons ? icons->iconBase64(path) : ""; },
+           ports_.runtime.processId(), ports_.bundles.mainBundle().identifier}),
       pollQueue_(ports_.runtime.makeSerialQueue(pollQueueLabel, QualityOfService::utility)),
       stabilizeQueue_(ports_.runtime.makeSerialQueue(stabilizeQueueLabel, QualityOfService::userInitiated)) {}
 
-bool TaskbarWindowProvider::isTrusted() { return ports_.accessibility.isProcessTrusted(TrustPrompt::none); }
+bool TaskbarWindowProvider::isTrusted() {
+    return ports_.accessibility.isProcessTrusted(TrustPrompt::none);
+}
 
 void TaskbarWindowProvider::start(double interval, ChangeHandler onChange) {
     stop();
     onChangeHandler_ = std::move(onChange);
-    timer_ = ports_.runtime.scheduleRepeating(ports_.runtime.mainQueue(), interval, interval * toleranceFactor,
-                                              [weak = weak_from_this()] {
-                                                  if (auto self = weak.lock()) self->pollOnce(self->onChangeHandler_);
+    timer_ = ports_.runtime.scheduleRepeating(ports_.runtime.mainQueue(), interval,
+                                              interval * toleranceFactor, [weak = weak_from_this()] {
+                                                  if (auto self = weak.lock())
+                                                      self->pollOnce(self->onChangeHandler_);
                                               });
     pollOnce(onChangeHandler_);
 }
@@ -78,14 +82,17 @@ void TaskbarWindowProvider::pollOnce(ChangeHandler completion) {
     pollInFlight_ = true;
     auto generation = pollGeneration_;
     auto previousActive = lastActiveWindowId_;
-    pollQueue_->async([weak = weak_from_this(), generation, previousActive, completion = std::move(completion)] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto build = self->buildSnapshot(previousActive);
-        self->ports_.runtime.mainQueue().async([weak, generation, build = std::move(build), completion]() mutable {
-            if (auto self = weak.lock()) self->applyPollResult(generation, std::move(build), completion);
+    pollQueue_->async(
+        [weak = weak_from_this(), generation, previousActive, completion = std::move(completion)] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto build = self->buildSnapshot(previousActive);
+            self->ports_.runtime.mainQueue().async(
+                [weak, generation, build = std::move(build), completion]() mutable {
+                    if (auto self = weak.lock())
+                        self->applyPollResult(generation, std::move(build), completion);
+                });
         });
-    });
 }
 
 void TaskbarWindowProvider::applyPollResult(std::uint64_t generation, WindowListBuild build,

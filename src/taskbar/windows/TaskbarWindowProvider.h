@@ -61,7 +61,8 @@ public:
     using ChangeHandler = std::function<void(const TaskbarWindowSnapshot&)>;
 
     static constexpr const char* pollQueueLabel = "com.quorvantile.macos.taskbarwindow.poll";
-    static constexpr const char* stabilizeQueueLabel = "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize";
+    static constexpr const char* stabilizeQueueLabel =
+        "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize";
     static constexpr double toleranceFactor = 0.2;
 
     static std::shared_ptr<TaskbarWindowProvider> create(Ports ports);

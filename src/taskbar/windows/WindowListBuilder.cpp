@@ -7,7 +7,8 @@ namespace qvt {
 namespace {
 
 constexpr std::uint32_t kAllWindows = kCGWindowListExcludeDesktopElements;
-constexpr std::uint32_t kOnScreenWindows = kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements;
+constexpr std::uint32_t kOnScreenWindows =
+    kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements;
 
 std::string bundleFileStem(const std::string& path) {
     auto name = std::filesystem::path(path).filename();
@@ -21,7 +22,8 @@ std::map<int, AppInfo> WindowListBuilder::appInfoByPid() {
     std::map<int, AppInfo> apps;
     for (const auto& app : ports_.workspace.runningApplications()) {
         if (app.activationPolicy != ActivationPolicy::regular || !app.bundleIdentifier) continue;
-        auto path = app.bundlePath ? app.bundlePath : ports_.workspace.pathForApplication(*app.bundleIdentifier);
+        auto path =
+            app.bundlePath ? app.bundlePath : ports_.workspace.pathForApplication(*app.bundleIdentifier);
         if (!path) continue;
         AppInfo info;
         info.bundleIdentifier = *app.bundleIdentifier;
@@ -92,7 +94,8 @@ void WindowListBuilder::appendItems(int pid, std::vector<WindowServerWindow> row
         std::optional<std::int64_t> preferred;
         if (build.activeWindowId) {
             auto owner = build.tables.pidByWindowId.find(*build.activeWindowId);
-            if (owner != build.tables.pidByWindowId.end() && owner->second == pid) preferred = build.activeWindowId;
+            if (owner != build.tables.pidByWindowId.end() && owner->second == pid)
+                preferred = build.activeWindowId;
         }
         rows = dedupeByBounds(rows, preferred);
     }
@@ -134,11 +137,12 @@ WindowListBuild WindowListBuilder::build(std::optional<std::int64_t> previousAct
     WindowListBuild build;
     std::set<int> candidates;
     for (const auto& [pid, app] : apps) candidates.insert(pid);
-    build.activeWindowId = onScreenRows
-                               ? activeWindowIdFrom(*onScreenRows, candidates, ports_.ownPid, previousActiveWindowId)
-                               : previousActiveWindowId;
+    build.activeWindowId =
+        onScreenRows ? activeWindowIdFrom(*onScreenRows, candidates, ports_.ownPid, previousActiveWindowId)
+                     : previousActiveWindowId;
     auto byPid = rowPass(rows, apps, build.tables);
-    for (auto& [pid, pidRows] : byPid) appendItems(pid, std::move(pidRows), apps.at(pid), build, displays, build.windows);
+    for (auto& [pid, pidRows] : byPid)
+        appendItems(pid, std::move(pidRows), apps.at(pid), build, displays, build.windows);
     sortWindowItems(build.windows);
     return build;
 }

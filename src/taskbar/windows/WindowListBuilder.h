@@ -51,8 +51,9 @@ private:
 
     RowsByPid rowPass(const std::vector<WindowServerWindow>& rows, const std::map<int, AppInfo>& apps,
                       WindowLookupTables& tables);
-    void appendItems(int pid, std::vector<WindowServerWindow> rows, const AppInfo& app, const WindowListBuild& build,
-                     const DisplayList& displays, std::vector<TaskbarWindowItem>& items);
+    void appendItems(int pid, std::vector<WindowServerWindow> rows, const AppInfo& app,
+                     const WindowListBuild& build, const DisplayList& displays,
+                     std::vector<TaskbarWindowItem>& items);
     bool isListedOwnWindow(const WindowServerWindow& row);
 
     Ports ports_;

@@ -22,7 +22,8 @@ double sizeDistance(const Size& a, const Size& b) {
 bool matchesDescriptor(const WindowServerWindow& row, const AXWindowDescriptor& descriptor) {
     if (descriptor.windowNumber && row.windowId == descriptor.windowNumber) return true;
     if (row.title && descriptor.title && *row.title == *descriptor.title) return true;
-    return row.bounds && descriptor.size && sizeDistance(row.bounds->size, *descriptor.size) <= kSizeMatchTolerance;
+    return row.bounds && descriptor.size &&
+           sizeDistance(row.bounds->size, *descriptor.size) <= kSizeMatchTolerance;
 }
 
 std::vector<WindowServerWindow> finderBaseRows(const std::vector<WindowServerWindow>& rows,
@@ -39,7 +40,9 @@ std::vector<WindowServerWindow> finderBaseRows(const std::vector<WindowServerWin
     return base.empty() ? rows : base;
 }
 
-double area(const WindowServerWindow& row) { return row.bounds ? row.bounds->width() * row.bounds->height() : 0; }
+double area(const WindowServerWindow& row) {
+    return row.bounds ? row.bounds->width() * row.bounds->height() : 0;
+}
 
 // Whether a later candidate replaces the current pick of a group, tested in a fixed order where the
 // first test that tells them apart decides.
@@ -59,7 +62,8 @@ WindowServerWindow pickFromGroup(const std::vector<WindowServerWindow>& group,
         }
     }
     std::vector<WindowServerWindow> candidates;
-    std::copy_if(group.begin(), group.end(), std::back_inserter(candidates), [](const auto& r) { return r.isOnScreen; });
+    std::copy_if(group.begin(), group.end(), std::back_inserter(candidates),
+                 [](const auto& r) { return r.isOnScreen; });
     if (candidates.empty()) candidates = group;
     auto pick = candidates.front();
     for (std::size_t i = 1; i < candidates.size(); ++i) {
@@ -98,9 +102,9 @@ bool isIgnorableServerWindow(const WindowServerWindow& row) {
     return !row.title && (w < 160 || h < 80);
 }
 
-std::vector<WindowServerWindow> crossCheckWithAccessibility(const std::vector<WindowServerWindow>& rows,
-                                                            const std::vector<AXWindowDescriptor>& descriptors,
-                                                            bool isFinder) {
+std::vector<WindowServerWindow> crossCheckWithAccessibility(
+    const std::vector<WindowServerWindow>& rows, const std::vector<AXWindowDescriptor>& descriptors,
+    bool isFinder) {
     if (descriptors.empty()) return rows;
     auto base = isFinder ? finderBaseRows(rows, descriptors) : rows;
     std::set<std::int64_t> numbers;

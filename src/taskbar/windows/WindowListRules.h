@@ -28,9 +28,9 @@ WindowServerWindow serverWindowFromInfo(const WindowInfo& info, bool isOnScreen)
 bool isIgnorableServerWindow(const WindowServerWindow& row);
 
 // The rows of an application with two or more rows that Accessibility confirms as its windows.
-std::vector<WindowServerWindow> crossCheckWithAccessibility(const std::vector<WindowServerWindow>& rows,
-                                                            const std::vector<AXWindowDescriptor>& descriptors,
-                                                            bool isFinder);
+std::vector<WindowServerWindow> crossCheckWithAccessibility(
+    const std::vector<WindowServerWindow>& rows, const std::vector<AXWindowDescriptor>& descriptors,
+    bool isFinder);
 
 // One row per group of rows whose bounds agree at a quarter of their size, then the rows without bounds.
 std::vector<WindowServerWindow> dedupeByBounds(const std::vector<WindowServerWindow>& rows,

@@ -16,7 +16,9 @@
 namespace qvt {
 
 // Window numbers are unsigned 32-bit on the platform; anything else names no window.
-inline bool isValidWindowNumber(std::int64_t number) { return number >= 1 && number <= 4294967295LL; }
+inline bool isValidWindowNumber(std::int64_t number) {
+    return number >= 1 && number <= 4294967295LL;
+}
 
 struct AppInfo {
     std::string bundleIdentifier;

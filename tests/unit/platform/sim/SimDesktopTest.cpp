@@ -14,7 +14,9 @@ protected:
         window = mac.desktop.openWindow(pid, {.title = "Start Page", .frame = {{10, 20}, {800, 600}}});
         element = mac.accessibility.windowElement(window);
     }
-    AXRead read(AXElement e, const char* attribute) { return mac.accessibility.copyAttributeValue(e, attribute); }
+    AXRead read(AXElement e, const char* attribute) {
+        return mac.accessibility.copyAttributeValue(e, attribute);
+    }
 
     SimMac mac;
     int pid = 0;
@@ -47,7 +49,8 @@ TEST_F(SimDesktopTest, MinimisingTakesTheWindowOffScreenAndHidingTheApplicationT
 
 TEST_F(SimDesktopTest, FramesClampToTheMinimumSizeAndObserversHearOnTheMainQueue) {
     std::vector<std::string> heard;
-    auto observer = mac.accessibility.createObserver(pid, [&](AXElement, const std::string& n) { heard.push_back(n); });
+    auto observer =
+        mac.accessibility.createObserver(pid, [&](AXElement, const std::string& n) { heard.push_back(n); });
     ASSERT_TRUE(observer);
     observer->addNotification(mac.accessibility.applicationElement(pid), kAXResizedNotification);
     EXPECT_TRUE(mac.accessibility.isAttributeSettable(element, kAXSize));
@@ -80,6 +83,41 @@ TEST_F(SimDesktopTest, FaultsAndMissingTrustMakeReadsFail) {
 TEST_F(SimDesktopTest, QuittingTheApplicationTakesItsWindowsAway) {
     mac.workspace.quitApp("com.apple.Safari");
     EXPECT_TRUE(mac.desktop.windows().empty());
+}
+
+}  // namespace
+}  // namespace qvt::sim
+
+namespace qvt::sim {
+namespace {
+
+TEST(SimOpenTool, LaunchesByIdentifierNameOrPathAndFailsWithStatusOne) {
+    SimMac mac;
+    auto path = mac.workspace.installApp({.name = "Notes", .bundleIdentifier = "com.apple.Notes"});
+    ASSERT_TRUE(path);
+    auto document = mac.files.homeDirectory() + "/a.txt";
+    ASSERT_TRUE(mac.files.writeFile(document, std::string_view("x")));
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {{{"-b", "com.apple.Notes"}, 0},
+                 {{"-b", "com.example.missing"}, 1},
+                 {{"-a", "Notes"}, 0},
+                 {{"-a", "Missing"}, 1},
+                 {{*path}, 0},
+                 {{document}, 0},
+                 {{"/nowhere/X.app"}, 1},
+                 {{"-x"}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        mac.workspace.quitApp("com.apple.Notes");
+        auto output = mac.processes.run("/usr/bin/open", c.arguments, 5);
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->exitStatus, c.status);
+    }
+    mac.workspace.quitApp("com.apple.Notes");
+    ASSERT_TRUE(mac.processes.run("/usr/bin/open", {"-b", "com.apple.Notes"}, 5));
+    EXPECT_EQ(mac.workspace.frontmostApplication()->bundleIdentifier, "com.apple.Notes");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class SkyLightTest : public ::testing::Test {
 protected:
     SkyLightTest() {
         pid = mac.workspace.launchProcess({.bundleIdentifier = "com.example.app", .localizedName = "App"})
-                   .processIdentifier;
+                  .processIdentifier;
         window = mac.desktop.openWindow(pid, {.title = "Main"});
     }
     int pid = 0;

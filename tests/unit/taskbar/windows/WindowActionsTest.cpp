@@ -41,8 +41,8 @@ protected:
         return std::count(calls.begin(), calls.end(), text);
     }
 
-    std::shared_ptr<DispatchQueue> actions =
-        mac.runtime.makeSerialQueue("com.quorvantile.macos.taskbarwindow.actions", QualityOfService::userInitiated);
+    std::shared_ptr<DispatchQueue> actions = mac.runtime.makeSerialQueue(
+        "com.quorvantile.macos.taskbarwindow.actions", QualityOfService::userInitiated);
     int safari = 0, terminal = 0;
     std::uint32_t safariWindow = 0, terminalWindow = 0;
 };
@@ -74,8 +74,9 @@ TEST_F(WindowActionsTest, ClickingAWindowOfABackgroundApplicationBringsItForward
 }
 
 TEST_F(WindowActionsTest, TheFrontWindowOfTheFrontApplicationMinimisesEvenWithFocusInAPanel) {
-    mac.desktop.openWindow(safari, {.title = "Downloads", .frame = {{900, 100}, {300, 400}}, .layer = 3,
-                                    .subrole = "AXFloatingWindow"});
+    mac.desktop.openWindow(
+        safari,
+        {.title = "Downloads", .frame = {{900, 100}, {300, 400}}, .layer = 3, .subrole = "AXFloatingWindow"});
     provider->refreshNow();
     mac.runtime.runUntilIdle();
     click(safariWindow);
@@ -188,7 +189,8 @@ TEST_F(WindowActionsTest, WithoutTrustEveryActionFailsAndNothingIsLogged) {
     EXPECT_FALSE(act([&] { return provider->closeAllWindows("com.apple.Terminal"); }));
     click(safariWindow);
     EXPECT_FALSE(isMinimized(safariWindow));
-    for (const auto& entry : mac.log.entries()) EXPECT_NE(entry.category, "TaskbarWindowProvider") << entry.message;
+    for (const auto& entry : mac.log.entries())
+        EXPECT_NE(entry.category, "TaskbarWindowProvider") << entry.message;
     EXPECT_TRUE(mac.windowServer.orderingCalls().empty());
 }
 
@@ -197,14 +199,36 @@ TEST_F(WindowActionsTest, DebugClicksLogTheDecision) {
     provider = makeProvider();
     start();
     click(terminalWindow);
-    EXPECT_TRUE(mac.log.contains(LogLevel::info, "Taskbar click windowId=" + std::to_string(terminalWindow) +
-                                                     " pid=" + std::to_string(terminal) +
-                                                     " minimized=false focused=false frontmostPid=" +
-                                                     std::to_string(safari)));
+    EXPECT_TRUE(mac.log.contains(
+        LogLevel::info, "Taskbar click windowId=" + std::to_string(terminalWindow) +
+                            " pid=" + std::to_string(terminal) +
+                            " minimized=false focused=false frontmostPid=" + std::to_string(safari)));
     EXPECT_TRUE(mac.log.contains(LogLevel::info, "Taskbar click finished windowId=" +
                                                      std::to_string(terminalWindow) + " elapsedMs=0.0"));
     click(terminalWindow);
     EXPECT_TRUE(mac.log.contains(LogLevel::info, "Taskbar click debounced windowId="));
+}
+
+}  // namespace
+}  // namespace qvt
+
+namespace qvt {
+namespace {
+
+class WindowActionsLifetimeTest : public WindowsFixture {};
+
+TEST_F(WindowActionsLifetimeTest, PendingPassesOfAReleasedProviderDoNothing) {
+    int notes = launch("Notes", "com.apple.Notes");
+    auto window = open(notes, "Groceries");
+    provider->start(0.75, [](const TaskbarWindowSnapshot&) {});
+    mac.runtime.runUntilIdle();
+    auto actions = mac.runtime.makeSerialQueue("actions", QualityOfService::userInitiated);
+    actions->async([p = provider, window] { p->activateWindow(window); });
+    mac.runtime.runUntilIdle();
+    auto callsAfterAction = mac.windowServer.orderingCalls().size();
+    provider.reset();
+    mac.runtime.advance(1);
+    EXPECT_EQ(mac.windowServer.orderingCalls().size(), callsAfterAction);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(DisplayRule, CentreFirstThenLargestOverlapElseNone) {
 
 TEST(DedupeByBounds, KeepsThePreferredWindowOfAGroup) {
     Rect a{{100, 100}, {800, 600}}, aJitter{{101, 102}, {801, 601}};
-    auto rows = std::vector{row(10, "Documents", a), row(11, "Downloads", aJitter), row(12, "Apps", std::nullopt)};
+    auto rows =
+        std::vector{row(10, "Documents", a), row(11, "Downloads", aJitter), row(12, "Apps", std::nullopt)};
     EXPECT_EQ(ids(dedupeByBounds(rows, 11)), (std::vector<std::int64_t>{11, 12}));
 }
 
@@ -110,7 +111,9 @@ TEST(CrossCheck, MatchesByNumberElseTitleElseSizeWithin64) {
         std::vector<AXWindowDescriptor> descriptors;
         std::vector<std::int64_t> kept;
     } cases[] = {
-        {"byNumber", {descriptor(2, std::nullopt, std::nullopt), descriptor(3, std::nullopt, std::nullopt)}, {2, 3}},
+        {"byNumber",
+         {descriptor(2, std::nullopt, std::nullopt), descriptor(3, std::nullopt, std::nullopt)},
+         {2, 3}},
         {"byTitle", {descriptor(std::nullopt, "Two", std::nullopt)}, {2}},
         {"bySizeWithinTolerance", {descriptor(std::nullopt, "Other", Size{330, 234})}, {2}},
         {"sizeBeyondToleranceKeepsAll", {descriptor(std::nullopt, "Other", Size{340, 235})}, {1, 2, 3}},
@@ -130,7 +133,8 @@ TEST(CrossCheck, FinderKeepsRowsTitledAsItsStandardWindows) {
                                    descriptor(std::nullopt, "Get Info", std::nullopt, "AXDialog"),
                                    descriptor(std::nullopt, "Recents", std::nullopt)};
     EXPECT_EQ(ids(crossCheckWithAccessibility(rows, descriptors, true)), (std::vector<std::int64_t>{1, 3}));
-    EXPECT_EQ(ids(crossCheckWithAccessibility(rows, descriptors, false)), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(ids(crossCheckWithAccessibility(rows, descriptors, false)),
+              (std::vector<std::int64_t>{1, 2, 3}));
 }
 
 WindowInfo onScreenInfo(std::int64_t number, std::int64_t pid, std::optional<std::int64_t> layer = 0) {
@@ -148,11 +152,12 @@ TEST(ActiveWindow, FirstQualifyingOnScreenRowElseThePreviousOne) {
     std::set<int> candidates{500, 501};
     auto bar = onScreenInfo(7, 500);
     bar.bounds = Rect{{0, 0}, {1440, 24}};
-    std::vector<WindowInfo> rows{onScreenInfo(1, 500, 25),   // a panel above the windows
-                                 onScreenInfo(2, ownPid),     // this program's own
-                                 onScreenInfo(3, 999),        // not a listed application
-                                 bar,                         // ignorable
-                                 onScreenInfo(5, 501), onScreenInfo(6, 500)};
+    std::vector<WindowInfo> rows{onScreenInfo(1, 500, 25),  // a panel above the windows
+                                 onScreenInfo(2, ownPid),   // this program's own
+                                 onScreenInfo(3, 999),      // not a listed application
+                                 bar,                       // ignorable
+                                 onScreenInfo(5, 501),
+                                 onScreenInfo(6, 500)};
     EXPECT_EQ(activeWindowIdFrom(rows, candidates, ownPid, std::nullopt), 5);
     EXPECT_EQ(activeWindowIdFrom({rows[0], rows[1]}, candidates, ownPid, 77), 77);
     EXPECT_EQ(activeWindowIdFrom({onScreenInfo(5, 501, std::nullopt)}, candidates, ownPid, 77), 77);

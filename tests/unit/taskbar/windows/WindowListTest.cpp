@@ -27,7 +27,8 @@ TEST_F(WindowListTest, ListsRegularApplicationsWindowsWithTheirApplicationAndDis
 
 TEST_F(WindowListTest, LeavesOutAccessoryApplicationsOtherLayersAndIgnorableRows) {
     int safari = launch("Safari", "com.apple.Safari");
-    mac.workspace.installApp({.name = "Rectangle", .bundleIdentifier = "com.knollsoft.Rectangle",
+    mac.workspace.installApp({.name = "Rectangle",
+                              .bundleIdentifier = "com.knollsoft.Rectangle",
                               .activationPolicy = ActivationPolicy::accessory});
     int rectangle = mac.workspace.launchApp("com.knollsoft.Rectangle")->processIdentifier;
     auto kept = open(safari, "Start Page");
@@ -90,7 +91,8 @@ TEST_F(WindowListTest, UnreadableAccessibilityLeavesTheRowsAsTheyAre) {
     int code = launch("Code", "com.microsoft.VSCode");
     auto a = open(code, "one");
     auto b = mac.desktop.openWindow(code, {.title = "two", .accessible = false});
-    mac.accessibility.injectFault(mac.accessibility.applicationElement(code), kAXWindows, sim::AXFault::unreadable);
+    mac.accessibility.injectFault(mac.accessibility.applicationElement(code), kAXWindows,
+                                  sim::AXFault::unreadable);
     EXPECT_EQ(ids(build()), (std::vector<std::int64_t>{a, b}));
 }
 
@@ -132,7 +134,8 @@ TEST_F(WindowListTest, WindowsOutsideEveryDisplayHaveNoneAndFailedDisplayListsGi
 TEST_F(WindowListTest, AFailedWindowListGivesAnEmptyListAndAFailedOnScreenListMinimisesEverything) {
     int safari = launch("Safari", "com.apple.Safari");
     open(safari, "Start Page");
-    mac.windowServer.failWindowList(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, true);
+    mac.windowServer.failWindowList(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements,
+                                    true);
     EXPECT_TRUE(build()[0].isMinimized);
     mac.windowServer.failWindowList(kCGWindowListExcludeDesktopElements, true);
     EXPECT_TRUE(build().empty());
@@ -156,8 +159,8 @@ TEST_F(WindowListTest, FillsTheLookupTablesAlsoForWindowsThatAreNotListed) {
 }
 
 TEST_F(WindowListTest, ThePayloadCarriesTheNineKeys) {
-    TaskbarWindowItem item{103, "com.apple.Safari", "Safari", "/Applications/Safari.app", "QUJD", "Start", true,
-                           false, 1u};
+    TaskbarWindowItem item{
+        103, "com.apple.Safari", "Safari", "/Applications/Safari.app", "QUJD", "Start", true, false, 1u};
     auto text = taskbarWindowItemPayload(item).encode();
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(*text,

@@ -21,9 +21,11 @@ TEST_F(WindowPollTest, PollsEveryThreeQuartersOfASecondOnItsQueueWithTolerance) 
     EXPECT_DOUBLE_EQ(mac.runtime.timerRecords()[0].interval, 0.75);
     EXPECT_DOUBLE_EQ(mac.runtime.timerRecords()[0].tolerance, 0.15);
     const auto& labels = mac.runtime.queueLabels();
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "com.quorvantile.macos.taskbarwindow.poll"), labels.end());
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize"),
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "com.quorvantile.macos.taskbarwindow.poll"),
               labels.end());
+    EXPECT_NE(
+        std::find(labels.begin(), labels.end(), "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize"),
+        labels.end());
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(ids(delivered[0].windows), (std::vector<std::int64_t>{window}));
 }

@@ -18,7 +18,8 @@ class WindowsFixture : public ::testing::Test {
 protected:
     WindowsFixture() {
         mac.privacy.grant(sim::PrivacyService::accessibility);
-        mac.bundles.setMainBundle({.path = "/Applications/Quorvantile.app", .identifier = "com.quorvantile.macos"});
+        mac.bundles.setMainBundle(
+            {.path = "/Applications/Quorvantile.app", .identifier = "com.quorvantile.macos"});
     }
 
     std::shared_ptr<TaskbarWindowProvider> makeProvider() {
@@ -28,7 +29,8 @@ protected:
 
     int launch(const std::string& name, const std::string& bundleIdentifier, std::string folder = {}) {
         if (!folder.empty()) folder = mac.files.root() + folder;
-        auto path = mac.workspace.installApp({.name = name, .bundleIdentifier = bundleIdentifier, .folder = folder});
+        auto path =
+            mac.workspace.installApp({.name = name, .bundleIdentifier = bundleIdentifier, .folder = folder});
         EXPECT_TRUE(path.ok());
         auto app = mac.workspace.launchApp(bundleIdentifier);
         EXPECT_TRUE(app.ok());
