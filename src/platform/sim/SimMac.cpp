@@ -11,6 +11,7 @@ SimMac::SimMac() {
 // screen, and one that quits takes them away.
 void SimMac::connectDesktop() {
     desktop.setHiddenQuery([this](int pid) { return workspace.isHidden(pid); });
+    workspace.setNotificationQueue(&runtime.mainQueue());
     workspace.setListener(
         {.onActivate = [this](int pid, ActivationOptions) { desktop.raiseApplication(pid); },
          .onTerminate = [this](int pid) { desktop.closeWindowsOf(pid); }});

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/Runtime.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimFileSystem.h"
 
@@ -49,6 +51,10 @@ public:
     bool activate(int processIdentifier, ActivationOptions options) override;
     bool unhide(int processIdentifier) override;
     bool hide(int processIdentifier) override;
+    WorkspaceObservation addObserver(Observer observer) override;
+    void removeObserver(WorkspaceObservation observation) override;
+    // Where observers are called (SimMac: the main queue); without one, nobody is told.
+    void setNotificationQueue(DispatchQueue* queue);
 
     // ---- test controls ----
     // Writes the bundle and registers it; answers its path.
@@ -94,6 +100,10 @@ public:
     void setURLSchemeHandled(const std::string& scheme, bool handled);
 
 private:
+    // Tells the observers on the notification queue; call without the lock.
+    void post(WorkspaceEvent event, RunningApplication application);
+    std::optional<RunningApplication> runningLocked(int processIdentifier) const;
+
     struct InstalledApp {
         std::string name;
         std::string path;
@@ -111,6 +121,10 @@ private:
     std::set<int> refusing_;
     std::vector<Activation> activations_;
     Listener listener_;
+    DispatchQueue* notificationQueue_ = nullptr;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObservation_ = 1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::set<std::string> handledSchemes_;
 };
 

@@ -122,3 +122,36 @@ TEST(SimOpenTool, LaunchesByIdentifierNameOrPathAndFailsWithStatusOne) {
 
 }  // namespace
 }  // namespace qvt::sim
+
+namespace qvt::sim {
+namespace {
+
+TEST(SimWorkspaceNotifications, ObserversHearEachChangeOnTheMainQueueUntilRemoved) {
+    SimMac mac;
+    ASSERT_TRUE(mac.workspace.installApp({.name = "Notes", .bundleIdentifier = "com.apple.Notes"}));
+    std::vector<std::pair<WorkspaceEvent, bool>> heard;
+    auto observation = mac.workspace.addObserver([&](WorkspaceEvent event, const RunningApplication& app) {
+        heard.emplace_back(event, app.isHidden);
+    });
+    int pid = mac.workspace.launchApp("com.apple.Notes")->processIdentifier;
+    mac.workspace.activate(pid, ActivationOptions::none);
+    mac.workspace.hide(pid);
+    mac.workspace.hide(pid);  // already hidden: no news
+    mac.workspace.unhide(pid);
+    mac.workspace.quitApp("com.apple.Notes");
+    EXPECT_TRUE(heard.empty());
+    mac.runtime.runUntilIdle();
+    using E = WorkspaceEvent;
+    EXPECT_EQ(heard, (std::vector<std::pair<WorkspaceEvent, bool>>{{E::didLaunch, false},
+                                                                   {E::didActivate, false},
+                                                                   {E::didHide, true},
+                                                                   {E::didUnhide, false},
+                                                                   {E::didTerminate, false}}));
+    mac.workspace.removeObserver(observation);
+    (void)mac.workspace.launchApp("com.apple.Notes");
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(heard.size(), 5u);
+}
+
+}  // namespace
+}  // namespace qvt::sim
