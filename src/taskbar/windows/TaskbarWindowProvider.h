@@ -85,6 +85,11 @@ public:
     bool closeAllWindows(const std::string& bundleIdentifier);
 
     bool isDebugClicksEnabled() const { return debugClicksEnabled_; }
+    // How many windows' Accessibility elements are cached (for diagnostics and tests).
+    std::size_t cachedWindowCount() {
+        std::lock_guard lock(windowMapLock_);
+        return windowMap_.size();
+    }
 
 private:
     explicit TaskbarWindowProvider(Ports ports);

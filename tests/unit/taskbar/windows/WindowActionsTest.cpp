@@ -233,3 +233,27 @@ TEST_F(WindowActionsLifetimeTest, PendingPassesOfAReleasedProviderDoNothing) {
 
 }  // namespace
 }  // namespace qvt
+
+namespace qvt {
+namespace {
+
+TEST_F(WindowActionsLifetimeTest, CachedElementsOfWindowsThatLeftTheListAreDropped) {
+    int notes = launch("Notes", "com.apple.Notes");
+    auto first = open(notes, "Groceries");
+    auto second = open(notes, "Ideas");
+    provider->start(0.75, [](const TaskbarWindowSnapshot&) {});
+    mac.runtime.runUntilIdle();
+    auto actions = mac.runtime.makeSerialQueue("actions", QualityOfService::userInitiated);
+    actions->async([p = provider, first, second] {
+        p->activateWindow(first);
+        p->activateWindow(second);
+    });
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(provider->cachedWindowCount(), 2u);
+    mac.desktop.closeWindow(first);
+    mac.runtime.advance(0.75);
+    EXPECT_EQ(provider->cachedWindowCount(), 1u);
+}
+
+}  // namespace
+}  // namespace qvt
