@@ -67,48 +67,51 @@ std::optional<AXElement> AccessibilityOperations::findAXWindow(std::int64_t wind
     auto windows =
         axElements(accessibility_.copyAttributeValue(accessibility_.applicationElement(pid), kAXWindows));
     if (!windows) return std::nullopt;
-    struct Candidate {
-        AXElement element;
-        std::optional<std::int64_t> number;
-    };
-    std::vector<Candidate> unnumbered;  // windows without a number, or with this one
+    // Windows that carry another valid number are someone else; the rest are candidates.
+    std::vector<AXElement> unnumbered;
     for (auto window : *windows) {
         auto number = windowNumber(window);
         if (number == windowId) return window;
-        if (!number) unnumbered.push_back({window, number});
+        if (!number) unnumbered.push_back(window);
     }
     if (auto wanted = trimmedTitle(title)) {
-        std::optional<AXElement> best;
-        double bestDistance = 0;
-        for (const auto& c : unnumbered) {
-            if (trimmedTitle(axString(accessibility_.copyAttributeValue(c.element, kAXTitle))) != wanted)
-                continue;
-            if (!best) {
-                best = c.element;
-                if (bounds) {
-                    auto f = frame(c.element);
-                    bestDistance = f ? sizeDistance(*f, *bounds) : INFINITY;
-                }
-                if (!bounds) break;
-                continue;
-            }
-            auto f = frame(c.element);
-            if (!f) continue;
-            if (double d = sizeDistance(*f, *bounds); d < bestDistance) {
-                best = c.element;
-                bestDistance = d;
-            }
-        }
-        if (best) return best;
+        if (auto byTitle = findByTitle(unnumbered, *wanted, bounds)) return byTitle;
     }
     if (!bounds) return std::nullopt;
+    return findBySize(unnumbered, *bounds);
+}
+
+// The first window with the title, or among several the one closest in size (a later one only when
+// strictly closer; windows without a frame are passed over). No tolerance: the title decides.
+std::optional<AXElement> AccessibilityOperations::findByTitle(const std::vector<AXElement>& candidates,
+                                                              const std::string& title,
+                                                              const std::optional<Rect>& bounds) {
+    std::optional<AXElement> best;
+    double bestDistance = INFINITY;
+    for (auto candidate : candidates) {
+        if (trimmedTitle(axString(accessibility_.copyAttributeValue(candidate, kAXTitle))) != title) continue;
+        if (!bounds) return candidate;
+        auto f = frame(candidate);
+        if (!best) {
+            best = candidate;
+            if (f) bestDistance = sizeDistance(*f, *bounds);
+        } else if (f && sizeDistance(*f, *bounds) < bestDistance) {
+            best = candidate;
+            bestDistance = sizeDistance(*f, *bounds);
+        }
+    }
+    return best;
+}
+
+std::optional<AXElement> AccessibilityOperations::findBySize(const std::vector<AXElement>& candidates,
+                                                             const Rect& bounds) {
     std::optional<AXElement> best;
     double bestDistance = 0;
-    for (const auto& c : unnumbered) {
-        auto f = frame(c.element);
+    for (auto candidate : candidates) {
+        auto f = frame(candidate);
         if (!f) continue;
-        if (double d = sizeDistance(*f, *bounds); !best || d < bestDistance) {
-            best = c.element;
+        if (double d = sizeDistance(*f, bounds); !best || d < bestDistance) {
+            best = candidate;
             bestDistance = d;
         }
     }

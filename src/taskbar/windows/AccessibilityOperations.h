@@ -53,6 +53,9 @@ public:
     bool isFocusedWindowOfApp(AXElement window, int pid);
 
 private:
+    std::optional<AXElement> findByTitle(const std::vector<AXElement>& candidates, const std::string& title,
+                                         const std::optional<Rect>& bounds);
+    std::optional<AXElement> findBySize(const std::vector<AXElement>& candidates, const Rect& bounds);
     bool pressButton(AXElement window, const char* buttonAttribute, bool logFailure);
 
     Accessibility& accessibility_;

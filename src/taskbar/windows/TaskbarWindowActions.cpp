@@ -257,15 +257,36 @@ void TaskbarWindowProvider::logClickFinished(std::int64_t windowId, double start
                              (ports_.runtime.monotonicNow() - start) * 1000));
 }
 
+std::optional<bool> TaskbarWindowProvider::lookupIsOnScreen(std::int64_t windowId) {
+    std::lock_guard lock(windowLookupLock_);
+    auto it = lookup_.isOnScreenByWindowId.find(windowId);
+    if (it == lookup_.isOnScreenByWindowId.end()) return std::nullopt;
+    return it->second;
+}
+
+// What the click decides on: minimised (by Accessibility or off screen), and only for a window of
+// the frontmost application, whether it is focused or its application's front window.
+TaskbarWindowProvider::ClickState TaskbarWindowProvider::readClickState(const WindowHandle& handle,
+                                                                        std::int64_t windowId) {
+    ClickState state;
+    onMain([&] { state.isMinimized = ax_.readBool(handle.window, kAXMinimized) == true; });
+    state.isMinimized = state.isMinimized || lookupIsOnScreen(windowId) == false;
+    auto front = ports_.workspace.frontmostApplication();
+    state.frontmostPid = front ? front->processIdentifier : -1;
+    state.isFrontmost = state.frontmostPid == handle.pid;
+    if (state.isFrontmost) {
+        onMain([&] {
+            state.isFocused =
+                ax_.isWindowFocused(handle.window) || ax_.isFocusedWindowOfApp(handle.window, handle.pid);
+        });
+        state.isFrontWindow = builder_.activeWindowId({handle.pid}, std::nullopt) == windowId;
+    }
+    return state;
+}
+
 void TaskbarWindowProvider::handleTaskbarClick(std::int64_t windowId) {
     if (!isTrusted()) return;
     auto handle = resolveWindow(windowId);
-    std::optional<bool> isOnScreen;
-    {
-        std::lock_guard lock(windowLookupLock_);
-        if (auto it = lookup_.isOnScreenByWindowId.find(windowId); it != lookup_.isOnScreenByWindowId.end())
-            isOnScreen = it->second;
-    }
     double start = ports_.runtime.monotonicNow();
     if (clickDebouncer_.checkAndSet(windowId, start)) {
         if (debugClicksEnabled_) logger_.info(fmt::format("Taskbar click debounced windowId={}", windowId));
@@ -277,30 +298,18 @@ void TaskbarWindowProvider::handleTaskbarClick(std::int64_t windowId) {
         bool didActivate = activateOwnerApp(windowId);
         if (debugClicksEnabled_)
             logger_.info(fmt::format("Taskbar click fallback windowId={} minimized={} didActivate={}",
-                                     windowId, boolText(isOnScreen == false), boolText(didActivate)));
+                                     windowId, boolText(lookupIsOnScreen(windowId) == false),
+                                     boolText(didActivate)));
         return;
     }
-    bool minimized = false, focused = false;
-    onMain([&] { minimized = ax_.readBool(handle->window, kAXMinimized) == true; });
-    minimized = minimized || isOnScreen == false;
-    auto front = ports_.workspace.frontmostApplication();
-    int frontmostPid = front ? front->processIdentifier : -1;
-    bool isFrontmost = frontmostPid == handle->pid;
-    bool isFrontWindow = false;
-    if (isFrontmost) {
-        onMain([&] {
-            focused =
-                ax_.isWindowFocused(handle->window) || ax_.isFocusedWindowOfApp(handle->window, handle->pid);
-        });
-        isFrontWindow = builder_.activeWindowId({handle->pid}, std::nullopt) == windowId;
-    }
+    auto state = readClickState(*handle, windowId);
     if (debugClicksEnabled_)
         logger_.info(fmt::format("Taskbar click windowId={} pid={} minimized={} focused={} frontmostPid={}",
-                                 windowId, handle->pid, boolText(minimized), boolText(focused),
-                                 frontmostPid));
-    if (minimized) {
+                                 windowId, handle->pid, boolText(state.isMinimized),
+                                 boolText(state.isFocused), state.frontmostPid));
+    if (state.isMinimized) {
         bringToFrontWithPasses(*handle, windowId, true);
-    } else if (isFrontmost && (focused || isFrontWindow)) {
+    } else if (state.isFrontmost && (state.isFocused || state.isFrontWindow)) {
         minimizeOnMain(handle->window);
     } else {
         bringToFrontWithPasses(*handle, windowId, false);

@@ -99,6 +99,15 @@ private:
     void replaceLookupTables(WindowLookupTables tables);
 
     // Window actions.
+    struct ClickState {
+        bool isMinimized = false;
+        bool isFrontmost = false;
+        bool isFocused = false;
+        bool isFrontWindow = false;
+        int frontmostPid = -1;
+    };
+    ClickState readClickState(const WindowHandle& handle, std::int64_t windowId);
+    std::optional<bool> lookupIsOnScreen(std::int64_t windowId);
     std::optional<WindowHandle> resolveWindow(std::int64_t windowId);
     bool isWindowHandleValid(const WindowHandle& handle, std::int64_t windowId);
     std::optional<WindowServerWindow> serverWindowInfo(std::int64_t windowId);
