@@ -169,6 +169,11 @@ def run(shell, width, height):
     status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
     check(shell.process.returncode == 0, f"SIGTERM ends the shell with status 0, not {shell.process.returncode}")
     check(status.get("signal") == signal.SIGTERM and status.get("status") == 0, f"the shell saw SIGTERM: {status}")
+    check_ended_in_order(shell, status)
+
+
+def check_ended_in_order(shell, status):
+    """The shell's last report: the Dock back as the scenario had it and the preferences flushed."""
     check(status["dock"]["showsScenarioPreferences"], f"the Dock shows its preferences as they were: {status['dock']}")
     check(not status["dock"]["overrideStateSaved"], "nothing is left to restore")
     check(status["dock"]["restartCount"] >= 2, "the Dock restarted to hide and to come back")

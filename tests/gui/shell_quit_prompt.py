@@ -21,6 +21,9 @@ import subprocess
 import shell_end_to_end
 from shell_end_to_end import check, run_shell
 
+OVERRIDE_STATE_KEY = "quorvantile.dock.overrideState"
+SETTINGS_KEY = "quorvantile.settings"
+
 # Sets each (path, value) in turn, reports the last answer, then asks the shell to quit.
 SCRIPT_TEMPLATE = r"""
 (async () => {
@@ -39,9 +42,6 @@ SCRIPT_TEMPLATE = r"""
 
 def quitting_script(*updates):
     return SCRIPT_TEMPLATE.replace("UPDATES", json.dumps([["taskbar.size", "large"], *updates]))
-
-OVERRIDE_STATE_KEY = "quorvantile.dock.overrideState"
-SETTINGS_KEY = "quorvantile.settings"
 
 
 def dialogs_of(pid):
@@ -67,11 +67,8 @@ def preferences_file(shell):
 
 
 def check_ended_in_order(shell, status):
-    check(status["dock"]["showsScenarioPreferences"], f"the Dock shows its preferences as they were: {status['dock']}")
+    shell_end_to_end.check_ended_in_order(shell, status)
     check(status["dock"]["restartCount"] == 2, f"the Dock restarted once to hide and once to come back: {status['dock']}")
-    check(not status["dock"]["overrideStateSaved"], "nothing is left to restore")
-    check(status.get("preferencesFlushed") is True, "the preferences were flushed before the end")
-    check(shell.status().get("state") == "exited", "the report ends with the shell")
     written = preferences_file(shell)
     check(OVERRIDE_STATE_KEY not in written, f"the file no longer records a hidden Dock: {sorted(written)}")
     settings = json.loads(written[SETTINGS_KEY])
