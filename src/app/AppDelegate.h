@@ -109,12 +109,15 @@ public:
     // settings. Call once, on the main queue, after the main loop has started.
     void applicationDidFinishLaunching();
     // A quit request. Asks the user first when the settings want the Dock restored with confirmation
-    // and the Dock is held; the answer then comes through `replyToApplicationShouldTerminate`.
+    // and the Dock is held; the answer then comes through `replyToApplicationShouldTerminate` once
+    // the user has answered, while the main queue keeps running. A second quit while the question is
+    // pending waits for the same answer.
     TerminateReply applicationShouldTerminate();
     // The last call before the process ends: restores the Dock once, as the settings say.
     void applicationWillTerminate();
-    // SIGTERM or SIGINT, delivered on the main queue (never in signal context). Restores the Dock
-    // once, without asking, as the settings say, and answers the status the process must exit with
+    // SIGTERM or SIGINT, delivered on the main queue (never in signal context). Takes a pending quit
+    // question off the screen unanswered, restores the Dock once, without asking, as the settings
+    // say, and answers the status the process must exit with
     // (always 0). The caller then ends the process in order: it stops the main loop, joins worker
     // threads and flushes preferences.
     [[nodiscard]] int handleTerminationSignal(int signal);
@@ -190,6 +193,7 @@ private:
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void debugOpenCalendar();
     void presentDockRestorePrompt();
+    void dockRestorePromptAnswered(std::optional<std::size_t> pressedButton);
     void restoreDockForTerminationIfNeeded();
     void flushPreferences();
     void refreshTaskbarWindowsNow();
@@ -224,6 +228,8 @@ private:
     std::weak_ptr<WebView> settingsWebView_;
     std::optional<SettingsNavigation> pendingSettingsNavigation_;
     bool pendingDockRestoreQuitPrompt_ = false;
+    // The quit question while it is on screen; dropping it takes the question away unanswered.
+    std::unique_ptr<PresentedAlert> dockRestorePrompt_;
     DockRestoreDecision dockRestoreDecision_ = DockRestoreDecision::undecided;
     bool didRestoreDockForTermination_ = false;
     // Set once a termination signal was handled: the process is ending and asks nothing more.

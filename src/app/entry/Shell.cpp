@@ -56,6 +56,15 @@ JSONValue frameJSON(const Rect& frame) {
                              {"height", frame.size.height}};
 }
 
+std::string_view terminateReplyName(AppDelegate::TerminateReply reply) {
+    switch (reply) {
+        case AppDelegate::TerminateReply::cancel: return "cancel";
+        case AppDelegate::TerminateReply::now: return "now";
+        case AppDelegate::TerminateReply::later: return "later";
+    }
+    return "cancel";
+}
+
 }  // namespace
 
 struct Shell::Parts {
@@ -176,6 +185,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
             [this](const AppDelegate::LaunchContext& launch) { return makeCoordinator(launch); },
         .replyToApplicationShouldTerminate =
             [this](bool shouldTerminate) {
+                parts_->status.set("quitReply", shouldTerminate);
                 if (shouldTerminate) parts_->runtime.quitMainLoop();
             },
     });
@@ -242,6 +252,10 @@ void Shell::onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& vie
 
 void Shell::onAutomationMessage(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender) {
     auto& p = *parts_;
+    if (auto command = message.find("command"); command != message.end()) {
+        if (command->second == JSONValue("quit")) requestQuit();
+        return;
+    }
     auto event = message.find("event");
     bool isRendered = event != message.end() && event->second == JSONValue("taskbarRendered");
     if (!isRendered) {
@@ -269,6 +283,15 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     } else {
         runAutomationScript(sender);
     }
+}
+
+void Shell::requestQuit() {
+    auto& p = *parts_;
+    AppDelegate::TerminateReply reply = p.app->applicationShouldTerminate();
+    std::string replyName(terminateReplyName(reply));
+    p.status.set("quitRequest", replyName);
+    p.logger.info("quit requested, reply=" + replyName);
+    if (reply == AppDelegate::TerminateReply::now) p.runtime.quitMainLoop();
 }
 
 void Shell::takeScreenshot() {
