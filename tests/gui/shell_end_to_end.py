@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real quorvantile binary on the built-in scenario, under the current (virtual) X display.
 
-The taskbar loads and renders the settings its page asked for; a script in the page asks for
+The taskbar loads and renders the settings its page asked for; a script in the page reports the
+permission statuses the page was told when it loaded ("permission.changed"), asks for
 "settings.snapshot" and, with its answer, sends "settings.update" of "taskbar.size", which moves the
 taskbar panel (checked in the shell's own report and on the X server); SIGTERM then ends the shell
 with status 0 and the simulated Dock shows its preferences as the scenario had them.
@@ -24,6 +25,7 @@ AUTOMATION_SCRIPT = r"""
 (async () => {
   const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
   try {
+    report({ event: 'permissions', statuses: window.qvt.permissions() });
     const snapshot = await window.qvt.call('settings.snapshot');
     report({ event: 'snapshot', size: snapshot.taskbar.size, theme: snapshot.taskbar.theme });
     const next = snapshot.taskbar.size === 'large' ? 'small' : 'large';
@@ -34,6 +36,9 @@ AUTOMATION_SCRIPT = r"""
   }
 })();
 """
+
+PERMISSION_KINDS = {"accessibility", "inputMonitoring", "screenRecording", "calendar", "automation", "fullDiskAccess"}
+PERMISSION_STATUSES = {"granted", "denied", "notDetermined", "restricted", "unsupported"}
 
 passed = 0
 
@@ -151,6 +156,11 @@ def run(shell, width, height):
     screenshot = shell.wait_for("the screenshot", lambda: shell.status().get("screenshot"))
     check("path" in screenshot, f"the screenshot was written: {screenshot}")
     check(png_size(shell.screenshot_path) == (width, height), "the screenshot shows the whole screen")
+
+    permissions = shell.wait_for("the page's permission statuses", lambda: shell.automation_event("permissions"))
+    statuses = permissions.get("statuses", {})
+    check(set(statuses) == PERMISSION_KINDS, f"the loaded page was told every permission's status: {statuses}")
+    check(set(statuses.values()) <= PERMISSION_STATUSES, f"each as one of the known statuses: {statuses}")
 
     snapshot = shell.wait_for("the page's settings.snapshot", lambda: shell.automation_event("snapshot"))
     check(snapshot.get("size") == "medium", f"settings.snapshot answered with the default size: {snapshot}")

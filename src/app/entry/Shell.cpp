@@ -7,16 +7,15 @@
 #include <sstream>
 
 #include "app/AppDelegate.h"
-#include "app/AutomationChannel.h"
-#include "app/AutomationWebViewFactory.h"
-#include "app/RoutingPreferences.h"
-#include "app/RoutingProcesses.h"
-#include "app/WindowCoordinatorAdapter.h"
+#include "app/entry/AutomationChannel.h"
+#include "app/entry/AutomationWebViewFactory.h"
+#include "app/entry/CoordinatorFactory.h"
+#include "app/entry/RoutingPreferences.h"
+#include "app/entry/RoutingProcesses.h"
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
-#include "foundation/webview/WebViewHost.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/CairoImages.h"
 #include "platform/linux/GdkScreens.h"
@@ -102,6 +101,7 @@ struct Shell::Parts {
     host::SpdlogSink log;
     // The shell's own bundle on the real disk; the applications it shows live on the simulated one.
     host::HostBundles ownBundle;
+    // The one table of panel kinds, owned here by the composition root.
     WindowRegistry windowRegistry;
     Logger logger{log, "Shell"};
     StatusReport status{options.statusFilePath, log};
@@ -181,8 +181,15 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
         .platform = p.platform(),
         .settingsStore = *p.settings,
         .permissionCenter = *p.permissions,
-        .makeWindowCoordinator =
-            [this](const AppDelegate::LaunchContext& launch) { return makeCoordinator(launch); },
+        .makeWindowCoordinator = makeCoordinatorFactory({
+            .platform = p.platform(),
+            .registry = p.windowRegistry,
+            .permissionCenter = *p.permissions,
+            .onWebViewLoaded = [this](WindowCase kind,
+                                      const std::shared_ptr<WebView>& view) { onWebViewLoaded(kind, view); },
+            .onCoordinatorMade =
+                [this](const std::shared_ptr<WindowCoordinator>& made) { parts_->coordinator = made; },
+        }),
         .replyToApplicationShouldTerminate =
             [this](bool shouldTerminate) {
                 parts_->status.set("quitReply", shouldTerminate);
@@ -194,29 +201,6 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
 }
 
 Shell::~Shell() = default;
-
-std::shared_ptr<AppWindowCoordinator> Shell::makeCoordinator(const AppDelegate::LaunchContext& launch) {
-    auto& p = *parts_;
-    auto webViewHost = WebViewHost::create(*p.webViews, p.runtime, p.log, p.ownBundle, p.windowRegistry);
-    auto coordinator = WindowCoordinator::create({
-        .bridge = launch.bridge,
-        .webViewHost = webViewHost,
-        .settingsStore = launch.settingsStore,
-        .runtime = p.runtime,
-        .log = p.log,
-        .screens = *p.screens,
-        .panels = *p.panels,
-        .resourcePath = p.ownBundle.mainBundle().resourcePath,
-        .onWebViewReady =
-            [this, forward = launch.onWebViewLoaded](WindowCase kind, const std::shared_ptr<WebView>& view) {
-                if (forward) forward(kind, view);
-                onWebViewLoaded(kind, view);
-            },
-        .registry = p.windowRegistry,
-    });
-    p.coordinator = coordinator;
-    return std::make_shared<WindowCoordinatorAdapter>(coordinator, *p.panels, p.log);
-}
 
 int Shell::run() {
     auto& p = *parts_;

@@ -25,9 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/AppWindowCoordinator.h"
-#include "app/CommandLine.h"
+#include "app/entry/CommandLine.h"
 #include "foundation/json/JSONValue.h"
 #include "foundation/windows/WindowCase.h"
 #include "platform/Result.h"
@@ -52,7 +50,6 @@ private:
     struct Parts;
     explicit Shell(std::unique_ptr<Parts> parts);
 
-    std::shared_ptr<AppWindowCoordinator> makeCoordinator(const AppDelegate::LaunchContext& launch);
     void onTerminationSignal(int signal);
     void onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view);
     void onAutomationMessage(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender);
