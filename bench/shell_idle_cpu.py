@@ -8,8 +8,10 @@ Needs an X display; without one, run it under tests/gui/with-xvfb. Starts the sh
 scenario with fresh preferences, waits until the taskbar page has rendered, lets start-up work
 settle for SETTLE seconds, then reads the native process's processor time (utime + stime of
 /proc/PID/stat, all its threads) at the start and end of SECONDS of idleness and prints it as a
-percentage of one core, with its context switches per second (each one a wake-up of a thread),
-the same for its web content processes, and the load average around the measurement.
+percentage of one core, with its context switches per second (each one a wake-up of a thread;
+threads that end meanwhile are left out), the same for its web content processes, and the load
+average around the measurement. Processor time comes in clock ticks (10 ms at 100 Hz): over 60 s
+one tick is 0.017 % of a core.
 """
 import os
 import sys
@@ -30,24 +32,33 @@ def cpu_seconds(pid):
 
 
 def context_switches(pid):
-    total = 0
+    """Context switches so far of each thread of the process, by thread id."""
+    counts = {}
     try:
         threads = os.listdir(f"/proc/{pid}/task")
     except FileNotFoundError:
-        return 0
+        return counts
     for thread in threads:
         try:
             with open(f"/proc/{pid}/task/{thread}/status") as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
-                        total += int(line.split()[1])
+                counts[(pid, thread)] = sum(int(line.split()[1]) for line in f
+                                            if line.startswith(("voluntary_ctxt_switches:",
+                                                                "nonvoluntary_ctxt_switches:")))
         except (FileNotFoundError, ProcessLookupError):
             continue
-    return total
+    return counts
 
 
 def sample(pids):
-    return sum(cpu_seconds(pid) for pid in pids), sum(context_switches(pid) for pid in pids)
+    switches = {}
+    for pid in pids:
+        switches.update(context_switches(pid))
+    return sum(cpu_seconds(pid) for pid in pids), switches
+
+
+def switches_between(before, after):
+    """Switches of the threads alive at the end; a thread that ended meanwhile is not counted."""
+    return sum(count - before.get(thread, 0) for thread, count in after.items())
 
 
 def load_average():
@@ -57,7 +68,7 @@ def load_average():
 
 def report(name, before, after, seconds):
     cpu = (after[0] - before[0]) / seconds * 100
-    switches = (after[1] - before[1]) / seconds
+    switches = switches_between(before[1], after[1]) / seconds
     print(f"{name}: {cpu:.3f} % of one core, {switches:.1f} context switches per second")
 
 
