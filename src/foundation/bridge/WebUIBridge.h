@@ -12,8 +12,9 @@
 // The web application posts {"id", "type", "payload"?} to the script message handler "qvtBridge".
 // Every readable request is answered exactly once, synchronously, in the web view it came from, as a
 // "qvt:response" DOM CustomEvent; an unreadable one is answered with the id "unknown". Events go out
-// as "qvt:event". All scripts are built by deliveryScript(), the one escaping funnel, so the window
-// coordinator's own events take the same road.
+// as "qvt:event". Every script has deliveryScript()'s shape and escaping, the one funnel, so the
+// window coordinator's own events take the same road. A message is written straight into its script,
+// escaped as it is written, into a buffer the bridge keeps for the next delivery.
 //
 // Web views are held weakly: a destroyed view drops out of broadcasts by itself. The bridge owns
 // neither its handler's target nor its views.
@@ -95,13 +96,18 @@ public:
     static Result<std::string> eventScript(const BridgeEvent& event);
 
 private:
-    static void escapeInto(std::string& out, std::string_view text);
-    void deliver(std::string_view eventName, std::string_view jsonText, WebView& webView);
     void pruneWebViews();
+    // The kept script buffer, emptied, and its return after a delivery. A delivery that starts while
+    // another holds the buffer gets a fresh one.
+    std::string takeScriptBuffer();
+    void keepScriptBuffer(std::string buffer);
+    // Writes an event's delivery script into `script`; logs and returns false when it cannot be written.
+    bool writeEventScript(std::string& script, const BridgeEvent& event);
 
     Handler handler_;
     Logger log_;
     std::vector<std::weak_ptr<WebView>> webViews_;
+    std::string scriptBuffer_;
 };
 
 }  // namespace qvt

@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +21,16 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/json/FlatMap.h"
 #include "platform/Result.h"
 
 namespace qvt {
 
 class JSONValue {
 public:
-    using Object = std::map<std::string, JSONValue>;
+    // Members in ascending key order, as the writer puts them out; see FlatMap for what a held
+    // reference survives.
+    using Object = FlatMap<JSONValue>;
     using Array = std::vector<JSONValue>;
     enum class Kind { string = 0, number = 1, boolean = 2, object = 3, array = 4, null = 5 };
 
@@ -71,10 +73,6 @@ public:
     static Result<std::string> encode(const Object& object);
     // The JSON string literal of a text, quotes included.
     static Result<std::string> encodeString(std::string_view text);
-    // Append the JSON text of an object or a string literal to `out`, for writers that assemble a
-    // larger text without copying; on failure `out` holds a partial text the caller discards.
-    static Result<void> encodeAppending(const Object& object, std::string& out);
-    static Result<void> encodeAppending(std::string_view text, std::string& out);
 
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
