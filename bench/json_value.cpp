@@ -4,9 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-#include <cstring>
-#include <memory>
-
 #include "TaskbarPayload.h"
 #include "foundation/json/JSONValue.h"
 
@@ -32,23 +29,6 @@ void JSONValueDecode(benchmark::State& state) {
     state.SetLabel(labelFor(int(state.range(0))) + std::string(", ") + std::to_string(text.size()) +
                    " bytes");
 }
-
-// The text copied into a reused padded buffer, as JSONValue::decode copies it, so that both sides
-// pay for the same copy.
-class PaddedText {
-public:
-    explicit PaddedText(const std::string& text)
-        : text_(text), buffer_(new char[text.size() + simdjson::SIMDJSON_PADDING]()) {}
-    const char* copy() {
-        std::memcpy(buffer_.get(), text_.data(), text_.size());
-        return buffer_.get();
-    }
-    std::size_t size() const { return text_.size(); }
-
-private:
-    const std::string& text_;
-    std::unique_ptr<char[]> buffer_;
-};
 
 // Reads every value of a parsed document once, as any consumer of the whole document must.
 std::size_t walk(simdjson::dom::element element) {
@@ -81,10 +61,10 @@ std::size_t walk(simdjson::dom::element element) {
 void simdjsonDOM(benchmark::State& state, bool walkValues) {
     const std::string text = textFor(int(state.range(0)));
     simdjson::dom::parser parser;
-    PaddedText padded(text);
     for (auto _ : state) {
         simdjson::dom::element root;
-        if (parser.parse(padded.copy(), padded.size(), false).get(root) != simdjson::SUCCESS) {
+        // The parser copies the text into the padded buffer it keeps, as in JSONValue::decode.
+        if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
             state.SkipWithError("parse failed");
         }
         benchmark::DoNotOptimize(root);

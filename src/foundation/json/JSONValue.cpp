@@ -5,7 +5,6 @@
 #include <unicode/unistr.h>
 
 #include <cstring>
-#include <memory>
 
 #include "foundation/encoding/UTF8.h"
 #include "foundation/json/JSONWriter.h"
@@ -88,36 +87,6 @@ simdjson::dom::parser& threadParser() {
     return parser;
 }
 
-// A copy of the text with the zeroed padding the reader may read past its end. The buffer is kept
-// for the thread's next document unless the text is unusually large.
-class PaddedCopy {
-public:
-    explicit PaddedCopy(std::string_view text) : size_(text.size()) {
-        constexpr std::size_t kKeptCapacity = 1 << 20;
-        thread_local std::unique_ptr<char[]> kept;
-        thread_local std::size_t keptCapacity = 0;
-        std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
-        if (needed <= keptCapacity) {
-            bytes_ = kept.get();
-        } else if (needed <= kKeptCapacity) {
-            kept.reset(new char[needed]());
-            keptCapacity = needed;
-            bytes_ = kept.get();
-        } else {
-            owned_.reset(new char[needed]());
-            bytes_ = owned_.get();
-        }
-        std::memcpy(bytes_, text.data(), text.size());
-    }
-    const char* data() const { return bytes_; }
-    std::size_t size() const { return size_; }
-
-private:
-    std::unique_ptr<char[]> owned_;
-    char* bytes_ = nullptr;
-    std::size_t size_;
-};
-
 // The text with "e0" after every integer literal outside strings, so that integers beyond 64 bits,
 // which the reader refuses as integers, are read as the doubles JSON means them to be.
 std::string integersAsDoubles(std::string_view text) {
@@ -157,9 +126,9 @@ std::string integersAsDoubles(std::string_view text) {
 
 Result<JSONValue> parse(std::string_view text, simdjson::error_code& error) {
     auto& parser = threadParser();
-    PaddedCopy padded(text);
     simdjson::dom::element root;
-    error = parser.parse(padded.data(), padded.size(), false).get(root);
+    // The parser copies the text into a padded buffer it keeps for the next document.
+    error = parser.parse(text.data(), text.size()).get(root);
     if (error != simdjson::SUCCESS) return invalidJSON(simdjson::error_message(error));
     Converter converter;
     JSONValue value = converter.convert(root);
