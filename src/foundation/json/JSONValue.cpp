@@ -11,16 +11,6 @@
 
 namespace qvt {
 
-std::optional<double> JSONValue::asNumber() const {
-    if (auto* v = std::get_if<double>(&storage_)) return *v;
-    return std::nullopt;
-}
-
-std::optional<bool> JSONValue::asBool() const {
-    if (auto* v = std::get_if<bool>(&storage_)) return *v;
-    return std::nullopt;
-}
-
 const JSONValue* JSONValue::find(std::string_view key) const {
     auto* object = asObject();
     if (!object) return nullptr;

@@ -52,8 +52,14 @@ public:
     bool isNull() const { return kind() == Kind::null; }
 
     const std::string* asString() const { return std::get_if<std::string>(&storage_); }
-    std::optional<double> asNumber() const;
-    std::optional<bool> asBool() const;
+    std::optional<double> asNumber() const {
+        if (auto* v = std::get_if<double>(&storage_)) return *v;
+        return std::nullopt;
+    }
+    std::optional<bool> asBool() const {
+        if (auto* v = std::get_if<bool>(&storage_)) return *v;
+        return std::nullopt;
+    }
     const Object* asObject() const { return std::get_if<Object>(&storage_); }
     const Array* asArray() const { return std::get_if<Array>(&storage_); }
     Object* asObject() { return std::get_if<Object>(&storage_); }
