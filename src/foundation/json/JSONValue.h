@@ -9,7 +9,8 @@
 // Six cases, in tag order: string, number (a double), bool, object, array, null. Decoding never
 // coerces (true is never 1, "1" is never 1) and rejects nesting deeper than kMaxDepth so hostile
 // input cannot exhaust the stack. Equality is structural; strings compare by canonical equivalence.
-// A plain value; no thread affinity.
+// An object keeps its members in key order (see FlatMap), the order they are written in;
+// JSONWriter writes the same text onto a string the caller holds. A plain value; no thread affinity.
 #pragma once
 
 #include <cstddef>
