@@ -5,12 +5,15 @@
 namespace qvt {
 
 Result<std::string> BridgeEvent::encode() const {
-    auto typeText = JSONValue::encodeString(type);
-    if (!typeText) return typeText.error();
-    std::string out = "{\"type\":" + *typeText;
-    if (payload) QVT_TRY(wire::appendObjectMember(out, "payload", *payload));
-    out += '}';
-    return out;
+    return wire::encodeMessage(*this);
+}
+
+bool BridgeEvent::writeJSON(JSONWriter& writer) const {
+    writer.text("{\"type\":");
+    if (!writer.string(type)) return false;
+    if (payload && !wire::writeObjectMember(writer, "payload", *payload)) return false;
+    writer.text("}");
+    return true;
 }
 
 Result<BridgeEvent> BridgeEvent::decode(std::string_view jsonText) {

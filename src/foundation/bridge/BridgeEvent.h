@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "foundation/json/JSONValue.h"
+#include "foundation/json/JSONWriter.h"
 #include "platform/Result.h"
 
 namespace qvt {
@@ -21,6 +22,8 @@ struct BridgeEvent {
 
     // Compact JSON text with the members in the order type, payload. Fails like JSONValue::encode.
     Result<std::string> encode() const;
+    // Writes that text; false when encode would fail.
+    bool writeJSON(JSONWriter& writer) const;
 
     // Reads the wire form ("payload" that is null counts as absent). Errors: code "invalid_json".
     static Result<BridgeEvent> decode(std::string_view jsonText);

@@ -34,14 +34,17 @@ Result<BridgeRequest> BridgeRequest::fromJSON(const JSONValue& value) {
 }
 
 Result<std::string> BridgeRequest::encode() const {
-    auto idText = JSONValue::encodeString(id);
-    if (!idText) return idText.error();
-    auto typeText = JSONValue::encodeString(type);
-    if (!typeText) return typeText.error();
-    std::string out = "{\"id\":" + *idText + ",\"type\":" + *typeText;
-    if (payload) QVT_TRY(wire::appendObjectMember(out, "payload", *payload));
-    out += '}';
-    return out;
+    return wire::encodeMessage(*this);
+}
+
+bool BridgeRequest::writeJSON(JSONWriter& writer) const {
+    writer.text("{\"id\":");
+    if (!writer.string(id)) return false;
+    writer.text(",\"type\":");
+    if (!writer.string(type)) return false;
+    if (payload && !wire::writeObjectMember(writer, "payload", *payload)) return false;
+    writer.text("}");
+    return true;
 }
 
 }  // namespace qvt

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "foundation/json/JSONValue.h"
+#include "foundation/json/JSONWriter.h"
 #include "platform/Result.h"
 
 namespace qvt {
@@ -31,6 +32,8 @@ struct BridgeRequest {
 
     // Compact JSON text; "payload" is left out when absent. Fails like JSONValue::encode.
     Result<std::string> encode() const;
+    // Writes that text; false when encode would fail.
+    bool writeJSON(JSONWriter& writer) const;
 
     bool operator==(const BridgeRequest&) const = default;
 };

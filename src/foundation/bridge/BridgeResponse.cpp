@@ -14,13 +14,17 @@ BridgeResponse BridgeResponse::failure(std::string id, BridgeError error,
 }
 
 Result<std::string> BridgeResponse::encode() const {
-    auto idText = JSONValue::encodeString(id);
-    if (!idText) return idText.error();
-    std::string out = "{\"id\":" + *idText + (ok ? ",\"ok\":true" : ",\"ok\":false");
-    if (result) QVT_TRY(wire::appendObjectMember(out, "result", *result));
-    if (error) QVT_TRY(wire::appendObjectMember(out, "error", error->toJSON()));
-    out += '}';
-    return out;
+    return wire::encodeMessage(*this);
+}
+
+bool BridgeResponse::writeJSON(JSONWriter& writer) const {
+    writer.text("{\"id\":");
+    if (!writer.string(id)) return false;
+    writer.text(ok ? ",\"ok\":true" : ",\"ok\":false");
+    if (result && !wire::writeObjectMember(writer, "result", *result)) return false;
+    if (error && !wire::writeObjectMember(writer, "error", error->toJSON())) return false;
+    writer.text("}");
+    return true;
 }
 
 Result<BridgeResponse> BridgeResponse::decode(std::string_view jsonText) {

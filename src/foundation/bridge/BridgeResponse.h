@@ -14,6 +14,7 @@
 
 #include "foundation/bridge/BridgeError.h"
 #include "foundation/json/JSONValue.h"
+#include "foundation/json/JSONWriter.h"
 #include "platform/Result.h"
 
 namespace qvt {
@@ -31,6 +32,8 @@ struct BridgeResponse {
     // Compact JSON text with the members in the order id, ok, result, error. Errors: code
     // "invalid_value" when the result or a text is not representable (non-finite number, invalid UTF-8).
     Result<std::string> encode() const;
+    // Writes that text; false when encode would fail.
+    bool writeJSON(JSONWriter& writer) const;
 
     // Reads the wire form ("result" or "error" that is null counts as absent). Errors: code
     // "invalid_json".

@@ -3,6 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/encoding/ScriptLiteral.h"
+#include "foundation/json/JSONWriter.h"
+
 namespace qvt {
 
 namespace {
@@ -18,6 +21,28 @@ const char* bodyKindName(ScriptMessage::BodyKind kind) {
 
 bool sameObject(const std::weak_ptr<WebView>& a, const std::weak_ptr<WebView>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
+}
+
+constexpr std::string_view kScriptStart = "window.dispatchEvent(new CustomEvent('";
+constexpr std::string_view kScriptMiddle = "', { detail: JSON.parse('";
+constexpr std::string_view kScriptEnd = "') }));";
+
+// A buffer kept between deliveries holds at most this much, so one huge message does not pin its
+// memory for the life of the bridge.
+constexpr std::size_t kKeptScriptCapacity = 4 << 20;
+
+// Replaces `script` with the delivery script of a wire message (a response or an event), whose JSON
+// text is escaped as it is written. False when the message cannot be written as JSON.
+template <typename Message>
+bool writeDeliveryScript(std::string& script, std::string_view eventName, const Message& message) {
+    script.clear();
+    script += kScriptStart;
+    script += eventName;
+    script += kScriptMiddle;
+    JSONWriter writer(script, JSONWriter::Target::scriptLiteral);
+    if (!message.writeJSON(writer)) return false;
+    script += kScriptEnd;
+    return true;
 }
 
 }  // namespace
@@ -110,99 +135,84 @@ std::optional<BridgeRequest> WebUIBridge::parseRequest(const ScriptMessage& mess
 }
 
 void WebUIBridge::sendResponse(const BridgeResponse& response, WebView& webView) {
-    auto text = response.encode();
-    if (text) {
-        deliver(kResponseEventName, *text, webView);
-        return;
+    std::string script = takeScriptBuffer();
+    if (!writeDeliveryScript(script, kResponseEventName, response)) {
+        log_.error("bridge response encoding failed id=" + response.id +
+                   " error=" + JSONWriter::unwritableError().message);
+        BridgeError fallbackError{std::string(kEncodingFailedCode), std::string(kEncodingFailedMessage)};
+        // An id that cannot be written either leaves nothing to match the answer to.
+        if (!writeDeliveryScript(script, kResponseEventName,
+                                 BridgeResponse::failure(response.id, fallbackError))) {
+            writeDeliveryScript(script, kResponseEventName,
+                                BridgeResponse::failure(std::string(kMalformedId), fallbackError));
+        }
     }
-    log_.error("bridge response encoding failed id=" + response.id + " error=" + text.error().message);
-    BridgeError fallbackError{std::string(kEncodingFailedCode), std::string(kEncodingFailedMessage)};
-    auto fallback = BridgeResponse::failure(response.id, fallbackError).encode();
-    // An id that cannot be written either leaves nothing to match the answer to.
-    if (!fallback) fallback = BridgeResponse::failure(std::string(kMalformedId), fallbackError).encode();
-    deliver(kResponseEventName, *fallback, webView);
+    webView.evaluateJavaScript(script);
+    keepScriptBuffer(std::move(script));
 }
 
 void WebUIBridge::sendEvent(std::string type, std::optional<JSONValue::Object> payload, WebView& webView) {
-    BridgeEvent event{std::move(type), std::move(payload)};
-    auto script = eventScript(event);
-    if (!script) {
-        log_.error("bridge event encoding failed type=" + event.type + " error=" + script.error().message);
-        return;
+    std::string script = takeScriptBuffer();
+    if (writeEventScript(script, BridgeEvent{std::move(type), std::move(payload)})) {
+        webView.evaluateJavaScript(script);
     }
-    webView.evaluateJavaScript(*script);
+    keepScriptBuffer(std::move(script));
 }
 
 void WebUIBridge::broadcastEvent(std::string type, std::optional<JSONValue::Object> payload) {
     pruneWebViews();
     std::vector<std::shared_ptr<WebView>> targets = webViews();
     if (targets.empty()) return;
-    // Every view receives the same text, so it is encoded once.
-    BridgeEvent event{std::move(type), std::move(payload)};
-    auto script = eventScript(event);
-    if (!script) {
-        log_.error("bridge event encoding failed type=" + event.type + " error=" + script.error().message);
-        return;
+    // Every view receives the same text, so it is written once.
+    std::string script = takeScriptBuffer();
+    if (writeEventScript(script, BridgeEvent{std::move(type), std::move(payload)})) {
+        for (const auto& webView : targets) webView->evaluateJavaScript(script);
     }
-    for (const auto& webView : targets) webView->evaluateJavaScript(*script);
+    keepScriptBuffer(std::move(script));
+}
+
+bool WebUIBridge::writeEventScript(std::string& script, const BridgeEvent& event) {
+    if (writeDeliveryScript(script, kEventEventName, event)) return true;
+    log_.error("bridge event encoding failed type=" + event.type +
+               " error=" + JSONWriter::unwritableError().message);
+    return false;
 }
 
 std::string WebUIBridge::escapeForJavaScriptLiteral(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 8);
-    escapeInto(out, text);
+    appendScriptLiteralEscaped(out, text);
     return out;
 }
 
-void WebUIBridge::escapeInto(std::string& out, std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t special = text.find_first_of("\\'\n\r\xE2", i);
-        if (special == std::string_view::npos) special = text.size();
-        out.append(text.data() + i, special - i);
-        if (special == text.size()) break;
-        i = special + 1;
-        switch (text[special]) {
-            case '\\': out += "\\\\"; break;
-            case '\'': out += "\\'"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8; both end a line in older engines.
-                if (special + 2 < text.size() && text[special + 1] == '\x80' &&
-                    (text[special + 2] == '\xA8' || text[special + 2] == '\xA9')) {
-                    out += text[special + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-                    i = special + 3;
-                } else {
-                    out += text[special];
-                }
-        }
-    }
-}
-
 std::string WebUIBridge::deliveryScript(std::string_view eventName, std::string_view jsonText) {
-    constexpr std::string_view kStart = "window.dispatchEvent(new CustomEvent('";
-    constexpr std::string_view kMiddle = "', { detail: JSON.parse('";
-    constexpr std::string_view kEnd = "') }));";
     std::string script;
-    script.reserve(kStart.size() + eventName.size() + kMiddle.size() + jsonText.size() +
-                   jsonText.size() / 16 + kEnd.size());
-    script += kStart;
+    script.reserve(kScriptStart.size() + eventName.size() + kScriptMiddle.size() + jsonText.size() +
+                   jsonText.size() / 16 + kScriptEnd.size());
+    script += kScriptStart;
     script += eventName;
-    script += kMiddle;
-    escapeInto(script, jsonText);
-    script += kEnd;
+    script += kScriptMiddle;
+    appendScriptLiteralEscaped(script, jsonText);
+    script += kScriptEnd;
     return script;
 }
 
 Result<std::string> WebUIBridge::eventScript(const BridgeEvent& event) {
-    auto text = event.encode();
-    if (!text) return text.error();
-    return deliveryScript(kEventEventName, *text);
+    std::string script;
+    if (!writeDeliveryScript(script, kEventEventName, event)) return JSONWriter::unwritableError();
+    return script;
 }
 
-void WebUIBridge::deliver(std::string_view eventName, std::string_view jsonText, WebView& webView) {
-    webView.evaluateJavaScript(deliveryScript(eventName, jsonText));
+std::string WebUIBridge::takeScriptBuffer() {
+    std::string buffer = std::move(scriptBuffer_);
+    scriptBuffer_ = std::string();
+    buffer.clear();
+    return buffer;
+}
+
+void WebUIBridge::keepScriptBuffer(std::string buffer) {
+    if (buffer.capacity() > kKeptScriptCapacity || buffer.capacity() <= scriptBuffer_.capacity()) return;
+    scriptBuffer_ = std::move(buffer);
 }
 
 }  // namespace qvt

@@ -13,9 +13,10 @@
 // Every readable request is answered exactly once, in the web view it came from, as a "qvt:response"
 // DOM CustomEvent: the handler receives a BridgeReply and answers through it, at once or later; an
 // unreadable request is answered at once with the id "unknown". A handler that only ever answers at
-// once may be given as a function returning its BridgeResponse. Events go out as "qvt:event". All
-// scripts are built by deliveryScript(), the one escaping funnel, so the window coordinator's own
-// events take the same road.
+// once may be given as a function returning its BridgeResponse. Events go out as "qvt:event". Every
+// script has deliveryScript()'s shape and escaping, the one funnel, so the window coordinator's own
+// events take the same road. A message is written straight into its script, escaped as it is
+// written, into a buffer the bridge keeps for the next delivery.
 //
 // Web views are held weakly: a destroyed view drops out of broadcasts by itself, and a reply to it
 // is not delivered. The bridge owns neither its handler's target nor its views; replies hold the
@@ -116,15 +117,20 @@ private:
     // A reply dropped unanswered: logged as an error and answered "internal_error".
     void answerDropped(const std::string& id, const std::string& method,
                        const std::weak_ptr<WebView>& webView);
-    static void escapeInto(std::string& out, std::string_view text);
-    void deliver(std::string_view eventName, std::string_view jsonText, WebView& webView);
     void pruneWebViews();
+    // The kept script buffer, emptied, and its return after a delivery. A delivery that starts while
+    // another holds the buffer gets a fresh one.
+    std::string takeScriptBuffer();
+    void keepScriptBuffer(std::string buffer);
+    // Writes an event's delivery script into `script`; logs and returns false when it cannot be written.
+    bool writeEventScript(std::string& script, const BridgeEvent& event);
 
     Handler handler_;
     Logger log_;
     // Owns nothing: it only lets replies hold the bridge weakly however the bridge itself is owned.
     std::shared_ptr<WebUIBridge> lifetime_;
     std::vector<std::weak_ptr<WebView>> webViews_;
+    std::string scriptBuffer_;
 };
 
 }  // namespace qvt

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/json/JSONValue.h"
+#include "foundation/json/JSONWriter.h"
 #include "platform/Result.h"
 
 namespace qvt::wire {
@@ -61,13 +62,21 @@ inline Result<std::optional<JSONValue::Object>> takeOptionalObject(JSONValue::Ob
     return undecodable("Member \"" + key + "\" is not an object");
 }
 
-// Appends `,"key":` and the JSON text of the object.
-inline Result<void> appendObjectMember(std::string& out, std::string_view key,
-                                       const JSONValue::Object& value) {
-    out += ",\"";
-    out += key;
-    out += "\":";
-    return JSONValue::encodeAppending(value, out);
+// Writes `,"key":` and the JSON text of the object; false when the object cannot be written.
+inline bool writeObjectMember(JSONWriter& writer, std::string_view key, const JSONValue::Object& value) {
+    writer.text(",\"");
+    writer.text(key);
+    writer.text("\":");
+    return writer.object(value);
+}
+
+// The compact JSON text of a wire message, or the writer's error.
+template <typename Message>
+Result<std::string> encodeMessage(const Message& message) {
+    std::string out;
+    JSONWriter writer(out);
+    if (!message.writeJSON(writer)) return JSONWriter::unwritableError();
+    return out;
 }
 
 }  // namespace qvt::wire

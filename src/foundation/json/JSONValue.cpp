@@ -4,28 +4,17 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "foundation/encoding/UTF8.h"
+#include "foundation/json/JSONWriter.h"
 
 namespace qvt {
-
-std::optional<double> JSONValue::asNumber() const {
-    if (auto* v = std::get_if<double>(&storage_)) return *v;
-    return std::nullopt;
-}
-
-std::optional<bool> JSONValue::asBool() const {
-    if (auto* v = std::get_if<bool>(&storage_)) return *v;
-    return std::nullopt;
-}
 
 const JSONValue* JSONValue::find(std::string_view key) const {
     auto* object = asObject();
     if (!object) return nullptr;
-    auto it = object->find(std::string(key));
+    auto it = object->find(key);
     return it == object->end() ? nullptr : &it->second;
 }
 
@@ -37,39 +26,46 @@ Error invalidJSON(std::string_view why) {
     return makeError("invalid_json", std::string(why));
 }
 
-Result<JSONValue> convert(simdjson::dom::element element) {
-    using simdjson::dom::element_type;
-    switch (element.type()) {
-        case element_type::NULL_VALUE: return JSONValue(nullptr);
-        case element_type::BOOL: return JSONValue(bool(element.get_bool().value_unsafe()));
-        case element_type::INT64: return JSONValue(double(element.get_int64().value_unsafe()));
-        case element_type::UINT64: return JSONValue(double(element.get_uint64().value_unsafe()));
-        case element_type::DOUBLE: return JSONValue(element.get_double().value_unsafe());
-        case element_type::STRING: return JSONValue(std::string(element.get_string().value_unsafe()));
-        case element_type::OBJECT: {
-            JSONValue::Object object;
-            simdjson::dom::object members = element.get_object().value_unsafe();
-            for (auto field : members) {
-                auto member = convert(field.value);
-                if (!member) return member.error();
-                // A repeated key keeps its last value.
-                object.insert_or_assign(std::string(field.key), std::move(member).value());
-            }
-            return JSONValue(std::move(object));
+// Builds the value of a parsed document. Containers are sized from the document before they are
+// filled, so each object and array costs one allocation.
+class Converter {
+public:
+    bool failed() const { return failed_; }
+
+    JSONValue convert(simdjson::dom::element element) {
+        using simdjson::dom::element_type;
+        switch (element.type()) {
+            case element_type::NULL_VALUE: return JSONValue(nullptr);
+            case element_type::BOOL: return JSONValue(bool(element.get_bool().value_unsafe()));
+            case element_type::INT64: return JSONValue(double(element.get_int64().value_unsafe()));
+            case element_type::UINT64: return JSONValue(double(element.get_uint64().value_unsafe()));
+            case element_type::DOUBLE: return JSONValue(element.get_double().value_unsafe());
+            case element_type::STRING: return JSONValue(std::string(element.get_string().value_unsafe()));
+            case element_type::OBJECT: return convertObject(element.get_object().value_unsafe());
+            case element_type::ARRAY: return convertArray(element.get_array().value_unsafe());
         }
-        case element_type::ARRAY: {
-            JSONValue::Array array;
-            simdjson::dom::array items = element.get_array().value_unsafe();
-            for (auto item : items) {
-                auto value = convert(item);
-                if (!value) return value.error();
-                array.push_back(std::move(value).value());
-            }
-            return JSONValue(std::move(array));
-        }
+        failed_ = true;
+        return JSONValue();
     }
-    return invalidJSON("Unsupported JSON value");
-}
+
+private:
+    JSONValue convertObject(simdjson::dom::object members) {
+        JSONValue::Object::Storage items;
+        items.reserve(members.size());
+        for (auto field : members) items.emplace_back(std::string(field.key), convert(field.value));
+        // Sorting keeps the last of repeated keys.
+        return JSONValue(JSONValue::Object(std::move(items)));
+    }
+
+    JSONValue convertArray(simdjson::dom::array elements) {
+        JSONValue::Array items;
+        items.reserve(elements.size());
+        for (auto element : elements) items.push_back(convert(element));
+        return JSONValue(std::move(items));
+    }
+
+    bool failed_ = false;
+};
 
 simdjson::dom::parser& threadParser() {
     // The parser keeps its depth limit when it grows for a larger document.
@@ -120,11 +116,14 @@ std::string integersAsDoubles(std::string_view text) {
 
 Result<JSONValue> parse(std::string_view text, simdjson::error_code& error) {
     auto& parser = threadParser();
-    simdjson::padded_string padded(text);
     simdjson::dom::element root;
-    error = parser.parse(padded).get(root);
+    // The parser copies the text into a padded buffer it keeps for the next document.
+    error = parser.parse(text.data(), text.size()).get(root);
     if (error != simdjson::SUCCESS) return invalidJSON(simdjson::error_message(error));
-    return convert(root);
+    Converter converter;
+    JSONValue value = converter.convert(root);
+    if (converter.failed()) return invalidJSON("Unsupported JSON value");
+    return value;
 }
 
 }  // namespace
@@ -151,149 +150,22 @@ Result<JSONValue::Object> JSONValue::decodeObject(std::string_view text) {
 
 // ---- encoding ----------------------------------------------------------------------------------
 
-namespace {
-
-class Encoder {
-public:
-    explicit Encoder(std::string& out) : out_(out) {}
-
-    bool write(const JSONValue& value) {
-        switch (value.kind()) {
-            case JSONValue::Kind::string: return writeString(*value.asString());
-            case JSONValue::Kind::number: return writeNumber(*value.asNumber());
-            case JSONValue::Kind::boolean: out_ += *value.asBool() ? "true" : "false"; return true;
-            case JSONValue::Kind::object: return writeObject(*value.asObject());
-            case JSONValue::Kind::array: return writeArray(*value.asArray());
-            case JSONValue::Kind::null: out_ += "null"; return true;
-        }
-        return false;
-    }
-
-    bool writeObject(const JSONValue::Object& object) {
-        out_ += '{';
-        bool first = true;
-        for (const auto& [key, member] : object) {
-            if (!first) out_ += ',';
-            first = false;
-            if (!writeString(key)) return false;
-            out_ += ':';
-            if (!write(member)) return false;
-        }
-        out_ += '}';
-        return true;
-    }
-
-    bool writeString(std::string_view s) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        out_ += '"';
-        std::size_t i = 0;
-        while (i < s.size()) {
-            // Copy the longest run that needs no escaping in one go.
-            std::size_t run = i;
-            while (run < s.size()) {
-                auto c = static_cast<unsigned char>(s[run]);
-                if (c >= 0x80) {
-                    std::size_t length = utf8SequenceLength(s, run);
-                    if (length == 0) return false;
-                    run += length;
-                } else if (c >= 0x20 && c != '"' && c != '\\') {
-                    ++run;
-                } else {
-                    break;
-                }
-            }
-            out_.append(s.data() + i, run - i);
-            if (run == s.size()) break;
-            auto c = static_cast<unsigned char>(s[run]);
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                default:
-                    out_ += "\\u00";
-                    out_ += kHex[c >> 4];
-                    out_ += kHex[c & 0xF];
-            }
-            i = run + 1;
-        }
-        out_ += '"';
-        return true;
-    }
-
-private:
-    bool writeArray(const JSONValue::Array& array) {
-        out_ += '[';
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            if (i) out_ += ',';
-            if (!write(array[i])) return false;
-        }
-        out_ += ']';
-        return true;
-    }
-
-    bool writeNumber(double number) {
-        if (!std::isfinite(number)) return false;
-        if (number == 0 && std::signbit(number)) {
-            // "-0" would read back as the integer 0; the fraction keeps the sign.
-            out_ += "-0.0";
-            return true;
-        }
-        char buffer[32];
-        // Whole numbers that a double holds exactly are written as JSON integers ("100000", not the
-        // shorter "1e+05"), as readers that want an integer, such as the stored settings'
-        // milliseconds, expect.
-        constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
-        if (std::abs(number) < kExactIntegerLimit && std::trunc(number) == number) {
-            auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(number));
-            if (ec != std::errc()) return false;
-            out_.append(buffer, end);
-            return true;
-        }
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
-        if (ec != std::errc()) return false;
-        out_.append(buffer, end);
-        return true;
-    }
-
-    std::string& out_;
-};
-
-Error invalidValue() {
-    return makeError("invalid_value", "Value cannot be written as JSON (non-finite number or invalid UTF-8)");
-}
-
-}  // namespace
-
 Result<std::string> JSONValue::encode() const {
     std::string out;
-    if (!Encoder(out).write(*this)) return invalidValue();
+    if (!JSONWriter(out).value(*this)) return JSONWriter::unwritableError();
     return out;
 }
 
 Result<std::string> JSONValue::encode(const Object& object) {
     std::string out;
-    if (!Encoder(out).writeObject(object)) return invalidValue();
+    if (!JSONWriter(out).object(object)) return JSONWriter::unwritableError();
     return out;
 }
 
 Result<std::string> JSONValue::encodeString(std::string_view text) {
     std::string out;
-    if (!Encoder(out).writeString(text)) return invalidValue();
+    if (!JSONWriter(out).string(text)) return JSONWriter::unwritableError();
     return out;
-}
-
-Result<void> JSONValue::encodeAppending(const Object& object, std::string& out) {
-    if (!Encoder(out).writeObject(object)) return invalidValue();
-    return {};
-}
-
-Result<void> JSONValue::encodeAppending(std::string_view text, std::string& out) {
-    if (!Encoder(out).writeString(text)) return invalidValue();
-    return {};
 }
 
 // ---- equality ----------------------------------------------------------------------------------

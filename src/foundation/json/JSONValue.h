@@ -9,12 +9,12 @@
 // Six cases, in tag order: string, number (a double), bool, object, array, null. Decoding never
 // coerces (true is never 1, "1" is never 1) and rejects nesting deeper than kMaxDepth so hostile
 // input cannot exhaust the stack. Equality is structural; strings compare by canonical equivalence.
-// A plain value; no thread affinity.
+// An object keeps its members in key order (see FlatMap), the order they are written in;
+// JSONWriter writes the same text onto a string the caller holds. A plain value; no thread affinity.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +22,16 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/json/FlatMap.h"
 #include "platform/Result.h"
 
 namespace qvt {
 
 class JSONValue {
 public:
-    using Object = std::map<std::string, JSONValue>;
+    // Members in ascending key order, as the writer puts them out; see FlatMap for what a held
+    // reference survives.
+    using Object = FlatMap<JSONValue>;
     using Array = std::vector<JSONValue>;
     enum class Kind { string = 0, number = 1, boolean = 2, object = 3, array = 4, null = 5 };
 
@@ -50,8 +53,14 @@ public:
     bool isNull() const { return kind() == Kind::null; }
 
     const std::string* asString() const { return std::get_if<std::string>(&storage_); }
-    std::optional<double> asNumber() const;
-    std::optional<bool> asBool() const;
+    std::optional<double> asNumber() const {
+        if (auto* v = std::get_if<double>(&storage_)) return *v;
+        return std::nullopt;
+    }
+    std::optional<bool> asBool() const {
+        if (auto* v = std::get_if<bool>(&storage_)) return *v;
+        return std::nullopt;
+    }
     const Object* asObject() const { return std::get_if<Object>(&storage_); }
     const Array* asArray() const { return std::get_if<Array>(&storage_); }
     Object* asObject() { return std::get_if<Object>(&storage_); }
@@ -71,10 +80,6 @@ public:
     static Result<std::string> encode(const Object& object);
     // The JSON string literal of a text, quotes included.
     static Result<std::string> encodeString(std::string_view text);
-    // Append the JSON text of an object or a string literal to `out`, for writers that assemble a
-    // larger text without copying; on failure `out` holds a partial text the caller discards.
-    static Result<void> encodeAppending(const Object& object, std::string& out);
-    static Result<void> encodeAppending(std::string_view text, std::string& out);
 
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
