@@ -26,6 +26,8 @@
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
+#include "platform/sim/SimKeychain.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
@@ -69,6 +71,8 @@ public:
     SimScreens screens{runtime};
     SimPanels panels{runtime, screens, files};
     SimAlerts alerts;
+    SimNetwork network{runtime};
+    SimKeychain keychain;
 
 private:
     void installSystemTools();
