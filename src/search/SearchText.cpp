@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstring>
 #include <memory>
 
 namespace qvt {
@@ -34,11 +35,19 @@ bool isWhitespace(UChar32 c) {
     return c >= 0 && u_isUWhiteSpace(c);
 }
 
+// The user's locale for collation; the C locale ("en_US_POSIX" to ICU) orders by code point,
+// capitals first, which no user means by alphabetical, so it gets the root order instead.
+icu::Locale collationLocale() {
+    const icu::Locale& user = icu::Locale::getDefault();
+    if (std::strcmp(user.getVariant(), "POSIX") == 0) return icu::Locale::getRoot();
+    return user;
+}
+
 // A collator per thread: ICU collators are not safe to share across threads while comparing.
 const icu::Collator* collator() {
     thread_local std::unique_ptr<icu::Collator> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(collationLocale(), status));
         if (U_FAILURE(status)) made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
         if (made) made->setStrength(icu::Collator::SECONDARY);
         return made;
