@@ -5,7 +5,7 @@
 //   task_ = session.dataTask(std::move(request), [weak = weak_from_this()](Result<HTTPResponse> outcome) {
 //       if (auto self = weak.lock()) self->handle(std::move(outcome));   // on the session's queue
 //   });
-//   task_->cancel();   // the completion is then never called
+//   task_->cancel();   // a completion that has not started by now never will
 //
 // Shaped after a shared URL session: one request, one completion, redirects followed, compressed
 // bodies decoded, the time-out covering the whole exchange. Only "http" and "https" URLs are
@@ -13,7 +13,7 @@
 //
 // Completions run on the session's own serial callback queue (`callbackQueue()`), never on the
 // main queue and never inside `dataTask`; owners hop to the main queue themselves. A completion
-// runs at most once, and never after `cancel()` has returned. Adapters: libcurl on a worker
+// runs at most once, and does not start once `cancel()` has returned. Adapters: libcurl on a worker
 // thread (host) and scripted replies in virtual time with every request recorded (simulated Mac).
 // Thread affinity: `dataTask` and `cancel` may be called from any thread.
 #pragma once
