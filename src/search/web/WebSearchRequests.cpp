@@ -1,6 +1,5 @@
 #include "search/web/WebSearchRequests.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "foundation/webview/ParsedURL.h"
@@ -69,12 +68,9 @@ std::string acceptLanguageHeader(const std::vector<std::string>& preferredLangua
         if (i > 0) header += ',';
         header += preferredLanguages[i];
         if (i >= 1) {
-            char quality[8];
             // Tenths written by hand: "%.1f" would follow the C locale of the process.
-            int tenths = 10 - static_cast<int>(i);
-            std::snprintf(quality, sizeof quality, "%d.%d", tenths / 10, tenths % 10);
-            header += ";q=";
-            header += quality;
+            const int tenths = 10 - static_cast<int>(i);
+            header += ";q=" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
         }
     }
     return header;
