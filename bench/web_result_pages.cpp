@@ -52,8 +52,16 @@ void parseBrave(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// No rows at all: each expression runs over the whole page, the slowest case.
+void parseBravePageWithoutResults(benchmark::State& state) {
+    const std::string text = page("<p>NUM</p>");
+    for (auto _ : state) benchmark::DoNotOptimize(qvt::parseBraveResults(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(parseGoogle)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseDuckDuckGo)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseBrave)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseBravePageWithoutResults)->Unit(benchmark::kMillisecond);
 
 }  // namespace
