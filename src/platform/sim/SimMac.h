@@ -47,9 +47,9 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
-                        files,       workspace, accessibility, windowServer, screenCapture, calendar,
-                        appleScript, images,    screens,       panels,       alerts};
+        return Platform{runtime,   log,           preferences,  bundles,       webViews, processes,   files,
+                        workspace, accessibility, windowServer, screenCapture, calendar, appleScript, images,
+                        screens,   panels,        alerts,       network,       keychain};
     }
 
     SimRuntime runtime;
