@@ -40,6 +40,7 @@
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "app/IconRefreshDebouncer.h"
+#include "app/AIRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
 #include "foundation/bridge/BridgeReply.h"
@@ -217,6 +218,9 @@ private:
 
     // The request handlers by area, then the table that refers to them.
     std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
+    std::unique_ptr<AIRequestHandlers> aiRequests_;
+    // Made at the first AI request and kept.
+    std::shared_ptr<AIProvider> aiProvider_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -19,6 +19,19 @@ void AppDelegate::buildRequestHandlers() {
         .events = *this,
     });
     settingsRequests_->registerRows(requestTable_);
+
+    aiRequests_ = std::make_unique<AIRequestHandlers>(AIRequestHandlers::Dependencies{
+        .provider =
+            [this] {
+                if (!aiProvider_) {
+                    aiProvider_ = AIProvider::create(platform_.runtime, platform_.network, platform_.keychain,
+                                                     platform_.log);
+                }
+                return aiProvider_;
+            },
+        .bridge = [this] { return bridge_; },
+    });
+    aiRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

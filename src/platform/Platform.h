@@ -8,7 +8,9 @@
 #include "platform/Calendar.h"
 #include "platform/FileSystem.h"
 #include "platform/Images.h"
+#include "platform/Keychain.h"
 #include "platform/Log.h"
+#include "platform/Network.h"
 #include "platform/Panels.h"
 #include "platform/Preferences.h"
 #include "platform/Process.h"
@@ -39,6 +41,8 @@ struct Platform {
     Screens& screens;
     Panels& panels;
     Alerts& alerts;
+    HTTPSession& network;
+    Keychain& keychain;
 };
 
 }  // namespace qvt

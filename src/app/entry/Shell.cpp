@@ -18,6 +18,8 @@
 #include "foundation/settings/SettingsStore.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/CairoImages.h"
+#include "platform/linux/CurlHTTPSession.h"
+#include "platform/linux/FileKeychain.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkAlerts.h"
 #include "platform/linux/GtkPanels.h"
@@ -90,7 +92,9 @@ struct Shell::Parts {
                         images,
                         *screens,
                         *panels,
-                        alerts};
+                        alerts,
+                        network,
+                        keychain};
     }
 
     CommandLineOptions options;
@@ -99,6 +103,11 @@ struct Shell::Parts {
 
     host::HostRuntime runtime;
     host::SpdlogSink log;
+    host::CurlHTTPSession network{runtime};
+    // The AI service key, in a file only the user may read, beside the preferences of a test run.
+    host::FileKeychain keychain{options.preferencesDirectory
+                                    ? *options.preferencesDirectory + "/keychain.json"
+                                    : host::FileKeychain::defaultPath()};
     // The shell's own bundle on the real disk; the applications it shows live on the simulated one.
     host::HostBundles ownBundle;
     // The one table of panel kinds, owned here by the composition root.

@@ -29,7 +29,9 @@
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
+#include "platform/sim/SimKeychain.h"
 #include "platform/sim/SimMetadata.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
@@ -49,9 +51,9 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
-                        files,       workspace, accessibility, windowServer, screenCapture, calendar,
-                        appleScript, images,    screens,       panels,       alerts};
+        return Platform{runtime,   log,           preferences,  bundles,       webViews, processes,   files,
+                        workspace, accessibility, windowServer, screenCapture, calendar, appleScript, images,
+                        screens,   panels,        alerts,       network,       keychain};
     }
 
     SimRuntime runtime;
@@ -75,6 +77,8 @@ public:
     SimScreens screens{runtime};
     SimPanels panels{runtime, screens, files};
     SimAlerts alerts;
+    SimNetwork network{runtime};
+    SimKeychain keychain;
 
 private:
     void installSystemTools();

@@ -214,8 +214,8 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // The settings requests are built; everything else still waits for its subsystem.
-    EXPECT_EQ(unavailable, 70);
+    // The settings and AI chat requests are built; everything else still waits for its subsystem.
+    EXPECT_EQ(unavailable, 66);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {
