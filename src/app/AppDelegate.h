@@ -42,6 +42,8 @@
 #include "app/IconRefreshDebouncer.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
+#include "app/TaskbarPopupRequestHandlers.h"
+#include "app/WindowRequestHandlers.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -154,6 +156,8 @@ public:
 
     void publishSettingsChanged(const SettingsSnapshot& snapshot) override;
     void publishPermissionChanged(PermissionKind kind, PermissionStatus status) override;
+    void publishAppWindowsTargetChanged(const std::string& bundleId,
+                                        const std::optional<std::vector<std::int64_t>>& windowIds) override;
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -217,6 +221,8 @@ private:
 
     // The request handlers by area, then the table that refers to them.
     std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
+    std::unique_ptr<WindowRequestHandlers> windowRequests_;
+    std::unique_ptr<TaskbarPopupRequestHandlers> taskbarPopupRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -214,8 +214,9 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // The settings requests are built; everything else still waits for its subsystem.
-    EXPECT_EQ(unavailable, 70);
+    // The settings, window-panel and taskbar-popup requests are built (14 window rows, thumbnails
+    // aside, and 5 taskbar-popup rows); everything else still waits for its subsystem.
+    EXPECT_EQ(unavailable, 72 - 2 - 14 - 5);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {
