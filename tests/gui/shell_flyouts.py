@@ -79,6 +79,7 @@ def closed_windows(shell):
 
 def screenshot(directory, name):
     if directory:
+        xdotool("mousemove", "--sync", "960", "200")  # no tooltip in the picture
         subprocess.run(["import", "-window", "root", os.path.join(directory, name)], check=True)
 
 
@@ -93,30 +94,36 @@ def run(shell, width, height, screenshot_dir):
     start = shell.wait_for("the start panel", lambda: window_of_size(START_SIZE))
     check(start[0][:2] == (0, height - band - START_SIZE[1]), f"start stands on the taskbar at the left: {start}")
     opened_at = time.monotonic()
+    if screenshot_dir:
+        shell.wait_for("the start page to paint", lambda: time.monotonic() - opened_at > 2.5)
     screenshot(screenshot_dir, "start-menu.png")
 
     # A click elsewhere within the grace period leaves it open; afterwards it closes it.
     shell.wait_for("the start panel's grace period", lambda: time.monotonic() - opened_at > 1.2)
     click_at(width / 2, height / 3)
     shell.wait_for("start to close on a desktop click", lambda: not window_of_size(START_SIZE))
+    check(True, "a click on the desktop closed start")
     shell.wait_for("the taskbar's page to hear of it", lambda: "start" in closed_windows(shell))
 
     # Search opens centred above the band; Escape in its page closes it.
     click_at(*center_on_screen(buttons["search"], taskbar, height))
     search = shell.wait_for("the search panel", lambda: window_of_size(SEARCH_SIZE))
     check(search[0][1] == height - band - SEARCH_SIZE[1], f"search stands on the taskbar: {search}")
-    shell.wait_for("search to take the keyboard", lambda: time.monotonic() - opened_at > 2.0)
+    searched_at = time.monotonic()
+    shell.wait_for("search to take the keyboard", lambda: time.monotonic() - searched_at > 1.0)
     xdotool("key", "Escape")
     shell.wait_for("Escape to close search", lambda: not window_of_size(SEARCH_SIZE))
     shell.wait_for("the taskbar's page to hear search close", lambda: "search" in closed_windows(shell))
 
-    # The clock opens the calendar at the bottom right, 12 points in.
+    # The clock opens the calendar on top of it, kept on the screen: at the right edge, on the band.
     click_at(*center_on_screen(buttons["calendar"], taskbar, height))
-    calendar = shell.wait_for("the calendar", lambda: window_of_size(CALENDAR_SIZE))
-    check(calendar[0][:2] == (width - 12 - CALENDAR_SIZE[0], height - band - 12 - CALENDAR_SIZE[1]),
-          f"the calendar stands in the bottom-right corner: {calendar}")
+    on_clock = (width - CALENDAR_SIZE[0], height - band - CALENDAR_SIZE[1])
+    calendar = shell.wait_for("the calendar at its clock",
+                              lambda: [w for w in window_of_size(CALENDAR_SIZE) if w[:2] == on_clock])
+    check(len(calendar) == 1, f"the calendar stands on the clock at the right edge: {calendar}")
     if screenshot_dir:
-        shell.wait_for("the calendar's page to paint", lambda: time.monotonic() - opened_at > 3.0)
+        shown_at = time.monotonic()
+        shell.wait_for("the calendar's page to paint", lambda: time.monotonic() - shown_at > 1.5)
     screenshot(screenshot_dir, "calendar.png")
 
 
