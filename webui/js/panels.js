@@ -1,7 +1,13 @@
 // The panel kinds the native program opens, each at the route "#/" + kind.
 
 import { renderCalendar } from './calendar.js';
-import { renderLanguage, renderNotifications, renderTray } from './popups.js';
+import {
+  renderLanguage,
+  renderNotifications,
+  renderTaskbarAppWindows,
+  renderTaskbarOverflow,
+  renderTray,
+} from './popups.js';
 import { renderQuickSettings } from './quickSettings.js';
 import { renderSearch } from './search.js';
 import { renderStart } from './start.js';
@@ -54,6 +60,8 @@ const RENDERERS = {
   notifications: renderNotifications,
   language: renderLanguage,
   tray: renderTray,
+  taskbarAppWindows: renderTaskbarAppWindows,
+  taskbarOverflow: renderTaskbarOverflow,
 };
 
 // Shows the panel of one kind. Each panel shows its kind until it has content of its own.

@@ -33,14 +33,30 @@ TEST_F(FlyoutAnchorsTest, AnchorPutsTheFlyoutOnTopOfItsButtonInsideTheScreen) {
         Rect frame;
     };
     const Case cases[] = {
-        {"search at the right edge", WindowCase::search, 1, {{1400, 10}, {30, 30}}, std::nullopt,
+        {"search at the right edge",
+         WindowCase::search,
+         1,
+         {{1400, 10}, {30, 30}},
+         std::nullopt,
          {{690, 48}, {750, 550}}},
-        {"start centred over its button", WindowCase::start, 1, {{600, 4}, {40, 40}}, std::nullopt,
+        {"start centred over its button",
+         WindowCase::start,
+         1,
+         {{600, 4}, {40, 40}},
+         std::nullopt,
          {{280, 48}, {680, 720}}},
-        {"tray at its size on display 2", WindowCase::tray, 2, {{1800, 4}, {40, 40}}, Size{200, 100},
+        {"tray at its size on display 2",
+         WindowCase::tray,
+         2,
+         {{1800, 4}, {40, 40}},
+         Size{200, 100},
          {{1440 + 1720, 48}, {200, 100}}},
-        {"an anchor below the band still sits on the band", WindowCase::language, 1, {{100, 40}, {20, 8}},
-         std::nullopt, {{0, 48}, {320, 240}}},
+        {"an anchor below the band still sits on the band",
+         WindowCase::language,
+         1,
+         {{100, 40}, {20, 8}},
+         std::nullopt,
+         {{0, 48}, {320, 240}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +76,8 @@ TEST_F(FlyoutAnchorsTest, AnchorRemembersTheButtonForDismissal) {
     EXPECT_FALSE(slot(WindowCase::start).anchorFrame);
 
     open(WindowCase::language);
-    auto frame = coordinator->updateAnchor(WindowCase::language, {{1000, 4}, {40, 40}}, std::nullopt, page(1));
+    auto frame =
+        coordinator->updateAnchor(WindowCase::language, {{1000, 4}, {40, 40}}, std::nullopt, page(1));
     EXPECT_EQ(slot(WindowCase::language).anchorFrame, frame);
     EXPECT_EQ(slot(WindowCase::language).buttonAnchorFrame, (Rect{{1000, 4}, {40, 40}}));
 }
