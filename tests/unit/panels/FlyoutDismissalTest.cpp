@@ -168,5 +168,23 @@ TEST_F(FlyoutDismissalTest, NotificationsCloseOnAClickOutsideTheirFrame) {
     EXPECT_FALSE(isOpen(WindowCase::notifications));
 }
 
+TEST_F(FlyoutDismissalTest, EveryTaskbarHearsOfTheCloseWhileThePanelIsStillShown) {
+    for (WindowCase kind : {WindowCase::search, WindowCase::start, WindowCase::notifications}) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        auto panel = open(kind);
+        std::vector<bool> shownWhenTold;
+        for (std::uint32_t d : {1u, 2u}) {
+            fakeWebView(taskbar(d))->onEvaluate = [&](const std::string&) {
+                shownWhenTold.push_back(panel->panel().isVisible());
+            };
+        }
+        coordinator->close(kind);
+        mac.runtime.advance(0.32);
+        EXPECT_EQ(shownWhenTold, (std::vector<bool>{true, true}));
+        EXPECT_FALSE(panel->panel().isVisible());
+        for (std::uint32_t d : {1u, 2u}) fakeWebView(taskbar(d))->onEvaluate = nullptr;
+    }
+}
+
 }  // namespace
 }  // namespace qvt

@@ -172,5 +172,30 @@ TEST_F(FlyoutPanelsTest, PointerOverANonActivatingTaskbarReachesItsPage) {
     EXPECT_TRUE(events(*keyableView).empty());
 }
 
+TEST_F(FlyoutPanelsTest, StartAndQuickSettingsShowTheirPlaceholderUntilTheirPageHasLoaded) {
+    for (WindowCase kind : {WindowCase::start, WindowCase::quickSettings}) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        ready.clear();
+        readyAtScriptCount.clear();
+        ASSERT_TRUE(coordinator->open(kind).ok());
+        auto panel = coordinator->window(kind);
+        EXPECT_EQ(fakeWebView(panel->panel()), nullptr) << "the placeholder alone at first";
+        mac.runtime.runUntilIdle();
+        auto view = fakeWebView(panel->panel());
+        ASSERT_NE(view, nullptr);
+        auto shown = mac.panels.viewForWebView(view);
+        ASSERT_TRUE(shown.ok());
+        EXPECT_TRUE((*shown)->isHidden());
+        EXPECT_EQ(stack(panel->panel()).back(), "webView") << "on top of the placeholder";
+
+        view->finishNavigation();
+        EXPECT_FALSE((*shown)->isHidden());
+        ASSERT_EQ(ready.size(), 1u);
+        EXPECT_EQ(ready[0].first, kind);
+        EXPECT_EQ(readyAtScriptCount[0], 2u) << "the permission statuses came first";
+        coordinator->close(kind);
+    }
+}
+
 }  // namespace
 }  // namespace qvt
