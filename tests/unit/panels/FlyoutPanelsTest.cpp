@@ -45,6 +45,27 @@ TEST_F(FlyoutPanelsTest, OpenPlacesAndShowsEachKindOnTheScreenUnderThePointer) {
     }
 }
 
+TEST_F(FlyoutPanelsTest, OpenPlacesEachKindOnTheSecondScreenWhenThePointerIsThere) {
+    mac.panels.setMouseLocation({2000, 500});  // display 2: (1440, 0, 1920, 1080)
+    const std::pair<WindowCase, Rect> cases[] = {
+        {WindowCase::taskbarAppWindows, {{1820, 48}, {360, 320}}},
+        {WindowCase::start, {{1440, 48}, {680, 720}}},
+        {WindowCase::search, {{2025, 48}, {750, 550}}},
+        {WindowCase::calendar, {{2598, 60}, {750, 450}}},
+        {WindowCase::quickSettings, {{2928, 60}, {420, 720}}},
+        {WindowCase::language, {{3028, 48}, {320, 240}}},
+        {WindowCase::tray, {{3188, 48}, {160, 160}}},
+        {WindowCase::notifications, {{2980, 48}, {380, 1032}}},
+        {WindowCase::securityDialog, {{2140, 180}, {520, 720}}},
+        {WindowCase::settings, {{1840, 170}, {1120, 740}}},
+    };
+    for (const auto& [kind, frame] : cases) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        ASSERT_TRUE(coordinator->open(kind).ok());
+        EXPECT_EQ(coordinator->window(kind)->panel().frame(), frame);
+    }
+}
+
 TEST_F(FlyoutPanelsTest, OpeningAnOpenFlyoutKeepsItsPanelAndWebView) {
     ASSERT_TRUE(coordinator->open(WindowCase::calendar).ok());
     auto first = coordinator->window(WindowCase::calendar);
