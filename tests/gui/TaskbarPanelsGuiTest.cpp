@@ -276,5 +276,22 @@ TEST_F(TaskbarPanelsGuiTest, AFlyoutOpensOnTheMonitorUnderThePointerAndAClickEls
     EXPECT_TRUE(waitFor([&] { return !serverGeometry(display_, xidOf(calendar->panel())); }));
 }
 
+TEST_F(TaskbarPanelsGuiTest, TheAppWindowPopupClosesWhenThePointerLeavesForTheDesktop) {
+    ASSERT_TRUE(coordinator_->open(WindowCase::taskbar).ok());
+    ASSERT_TRUE(waitFor([&] { return shownFrames().size() == 2; }));
+    ASSERT_EQ(std::system("xdotool mousemove --sync 960 1060"), 0);  // over the first taskbar
+    ASSERT_TRUE(coordinator_->open(WindowCase::taskbarAppWindows).ok());
+    auto taskbarPage =
+        WindowCoordinator::firstWebView(coordinator_->taskbarWindows().begin()->second->panel());
+    ASSERT_TRUE(coordinator_->updateAnchor(WindowCase::taskbarAppWindows, {{940, 4}, {40, 40}}, std::nullopt,
+                                           taskbarPage));
+    // The pointer's movement over the desktop reaches only the global monitor.
+    ASSERT_EQ(std::system("xdotool mousemove --sync 960 300"), 0);
+    EXPECT_TRUE(MainLoop::runUntil([&] {
+        mac_.runtime.advance(0.02);
+        return !coordinator_->window(WindowCase::taskbarAppWindows);
+    })) << "the popup stayed open";
+}
+
 }  // namespace
 }  // namespace qvt

@@ -147,7 +147,22 @@ EventMonitorToken GtkPanels::addGlobalMonitor(EventMask mask, GlobalEventHandler
         rawButtons_ =
             std::make_unique<XInputRawButtons>(display(), [this](EventType type) { pressedElsewhere(type); });
     }
+    followMotionAsMonitorsAsk();
     return token;
+}
+
+void GtkPanels::removeMonitor(EventMonitorToken token) {
+    monitors_.erase(token.id);
+    followMotionAsMonitorsAsk();
+}
+
+void GtkPanels::followMotionAsMonitorsAsk() {
+    if (!rawButtons_) return;
+    bool wanted = false;
+    for (const auto& [id, monitor] : monitors_) {
+        wanted = wanted || (!monitor.isLocal && (monitor.mask & eventMask(EventType::mouseMoved)));
+    }
+    rawButtons_->setReportsMotion(wanted);
 }
 
 bool GtkPanels::isOverOwnPanel(Point global) const {
@@ -159,8 +174,8 @@ bool GtkPanels::isOverOwnPanel(Point global) const {
     return false;
 }
 
-// A press over one of this application's panels reaches it as its own event (and the local
-// monitors); only the others are global.
+// A press or move over one of this application's panels reaches it as its own event (and the
+// local monitors); only the others are global.
 void GtkPanels::pressedElsewhere(EventType type) {
     Point global = mouseLocation();
     if (isOverOwnPanel(global)) return;

@@ -8,10 +8,10 @@
 // Events: the adapter sees every GDK event before GTK dispatches it. An event for one of its panels
 // goes to the local monitors first (which may swallow it), then to GTK, then to the panel's event
 // observer, which is the platform's order. X11 tells an application nothing of input that goes to
-// other applications, so global monitors learn of pointer presses elsewhere through XInput 2 raw
-// events (XInputRawButtons): a press while the pointer is over none of this application's visible
-// panels goes to the global monitors, with the pointer's global location; other event types never
-// reach them here.
+// other applications, so global monitors learn of pointer presses and movement elsewhere through
+// XInput 2 raw events (XInputRawButtons): a press or move while the pointer is over none of this
+// application's visible panels goes to the global monitors, with the pointer's global location
+// (movement only while a global monitor asks for it); other event types never reach them here.
 // Key status follows GTK's "is-active"; the application counts as active while one of its panels
 // is. Animations take their final values at once and complete after their duration on the main
 // queue. There are no private graphics classes: every run-time class lookup fails.
@@ -61,7 +61,7 @@ public:
     std::optional<Event> currentEvent() const override { return currentEvent_; }
     EventMonitorToken addLocalMonitor(EventMask mask, LocalEventHandler handler) override;
     EventMonitorToken addGlobalMonitor(EventMask mask, GlobalEventHandler handler) override;
-    void removeMonitor(EventMonitorToken token) override { monitors_.erase(token.id); }
+    void removeMonitor(EventMonitorToken token) override;
     ObserverToken addResignKeyObserver(const std::shared_ptr<Panel>& panel, Task onResign) override;
     void removeObserver(ObserverToken token) override { resignObservers_.erase(token.id); }
     void animate(double duration, TimingFunction timing, std::vector<PanelAnimation> changes,
@@ -86,6 +86,7 @@ private:
     std::shared_ptr<GtkPanel> panelForWindow(GdkWindow* window) const;
     std::optional<Event> translate(GdkEvent* event, const std::shared_ptr<GtkPanel>& panel) const;
     void pressedElsewhere(EventType type);
+    void followMotionAsMonitorsAsk();
     bool isOverOwnPanel(Point global) const;
 
     GdkScreens& screens_;

@@ -41,9 +41,16 @@ void XInputRawButtons::select(bool on) {
     Display* x = GDK_DISPLAY_XDISPLAY(display_);
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     if (on) XISetMask(bits, XI_RawButtonPress);
+    if (on && reportsMotion_) XISetMask(bits, XI_RawMotion);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(x, DefaultRootWindow(x), &mask, 1);
     XFlush(x);
+}
+
+void XInputRawButtons::setReportsMotion(bool reports) {
+    if (!active_ || reports == reportsMotion_) return;
+    reportsMotion_ = reports;
+    select(true);
 }
 
 // GDK has fetched the event's data before any filter runs.
@@ -52,9 +59,12 @@ GdkFilterReturn XInputRawButtons::filter(GdkXEvent* xevent, GdkEvent*, gpointer 
     auto* generic = static_cast<XEvent*>(xevent);
     if (generic->type != GenericEvent) return GDK_FILTER_CONTINUE;
     XGenericEventCookie& cookie = generic->xcookie;
-    if (cookie.extension != presses->opcode_ || cookie.evtype != XI_RawButtonPress || !cookie.data) {
+    if (cookie.extension != presses->opcode_ || !cookie.data) return GDK_FILTER_CONTINUE;
+    if (cookie.evtype == XI_RawMotion) {
+        if (presses->reportsMotion_) presses->onPress_(EventType::mouseMoved);
         return GDK_FILTER_CONTINUE;
     }
+    if (cookie.evtype != XI_RawButtonPress) return GDK_FILTER_CONTINUE;
     int button = static_cast<XIRawEvent*>(cookie.data)->detail;
     // Buttons 4 to 7 are the scroll wheel's steps, not presses.
     if (button >= 4 && button <= 7) return GDK_FILTER_CONTINUE;
