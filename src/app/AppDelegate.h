@@ -43,6 +43,8 @@
 #include "app/AIRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
+#include "app/TaskbarPopupRequestHandlers.h"
+#include "app/WindowRequestHandlers.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -155,6 +157,8 @@ public:
 
     void publishSettingsChanged(const SettingsSnapshot& snapshot) override;
     void publishPermissionChanged(PermissionKind kind, PermissionStatus status) override;
+    void publishAppWindowsTargetChanged(const std::string& bundleId,
+                                        const std::optional<std::vector<std::int64_t>>& windowIds) override;
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -221,6 +225,8 @@ private:
     std::unique_ptr<AIRequestHandlers> aiRequests_;
     // Made at the first AI request and kept.
     std::shared_ptr<AIProvider> aiProvider_;
+    std::unique_ptr<WindowRequestHandlers> windowRequests_;
+    std::unique_ptr<TaskbarPopupRequestHandlers> taskbarPopupRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -32,6 +32,14 @@ void AppDelegate::buildRequestHandlers() {
         .bridge = [this] { return bridge_; },
     });
     aiRequests_->registerRows(requestTable_);
+    // The taskbar's window list is not composed in yet: the window-id requests say so.
+    windowRequests_ = std::make_unique<WindowRequestHandlers>(WindowRequestHandlers::Dependencies{
+        .runtime = platform_.runtime,
+        .windowActions = nullptr,
+    });
+    windowRequests_->registerRows(requestTable_);
+    taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
+    taskbarPopupRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

@@ -14,6 +14,18 @@ void AppDelegate::publishPermissionChanged(PermissionKind kind, PermissionStatus
                                               {"status", std::string(rawValue(status))}});
 }
 
+void AppDelegate::publishAppWindowsTargetChanged(const std::string& bundleId,
+                                                 const std::optional<std::vector<std::int64_t>>& windowIds) {
+    if (!bridge_) return;
+    JSONValue::Object payload{{"bundleId", bundleId}};
+    if (windowIds) {
+        JSONValue::Array ids;
+        for (std::int64_t id : *windowIds) ids.emplace_back(static_cast<double>(id));
+        payload.emplace("windowIds", std::move(ids));
+    }
+    bridge_->broadcastEvent("taskbar.appWindowsTargetChanged", std::move(payload));
+}
+
 void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
     didStartCoreServices_ = true;

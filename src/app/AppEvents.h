@@ -7,6 +7,11 @@
 // Thread affinity: main queue only.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "foundation/permissions/PermissionKind.h"
 #include "foundation/permissions/PermissionStatus.h"
 #include "foundation/settings/SettingsSnapshot.h"
@@ -19,6 +24,10 @@ public:
     virtual void publishSettingsChanged(const SettingsSnapshot& snapshot) = 0;
     // "permission.changed" {"permission", "status"}, to every web view.
     virtual void publishPermissionChanged(PermissionKind kind, PermissionStatus status) = 0;
+    // "taskbar.appWindowsTargetChanged" {"bundleId", "windowIds"} ("windowIds" left out when there
+    // are none), to every web view.
+    virtual void publishAppWindowsTargetChanged(
+        const std::string& bundleId, const std::optional<std::vector<std::int64_t>>& windowIds) = 0;
 
 protected:
     ~AppEvents() = default;

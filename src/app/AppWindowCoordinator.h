@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/windows/WindowCase.h"
+#include "platform/Geometry.h"
 #include "platform/WebView.h"
 
 namespace qvt {
@@ -54,8 +55,37 @@ public:
 
     virtual AppWindowsTarget appWindowsTarget() const = 0;
 
+    // ---- what the pages ask of their panels ----
+    // `requester` is the web view that asked; rectangles from it are in its coordinates (origin at
+    // the top left), frames answered are global (origin at the bottom left of the main screen).
+
+    struct PanelStatus {
+        bool exists = false;
+        bool isVisible = false;
+        bool isKey = false;
+    };
+
+    virtual void close(WindowCase kind) = 0;
+    virtual PanelStatus status(WindowCase kind) const = 0;
+    // Brings the kind's panel (for the taskbar: the requester's own, else the one under the pointer)
+    // to the front as `bringToFront` does; false when there is none.
+    virtual bool focus(WindowCase kind, const std::shared_ptr<WebView>& requester) = 0;
+    virtual bool setFrame(WindowCase kind, const Rect& frame, const std::shared_ptr<WebView>& requester) = 0;
+    virtual bool startDrag(WindowCase kind, const std::shared_ptr<WebView>& requester) = 0;
+    virtual bool setMinimized(WindowCase kind, bool minimized, const std::shared_ptr<WebView>& requester) = 0;
+    virtual bool toggleMaximize(WindowCase kind, const std::shared_ptr<WebView>& requester) = 0;
+    // The flyout's new frame on top of the button at `anchor`; nothing when it could not be placed.
+    virtual std::optional<Rect> setAnchor(WindowCase kind, const Rect& anchor, std::optional<Size> size,
+                                          const std::shared_ptr<WebView>& requester) = 0;
+    // The height kept for the overflow popup on the requester's display (0: none).
+    virtual double setTaskbarOverflowHeight(const std::shared_ptr<WebView>& requester, double height) = 0;
+    virtual void updateCenterOverflowIds(const std::vector<std::string>& ids,
+                                         const std::shared_ptr<WebView>& requester) = 0;
+    virtual std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>& requester) const = 0;
+    virtual void setAppWindowsTarget(AppWindowsTarget target) = 0;
+
     // The display number of the screen showing the web view's window; nothing when the view is in no
-    // window or the window is on no screen.
+    // window or the window is on no screen. (A taskbar page counts for its panel's display.)
     virtual std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const = 0;
 };
 

@@ -11,11 +11,13 @@
 // Plain functions; no thread affinity.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/json/JSONValue.h"
+#include "platform/Geometry.h"
 #include "platform/Result.h"
 
 namespace qvt {
@@ -29,5 +31,17 @@ Error missingKey(std::string_view key);
 Result<JSONValue> requireValue(const Payload& payload, std::string_view key);
 Result<std::string> requireString(const Payload& payload, std::string_view key);
 Result<bool> requireBool(const Payload& payload, std::string_view key);
+
+// Rectangles, sizes and window numbers never fail: a value that does not fit is simply absent.
+
+// The object under the key with numbers "x", "y", "width" and "height", width and height above 0.
+std::optional<Rect> parseRect(const Payload& payload, std::string_view key);
+// The object under "size" with numbers "width" and "height", both above 0.
+std::optional<Size> parseSize(const Payload& payload);
+// {"x", "y", "width", "height"}.
+JSONValue::Object rectPayload(const Rect& rect);
+// A window-server window number: a number with its fraction dropped (toward zero); nothing for a
+// value that is no number, or one that is not finite or lies outside the signed 64-bit range.
+std::optional<std::int64_t> windowNumber(const JSONValue& value);
 
 }  // namespace qvt

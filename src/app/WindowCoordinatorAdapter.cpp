@@ -10,7 +10,11 @@ void WindowCoordinatorAdapter::open(WindowCase kind, const std::shared_ptr<WebVi
 }
 
 bool WindowCoordinatorAdapter::bringToFront(WindowCase kind) {
-    auto forwarding = coordinator_->window(kind);
+    return focus(kind, nullptr);
+}
+
+bool WindowCoordinatorAdapter::focus(WindowCase kind, const std::shared_ptr<WebView>& requester) {
+    auto forwarding = coordinator_->window(kind, requester);
     if (!forwarding) return false;
     Panel& panel = forwarding->panel();
     panels_.activateIgnoringOtherApps(true);
@@ -22,8 +26,29 @@ bool WindowCoordinatorAdapter::bringToFront(WindowCase kind) {
 }
 
 AppWindowCoordinator::AppWindowsTarget WindowCoordinatorAdapter::appWindowsTarget() const {
-    // The coordinator does not choose an application for the app-windows popup yet.
-    return {};
+    return {coordinator_->taskbarAppWindowsTargetBundleId(),
+            coordinator_->taskbarAppWindowsTargetWindowIds()};
+}
+
+AppWindowCoordinator::PanelStatus WindowCoordinatorAdapter::status(WindowCase kind) const {
+    auto forwarding = coordinator_->window(kind);
+    if (!forwarding) return {};
+    return {true, forwarding->panel().isVisible(), forwarding->panel().isKeyWindow()};
+}
+
+bool WindowCoordinatorAdapter::setFrame(WindowCase kind, const Rect& frame,
+                                        const std::shared_ptr<WebView>& requester) {
+    auto forwarding = coordinator_->window(kind, requester);
+    if (!forwarding) return false;
+    forwarding->panel().setFrame(frame, true);
+    return true;
+}
+
+bool WindowCoordinatorAdapter::toggleMaximize(WindowCase kind, const std::shared_ptr<WebView>& requester) {
+    auto forwarding = coordinator_->window(kind, requester);
+    if (!forwarding) return false;
+    forwarding->panel().zoom();
+    return true;
 }
 
 std::optional<std::uint32_t> WindowCoordinatorAdapter::displayIdOfWebView(const WebView& webView) const {

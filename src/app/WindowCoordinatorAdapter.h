@@ -27,6 +27,34 @@ public:
     void relayoutWindows() override { coordinator_->relayoutWindows(); }
     void updateTaskbarAutoHide() override { coordinator_->updateTaskbarAutoHide(); }
     AppWindowsTarget appWindowsTarget() const override;
+    void close(WindowCase kind) override { coordinator_->close(kind); }
+    PanelStatus status(WindowCase kind) const override;
+    bool focus(WindowCase kind, const std::shared_ptr<WebView>& requester) override;
+    bool setFrame(WindowCase kind, const Rect& frame, const std::shared_ptr<WebView>& requester) override;
+    bool startDrag(WindowCase kind, const std::shared_ptr<WebView>& requester) override {
+        return coordinator_->startWindowDrag(kind, requester);
+    }
+    bool setMinimized(WindowCase kind, bool minimized, const std::shared_ptr<WebView>& requester) override {
+        return coordinator_->setMinimized(kind, minimized, requester);
+    }
+    bool toggleMaximize(WindowCase kind, const std::shared_ptr<WebView>& requester) override;
+    std::optional<Rect> setAnchor(WindowCase kind, const Rect& anchor, std::optional<Size> size,
+                                  const std::shared_ptr<WebView>& requester) override {
+        return coordinator_->updateAnchor(kind, anchor, size, requester);
+    }
+    double setTaskbarOverflowHeight(const std::shared_ptr<WebView>& requester, double height) override {
+        return coordinator_->setTaskbarOverflowHeight(requester, height);
+    }
+    void updateCenterOverflowIds(const std::vector<std::string>& ids,
+                                 const std::shared_ptr<WebView>& requester) override {
+        coordinator_->updateCenterOverflowIds(ids, requester);
+    }
+    std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>& requester) const override {
+        return coordinator_->centerOverflowIds(requester);
+    }
+    void setAppWindowsTarget(AppWindowsTarget target) override {
+        coordinator_->setTaskbarAppWindowsTarget(std::move(target.bundleId), std::move(target.windowIds));
+    }
     std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const override;
 
     const std::shared_ptr<WindowCoordinator>& coordinator() const { return coordinator_; }

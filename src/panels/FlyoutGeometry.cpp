@@ -7,6 +7,15 @@ namespace qvt {
 namespace {
 
 constexpr double kCornerMargin = 12;
+constexpr double kMenuMargin = 8;
+
+Rect frameNearAnchor(const Rect& anchor, Size size, const Rect& bounds, double x) {
+    double y = anchor.maxY() + size.height + kMenuMargin <= bounds.maxY() ? anchor.maxY()
+                                                                          : anchor.minY() - size.height;
+    x = clampToRange(x, bounds.minX() + kMenuMargin, bounds.maxX() - size.width - kMenuMargin);
+    y = clampToRange(y, bounds.minY() + kMenuMargin, bounds.maxY() - size.height - kMenuMargin);
+    return {{x, y}, size};
+}
 
 }  // namespace
 
@@ -56,6 +65,14 @@ Rect taskbarPopupFrame(const Rect& screen, double reserved, Size size, const std
 
 Rect centeredFlyoutFrame(const Rect& screen, Size size) {
     return clampedIntoScreen(screen, {screen.midX() - size.width / 2, screen.midY() - size.height / 2}, size);
+}
+
+Rect popupFrameNearAnchor(const Rect& anchor, Size size, const Rect& bounds) {
+    return frameNearAnchor(anchor, size, bounds, anchor.minX());
+}
+
+Rect contextMenuFrameNearAnchor(const Rect& anchor, Size size, const Rect& bounds) {
+    return frameNearAnchor(anchor, size, bounds, anchor.midX() - size.width / 2);
 }
 
 }  // namespace qvt

@@ -45,4 +45,11 @@ Rect taskbarPopupFrame(const Rect& screen, double reserved, Size size, const std
 // Security dialog and settings: centred on the screen, clamped into it.
 Rect centeredFlyoutFrame(const Rect& screen, Size size);
 
+// A popup next to an anchor inside bounds, 8 points from their edges: on top of the anchor when it
+// fits, else below it; left edges aligned. For the tray's menu.
+Rect popupFrameNearAnchor(const Rect& anchor, Size size, const Rect& bounds);
+
+// As popupFrameNearAnchor, but centred on the anchor. For the taskbar's context menu.
+Rect contextMenuFrameNearAnchor(const Rect& anchor, Size size, const Rect& bounds);
+
 }  // namespace qvt

@@ -6,10 +6,14 @@ void FlyoutSlot::release() {
     resignKeyObserver.reset();
     pendingClose.cancel();
     monitors.clear();
+    hoverMonitors.clear();
     if (panel) panel->panel().orderOut();
     panel.reset();
     anchorFrame.reset();
     buttonAnchorFrame.reset();
+    ignoreOutsideClicksUntil = -std::numeric_limits<double>::infinity();
+    isReady = true;
+    hoverLastEvaluatedAt = -std::numeric_limits<double>::infinity();
 }
 
 FlyoutSlots::FlyoutSlots() {

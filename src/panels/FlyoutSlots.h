@@ -9,8 +9,10 @@
 // Thread affinity: main queue only.
 #pragma once
 
+#include <limits>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "foundation/windows/WindowCase.h"
 #include "panels/PanelSlot.h"
@@ -26,10 +28,18 @@ struct FlyoutSlot : PanelSlot {
     std::optional<Rect> buttonAnchorFrame;
     // Close work that waits: a closing transition that plays out, a pointer that left.
     ScopedTask pendingClose;
+    // Outside clicks before this instant (monotonic seconds) leave the flyout open.
+    double ignoreOutsideClicksUntil = -std::numeric_limits<double>::infinity();
+    // False while a flyout that waits for its page before it may be dismissed is still loading.
+    bool isReady = true;
+    // The pointer-movement monitors that follow the pointer in and out of a hover popup; kept apart
+    // from the click monitors, which are replaced on their own.
+    std::vector<ScopedEventMonitor> hoverMonitors;
+    double hoverLastEvaluatedAt = -std::numeric_limits<double>::infinity();
 
     bool isClosing() const { return pendingClose.isPending(); }
     // Lets go of everything: the observer, pending close work, the monitors, then the panel (ordered
-    // out) and the anchors.
+    // out), the anchors and the dismissal state.
     void release();
 };
 

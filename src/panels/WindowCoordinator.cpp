@@ -91,6 +91,10 @@ void WindowCoordinator::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
     }
     notifyWindowClosed(windowCase);
     slot.release();
+    if (windowCase == WindowCase::taskbarAppWindows) {
+        taskbarAppWindowsTargetBundleIdValue_.reset();
+        taskbarAppWindowsTargetWindowIdsValue_.reset();
+    }
 }
 
 // The page first plays its closing transition; the panel goes a moment later unless it is opened

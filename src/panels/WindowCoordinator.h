@@ -128,6 +128,41 @@ public:
     std::optional<Screen> appWindowsScreen() const;
     std::optional<Screen> flyoutScreen(const PanelRef& panel) const;
 
+    // ---- requests of the web application about its panels ----
+    // Rectangles from a page are in its web view's coordinates, origin at the top left; every frame
+    // here is global (origin at the bottom left of the main screen).
+
+    // Places the flyout's panel on top of the button at `anchor` (the page's rectangle), at `size`
+    // or the kind's default size, and remembers the button for dismissal; the new frame, or nothing
+    // when the page is in no window, the kind has no open panel, or the kind is the taskbar, whose
+    // panels only follow their displays.
+    std::optional<Rect> updateAnchor(WindowCase windowCase, const Rect& anchor, std::optional<Size> size,
+                                     const std::shared_ptr<WebView>& webView);
+    // Starts moving the kind's panel with the pointer; false without a panel, without an event to
+    // move it by, or when the panel cannot be moved that way.
+    bool startWindowDrag(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
+    // Miniaturises the kind's panel, or brings it back to the front; false without a panel.
+    bool setMinimized(WindowCase windowCase, bool minimized, const std::shared_ptr<WebView>& webView);
+    // The height the overflow popup's content needs on the display of the asking page, capped to the
+    // room above the taskbar; 0 forgets the display's height. Applies it to the overflow popup when
+    // that is open on the display and answers the height kept (0 when none could be).
+    double setTaskbarOverflowHeight(const std::shared_ptr<WebView>& webView, double height);
+    // The taskbar items that did not fit in the centre of the bar on the asking page's display.
+    void updateCenterOverflowIds(std::vector<std::string> ids, const std::shared_ptr<WebView>& webView);
+    std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>& webView) const;
+    // The application whose windows the app-window popup lists, and those windows' numbers (only
+    // numbers above 0 are kept; no list instead of an empty one). Cleared when the popup closes.
+    void setTaskbarAppWindowsTarget(std::optional<std::string> bundleId,
+                                    std::optional<std::vector<std::int64_t>> windowIds);
+    const std::optional<std::string>& taskbarAppWindowsTargetBundleId() const {
+        return taskbarAppWindowsTargetBundleIdValue_;
+    }
+    const std::optional<std::vector<std::int64_t>>& taskbarAppWindowsTargetWindowIds() const {
+        return taskbarAppWindowsTargetWindowIdsValue_;
+    }
+    // The panel that shows the web view, or nothing.
+    std::shared_ptr<Panel> hostPanel(const std::shared_ptr<WebView>& webView) const;
+
     // ---- events into the web application ----
 
     // Sends "window.close" for the kind to the web view of every taskbar panel.
@@ -163,7 +198,11 @@ private:
     std::shared_ptr<View> makeFlyoutContent(const Rect& bounds, const std::shared_ptr<View>& webView,
                                             bool rounded);
     void configurePanel(Panel& panel, WindowCase windowCase, const WindowSpec& spec);
-    Result<std::shared_ptr<View>> makeWebViewFor(WindowCase windowCase, const Rect& bounds);
+    // A web view for the kind in a view of that size; when its page has loaded, `onLoaded` runs
+    // instead of the usual permission push and ready call.
+    Result<std::shared_ptr<View>> makeWebViewFor(
+        WindowCase windowCase, const Rect& bounds,
+        std::function<void(const std::shared_ptr<WebView>&)> onLoaded = nullptr);
     void webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
 
     // Flyouts.
@@ -184,9 +223,28 @@ private:
     void placeSettingsNear(const PanelRef& panel, const std::shared_ptr<WebView>& requester);
     void keepSettingsOnScreen(const PanelRef& panel);
     void bringForward(WindowCase windowCase, const PanelRef& panel);
+    void armAfterShow(WindowCase windowCase, FlyoutSlot& slot, bool isNew);
+    void attachWebViewNextTurn(WindowCase windowCase, const PanelRef& panel);
+    void attachWebView(WindowCase windowCase, const PanelRef& panel);
+    void attachedWebViewDidLoad(WindowCase windowCase,
+                                const std::weak_ptr<TaskbarEventForwardingPanel>& panel,
+                                const std::shared_ptr<WebView>& webView);
+    void revealQuickSettings(const PanelRef& panel);
     void closeFlyout(WindowCase windowCase, FlyoutSlot& slot);
     void closeNotifications(FlyoutSlot& slot);
     void finishClosingNotifications();
+
+    // Dismissal.
+    void installOutsideClickMonitors(WindowCase windowCase);
+    void installOutsideClickMonitorsLater(WindowCase windowCase, std::optional<double> delay);
+    bool isDismissalArmed(WindowCase windowCase, const FlyoutSlot& slot) const;
+    void outsideClickInOwnWindow(WindowCase windowCase, const Event& event);
+    void outsideClickElsewhere(WindowCase windowCase);
+    void observeResignKey(WindowCase windowCase, FlyoutSlot& slot);
+    void flyoutResignedKey(WindowCase windowCase);
+    void watchTaskbarAppWindowsHover(FlyoutSlot& slot);
+    void evaluateTaskbarAppWindowsHover(bool throttled);
+    bool isTaskbarPanel(const std::shared_ptr<Panel>& panel) const;
 
     // Taskbar.
     std::vector<Screen> taskbarTargetScreens() const;
@@ -226,6 +284,8 @@ private:
     std::shared_ptr<TaskbarAutoHide> taskbarAutoHide_;
 
     // ---- panels shown on demand ----
+    std::optional<std::string> taskbarAppWindowsTargetBundleIdValue_;
+    std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;
     FlyoutSlots flyouts_;
     ContextMenuSlots contextMenus_;
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation/bridge/BridgeEvent.h"
+#include "panels/ViewGeometry.h"
 #include "panels/WindowCoordinator.h"
 
 namespace qvt {
@@ -11,16 +12,6 @@ namespace qvt {
 namespace {
 
 constexpr double kPointerMoveInterval = 1.0 / 30.0;
-
-// The view's frame in its window's coordinates (origin at the window's bottom left).
-Rect frameInWindow(const View& view) {
-    Rect frame = view.frame();
-    for (auto parent = view.superview(); parent; parent = parent->superview()) {
-        frame.origin.x += parent->frame().minX();
-        frame.origin.y += parent->frame().minY();
-    }
-    return frame;
-}
 
 }  // namespace
 
@@ -86,10 +77,7 @@ void WindowCoordinator::sendTaskbarPointerEvent(const Event& event, const PanelR
     }
     // The page measures from its top left; the window from its bottom left.
     Point location = event.locationInWindow;
-    if (auto view = panels_.viewForWebView(webView)) {
-        Rect frame = frameInWindow(**view);
-        location = {location.x - frame.minX(), frame.maxY() - location.y};
-    }
+    if (auto view = panels_.viewForWebView(webView)) location = windowPointToWebView(location, **view);
     bridge_->sendEvent("taskbar.pointer",
                        JSONValue::Object{{"phase", phase}, {"x", location.x}, {"y", location.y}}, *webView);
 }

@@ -108,12 +108,16 @@ void WindowCoordinator::configurePanel(Panel& panel, WindowCase windowCase, cons
     panel.setProperties(p);
 }
 
-Result<std::shared_ptr<View>> WindowCoordinator::makeWebViewFor(WindowCase windowCase, const Rect& bounds) {
+Result<std::shared_ptr<View>> WindowCoordinator::makeWebViewFor(
+    WindowCase windowCase, const Rect& bounds,
+    std::function<void(const std::shared_ptr<WebView>&)> onLoaded) {
     if (!webViewHost_) return makeError(std::string(kWindowUnavailable), "No web view host");
-    auto webView = webViewHost_->makeWebView(
-        windowCase, bridge_, [weak = weak_from_this(), windowCase](const std::shared_ptr<WebView>& loaded) {
+    if (!onLoaded) {
+        onLoaded = [weak = weak_from_this(), windowCase](const std::shared_ptr<WebView>& loaded) {
             if (auto self = weak.lock()) self->webViewDidLoad(windowCase, loaded);
-        });
+        };
+    }
+    auto webView = webViewHost_->makeWebView(windowCase, bridge_, std::move(onLoaded));
     auto view = panels_.viewForWebView(webView);
     if (!view) return view.error();
     (*view)->setFrame(bounds);

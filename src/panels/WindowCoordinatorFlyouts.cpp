@@ -1,5 +1,8 @@
 // Showing and placing the flyout panels, and re-placing everything after a settings or screen change.
+#include <fmt/format.h>
+
 #include "panels/FlyoutGeometry.h"
+#include "panels/QuickSettingsPlaceholderView.h"
 #include "panels/ScreenLookup.h"
 #include "panels/WindowCoordinator.h"
 
@@ -20,15 +23,137 @@ Result<void> WindowCoordinator::showFlyout(WindowCase windowCase, const std::sha
     FlyoutSlot& slot = *flyouts_.find(windowCase);
     // Opening again interrupts a close that is still playing out.
     if (windowCase == WindowCase::notifications) slot.pendingClose.cancel();
-    if (!slot.panel) {
-        auto made = makeWindow(windowCase, true);
+    const bool isNew = !slot.panel;
+    if (isNew) {
+        // Start and quick settings show their placeholder at once and get their page a turn later.
+        bool withWebView = windowCase != WindowCase::start && windowCase != WindowCase::quickSettings;
+        auto made = makeWindow(windowCase, withWebView);
         if (!made) return made.error();
         slot.panel = *made;
+        if (windowCase == WindowCase::quickSettings) slot.isReady = false;
+    } else if (windowCase == WindowCase::start) {
+        logger_.debug("start window already exists, bringing to front");
     }
     PanelRef panel = slot.panel;
     placeFlyout(windowCase, slot, requester, Placing::onShow);
-    bringForward(windowCase, panel);
+    if (isNew && windowCase == WindowCase::start) {
+        const Rect f = panel->panel().frame();
+        logger_.debug(fmt::format("start window created frame=({}, {}, {}, {})", f.minX(), f.minY(),
+                                  f.width(), f.height()));
+    }
+    armAfterShow(windowCase, slot, isNew);
     return Result<void>::success();
+}
+
+// What each flyout arms once it stands at its frame, and how it comes to the front.
+void WindowCoordinator::armAfterShow(WindowCase windowCase, FlyoutSlot& slot, bool isNew) {
+    constexpr double kPopupMonitorDelay = 0.05;
+    constexpr double kStartMonitorDelay = 0.45;
+    constexpr double kStartGracePeriod = 0.9;
+    constexpr double kQuickSettingsGracePeriod = 0.35;
+    PanelRef panel = slot.panel;
+    const double now = runtime_.monotonicNow();
+    switch (windowCase) {
+        case WindowCase::taskbarAppWindows:
+            installOutsideClickMonitorsLater(windowCase, kPopupMonitorDelay);
+            bringForward(windowCase, panel);
+            watchTaskbarAppWindowsHover(slot);
+            evaluateTaskbarAppWindowsHover(false);
+            return;
+        case WindowCase::taskbarOverflow:
+            installOutsideClickMonitorsLater(windowCase, kPopupMonitorDelay);
+            break;
+        case WindowCase::start:
+            slot.ignoreOutsideClicksUntil = now + kStartGracePeriod;
+            installOutsideClickMonitorsLater(windowCase, kStartMonitorDelay);
+            break;
+        case WindowCase::search: installOutsideClickMonitorsLater(windowCase, std::nullopt); break;
+        case WindowCase::calendar: installOutsideClickMonitors(windowCase); break;
+        case WindowCase::quickSettings:
+            observeResignKey(windowCase, slot);
+            slot.ignoreOutsideClicksUntil = now + kQuickSettingsGracePeriod;
+            if (slot.isReady) installOutsideClickMonitors(windowCase);
+            break;
+        case WindowCase::language:
+            observeResignKey(windowCase, slot);
+            installOutsideClickMonitors(windowCase);
+            break;
+        case WindowCase::tray: observeResignKey(windowCase, slot); break;
+        case WindowCase::notifications:
+            observeResignKey(windowCase, slot);
+            installOutsideClickMonitors(windowCase);
+            break;
+        default: break;
+    }
+    bringForward(windowCase, panel);
+    if (isNew && (windowCase == WindowCase::start || windowCase == WindowCase::quickSettings)) {
+        attachWebViewNextTurn(windowCase, panel);
+    }
+}
+
+void WindowCoordinator::attachWebViewNextTurn(WindowCase windowCase, const PanelRef& panel) {
+    runtime_.mainQueue().async(
+        [weak = weak_from_this(), windowCase, shown = std::weak_ptr<TaskbarEventForwardingPanel>(panel)] {
+            auto self = weak.lock();
+            auto target = shown.lock();
+            if (self && target) self->attachWebView(windowCase, target);
+        });
+}
+
+// The page goes on top of the placeholder, hidden until it has loaded.
+void WindowCoordinator::attachWebView(WindowCase windowCase, const PanelRef& panel) {
+    auto content = panel->panel().contentView();
+    if (!content || firstWebView(panel->panel())) return;
+    if (windowCase == WindowCase::quickSettings) {
+        if (auto overlay = QuickSettingsPlaceholderView::overlayView(*content)) overlay->setHidden(false);
+    }
+    auto made = makeWebViewFor(
+        windowCase, content->bounds(),
+        [weak = weak_from_this(), windowCase,
+         shown = std::weak_ptr<TaskbarEventForwardingPanel>(panel)](const std::shared_ptr<WebView>& loaded) {
+            if (auto self = weak.lock()) self->attachedWebViewDidLoad(windowCase, shown, loaded);
+        });
+    if (!made) {
+        logger_.error(
+            fmt::format("web view for {} not made: {}", rawValue(windowCase), made.error().message));
+        return;
+    }
+    (*made)->setHidden(true);
+    content->addSubview(*made);
+}
+
+void WindowCoordinator::attachedWebViewDidLoad(WindowCase windowCase,
+                                               const std::weak_ptr<TaskbarEventForwardingPanel>& shown,
+                                               const std::shared_ptr<WebView>& webView) {
+    pushPermissionStatuses(*webView);
+    if (onWebViewReady_) onWebViewReady_(windowCase, webView);
+    if (auto view = panels_.viewForWebView(webView)) (*view)->setHidden(false);
+    auto panel = shown.lock();
+    // A page that finishes loading for a panel closed meanwhile changes nothing of a newer one.
+    if (windowCase != WindowCase::quickSettings || !panel || flyouts_.find(windowCase)->panel != panel)
+        return;
+    revealQuickSettings(panel);
+}
+
+void WindowCoordinator::revealQuickSettings(const PanelRef& panel) {
+    constexpr double kGracePeriod = 0.35;
+    constexpr double kOverlayDelay = 0.08;
+    FlyoutSlot& slot = *flyouts_.find(WindowCase::quickSettings);
+    slot.isReady = true;
+    slot.ignoreOutsideClicksUntil = runtime_.monotonicNow() + kGracePeriod;
+    bringForward(WindowCase::quickSettings, panel);
+    runtime_.mainQueue().asyncAfter(
+        kOverlayDelay, [weak = weak_from_this(), shown = std::weak_ptr<TaskbarEventForwardingPanel>(panel)] {
+            auto self = weak.lock();
+            auto target = shown.lock();
+            if (!self || !target) return;
+            if (auto content = target->panel().contentView()) {
+                if (auto overlay = QuickSettingsPlaceholderView::overlayView(*content))
+                    overlay->setHidden(true);
+            }
+            if (self->flyouts_.find(WindowCase::quickSettings)->panel == target)
+                self->installOutsideClickMonitors(WindowCase::quickSettings);
+        });
 }
 
 void WindowCoordinator::bringForward(WindowCase windowCase, const PanelRef& panel) {

@@ -322,6 +322,19 @@ public:
 
     // Called with each event the panel has just handled (every type); one observer per panel.
     virtual void setEventObserver(std::function<void(const Event&)> observer) = 0;
+
+    // ---- what a title bar would offer ----
+    // Starts moving the panel with the pointer, the window manager following it until the button
+    // that `event` pressed is released. False when the panel cannot be moved that way (the
+    // platform's panel class does not offer it); the move itself is reported by later frames.
+    virtual bool performWindowDrag(const Event& event) = 0;
+    // Takes the panel off the screen into the Dock (an icon), or brings it back. Both are requests
+    // the window system may carry out later; `isMiniaturized` tells the state it last reported.
+    virtual void miniaturize() = 0;
+    virtual void deminiaturize() = 0;
+    virtual bool isMiniaturized() const = 0;
+    // Toggles between the panel's frame and the largest frame its screen allows.
+    virtual void zoom() = 0;
 };
 
 // One animated change of a panel.
@@ -364,6 +377,10 @@ public:
     // ---- pointer and events ----
     // The pointer's location in global coordinates.
     virtual Point mouseLocation() const = 0;
+    // The event the application took from the window system last (the one being handled, or the
+    // one that led to the work now running, such as a click whose page script is asking for a
+    // window move); nothing before the first.
+    virtual std::optional<Event> currentEvent() const = 0;
     virtual EventMonitorToken addLocalMonitor(EventMask mask, LocalEventHandler handler) = 0;
     virtual EventMonitorToken addGlobalMonitor(EventMask mask, GlobalEventHandler handler) = 0;
     // Removes a monitor; unknown tokens are ignored.

@@ -15,6 +15,7 @@
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/webview/WebViewHost.h"
+#include "panels/FlyoutGeometry.h"
 #include "panels/TaskbarGeometry.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/GdkCoordinates.h"
@@ -252,6 +253,44 @@ TEST_F(TaskbarPanelsGuiTest, MonitorsRemovedAndAddedFollowTheScreensChangedNotif
     ASSERT_TRUE(waitFor([&] { return coordinator_->taskbarWindows().size() == 2; }));
     auto expected = expectedFrames();
     EXPECT_TRUE(waitFor([&] { return shownFrames() == expected; }));
+}
+
+TEST_F(TaskbarPanelsGuiTest, AFlyoutOpensOnTheMonitorUnderThePointerAndAClickElsewhereClosesIt) {
+    ASSERT_TRUE(coordinator_->open(WindowCase::taskbar).ok());
+    ASSERT_TRUE(waitFor([&] { return shownFrames().size() == 2; }));
+    ASSERT_EQ(std::system("xdotool mousemove --sync 2560 500"), 0);  // over the second monitor
+
+    ASSERT_TRUE(coordinator_->open(WindowCase::calendar).ok());
+    auto calendar = coordinator_->window(WindowCase::calendar);
+    ASSERT_TRUE(calendar);
+    const Rect expected{{1920 + 1280 - 12 - 750, 56 + 48 + 12}, {750, 450}};
+    EXPECT_EQ(calendar->panel().frame(), expected);
+    ASSERT_TRUE(waitFor([&] { return serverGeometry(display_, xidOf(calendar->panel())) == expected; }))
+        << "the X server does not show the calendar on the second monitor";
+
+    // A press on the bare desktop of the first monitor belongs to no window of ours: only the
+    // global monitor hears of it, and the calendar closes.
+    ASSERT_EQ(std::system("xdotool mousemove --sync 960 300 click 1"), 0);
+    EXPECT_TRUE(waitFor([&] { return !coordinator_->window(WindowCase::calendar); }))
+        << "the calendar stayed open";
+    EXPECT_TRUE(waitFor([&] { return !serverGeometry(display_, xidOf(calendar->panel())); }));
+}
+
+TEST_F(TaskbarPanelsGuiTest, TheAppWindowPopupClosesWhenThePointerLeavesForTheDesktop) {
+    ASSERT_TRUE(coordinator_->open(WindowCase::taskbar).ok());
+    ASSERT_TRUE(waitFor([&] { return shownFrames().size() == 2; }));
+    ASSERT_EQ(std::system("xdotool mousemove --sync 960 1060"), 0);  // over the first taskbar
+    ASSERT_TRUE(coordinator_->open(WindowCase::taskbarAppWindows).ok());
+    auto taskbarPage =
+        WindowCoordinator::firstWebView(coordinator_->taskbarWindows().begin()->second->panel());
+    ASSERT_TRUE(coordinator_->updateAnchor(WindowCase::taskbarAppWindows, {{940, 4}, {40, 40}}, std::nullopt,
+                                           taskbarPage));
+    // The pointer's movement over the desktop reaches only the global monitor.
+    ASSERT_EQ(std::system("xdotool mousemove --sync 960 300"), 0);
+    EXPECT_TRUE(MainLoop::runUntil([&] {
+        mac_.runtime.advance(0.02);
+        return !coordinator_->window(WindowCase::taskbarAppWindows);
+    })) << "the popup stayed open";
 }
 
 }  // namespace

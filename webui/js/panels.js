@@ -1,5 +1,16 @@
 // The panel kinds the native program opens, each at the route "#/" + kind.
 
+import { renderCalendar } from './calendar.js';
+import {
+  renderLanguage,
+  renderNotifications,
+  renderTaskbarAppWindows,
+  renderTaskbarOverflow,
+  renderTray,
+} from './popups.js';
+import { renderQuickSettings } from './quickSettings.js';
+import { renderSearch } from './search.js';
+import { renderStart } from './start.js';
 import { renderTaskbar } from './taskbar.js';
 
 export const PANEL_KINDS = Object.freeze([
@@ -40,7 +51,18 @@ function element(tag, className, text) {
 }
 
 // Panels that have content of their own.
-const RENDERERS = { taskbar: renderTaskbar };
+const RENDERERS = {
+  taskbar: renderTaskbar,
+  start: renderStart,
+  search: renderSearch,
+  calendar: renderCalendar,
+  quickSettings: renderQuickSettings,
+  notifications: renderNotifications,
+  language: renderLanguage,
+  tray: renderTray,
+  taskbarAppWindows: renderTaskbarAppWindows,
+  taskbarOverflow: renderTaskbarOverflow,
+};
 
 // Shows the panel of one kind. Each panel shows its kind until it has content of its own.
 export function renderPanel(root, kind) {

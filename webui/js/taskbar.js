@@ -1,12 +1,45 @@
-// The taskbar panel: a start button, what the settings say about the taskbar, and a clock.
+// The taskbar panel: a start button, what the settings say about the taskbar, the buttons of the
+// flyouts and a clock that opens the calendar.
 //
 // It asks for "settings.snapshot" once and follows "settings.changed", so what it shows is always
-// what the native side holds. Nothing here touches the document until `renderTaskbar` runs.
+// what the native side holds. A flyout button opens its flyout and reports itself as the flyout's
+// anchor ("window.setAnchor"), or closes it when it is open; "window.close" events say which
+// flyouts closed by themselves. Nothing here touches the document until `renderTaskbar` runs.
 
 import { call, onEvent } from './bridge.js';
+import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
+let stopFollowingCloses = null;
+const toggle = createFlyoutToggle();
+
+function warn(what) {
+  return (error) => console.warn(what, error);
+}
+
+// Opens the flyout at the button, or closes it when it is open.
+function toggleFlyout(kind, button) {
+  const action = toggle.click(kind);
+  if (action === 'close') {
+    call('window.close', { window: kind }).catch(warn(`${kind} did not close`));
+  } else if (action === 'open') {
+    call('window.open', { window: kind })
+      .then(() => call('window.setAnchor', { window: kind, anchor: anchorOf(button) }))
+      .catch(warn(`${kind} did not open`));
+  }
+}
+
+function flyoutButton(kind, label, ...content) {
+  const button = element('button', `taskbar-button taskbar-${kind}`);
+  button.type = 'button';
+  button.title = label;
+  button.dataset.flyout = kind;
+  button.setAttribute('aria-label', label);
+  button.append(...content);
+  button.addEventListener('click', () => toggleFlyout(kind, button));
+  return button;
+}
 
 // The clock's two lines for a moment: the time (hours and minutes) and the date.
 export function clockText(date, locale) {
@@ -71,28 +104,37 @@ function startClock(clock) {
 export function renderTaskbar(root) {
   if (clockTimer !== null) clearInterval(clockTimer);
   if (stopFollowingSettings !== null) stopFollowingSettings();
+  if (stopFollowingCloses !== null) stopFollowingCloses();
+  stopFollowingCloses = onEvent('window.close', (payload) => {
+    if (payload && typeof payload.window === 'string') toggle.closed(payload.window);
+  });
 
   const panel = element('section', 'panel panel-taskbar');
   panel.dataset.kind = 'taskbar';
   panel.dataset.settings = 'loading';
 
-  const start = element('button', 'taskbar-start');
-  start.type = 'button';
-  start.title = 'Start';
-  start.setAttribute('aria-label', 'Start');
-  for (let i = 0; i < 4; i += 1) start.append(element('span', 'taskbar-start-tile'));
-  start.addEventListener('click', () => {
-    call('window.open', { window: 'start' }).catch((error) => console.warn('Start did not open', error));
-  });
+  const tiles = [0, 1, 2, 3].map(() => element('span', 'taskbar-start-tile'));
+  const start = flyoutButton('start', 'Start', ...tiles);
+  start.classList.add('taskbar-start');
+  const search = flyoutButton('search', 'Search', element('span', 'taskbar-glyph', '⌕'));
 
   const list = element('div', 'taskbar-settings');
   list.append(element('span', 'taskbar-note', 'Reading settings…'));
 
-  const clockBox = element('div', 'taskbar-clock');
   const clock = { time: element('time', 'taskbar-time'), date: element('span', 'taskbar-date') };
-  clockBox.append(clock.time, clock.date);
+  const clockBox = flyoutButton('calendar', 'Calendar', clock.time, clock.date);
+  clockBox.classList.add('taskbar-clock');
 
-  panel.append(start, list, clockBox);
+  const tray = element('div', 'taskbar-tray');
+  tray.append(
+    flyoutButton('tray', 'Hidden icons', element('span', 'taskbar-glyph', '⌃')),
+    flyoutButton('language', 'Input language', element('span', 'taskbar-glyph taskbar-text', 'ENG')),
+    flyoutButton('quickSettings', 'Quick settings', element('span', 'taskbar-glyph', '◔ ◑')),
+    clockBox,
+    flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻')),
+  );
+
+  panel.append(start, search, list, tray);
   root.replaceChildren(panel);
   startClock(clock);
 

@@ -47,6 +47,8 @@ GtkPanel::GtkPanel(GtkPanels& owner, const PanelSpec& spec, std::uint64_t window
     handlers_.push_back(g_signal_connect(window_, "draw", G_CALLBACK(&GtkPanel::onDraw), this));
     handlers_.push_back(
         g_signal_connect(window_, "notify::is-active", G_CALLBACK(&GtkPanel::onActiveChanged), this));
+    handlers_.push_back(
+        g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkPanel::onWindowState), this));
     placeWindow();
 }
 
@@ -191,6 +193,35 @@ void GtkPanel::onActiveChanged(GObject*, GParamSpec*, gpointer data) {
     bool active = gtk_window_is_active(GTK_WINDOW(self->window_));
     if (self->wasActive_ && !active && self->owner_) self->owner_->panelResignedKey(*self);
     self->wasActive_ = active;
+}
+
+// The window manager moves the window while the button that pressed is held; without a window
+// manager GTK moves it itself.
+bool GtkPanel::performWindowDrag(const Event& event) {
+    int button = 1;
+    if (event.type == EventType::rightMouseDown) button = 3;
+    if (event.type == EventType::otherMouseDown) button = 2;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkRectangle at = GdkCoordinates::toGdk(
+        display,
+        {{frame_.minX() + event.locationInWindow.x, frame_.minY() + event.locationInWindow.y}, {1, 1}});
+    auto time = static_cast<guint32>(event.timestamp * 1000);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), button, at.x, at.y + at.height - 1, time);
+    return true;
+}
+
+void GtkPanel::zoom() {
+    if (maximized_)
+        gtk_window_unmaximize(GTK_WINDOW(window_));
+    else
+        gtk_window_maximize(GTK_WINDOW(window_));
+}
+
+gboolean GtkPanel::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* panel = static_cast<GtkPanel*>(self);
+    panel->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    panel->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    return FALSE;
 }
 
 }  // namespace qvt::host

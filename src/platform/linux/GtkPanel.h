@@ -60,6 +60,11 @@ public:
     void setEventObserver(std::function<void(const Event&)> observer) override {
         observer_ = std::move(observer);
     }
+    bool performWindowDrag(const Event& event) override;
+    void miniaturize() override { gtk_window_iconify(GTK_WINDOW(window_)); }
+    void deminiaturize() override { gtk_window_deiconify(GTK_WINDOW(window_)); }
+    bool isMiniaturized() const override { return iconified_; }
+    void zoom() override;
 
     // ---- for the host's panels ----
     GtkWidget* widget() const { return window_; }
@@ -70,6 +75,7 @@ private:
     static void onRealize(GtkWidget* widget, gpointer self);
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static void onActiveChanged(GObject* window, GParamSpec*, gpointer self);
+    static gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     void applyInputShape();
     void applyWindowType();
     void placeWindow();
@@ -84,6 +90,8 @@ private:
     double alpha_ = 1;
     bool ignoresMouse_ = false;
     bool wasActive_ = false;
+    bool iconified_ = false;
+    bool maximized_ = false;
     std::shared_ptr<GtkViewNode> contentView_;
     std::function<void(const Event&)> observer_;
 };

@@ -135,14 +135,65 @@ Point GtkPanels::mouseLocation() const {
 
 EventMonitorToken GtkPanels::addLocalMonitor(EventMask mask, LocalEventHandler handler) {
     EventMonitorToken token{nextId_++};
-    monitors_[token.id] = Monitor{true, mask, std::move(handler)};
+    monitors_[token.id] = Monitor{true, mask, std::move(handler), nullptr};
     return token;
 }
 
-EventMonitorToken GtkPanels::addGlobalMonitor(EventMask mask, GlobalEventHandler) {
+EventMonitorToken GtkPanels::addGlobalMonitor(EventMask mask, GlobalEventHandler handler) {
     EventMonitorToken token{nextId_++};
-    monitors_[token.id] = Monitor{false, mask, nullptr};
+    monitors_[token.id] = Monitor{false, mask, nullptr, std::move(handler)};
+    // The display is asked for presses elsewhere once someone wants to hear of them.
+    if (!rawButtons_ && display()) {
+        rawButtons_ =
+            std::make_unique<XInputRawButtons>(display(), [this](EventType type) { pressedElsewhere(type); });
+    }
+    followMotionAsMonitorsAsk();
     return token;
+}
+
+void GtkPanels::removeMonitor(EventMonitorToken token) {
+    monitors_.erase(token.id);
+    followMotionAsMonitorsAsk();
+}
+
+void GtkPanels::followMotionAsMonitorsAsk() {
+    if (!rawButtons_) return;
+    bool wanted = false;
+    for (const auto& [id, monitor] : monitors_) {
+        wanted = wanted || (!monitor.isLocal && (monitor.mask & eventMask(EventType::mouseMoved)));
+    }
+    rawButtons_->setReportsMotion(wanted);
+}
+
+bool GtkPanels::isOverOwnPanel(Point global) const {
+    for (const auto& [widget, weak] : panels_) {
+        auto panel = weak.lock();
+        if (panel && panel->isVisible() && !panel->ignoresMouseEvents() && panel->frame().contains(global))
+            return true;
+    }
+    return false;
+}
+
+// A press or move over one of this application's panels reaches it as its own event (and the
+// local monitors); only the others are global.
+void GtkPanels::pressedElsewhere(EventType type) {
+    Point global = mouseLocation();
+    if (isOverOwnPanel(global)) return;
+    Event event;
+    event.type = type;
+    event.locationInWindow = global;
+    event.timestamp = runtime_.monotonicNow();
+    currentEvent_ = event;
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, monitor] : monitors_) {
+        if (!monitor.isLocal && (monitor.mask & eventMask(type))) ids.push_back(id);
+    }
+    for (auto id : ids) {
+        auto it = monitors_.find(id);
+        if (it == monitors_.end()) continue;
+        auto handler = it->second.global;
+        if (handler) handler(event);
+    }
 }
 
 ObserverToken GtkPanels::addResignKeyObserver(const std::shared_ptr<Panel>& panel, Task onResign) {
@@ -229,6 +280,7 @@ void GtkPanels::dispatch(GdkEvent* event) {
     auto panel = panelForWindow(event->any.window);
     std::optional<Event> translated = panel ? translate(event, panel) : std::nullopt;
     if (translated) {
+        currentEvent_ = translated;
         std::vector<std::uint64_t> ids;
         for (auto& [id, monitor] : monitors_) {
             if (monitor.isLocal && (monitor.mask & eventMask(translated->type))) ids.push_back(id);

@@ -8,7 +8,10 @@
 // Events: the adapter sees every GDK event before GTK dispatches it. An event for one of its panels
 // goes to the local monitors first (which may swallow it), then to GTK, then to the panel's event
 // observer, which is the platform's order. X11 tells an application nothing of input that goes to
-// other applications, so global monitors are kept but never called here.
+// other applications, so global monitors learn of pointer presses and movement elsewhere through
+// XInput 2 raw events (XInputRawButtons): a press or move while the pointer is over none of this
+// application's visible panels goes to the global monitors, with the pointer's global location
+// (movement only while a global monitor asks for it); other event types never reach them here.
 // Key status follows GTK's "is-active"; the application counts as active while one of its panels
 // is. Animations take their final values at once and complete after their duration on the main
 // queue. There are no private graphics classes: every run-time class lookup fails.
@@ -27,6 +30,7 @@
 
 #include "platform/Panels.h"
 #include "platform/Runtime.h"
+#include "platform/linux/XInputRawButtons.h"
 
 namespace qvt::host {
 
@@ -54,9 +58,10 @@ public:
     Result<std::shared_ptr<View>> viewForWebView(const std::shared_ptr<WebView>& webView) override;
     Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) override;
     Point mouseLocation() const override;
+    std::optional<Event> currentEvent() const override { return currentEvent_; }
     EventMonitorToken addLocalMonitor(EventMask mask, LocalEventHandler handler) override;
     EventMonitorToken addGlobalMonitor(EventMask mask, GlobalEventHandler handler) override;
-    void removeMonitor(EventMonitorToken token) override { monitors_.erase(token.id); }
+    void removeMonitor(EventMonitorToken token) override;
     ObserverToken addResignKeyObserver(const std::shared_ptr<Panel>& panel, Task onResign) override;
     void removeObserver(ObserverToken token) override { resignObservers_.erase(token.id); }
     void animate(double duration, TimingFunction timing, std::vector<PanelAnimation> changes,
@@ -74,11 +79,15 @@ private:
         bool isLocal;
         EventMask mask;
         LocalEventHandler local;
+        GlobalEventHandler global;
     };
     static void handleGdkEvent(GdkEvent* event, gpointer self);
     void dispatch(GdkEvent* event);
     std::shared_ptr<GtkPanel> panelForWindow(GdkWindow* window) const;
     std::optional<Event> translate(GdkEvent* event, const std::shared_ptr<GtkPanel>& panel) const;
+    void pressedElsewhere(EventType type);
+    void followMotionAsMonitorsAsk();
+    bool isOverOwnPanel(Point global) const;
 
     GdkScreens& screens_;
     Runtime& runtime_;
@@ -86,6 +95,8 @@ private:
     std::optional<Appearance> appearance_;
     std::map<GtkWidget*, std::weak_ptr<GtkPanel>> panels_;
     std::map<std::uint64_t, Monitor> monitors_;
+    std::optional<Event> currentEvent_;
+    std::unique_ptr<XInputRawButtons> rawButtons_;
     std::map<std::uint64_t, std::pair<const GtkPanel*, Task>> resignObservers_;
     std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier
     std::uint64_t nextId_ = 1;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,10 @@ public:
     explicit FakeWebView(WebViewConfiguration configuration)
         : configuration(std::move(configuration)), identifier_(nextIdentifier()) {}
 
-    void evaluateJavaScript(const std::string& script) override { evaluatedScripts.push_back(script); }
+    void evaluateJavaScript(const std::string& script) override {
+        evaluatedScripts.push_back(script);
+        if (onEvaluate) onEvaluate(script);
+    }
     std::uint64_t identifier() const override { return identifier_; }
     void load(const URLRequest& request) override { loads.push_back(request); }
     std::optional<std::string> url() const override {
@@ -112,6 +116,8 @@ public:
     // ---- what the system asked ----
     WebViewConfiguration configuration;
     std::vector<std::string> evaluatedScripts;
+    // Called with each script as it is evaluated, for tests that look at the moment it arrives.
+    std::function<void(const std::string&)> onEvaluate;
     std::vector<URLRequest> loads;
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate;
     std::optional<WebViewBackground> background;

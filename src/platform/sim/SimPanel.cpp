@@ -47,6 +47,43 @@ void SimPanel::orderOut() {
     if (owner_) owner_->panelOrderedOut(*this);
 }
 
+bool SimPanel::performWindowDrag(const Event& event) {
+    if (!supportsDrag_) return false;
+    dragEvents_.push_back(event);
+    return true;
+}
+
+// A miniaturised panel is off the screen, as an ordered-out one is, until it is brought back.
+void SimPanel::miniaturize() {
+    history_.push_back("miniaturize");
+    if (miniaturized_) return;
+    miniaturized_ = true;
+    visible_ = false;
+    if (owner_) owner_->panelOrderedOut(*this);
+}
+
+void SimPanel::deminiaturize() {
+    history_.push_back("deminiaturize");
+    if (!miniaturized_) return;
+    miniaturized_ = false;
+    visible_ = true;
+    if (owner_) owner_->panelOrderedFront(*this);
+}
+
+void SimPanel::zoom() {
+    history_.push_back("zoom");
+    if (zoomedFrom_) {
+        Rect back = *zoomedFrom_;
+        zoomedFrom_.reset();
+        setFrame(back, true);
+        return;
+    }
+    auto on = screen();
+    if (!on) return;
+    zoomedFrom_ = frame_;
+    setFrame(on->visibleFrame, true);
+}
+
 bool SimPanel::isKeyWindow() const {
     return owner_ && owner_->isKey(*this);
 }

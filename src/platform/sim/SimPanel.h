@@ -45,6 +45,11 @@ public:
     void setEventObserver(std::function<void(const Event&)> observer) override {
         observer_ = std::move(observer);
     }
+    bool performWindowDrag(const Event& event) override;
+    void miniaturize() override;
+    void deminiaturize() override;
+    bool isMiniaturized() const override { return miniaturized_; }
+    void zoom() override;
 
     // ---- for tests and the simulated Mac ----
     const PanelSpec& spec() const { return spec_; }
@@ -61,6 +66,12 @@ public:
     // again while it ran.
     std::uint64_t alphaSetCount() const { return alphaSetCount_; }
     std::uint64_t frameSetCount() const { return frameSetCount_; }
+    // Whether the panel class offers a pointer-driven move (true unless a test says otherwise), and
+    // the events moves were started with.
+    void setSupportsWindowDrag(bool supports) { supportsDrag_ = supports; }
+    const std::vector<Event>& dragEvents() const { return dragEvents_; }
+    // Whether `zoom` has enlarged the panel to its screen.
+    bool isZoomed() const { return zoomedFrom_.has_value(); }
 
 private:
     SimPanels* owner_;
@@ -76,6 +87,10 @@ private:
     std::shared_ptr<SimView> contentView_;
     std::function<void(const Event&)> observer_;
     std::vector<std::string> history_;
+    bool miniaturized_ = false;
+    bool supportsDrag_ = true;
+    std::vector<Event> dragEvents_;
+    std::optional<Rect> zoomedFrom_;
 };
 
 }  // namespace qvt::sim

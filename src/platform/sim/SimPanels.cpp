@@ -251,6 +251,7 @@ std::shared_ptr<SimPanel> SimPanels::panelAt(Point global) const {
 }
 
 void SimPanels::deliver(const std::shared_ptr<SimPanel>& panel, Event event) {
+    currentEvent_ = event;
     std::vector<std::uint64_t> ids;
     for (auto& [id, monitor] : monitors_) {
         if (monitor.isLocal && (monitor.mask & eventMask(event.type))) ids.push_back(id);
@@ -267,6 +268,7 @@ void SimPanels::deliver(const std::shared_ptr<SimPanel>& panel, Event event) {
 }
 
 void SimPanels::deliverGlobally(const Event& event) {
+    currentEvent_ = event;
     std::vector<std::uint64_t> ids;
     for (auto& [id, monitor] : monitors_) {
         if (!monitor.isLocal && (monitor.mask & eventMask(event.type))) ids.push_back(id);

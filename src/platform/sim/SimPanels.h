@@ -58,6 +58,7 @@ public:
     Result<std::shared_ptr<View>> viewForWebView(const std::shared_ptr<WebView>& webView) override;
     Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) override;
     Point mouseLocation() const override { return mouse_; }
+    std::optional<Event> currentEvent() const override { return currentEvent_; }
     EventMonitorToken addLocalMonitor(EventMask mask, LocalEventHandler handler) override;
     EventMonitorToken addGlobalMonitor(EventMask mask, GlobalEventHandler handler) override;
     void removeMonitor(EventMonitorToken token) override { monitors_.erase(token.id); }
@@ -69,6 +70,8 @@ public:
 
     // ---- test controls ----
     void setMouseLocation(Point location) { mouse_ = location; }
+    // Every posted or sent event becomes the current event; a test may also set or clear it.
+    void setCurrentEvent(std::optional<Event> event) { currentEvent_ = std::move(event); }
     // Moves the pointer there and sends a mouse event, routed as described above.
     void postMouseEvent(EventType type, Point globalLocation);
     // Sends a key event to the key window, or to another application.
@@ -136,6 +139,7 @@ private:
     int activationCount_ = 0;
     std::optional<Appearance> appearance_;
     Point mouse_;
+    std::optional<Event> currentEvent_;
     std::map<std::uint64_t, Monitor> monitors_;
     std::map<std::uint64_t, std::pair<const SimPanel*, Task>> resignObservers_;
     std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier

@@ -31,6 +31,21 @@ public:
     void relayoutWindows() override { calls.push_back("relayoutWindows"); }
     void updateTaskbarAutoHide() override { calls.push_back("updateTaskbarAutoHide"); }
     AppWindowsTarget appWindowsTarget() const override { return target; }
+    void close(WindowCase kind) override { closed.push_back(kind); }
+    PanelStatus status(WindowCase) const override { return {}; }
+    bool focus(WindowCase kind, const std::shared_ptr<WebView>&) override { return bringToFront(kind); }
+    bool setFrame(WindowCase, const Rect&, const std::shared_ptr<WebView>&) override { return false; }
+    bool startDrag(WindowCase, const std::shared_ptr<WebView>&) override { return false; }
+    bool setMinimized(WindowCase, bool, const std::shared_ptr<WebView>&) override { return false; }
+    bool toggleMaximize(WindowCase, const std::shared_ptr<WebView>&) override { return false; }
+    std::optional<Rect> setAnchor(WindowCase, const Rect&, std::optional<Size>,
+                                  const std::shared_ptr<WebView>&) override {
+        return std::nullopt;
+    }
+    double setTaskbarOverflowHeight(const std::shared_ptr<WebView>&, double) override { return 0; }
+    void updateCenterOverflowIds(const std::vector<std::string>&, const std::shared_ptr<WebView>&) override {}
+    std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>&) const override { return {}; }
+    void setAppWindowsTarget(AppWindowsTarget newTarget) override { target = std::move(newTarget); }
     std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const override {
         auto it = displayIds.find(webView.identifier());
         if (it == displayIds.end()) return std::nullopt;
@@ -39,6 +54,7 @@ public:
 
     std::vector<WindowCase> opened;
     std::vector<WindowCase> broughtToFront;
+    std::vector<WindowCase> closed;
     std::vector<std::string> calls;
     AppWindowsTarget target;
     std::map<std::uint64_t, std::uint32_t> displayIds;

@@ -214,8 +214,10 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // The settings and AI chat requests are built; everything else still waits for its subsystem.
-    EXPECT_EQ(unavailable, 66);
+    // The settings, AI chat, window-panel and taskbar-popup requests are built (2 settings, 4 AI,
+    // 14 window rows, thumbnails aside, and 5 taskbar-popup rows); everything else still waits for
+    // its subsystem.
+    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 5);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {

@@ -45,6 +45,27 @@ TEST_F(FlyoutPanelsTest, OpenPlacesAndShowsEachKindOnTheScreenUnderThePointer) {
     }
 }
 
+TEST_F(FlyoutPanelsTest, OpenPlacesEachKindOnTheSecondScreenWhenThePointerIsThere) {
+    mac.panels.setMouseLocation({2000, 500});  // display 2: (1440, 0, 1920, 1080)
+    const std::pair<WindowCase, Rect> cases[] = {
+        {WindowCase::taskbarAppWindows, {{1820, 48}, {360, 320}}},
+        {WindowCase::start, {{1440, 48}, {680, 720}}},
+        {WindowCase::search, {{2025, 48}, {750, 550}}},
+        {WindowCase::calendar, {{2598, 60}, {750, 450}}},
+        {WindowCase::quickSettings, {{2928, 60}, {420, 720}}},
+        {WindowCase::language, {{3028, 48}, {320, 240}}},
+        {WindowCase::tray, {{3188, 48}, {160, 160}}},
+        {WindowCase::notifications, {{2980, 48}, {380, 1032}}},
+        {WindowCase::securityDialog, {{2140, 180}, {520, 720}}},
+        {WindowCase::settings, {{1840, 170}, {1120, 740}}},
+    };
+    for (const auto& [kind, frame] : cases) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        ASSERT_TRUE(coordinator->open(kind).ok());
+        EXPECT_EQ(coordinator->window(kind)->panel().frame(), frame);
+    }
+}
+
 TEST_F(FlyoutPanelsTest, OpeningAnOpenFlyoutKeepsItsPanelAndWebView) {
     ASSERT_TRUE(coordinator->open(WindowCase::calendar).ok());
     auto first = coordinator->window(WindowCase::calendar);
@@ -170,6 +191,31 @@ TEST_F(FlyoutPanelsTest, PointerOverANonActivatingTaskbarReachesItsPage) {
     mac.panels.sendEvent(keyable, EventType::mouseEntered, {1, 1});
     mac.panels.sendEvent(keyable, EventType::mouseMoved, {1, 1});
     EXPECT_TRUE(events(*keyableView).empty());
+}
+
+TEST_F(FlyoutPanelsTest, StartAndQuickSettingsShowTheirPlaceholderUntilTheirPageHasLoaded) {
+    for (WindowCase kind : {WindowCase::start, WindowCase::quickSettings}) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        ready.clear();
+        readyAtScriptCount.clear();
+        ASSERT_TRUE(coordinator->open(kind).ok());
+        auto panel = coordinator->window(kind);
+        EXPECT_EQ(fakeWebView(panel->panel()), nullptr) << "the placeholder alone at first";
+        mac.runtime.runUntilIdle();
+        auto view = fakeWebView(panel->panel());
+        ASSERT_NE(view, nullptr);
+        auto shown = mac.panels.viewForWebView(view);
+        ASSERT_TRUE(shown.ok());
+        EXPECT_TRUE((*shown)->isHidden());
+        EXPECT_EQ(stack(panel->panel()).back(), "webView") << "on top of the placeholder";
+
+        view->finishNavigation();
+        EXPECT_FALSE((*shown)->isHidden());
+        ASSERT_EQ(ready.size(), 1u);
+        EXPECT_EQ(ready[0].first, kind);
+        EXPECT_EQ(readyAtScriptCount[0], 2u) << "the permission statuses came first";
+        coordinator->close(kind);
+    }
 }
 
 }  // namespace

@@ -147,6 +147,15 @@ TEST(FlyoutGeometry, SmallScreensShrinkOrLetTheUpperBoundWin) {
     EXPECT_EQ(notificationsFlyoutFrame({{0, 0}, {300, 40}}, 48, {380, 720}), (Rect{{0, 48}, {300, 0}}));
 }
 
+TEST(FlyoutGeometry, MenusNextToTheirAnchorStayEightPointsInsideTheBounds) {
+    const Rect bounds{{0, 0}, {1440, 900}};
+    EXPECT_EQ(popupFrameNearAnchor({{100, 40}, {24, 24}}, {200, 180}, bounds), (Rect{{100, 64}, {200, 180}}));
+    EXPECT_EQ(popupFrameNearAnchor({{1400, 860}, {24, 24}}, {200, 180}, bounds),
+              (Rect{{1232, 680}, {200, 180}}));
+    EXPECT_EQ(contextMenuFrameNearAnchor({{100, 40}, {40, 40}}, {240, 160}, bounds),
+              (Rect{{8, 80}, {240, 160}}));
+}
+
 TEST(ScreenLookup, FindsScreensByNumberAndByPoint) {
     std::vector<Screen> screens = {
         sim::SimScreens::make(1, {{0, 0}, {1440, 900}}),

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The real quorvantile binary on the built-in scenario, its flyouts driven with synthetic input on
+the current (virtual) X display.
+
+A click on the taskbar's start button opens the start panel at its frame above the taskbar; once its
+grace period is over, a click on the bare desktop (another application, as far as the shell knows)
+closes it, and the taskbar's page hears "window.close". A click on the search button opens search,
+and Escape typed into it closes it. The X server's own window list is the judge of what is shown.
+
+    shell_flyouts.py BINARY [SCREENSHOT_DIR]     (run by ctest under tests/gui/with-xvfb)
+
+With SCREENSHOT_DIR, pictures of the start menu and of the calendar open over the taskbar are
+written there (start-menu.png, calendar.png).
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_end_to_end import Shell, check, root_size, run_shell  # noqa: E402
+import shell_end_to_end  # noqa: E402
+
+BUTTONS_SCRIPT = r"""
+(() => {
+  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+  window.qvt.onEvent('window.close', (payload) => report({ event: 'closed', window: payload.window }));
+  const rect = (selector) => {
+    const r = document.querySelector(selector).getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  };
+  report({ event: 'buttons', start: rect('.taskbar-start'), search: rect('.taskbar-search'),
+           calendar: rect('.taskbar-calendar') });
+})();
+"""
+
+# Start, search and calendar at their default sizes on a 1920 x 1080 screen with a 48-point taskbar.
+START_SIZE = (680, 720)
+SEARCH_SIZE = (750, 550)
+CALENDAR_SIZE = (750, 450)
+
+
+def viewable_windows():
+    """Mapped top-level windows as (x, y, width, height) in X coordinates (origin top left)."""
+    text = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    shown = []
+    for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", text, re.M):
+        xid, w, h, x, y = match.group(1), *map(int, match.groups()[1:])
+        state = subprocess.run(["xwininfo", "-id", xid], capture_output=True, text=True).stdout
+        if "IsViewable" in state:
+            shown.append((x, y, w, h))
+    return shown
+
+
+def window_of_size(size):
+    return [w for w in viewable_windows() if (w[2], w[3]) == size]
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True)
+
+
+def click_at(x, y):
+    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+    xdotool("click", "1")
+
+
+def center_on_screen(button, taskbar_frame, screen_height):
+    """The X root coordinates of a button's centre, from its rectangle in the taskbar's page."""
+    x = taskbar_frame["x"] + button["x"] + button["width"] / 2
+    top_of_taskbar = screen_height - (taskbar_frame["y"] + taskbar_frame["height"])
+    return x, top_of_taskbar + button["y"] + button["height"] / 2
+
+
+def closed_windows(shell):
+    return [e.get("window") for e in shell.status().get("automation", []) if e.get("event") == "closed"]
+
+
+def screenshot(directory, name):
+    if directory:
+        xdotool("mousemove", "--sync", "960", "200")  # no tooltip in the picture
+        subprocess.run(["import", "-window", "root", os.path.join(directory, name)], check=True)
+
+
+def run(shell, width, height, screenshot_dir):
+    shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
+    buttons = shell.wait_for("the taskbar's buttons", lambda: shell.automation_event("buttons"))
+    taskbar = buttons["taskbarFrames"][0]["frame"]
+    band = taskbar["height"]
+
+    # Start opens at its frame on top of the taskbar band, at the screen's left edge.
+    click_at(*center_on_screen(buttons["start"], taskbar, height))
+    start = shell.wait_for("the start panel", lambda: window_of_size(START_SIZE))
+    check(start[0][:2] == (0, height - band - START_SIZE[1]), f"start stands on the taskbar at the left: {start}")
+    opened_at = time.monotonic()
+    if screenshot_dir:
+        shell.wait_for("the start page to paint", lambda: time.monotonic() - opened_at > 2.5)
+    screenshot(screenshot_dir, "start-menu.png")
+
+    # A click elsewhere within the grace period leaves it open; afterwards it closes it.
+    shell.wait_for("the start panel's grace period", lambda: time.monotonic() - opened_at > 1.2)
+    click_at(width / 2, height / 3)
+    shell.wait_for("start to close on a desktop click", lambda: not window_of_size(START_SIZE))
+    check(True, "a click on the desktop closed start")
+    shell.wait_for("the taskbar's page to hear of it", lambda: "start" in closed_windows(shell))
+
+    # Search opens centred above the band; Escape in its page closes it.
+    click_at(*center_on_screen(buttons["search"], taskbar, height))
+    search = shell.wait_for("the search panel", lambda: window_of_size(SEARCH_SIZE))
+    check(search[0][1] == height - band - SEARCH_SIZE[1], f"search stands on the taskbar: {search}")
+    searched_at = time.monotonic()
+    shell.wait_for("search to take the keyboard", lambda: time.monotonic() - searched_at > 1.0)
+    xdotool("key", "Escape")
+    shell.wait_for("Escape to close search", lambda: not window_of_size(SEARCH_SIZE))
+    shell.wait_for("the taskbar's page to hear search close", lambda: "search" in closed_windows(shell))
+
+    # The clock opens the calendar on top of it, kept on the screen: at the right edge, on the band.
+    click_at(*center_on_screen(buttons["calendar"], taskbar, height))
+    on_clock = (width - CALENDAR_SIZE[0], height - band - CALENDAR_SIZE[1])
+    calendar = shell.wait_for("the calendar at its clock",
+                              lambda: [w for w in window_of_size(CALENDAR_SIZE) if w[:2] == on_clock])
+    check(len(calendar) == 1, f"the calendar stands on the clock at the right edge: {calendar}")
+    if screenshot_dir:
+        shown_at = time.monotonic()
+        shell.wait_for("the calendar's page to paint", lambda: time.monotonic() - shown_at > 1.5)
+    screenshot(screenshot_dir, "calendar.png")
+
+
+def main():
+    width, height = root_size()
+    screenshot_dir = sys.argv[2] if len(sys.argv) > 2 else None
+    run_shell(lambda shell: run(shell, width, height, screenshot_dir),
+              automation_script=BUTTONS_SCRIPT, screenshot=False)
+    print(f"{shell_end_to_end.passed} passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,42 @@
+// The stand-in flyouts' own logic, run in Node.js: the calendar's month grid and what a click on a
+// taskbar button does.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../webui');
+globalThis.window = new EventTarget();
+
+const { monthGrid } = await import(pathToFileURL(path.join(webui, 'js/calendar.js')));
+const { createFlyoutToggle, REOPEN_GUARD_MS } = await import(pathToFileURL(path.join(webui, 'js/flyoutToggle.js')));
+
+test('December 2026 starts on a Tuesday and today is marked once', () => {
+  const weeks = monthGrid(2026, 11, new Date(2026, 11, 13));
+  assert.equal(weeks.length, 5);
+  assert.deepEqual(weeks[0].slice(0, 2).map((d) => [d.day, d.inMonth]), [[30, false], [1, true]]);
+  const today = weeks.flat().filter((d) => d.isToday);
+  assert.deepEqual(today, [{ day: 13, inMonth: true, isToday: true }]);
+  assert.ok(weeks.every((week) => week.length === 7));
+  assert.deepEqual(weeks[4].slice(-4).map((d) => [d.day, d.inMonth]), [[31, true], [1, false], [2, false], [3, false]]);
+});
+
+test('a month that starts on a Monday has no leading days; another month marks no today', () => {
+  const weeks = monthGrid(2026, 5, new Date(2026, 11, 13));  // June 2026
+  assert.deepEqual([weeks[0][0].day, weeks[0][0].inMonth], [1, true]);
+  assert.ok(weeks.flat().every((d) => !d.isToday));
+});
+
+test('a button opens its flyout, closes it when open, and does not reopen what its own click closed', () => {
+  let clock = 1000;
+  const toggle = createFlyoutToggle(() => clock);
+  assert.equal(toggle.click('start'), 'open');
+  assert.equal(toggle.click('start'), 'close');
+  assert.equal(toggle.click('calendar'), 'open');
+  toggle.closed('calendar');           // the native side closed it on the same click
+  assert.equal(toggle.click('calendar'), 'none');
+  clock += REOPEN_GUARD_MS;
+  assert.equal(toggle.click('calendar'), 'open');
+  toggle.closed('search');             // another flyout's close leaves this one open
+  assert.equal(toggle.open, 'calendar');
+});

@@ -1,0 +1,64 @@
+// The small popups that list what the native side reports: notifications, input languages, the
+// tray's applications, one application's windows and the taskbar's overflow.
+
+import { call, onEvent } from './bridge.js';
+import { element, fillFromBridge, mountFlyout } from './flyout.js';
+
+function row(text, detail) {
+  const item = element('div', 'flyout-row');
+  item.append(element('span', 'flyout-row-title', text));
+  if (detail) item.append(element('span', 'flyout-row-detail', detail));
+  return item;
+}
+
+export function renderNotifications(root) {
+  const list = element('div', 'flyout-list');
+  const panel = mountFlyout(root, 'notifications', 'Notifications', list);
+  // The native side asks first, so the page can play its closing transition.
+  onEvent('window.closeRequested', () => panel.classList.add('is-closing'));
+  fillFromBridge(list, 'notifications.list',
+    (result) => ((result && result.items) || []).map((n) => row(n.title || n.appName, n.body)), 'No new notifications');
+}
+
+export function renderLanguage(root) {
+  const list = element('div', 'flyout-list');
+  mountFlyout(root, 'language', 'Input language', list);
+  fillFromBridge(list, 'language.sources',
+    (result) => ((result && result.sources) || []).map((s) => row(s.name, s.shortName)), 'No input sources');
+}
+
+export function renderTray(root) {
+  const list = element('div', 'flyout-list');
+  mountFlyout(root, 'tray', null, list);
+  fillFromBridge(list, 'tray.items',
+    (result) => ((result && result.overflow) || []).map((app) => row(app.name)), 'Nothing hidden');
+}
+
+// The windows of one application, as the taskbar asked for them ("taskbar.appWindows.open"). Which
+// windows there are comes from the taskbar's window list; until it lists them the popup shows the
+// window numbers it was given.
+export function renderTaskbarAppWindows(root) {
+  const title = element('h1', 'panel-title', 'Windows');
+  const list = element('div', 'flyout-list');
+  mountFlyout(root, 'taskbarAppWindows', null, title, list);
+  const show = (target) => {
+    if (!target || !target.bundleId) return;
+    title.textContent = target.bundleId;
+    const ids = Array.isArray(target.windowIds) ? target.windowIds : [];
+    list.replaceChildren(...(ids.length ? ids.map((id) => row(`Window ${id}`)) : [element('p', 'flyout-note', 'All windows')]));
+  };
+  onEvent('taskbar.appWindowsTargetChanged', show);
+  call('taskbar.appWindows.context').then(show).catch(() => {});
+}
+
+// The taskbar items that did not fit; the popup reports the height its content needs.
+export function renderTaskbarOverflow(root) {
+  const list = element('div', 'flyout-list');
+  const panel = mountFlyout(root, 'taskbarOverflow', 'More', list);
+  const show = (ids) => {
+    list.replaceChildren(...(ids.length ? ids.map((id) => row(id)) : [element('p', 'flyout-note', 'Everything fits')]));
+    call('taskbar.overflow', { open: true, height: Math.ceil(panel.scrollHeight) }).catch(() => {});
+  };
+  onEvent('taskbar.centerOverflowChanged', (payload) => show((payload && payload.ids) || []));
+  call('taskbar.centerOverflow.snapshot').then((result) => show((result && result.ids) || [])).catch(() => show([]));
+}
