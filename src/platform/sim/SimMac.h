@@ -23,9 +23,12 @@
 #include "platform/sim/SimAppleScript.h"
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimCalendar.h"
+#include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
+#include "platform/sim/SimInputSources.h"
+#include "platform/sim/SimMediaPlayers.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
@@ -69,6 +72,12 @@ public:
     SimScreens screens{runtime};
     SimPanels panels{runtime, screens, files};
     SimAlerts alerts;
+    SimChildProcesses children{runtime};
+    SimMediaPlayers mediaPlayers{appleScript};
+    SimInputSources inputSources;
+
+    // The media keys reach the simulated players.
+    MediaKeys& mediaKeys() { return mediaPlayers; }
 
 private:
     void installSystemTools();
