@@ -59,6 +59,12 @@ AppleScriptOutcome SimMediaPlayers::respond(const std::string& identifier, const
         if (player.isPlaying) lastPlayed_ = identifier;
         return AppleScriptOutcome{};
     }
+    if (source.find("player state") == std::string::npos) {
+        // Anything else a player is asked gets the answer any application gives.
+        AppleScriptOutcome outcome;
+        if (source.find("get name") != std::string::npos) outcome.result = identifier == kSpotify ? "Spotify" : "Music";
+        return outcome;
+    }
     if (auto it = scriptAnswers_.find(identifier); it != scriptAnswers_.end())
         return AppleScriptOutcome{AppleScriptOutcome::Kind::succeeded, it->second, {}, {}};
     return AppleScriptOutcome{AppleScriptOutcome::Kind::succeeded, describe(identifier, player), {}, {}};
