@@ -88,10 +88,12 @@ XkbInputSources::XkbInputSources(std::unique_ptr<Connection> connection)
 
 XkbInputSources::~XkbInputSources() = default;
 
-void XkbInputSources::dispatchEvents() {
+void XkbInputSources::dispatchEvents() const {
     auto* display = connection_->display;
     bool changed = false;
-    while (XPending(display) > 0) {
+    // Round trips of our own calls may have queued events already, which the connection's file
+    // descriptor no longer shows; those are taken first.
+    while (XEventsQueued(display, QueuedAfterReading) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         changed = true;
@@ -134,6 +136,7 @@ std::vector<InputSourceRecord> XkbInputSources::enabledKeyboardSources() const {
         }
     }
     XkbFreeKeyboard(keyboard, 0, True);
+    dispatchEvents();
     return records;
 }
 
@@ -146,6 +149,7 @@ std::optional<InputSourceRecord> XkbInputSources::sourceWithId(const std::string
 std::optional<std::string> XkbInputSources::currentKeyboardSourceId() const {
     XkbStateRec state{};
     if (XkbGetState(connection_->display, XkbUseCoreKbd, &state) != Success) return std::nullopt;
+    dispatchEvents();
     auto sources = enabledKeyboardSources();
     if (state.locked_group >= sources.size()) return std::nullopt;
     return sources[state.locked_group].id;
@@ -162,6 +166,7 @@ int XkbInputSources::selectSource(const std::string& id) {
         if (!XkbLockGroup(connection_->display, XkbUseCoreKbd, static_cast<unsigned>(group)))
             return kParamErr;
         XSync(connection_->display, False);
+        dispatchEvents();
         return 0;
     }
     return kParamErr;

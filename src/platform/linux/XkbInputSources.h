@@ -41,7 +41,7 @@ public:
 private:
     struct Connection;
     explicit XkbInputSources(std::unique_ptr<Connection> connection);
-    void dispatchEvents();
+    void dispatchEvents() const;
 
     std::unique_ptr<Connection> connection_;
     std::shared_ptr<std::map<int, std::pair<DispatchQueue*, std::shared_ptr<std::function<void()>>>>>
