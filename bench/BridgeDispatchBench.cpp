@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/BridgeMethodTable.h"
+#include "app/entry/CoordinatorFactory.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/sim/SimMac.h"
@@ -12,7 +13,7 @@ namespace qvt {
 namespace {
 
 void BM_TableLookup(benchmark::State& state) {
-    const auto& table = BridgeMethodTable::standard();
+    const BridgeMethodTable table;
     const auto rows = table.rows();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -23,7 +24,7 @@ void BM_TableLookup(benchmark::State& state) {
 BENCHMARK(BM_TableLookup);
 
 void BM_TableLookupUnknown(benchmark::State& state) {
-    const auto& table = BridgeMethodTable::standard();
+    const BridgeMethodTable table;
     for (auto _ : state) benchmark::DoNotOptimize(table.find("notifications.clearAll"));
 }
 BENCHMARK(BM_TableLookupUnknown);
@@ -35,7 +36,10 @@ void request(benchmark::State& state, const char* body) {
     auto permissions = PermissionCenter::create({mac.runtime, mac.log, mac.preferences, mac.accessibility,
                                                  mac.windowServer, mac.screenCapture, mac.calendar,
                                                  mac.appleScript, mac.workspace, mac.files});
-    auto app = AppDelegate::create({mac.platform(), store, *permissions, nullptr, [](bool) {}});
+    WindowRegistry registry;
+    auto app =
+        AppDelegate::create({mac.platform(), store, *permissions,
+                             makeCoordinatorFactory({mac.platform(), registry, *permissions}), [](bool) {}});
     app->applicationDidFinishLaunching();
     auto view = std::make_shared<sim::FakeWebView>();
     app->bridge()->addWebView(view);

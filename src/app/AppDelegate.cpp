@@ -2,10 +2,6 @@
 
 #include <utility>
 
-#include "app/WindowCoordinatorAdapter.h"
-#include "foundation/webview/WebViewHost.h"
-#include "panels/WindowCoordinator.h"
-
 namespace qvt {
 
 namespace {
@@ -35,24 +31,17 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       makeWindowCoordinator_(std::move(dependencies.makeWindowCoordinator)),
       replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
       logger_(platform_.log, "AppDelegate"),
-      settingsChanged_(
-          "settings.changed",
-          [](const SettingsSnapshot& snapshot) { return std::optional(settingsSnapshotPayload(snapshot)); }),
+      settingsChanged_("settings.changed",
+                       [](const SettingsSnapshot& snapshot) {
+                           return std::optional(SettingsRequestHandlers::settingsSnapshotPayload(snapshot));
+                       }),
       iconCache_(AppIconCache::create(
           {platform_.runtime, platform_.log, platform_.bundles, platform_.fileSystem, platform_.images})),
       // The debouncer is a member, so its pending refresh dies with the delegate.
       iconRefresh_(platform_.runtime.mainQueue(),
                    [this](std::set<std::string> paths) { republishForChangedIcons(paths); }),
-      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log),
-      searchLogger_(platform_.log, "Search"),
-      appActivateLogger_(platform_.log, "AppActivate") {
-    Runtime& runtime = platform_.runtime;
-    appActivateQueue_ =
-        runtime.makeSerialQueue("com.quorvantile.macos.appActivate", QualityOfService::userInitiated);
-    taskbarWindowActionQueue_ = runtime.makeSerialQueue("com.quorvantile.macos.taskbarwindow.actions",
-                                                        QualityOfService::userInitiated);
-    spotlightAppSearchQueue_ = runtime.makeSerialQueue("com.quorvantile.macos.search.apps.spotlight",
-                                                       QualityOfService::userInitiated);
+      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log) {
+    buildRequestHandlers();
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -80,44 +69,13 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::makeBridgeAndCoordinator() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
-    if (!makeWindowCoordinator_) makeWindowCoordinator_ = standardCoordinatorFactory();
-    windowCoordinator_ = makeWindowCoordinator_(LaunchContext{
-        bridge_, settingsStore_, [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
-            if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
-        }});
+    if (makeWindowCoordinator_) {
+        windowCoordinator_ = makeWindowCoordinator_(LaunchContext{
+            bridge_, settingsStore_, [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+                if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
+            }});
+    }
     if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
-}
-
-AppDelegate::CoordinatorFactory AppDelegate::standardCoordinatorFactory() {
-    // Every page learns the permission statuses when it loads; the centre outlives the delegate.
-    PermissionCenter& permissions = permissionCenter_;
-    auto permissionStatuses = [&permissions] {
-        std::vector<std::pair<std::string, std::string>> statuses;
-        for (const auto& [kind, status] : permissions.allStatuses()) {
-            statuses.emplace_back(rawValue(kind), rawValue(status));
-        }
-        return statuses;
-    };
-    return
-        [platform = platform_, permissionStatuses, &registry = windowRegistry_](const LaunchContext& launch) {
-            auto host = WebViewHost::create(platform.webViews, platform.runtime, platform.log,
-                                            platform.bundles, registry);
-            auto coordinator = WindowCoordinator::create({
-                .bridge = launch.bridge,
-                .webViewHost = std::move(host),
-                .settingsStore = launch.settingsStore,
-                .runtime = platform.runtime,
-                .log = platform.log,
-                .screens = platform.screens,
-                .panels = platform.panels,
-                .resourcePath = platform.bundles.mainBundle().resourcePath,
-                .onWebViewReady = launch.onWebViewLoaded,
-                .permissionStatuses = permissionStatuses,
-                .registry = registry,
-            });
-            return std::make_shared<WindowCoordinatorAdapter>(std::move(coordinator), platform.panels,
-                                                              platform.log);
-        };
 }
 
 bool AppDelegate::environmentSwitch(const char* name, std::optional<bool>& cache) {
@@ -134,9 +92,7 @@ bool AppDelegate::nowPlayingEnabled() {
 }
 
 void AppDelegate::debugOpenCalendar() {
-    if (!windowCoordinator_) return;
-    windowCoordinator_->open(WindowCase::calendar, nullptr);
-    windowCoordinator_->bringToFront(WindowCase::calendar);
+    if (windowCoordinator_) windowCoordinator_->openInFront(WindowCase::calendar);
 }
 
 void AppDelegate::webViewDidLoad(WindowCase kind, const std::shared_ptr<WebView>& webView) {
@@ -183,22 +139,6 @@ void AppDelegate::sendSettingsNavigation(const SettingsNavigation& navigation,
         return;
     }
     bridge_->sendEvent("settings.navigate", settingsNavigationPayload(navigation), *target);
-}
-
-void AppDelegate::performOnTaskbarWindowActionQueue(Task action) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    DispatchQueue& main = platform_.runtime.mainQueue();
-    taskbarWindowActionQueue_->async([weak, &main, action = std::move(action)] {
-        if (weak.expired()) return;
-        action();
-        main.async([weak] {
-            if (auto self = weak.lock()) self->refreshTaskbarWindowsNow();
-        });
-    });
-}
-
-void AppDelegate::refreshTaskbarWindowsNow() {
-    // Not part of this build yet: the window list, which refreshes itself here after a window action.
 }
 
 }  // namespace qvt

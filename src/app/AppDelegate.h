@@ -4,25 +4,27 @@
 //       .platform = platform,
 //       .settingsStore = settingsStore,
 //       .permissionCenter = *permissionCenter,
+//       .makeWindowCoordinator = makeCoordinatorFactory({...}),   // app/entry: the one composition
 //       .replyToApplicationShouldTerminate = [&](bool quit) { if (quit) loop.quit(0); },
-//   });                                        // no factory: the real window coordinator at launch
+//   });
 //   app->applicationDidFinishLaunching();      // once the main loop runs
 //   ...
 //   switch (app->applicationShouldTerminate()) { ... }   // a quit request (menu, Cmd-Q)
 //   int status = app->handleTerminationSignal(SIGTERM);  // SIGTERM or SIGINT, on the main loop
 //   app->applicationWillTerminate();                     // the last call before the process ends
 //
-// It owns the bridge and the window coordinator (both made at launch), the icon cache and the Dock
-// integration. It answers every bridge request through one dispatcher (a table of the 72 methods),
-// turns settings changes and provider callbacks into events for the web application, starts the
-// core services once the first taskbar has loaded, and ends the process in order, putting the Dock
-// back when the settings say so.
+// It owns the bridge and the window coordinator (both made at launch), the icon cache, the Dock
+// integration and the request handlers, which it builds by area with the services each needs. Every
+// bridge request goes through one dispatcher (a table of the 72 methods, each bound by its area); the
+// publishers turn settings changes and provider callbacks into events for the web application. It
+// starts the core services once the first taskbar has loaded, and ends the process in order, putting
+// the Dock back when the settings say so.
 //
 // Ownership: the process entry owns the one AppDelegate through a shared_ptr (made by `create`).
 // Every closure it hands to the bridge, the coordinator, a queue or a timer holds it weakly and does
 // nothing once it is gone; the bridge's handler then answers "bridge_unavailable".
 //
-// Thread affinity: main queue only, except the work it posts to its own serial queues.
+// Thread affinity: main queue only.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +33,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/AppEvents.h"
 #include "app/AppWindowCoordinator.h"
-#include "app/BridgeCall.h"
+#include "app/BridgeMethodTable.h"
 #include "app/IconRefreshDebouncer.h"
+#include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
+#include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/bridge/WebUIBridge.h"
@@ -46,7 +52,6 @@
 #include "foundation/settings/SettingsSnapshot.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/windows/WindowCase.h"
-#include "foundation/windows/WindowRegistry.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Runtime.h"
@@ -55,7 +60,7 @@
 
 namespace qvt {
 
-class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate final : public std::enable_shared_from_this<AppDelegate>, public AppEvents {
 public:
     // A request to show the settings window at a tab, with a search query or at an anchor.
     struct SettingsNavigation {
@@ -88,8 +93,8 @@ public:
         Platform platform;
         SettingsStore& settingsStore;
         PermissionCenter& permissionCenter;
-        // Makes the window coordinator (and the web-view host it keeps) at launch; when empty, the
-        // real coordinator over the platform's panels, screens and web views.
+        // Makes the window coordinator (and the web-view host it keeps) at launch. Without one, or
+        // when it makes none, every bridge request is answered "coordinator_unavailable".
         CoordinatorFactory makeWindowCoordinator;
         // The application object's answer to a quit that `applicationShouldTerminate` held ("later"):
         // true to quit now, false to keep running. Called on the main queue.
@@ -109,21 +114,33 @@ public:
     // settings. Call once, on the main queue, after the main loop has started.
     void applicationDidFinishLaunching();
     // A quit request. Asks the user first when the settings want the Dock restored with confirmation
-    // and the Dock is held; the answer then comes through `replyToApplicationShouldTerminate`.
+    // and the Dock is held; the answer then comes through `replyToApplicationShouldTerminate` once
+    // the user has answered, while the main queue keeps running. A second quit while the question is
+    // pending waits for the same answer.
     TerminateReply applicationShouldTerminate();
     // The last call before the process ends: restores the Dock once, as the settings say.
     void applicationWillTerminate();
-    // SIGTERM or SIGINT, delivered on the main queue (never in signal context). Restores the Dock
-    // once, without asking, as the settings say, and answers the status the process must exit with
+    // SIGTERM or SIGINT, delivered on the main queue (never in signal context). Takes a pending quit
+    // question off the screen unanswered, restores the Dock once, without asking, as the settings
+    // say, and answers the status the process must exit with
     // (always 0). The caller then ends the process in order: it stops the main loop, joins worker
     // threads and flushes preferences.
     [[nodiscard]] int handleTerminationSignal(int signal);
 
     // ---- the bridge ----
 
-    // The dispatcher: every bridge request, with the web view that sent it (may be empty). Always
-    // answers, with the request's id.
-    BridgeResponse handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView);
+    // The dispatcher: every bridge request, with the web view that sent it (may be empty). Answers
+    // through the reply, with the request's id: "coordinator_unavailable" without a coordinator,
+    // "unsupported" for an unknown method, "not_available" for a method whose area is not built yet,
+    // else whatever the method's handler answers.
+    void handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView,
+                             BridgeReply reply);
+    // Runs a method as a native menu row standing for it does: with a fresh request id and the
+    // payload, exactly as if the web application had asked (events included), and nobody reading
+    // the answer.
+    void callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
+                             const std::shared_ptr<WebView>& webView = nullptr);
+    const BridgeMethodTable& requestTable() const { return requestTable_; }
 
     // The window coordinator's web-view-loaded callback.
     void webViewDidLoad(WindowCase kind, const std::shared_ptr<WebView>& webView);
@@ -133,24 +150,10 @@ public:
     void sendSettingsNavigation(const SettingsNavigation& navigation,
                                 const std::shared_ptr<WebView>& webView = nullptr);
 
-    // Runs a window action on the serial window-action queue, then refreshes the window list on the
-    // main queue. Nothing runs once the delegate is gone.
-    void performOnTaskbarWindowActionQueue(Task action);
-
-    // ---- request handlers (also called directly by native menu rows) ----
-
-    BridgeResponse handleSettingsSnapshot(const BridgeCall& call);
-    BridgeResponse handleSettingsUpdate(const BridgeCall& call);
-
     // ---- events ----
 
-    // The settings JSON of a snapshot: eight keys, every field present.
-    static JSONValue::Object settingsSnapshotPayload(const SettingsSnapshot& snapshot);
-    void publishSettingsChanged(const SettingsSnapshot& snapshot);
-    void publishPermissionChanged(PermissionKind kind, PermissionStatus status);
-
-    // The permissions trackpad middle click still lacks, input monitoring first; empty when none.
-    std::vector<PermissionKind> missingMiddleClickPermissions();
+    void publishSettingsChanged(const SettingsSnapshot& snapshot) override;
+    void publishPermissionChanged(PermissionKind kind, PermissionStatus status) override;
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -181,27 +184,23 @@ public:
     static WebUIBridge::Handler receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp);
 
 private:
+    void buildRequestHandlers();
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
-    void showSecurityDialog(AppWindowCoordinator& coordinator);
-    std::optional<BridgeResponse> trackpadPermissionGate(const BridgeCall& call);
-    std::optional<BridgeResponse> windowPreviewPermissionGate(const BridgeCall& call);
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void debugOpenCalendar();
     void presentDockRestorePrompt();
+    void dockRestorePromptAnswered(std::optional<std::size_t> pressedButton);
     void restoreDockForTerminationIfNeeded();
     void flushPreferences();
-    void refreshTaskbarWindowsNow();
 
     bool environmentSwitch(const char* name, std::optional<bool>& cache);
-    CoordinatorFactory standardCoordinatorFactory();
     void makeBridgeAndCoordinator();
 
     Platform platform_;
     SettingsStore& settingsStore_;
     PermissionCenter& permissionCenter_;
-    WindowRegistry windowRegistry_;
     CoordinatorFactory makeWindowCoordinator_;
     std::function<void(bool)> replyToApplicationShouldTerminate_;
     Logger logger_;
@@ -215,15 +214,16 @@ private:
     IconRefreshDebouncer iconRefresh_;
 
     DockIntegrationController dockIntegrationController_;
-    Logger searchLogger_;
-    Logger appActivateLogger_;
-    std::shared_ptr<DispatchQueue> appActivateQueue_;
-    std::shared_ptr<DispatchQueue> taskbarWindowActionQueue_;
-    std::shared_ptr<DispatchQueue> spotlightAppSearchQueue_;
+
+    // The request handlers by area, then the table that refers to them.
+    std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
+    BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;
     std::optional<SettingsNavigation> pendingSettingsNavigation_;
     bool pendingDockRestoreQuitPrompt_ = false;
+    // The quit question while it is on screen; dropping it takes the question away unanswered.
+    std::unique_ptr<PresentedAlert> dockRestorePrompt_;
     DockRestoreDecision dockRestoreDecision_ = DockRestoreDecision::undecided;
     bool didRestoreDockForTermination_ = false;
     // Set once a termination signal was handled: the process is ending and asks nothing more.

@@ -1,35 +1,57 @@
-// The bridge request dispatcher of AppDelegate.
+// The bridge request dispatcher of AppDelegate, and the request handlers it is built with.
+#include <utility>
+
 #include "app/AppDelegate.h"
-#include "app/BridgeMethodTable.h"
 #include "platform/Check.h"
 
 namespace qvt {
 
+void AppDelegate::buildRequestHandlers() {
+    // Each area is built with the services it needs and binds its own rows; rows of areas not built
+    // yet stay unbound and are answered "not_available" by the dispatcher.
+    settingsRequests_ = std::make_unique<SettingsRequestHandlers>(SettingsRequestHandlers::Dependencies{
+        .settingsStore = settingsStore_,
+        .permissionCenter = permissionCenter_,
+        .accessibility = platform_.accessibility,
+        .windowServer = platform_.windowServer,
+        .screenCapture = platform_.screenCapture,
+        .dockIntegrationController = dockIntegrationController_,
+        .events = *this,
+    });
+    settingsRequests_->registerRows(requestTable_);
+}
+
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {
     return [weakApp = std::move(weakApp)](const BridgeRequest& request,
-                                          const std::shared_ptr<WebView>& webView) {
-        if (auto app = weakApp.lock()) return app->handleBridgeRequest(request, webView);
-        return BridgeResponse::failure(request.id, BridgeError{"bridge_unavailable", "Bridge not ready"});
+                                          const std::shared_ptr<WebView>& webView, BridgeReply reply) {
+        if (auto app = weakApp.lock()) return app->handleBridgeRequest(request, webView, std::move(reply));
+        std::move(reply).fail("bridge_unavailable", "Bridge not ready");
     };
 }
 
-BridgeResponse AppDelegate::handleBridgeRequest(const BridgeRequest& request,
-                                                const std::shared_ptr<WebView>& webView) {
+void AppDelegate::handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView,
+                                      BridgeReply reply) {
 #ifndef NDEBUG
     // Handlers touch panels, web views and the bridge, which live on the main queue only.
     QVT_CHECK(platform_.runtime.mainQueue().isCurrent());
 #endif
     if (!windowCoordinator_) {
-        return BridgeResponse::failure(
-            request.id, BridgeError{"coordinator_unavailable", "Window coordinator not ready"});
+        return std::move(reply).fail("coordinator_unavailable", "Window coordinator not ready");
     }
-    const BridgeMethodTable::Row* row = BridgeMethodTable::standard().find(request.type);
-    if (!row)
-        return BridgeResponse::failure(request.id, BridgeError{"unsupported", "Unsupported bridge message"});
+    const BridgeMethodTable::Row* row = requestTable_.find(request.type);
+    if (!row) return std::move(reply).fail("unsupported", "Unsupported bridge message");
     // The coordinator is held for the call, so a handler that closes the last panel cannot pull it away.
     std::shared_ptr<AppWindowCoordinator> coordinator = windowCoordinator_;
     BridgeCall call{request.id, row->name, request.payload, *coordinator, webView};
-    return row->handler(*this, call);
+    if (!row->handler) return std::move(reply).send(BridgeMethodTable::notAvailable(call));
+    row->handler(call, std::move(reply));
+}
+
+void AppDelegate::callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
+                                      const std::shared_ptr<WebView>& webView) {
+    BridgeRequest request{platform_.runtime.makeUUID(), std::string(method), std::move(payload)};
+    BridgeReply unread = BridgeReply::detached(request.id);
+    handleBridgeRequest(request, webView, std::move(unread));
 }
 
 }  // namespace qvt

@@ -1,7 +1,18 @@
-// The services AppDelegate starts when the web application's panels load.
+// The services AppDelegate starts when the web application's panels load, and its publishers.
 #include "app/AppDelegate.h"
 
 namespace qvt {
+
+void AppDelegate::publishSettingsChanged(const SettingsSnapshot& snapshot) {
+    settingsChanged_.publish(bridge_.get(), snapshot);
+}
+
+void AppDelegate::publishPermissionChanged(PermissionKind kind, PermissionStatus status) {
+    if (!bridge_) return;
+    bridge_->broadcastEvent("permission.changed",
+                            JSONValue::Object{{"permission", std::string(rawValue(kind))},
+                                              {"status", std::string(rawValue(status))}});
+}
 
 void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
@@ -13,14 +24,14 @@ void AppDelegate::startCoreServices() {
     // Middle click switched on in an earlier run but lacking a permission now: the security dialog
     // tells the user what to grant.
     if (settingsStore_.payload().trackpad.middleClick.enabled && windowCoordinator_ &&
-        !missingMiddleClickPermissions().empty()) {
-        showSecurityDialog(*windowCoordinator_);
+        !settingsRequests_->missingMiddleClickPermissions().empty()) {
+        windowCoordinator_->openInFront(WindowCase::securityDialog);
     }
 
     // Not part of this build yet: trackpad middle click, which takes its settings here, and, when
     // eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The warm-up builds its providers
-    // here on the main queue (LazyProvider) and hands only their indexing to the utility queue, so no
-    // provider is ever built from two threads.
+    // here on the main queue and hands only their indexing to the utility queue, so no provider is
+    // ever built from two threads.
 }
 
 void AppDelegate::startPanelServices(WindowCase, const std::shared_ptr<WebView>&) {

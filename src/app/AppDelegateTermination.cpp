@@ -39,8 +39,16 @@ void AppDelegate::presentDockRestorePrompt() {
     // A termination signal already restored the Dock and is ending the process; nobody is left to answer.
     if (isEndingForSignal_) return;
     platform_.panels.activateIgnoringOtherApps(true);
-    std::optional<std::size_t> pressed = platform_.alerts.runModal(dockRestoreAlert());
-    // A signal that arrived while the alert was up has already restored the Dock and ended the process.
+    dockRestorePrompt_ = platform_.alerts.present(
+        dockRestoreAlert(), [weak = weak_from_this()](std::optional<std::size_t> pressed) {
+            if (auto self = weak.lock()) self->dockRestorePromptAnswered(pressed);
+        });
+}
+
+void AppDelegate::dockRestorePromptAnswered(std::optional<std::size_t> pressed) {
+    dockRestorePrompt_.reset();
+    // A signal takes the question away before it ends the process, so an answer can no longer come
+    // from it; should one arrive all the same, the Dock is already restored and the process ending.
     if (isEndingForSignal_) return;
     pendingDockRestoreQuitPrompt_ = false;
     bool shouldTerminate = true;
@@ -63,6 +71,7 @@ void AppDelegate::applicationWillTerminate() {
 int AppDelegate::handleTerminationSignal(int signal) {
     logger_.info("termination signal=" + std::to_string(signal));
     isEndingForSignal_ = true;
+    dockRestorePrompt_.reset();
     restoreDockForTerminationIfNeeded();
     flushPreferences();
     return 0;

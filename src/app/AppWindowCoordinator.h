@@ -1,7 +1,6 @@
 // AppWindowCoordinator: the window coordinator as the application controller uses it.
 //
-//   coordinator.open(WindowCase::securityDialog, nullptr);
-//   coordinator.bringToFront(WindowCase::securityDialog);
+//   coordinator.openInFront(WindowCase::securityDialog);
 //   coordinator.relayoutWindows();
 //
 // The application controller reaches the panels only through these few operations, so its
@@ -40,6 +39,13 @@ public:
     // other applications, and the panel becomes key when it can, otherwise it is ordered front
     // regardless. False when no panel of that kind is open.
     virtual bool bringToFront(WindowCase kind) = 0;
+
+    // Opens the panel of a kind without a requesting web view and brings it to the front, as the
+    // security dialog and the calendar's debug switch are shown.
+    void openInFront(WindowCase kind) {
+        open(kind, nullptr);
+        bringToFront(kind);
+    }
 
     // Recomputes every panel's frame from the current settings and screens.
     virtual void relayoutWindows() = 0;

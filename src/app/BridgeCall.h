@@ -1,6 +1,6 @@
 // BridgeCall: one bridge request as a handler of the dispatcher sees it.
 //
-//   BridgeResponse AppDelegate::handleSettingsUpdate(const BridgeCall& call) {
+//   BridgeResponse SettingsRequestHandlers::handleSettingsUpdate(const BridgeCall& call) {
 //       auto path = requireString(call.payload, "path");
 //       if (!path) return call.fail(path.error());
 //       ...

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "panels/ScreenLookup.h"
+
 namespace qvt {
 
 namespace {
@@ -12,6 +14,18 @@ constexpr double kNotificationsCloseDelay = 0.32;
 
 std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies dependencies) {
     std::shared_ptr<WindowCoordinator> coordinator(new WindowCoordinator(std::move(dependencies)));
+    coordinator->taskbarAutoHide_ = TaskbarAutoHide::create({
+        .runtime = coordinator->runtime_,
+        .panels = coordinator->panels_,
+        .screens = coordinator->screens_,
+        .settingsStore = coordinator->settingsStore_,
+        .taskbarWindows = coordinator->taskbarWindows_,
+        .flyoutDisplayIds =
+            [weak = coordinator->weak_from_this()] {
+                auto self = weak.lock();
+                return self ? self->flyoutDisplayIds() : std::set<std::uint32_t>{};
+            },
+    });
     coordinator->startObservingScreens();
     return coordinator;
 }
@@ -29,43 +43,15 @@ WindowCoordinator::WindowCoordinator(Dependencies d)
       permissionStatuses_(std::move(d.permissionStatuses)),
       backdrops_(d.panels, d.log, std::move(d.resourcePath)) {}
 
+// The slots, the auto-hide and the screen observer let go of their monitors, observers, timer and
+// pending work as members; panels are not ordered out.
+WindowCoordinator::~WindowCoordinator() = default;
+
 void WindowCoordinator::startObservingScreens() {
-    screenObserver_ = screens_.addScreenParametersObserver([weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->relayoutWindows();
-    });
-}
-
-WindowCoordinator::~WindowCoordinator() {
-    if (screenObserver_) screens_.removeObserver(*screenObserver_);
-    for (auto* observer :
-         {&quickSettingsWindowObserver_, &languageWindowObserver_, &trayWindowObserver_,
-          &trayMenuWindowObserver_, &taskbarContextMenuWindowObserver_, &notificationsWindowObserver_}) {
-        removeWindowObserver(*observer);
-    }
-    for (auto* pair : {&languageMonitors_, &quickSettingsMonitors_, &searchMonitors_, &startMonitors_,
-                       &trayMenuMonitors_, &taskbarContextMenuMonitors_, &notificationsMonitors_,
-                       &calendarMonitors_, &taskbarAppWindowsMonitors_}) {
-        removeMonitors(*pair);
-    }
-    if (taskbarAppWindowsHoverMonitor_) panels_.removeMonitor(*taskbarAppWindowsHoverMonitor_);
-    taskbarAppWindowsHoverCloseWorkItem_.cancel();
-    removeMonitors(taskbarOverflowMonitors_);
-    notificationsCloseWorkItem_.cancel();
-    isNotificationsClosing_ = false;
-    taskbarAutoHideTimer_.reset();
-    taskbarAutoHideHideDeadlines_.clear();
-}
-
-void WindowCoordinator::removeMonitors(MonitorPair& pair) {
-    for (auto* token : {&pair.local, &pair.global}) {
-        if (*token) panels_.removeMonitor(**token);
-        token->reset();
-    }
-}
-
-void WindowCoordinator::removeWindowObserver(std::optional<ObserverToken>& observer) {
-    if (observer) panels_.removeObserver(*observer);
-    observer.reset();
+    screenObserver_ =
+        ScopedScreenObserver(screens_, screens_.addScreenParametersObserver([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->relayoutWindows();
+        }));
 }
 
 Result<void> WindowCoordinator::open(WindowCase windowCase, const std::shared_ptr<WebView>& requester) {
@@ -82,139 +68,85 @@ Result<void> WindowCoordinator::open(WindowCase windowCase, const std::shared_pt
 }
 
 void WindowCoordinator::close(WindowCase windowCase) {
-    if (windowCase != WindowCase::taskbar) {
-        closeFlyout(windowCase);
+    if (FlyoutSlot* slot = flyouts_.find(windowCase)) {
+        closeFlyout(windowCase, *slot);
         return;
     }
     isTaskbarOpen_ = false;
     for (auto& [display, panel] : taskbarWindows_) panel->panel().orderOut();
     taskbarWindows_.clear();
-    taskbarAutoHideTimer_.reset();
-    taskbarAutoHideHideDeadlines_.clear();
+    taskbarAutoHide_->stop(TaskbarAutoHide::Reveal::no);
 }
 
-void WindowCoordinator::closeFlyout(WindowCase windowCase) {
-    PanelRef* field = flyoutField(windowCase);
-    if (!field || !*field) return;
-    PanelRef panel = *field;
-
+void WindowCoordinator::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
+    if (!slot.panel) return;
     if (windowCase == WindowCase::notifications) {
-        // The page first plays its closing transition; the panel goes a moment later unless it is
-        // opened again meanwhile.
-        if (isNotificationsClosing_) return;
-        isNotificationsClosing_ = true;
-        if (auto webView = firstWebView(panel->panel())) {
-            bridge_->sendEvent("window.closeRequested", JSONValue::Object{{"window", "notifications"}},
-                               *webView);
-        }
-        notificationsCloseWorkItem_ =
-            runtime_.mainQueue().asyncAfter(kNotificationsCloseDelay, [weak = weak_from_this()] {
-                auto self = weak.lock();
-                if (!self || !self->notificationsWindow_) return;
-                self->notifyWindowClosed(WindowCase::notifications);
-                self->removeWindowObserver(self->notificationsWindowObserver_);
-                self->notificationsCloseWorkItem_.cancel();
-                self->isNotificationsClosing_ = false;
-                self->removeMonitors(self->notificationsMonitors_);
-                self->notificationsWindow_->panel().orderOut();
-                self->notificationsWindow_.reset();
-            });
+        closeNotifications(slot);
         return;
     }
-
     if (windowCase == WindowCase::start) {
-        logger_.debug(fmt::format("start window closing isVisible={} isKey={}", panel->panel().isVisible(),
-                                  panel->panel().isKeyWindow()));
+        const Panel& panel = slot.panel->panel();
+        logger_.debug(fmt::format("start window closing isVisible={} isKey={}", panel.isVisible(),
+                                  panel.isKeyWindow()));
     }
     notifyWindowClosed(windowCase);
-    switch (windowCase) {
-        case WindowCase::taskbarAppWindows:
-            removeMonitors(taskbarAppWindowsMonitors_);
-            if (taskbarAppWindowsHoverMonitor_) panels_.removeMonitor(*taskbarAppWindowsHoverMonitor_);
-            taskbarAppWindowsHoverMonitor_.reset();
-            taskbarAppWindowsHoverCloseWorkItem_.cancel();
-            break;
-        case WindowCase::taskbarOverflow: removeMonitors(taskbarOverflowMonitors_); break;
-        case WindowCase::start: removeMonitors(startMonitors_); break;
-        case WindowCase::search: removeMonitors(searchMonitors_); break;
-        case WindowCase::calendar: removeMonitors(calendarMonitors_); break;
-        case WindowCase::quickSettings:
-            removeWindowObserver(quickSettingsWindowObserver_);
-            removeMonitors(quickSettingsMonitors_);
-            break;
-        case WindowCase::language:
-            removeWindowObserver(languageWindowObserver_);
-            removeMonitors(languageMonitors_);
-            break;
-        case WindowCase::tray: removeWindowObserver(trayWindowObserver_); break;
-        default: break;
+    slot.release();
+}
+
+// The page first plays its closing transition; the panel goes a moment later unless it is opened
+// again meanwhile.
+void WindowCoordinator::closeNotifications(FlyoutSlot& slot) {
+    if (slot.isClosing()) return;
+    if (auto webView = firstWebView(slot.panel->panel())) {
+        bridge_->sendEvent("window.closeRequested", JSONValue::Object{{"window", "notifications"}}, *webView);
     }
-    panel->panel().orderOut();
-    field->reset();
-    switch (windowCase) {
-        case WindowCase::taskbarAppWindows:
-            taskbarAppWindowsTargetBundleIdValue_.reset();
-            taskbarAppWindowsTargetWindowIdsValue_.reset();
-            taskbarAppWindowsAnchorFrame_.reset();
-            taskbarAppWindowsButtonAnchorFrame_.reset();
-            break;
-        case WindowCase::taskbarOverflow:
-            taskbarOverflowAnchorFrame_.reset();
-            taskbarOverflowButtonAnchorFrame_.reset();
-            break;
-        case WindowCase::start: startButtonAnchorFrame_.reset(); break;
-        case WindowCase::search: searchButtonAnchorFrame_.reset(); break;
-        case WindowCase::quickSettings:
-            quickSettingsButtonAnchorFrame_.reset();
-            quickSettingsIsReady_ = false;
-            break;
-        case WindowCase::language:
-            languageAnchorFrame_.reset();
-            languageButtonAnchorFrame_.reset();
-            break;
-        case WindowCase::tray: trayAnchorFrame_.reset(); break;
-        default: break;
+    slot.pendingClose = runtime_.mainQueue().asyncAfter(kNotificationsCloseDelay, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->finishClosingNotifications();
+    });
+}
+
+void WindowCoordinator::finishClosingNotifications() {
+    FlyoutSlot& slot = *flyouts_.find(WindowCase::notifications);
+    if (!slot.panel) {
+        slot.pendingClose.cancel();
+        return;
     }
+    notifyWindowClosed(WindowCase::notifications);
+    slot.release();
 }
 
 WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,
                                                       const std::shared_ptr<WebView>& webView) const {
-    std::shared_ptr<Panel> hostWindow;
+    if (const FlyoutSlot* slot = flyouts_.find(windowCase)) return slot->panel;
     if (webView) {
+        std::shared_ptr<Panel> hostWindow;
         if (auto view = panels_.viewForWebView(webView)) hostWindow = (*view)->window();
-    }
-    if (windowCase == WindowCase::taskbar) {
-        if (hostWindow) {
-            for (const auto& [display, panel] : taskbarWindows_) {
-                if (panel->platformPanel() == hostWindow) return panel;
-            }
+        for (const auto& [display, panel] : taskbarWindows_) {
+            if (hostWindow && panel->platformPanel() == hostWindow) return panel;
         }
-        return taskbarWindowUnderMouse();
     }
-    const PanelRef* field = flyoutField(windowCase);
-    return field ? *field : nullptr;
+    return taskbarWindowUnderMouse();
 }
 
-WindowCoordinator::PanelRef* WindowCoordinator::flyoutField(WindowCase windowCase) {
-    return const_cast<PanelRef*>(std::as_const(*this).flyoutField(windowCase));
+void WindowCoordinator::updateTaskbarAutoHide() {
+    taskbarAutoHide_->update(isTaskbarOpen_);
 }
 
-const WindowCoordinator::PanelRef* WindowCoordinator::flyoutField(WindowCase windowCase) const {
-    switch (windowCase) {
-        case WindowCase::taskbar: return nullptr;
-        case WindowCase::taskbarAppWindows: return &taskbarAppWindowsWindow_;
-        case WindowCase::taskbarOverflow: return &taskbarOverflowWindow_;
-        case WindowCase::start: return &startWindow_;
-        case WindowCase::search: return &searchWindow_;
-        case WindowCase::calendar: return &calendarWindow_;
-        case WindowCase::quickSettings: return &quickSettingsWindow_;
-        case WindowCase::language: return &languageWindow_;
-        case WindowCase::tray: return &trayWindow_;
-        case WindowCase::notifications: return &notificationsWindow_;
-        case WindowCase::securityDialog: return &securityDialogWindow_;
-        case WindowCase::settings: return &settingsWindow_;
+std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {
+    std::vector<const PanelSlot*> shown;
+    for (const auto& [kind, slot] : flyouts_) {
+        if (kind != WindowCase::settings) shown.push_back(&slot);
     }
-    return nullptr;
+    for (const auto& [kind, menu] : contextMenus_) shown.push_back(&menu);
+
+    std::set<std::uint32_t> displays;
+    for (const PanelSlot* slot : shown) {
+        if (!slot->isVisible()) continue;
+        if (auto screen = slot->panel->panel().screen()) {
+            if (auto display = displayId(*screen)) displays.insert(*display);
+        }
+    }
+    return displays;
 }
 
 const TaskbarSettings& WindowCoordinator::taskbarSettings() const {

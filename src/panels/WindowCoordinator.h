@@ -16,9 +16,14 @@
 // matters, it is the one of the lowest display number. Settings are read each time an operation
 // runs, never cached, except that each taskbar panel remembers the theme it was built with.
 //
+// Each flyout kind has one slot (FlyoutSlots) with its panel while it is open, its anchors, the
+// monitors and observer installed for it and close work still to run; each context menu has one
+// too (ContextMenuSlots). Auto-hide is a TaskbarAutoHide of its own.
+//
 // The coordinator holds its panels strongly. Every closure it hands to a timer, monitor, observer or
-// panel holds it weakly and does nothing once it is gone; destroying it stops its timer, observers
-// and monitors (panels are not ordered out: they go with it).
+// panel holds it weakly and does nothing once it is gone. Monitors and observers are owning handles,
+// so destroying the coordinator removes every one of them and stops auto-hide; panels are not
+// ordered out: they go with it.
 //
 // Thread affinity: main queue only.
 #pragma once
@@ -31,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +46,10 @@
 #include "foundation/windows/WindowCase.h"
 #include "foundation/windows/WindowRegistry.h"
 #include "panels/BackdropContext.h"
+#include "panels/ContextMenuSlots.h"
+#include "panels/FlyoutSlots.h"
+#include "panels/PanelSlot.h"
+#include "panels/TaskbarAutoHide.h"
 #include "panels/TaskbarEventForwardingPanel.h"
 #include "platform/Log.h"
 #include "platform/Panels.h"
@@ -51,7 +61,7 @@ namespace qvt {
 
 class WindowCoordinator : public std::enable_shared_from_this<WindowCoordinator> {
 public:
-    using PanelRef = std::shared_ptr<TaskbarEventForwardingPanel>;
+    using PanelRef = qvt::PanelRef;
     using WebViewReady = std::function<void(WindowCase, const std::shared_ptr<WebView>&)>;
     // The permission statuses to push into a freshly loaded page, as (permission, status) raw values
     // in the order they are sent.
@@ -77,11 +87,6 @@ public:
     // Error codes of open().
     static constexpr std::string_view kWindowUnavailable = "window_unavailable";
     static constexpr std::string_view kNoDisplay = "no_display";
-
-    // Auto-hide timing.
-    static constexpr double kAutoHideInterval = 0.08;
-    static constexpr double kAutoHideTolerance = 0.02;
-    static constexpr double kAutoHideDelay = 0.25;
 
     static std::shared_ptr<WindowCoordinator> create(Dependencies dependencies);
     ~WindowCoordinator();
@@ -114,11 +119,8 @@ public:
     void syncTaskbarWindows();
     // Re-places everything after a settings or screen change.
     void relayoutWindows();
+    // Starts, stops or re-checks auto-hide after the taskbar opened or a setting changed.
     void updateTaskbarAutoHide();
-    void stopTaskbarAutoHide(bool reveal);
-    void startTaskbarAutoHideTimer();
-    void taskbarAutoHideTick();
-    void revealTaskbarWindows();
     // Display numbers of the screens that show a visible flyout or menu (not the settings window).
     std::set<std::uint32_t> flyoutDisplayIds() const;
     PanelRef taskbarWindowUnderMouse() const;
@@ -144,10 +146,7 @@ public:
     const std::map<std::uint32_t, PanelRef>& taskbarWindows() const { return taskbarWindows_; }
     const std::map<std::uint32_t, TaskbarTheme>& taskbarWindowThemes() const { return taskbarWindowThemes_; }
     const std::map<std::uint32_t, double>& taskbarOverflowHeights() const { return taskbarOverflowHeights_; }
-    const std::map<std::uint32_t, double>& taskbarAutoHideHideDeadlines() const {
-        return taskbarAutoHideHideDeadlines_;
-    }
-    bool hasTaskbarAutoHideTimer() const { return taskbarAutoHideTimer_ != nullptr; }
+    const TaskbarAutoHide& taskbarAutoHide() const { return *taskbarAutoHide_; }
 
 private:
     friend struct WindowCoordinatorProbe;
@@ -156,6 +155,8 @@ private:
     void startObservingScreens();
 
     // The factory's parts.
+    Result<PanelRef> makePanelOfClass(WindowCase windowCase, const Rect& contentRect);
+    void forwardTaskbarEvents(const PanelRef& panel);
     std::shared_ptr<View> makeContentView(WindowCase windowCase, const Rect& bounds,
                                           const std::shared_ptr<View>& webView);
     std::shared_ptr<View> makeTaskbarContent(const Rect& bounds, const std::shared_ptr<View>& webView);
@@ -166,27 +167,32 @@ private:
     void webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
 
     // Flyouts.
-    PanelRef* flyoutField(WindowCase windowCase);
-    const PanelRef* flyoutField(WindowCase windowCase) const;
     Result<void> showFlyout(WindowCase windowCase, const std::shared_ptr<WebView>& requester);
-    void placeFlyout(WindowCase windowCase, const PanelRef& panel, const std::shared_ptr<WebView>& requester,
-                     bool onRelayout);
-    void placeTaskbarAppWindows(const PanelRef& panel);
-    void placeTaskbarOverflow(const PanelRef& panel);
+    enum class Placing { onShow, onRelayout };
+    void placeFlyout(WindowCase windowCase, const FlyoutSlot& slot, const std::shared_ptr<WebView>& requester,
+                     Placing placing);
+    void placeOnScreen(const PanelRef& panel, const std::optional<Screen>& screen,
+                       Rect (*frameFor)(const Rect& screen, double reserved, Size size), Size size);
+    void placeTaskbarAppWindows(const FlyoutSlot& slot);
+    void placeTaskbarOverflow(const FlyoutSlot& slot);
     void applyTaskbarOverflowHeight(const PanelRef& panel);
-    void placeAnchoredPopup(const PanelRef& panel, const std::optional<Rect>& anchor, WindowCase windowCase);
+    // The height the overflow page asked for on the screen's display, when it asked for one.
+    std::optional<double> taskbarOverflowHeightOn(const Screen& screen) const;
+    void placeAnchoredPopup(const FlyoutSlot& slot, WindowCase windowCase);
     void placeSecurityDialog(const PanelRef& panel);
     void placeSettings(const PanelRef& panel, const std::optional<Screen>& screen);
+    void placeSettingsNear(const PanelRef& panel, const std::shared_ptr<WebView>& requester);
     void keepSettingsOnScreen(const PanelRef& panel);
     void bringForward(WindowCase windowCase, const PanelRef& panel);
-    void closeFlyout(WindowCase windowCase);
+    void closeFlyout(WindowCase windowCase, FlyoutSlot& slot);
+    void closeNotifications(FlyoutSlot& slot);
+    void finishClosingNotifications();
 
     // Taskbar.
     std::vector<Screen> taskbarTargetScreens() const;
     bool taskbarPanelStays(std::uint32_t display) const;
-    bool shouldShowTaskbar(std::uint32_t display, const PanelRef& panel, const Screen& screen, Point mouse,
-                           const std::set<std::uint32_t>& flyoutDisplays) const;
-    static void showTaskbarPanel(Panel& panel);
+    void rebuildTaskbarPanel(std::uint32_t display);
+    void removeTaskbarPanelsExcept(const std::set<std::uint32_t>& kept);
     std::optional<Screen> screenOfPanel(const PanelRef& panel) const;
     std::optional<Screen> firstTaskbarScreen() const;
     std::optional<Screen> mainOrFirstScreen() const;
@@ -210,80 +216,20 @@ private:
     // ---- taskbar state ----
     // Monotonic seconds of the last "taskbar.pointer" move; none sent yet.
     double taskbarNativePointerLastSentAt_ = -std::numeric_limits<double>::infinity();
+    bool isTaskbarOpen_ = false;
     std::map<std::uint32_t, PanelRef> taskbarWindows_;
     std::map<std::uint32_t, TaskbarTheme> taskbarWindowThemes_;
     std::map<std::uint32_t, double> taskbarOverflowHeights_;
+    // Not pruned when a display goes, unlike the overflow heights.
     std::map<std::uint32_t, std::vector<std::string>> taskbarCenterOverflowIdsByDisplayID_;
-    std::optional<std::string> taskbarAppWindowsTargetBundleIdValue_;
-    std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;
+    // Reads taskbarWindows_, so it is declared after it and goes first.
+    std::shared_ptr<TaskbarAutoHide> taskbarAutoHide_;
 
-    // ---- panels (a flyout's exists only while it is open) ----
-    PanelRef taskbarAppWindowsWindow_;
-    PanelRef taskbarOverflowWindow_;
-    PanelRef startWindow_;
-    PanelRef searchWindow_;
-    PanelRef calendarWindow_;
-    PanelRef quickSettingsWindow_;
-    PanelRef languageWindow_;
-    PanelRef trayWindow_;
-    PanelRef trayMenuWindow_;
-    std::shared_ptr<View> trayMenuHostingView_;
-    PanelRef taskbarContextMenuWindow_;
-    std::shared_ptr<View> taskbarContextMenuHostingView_;
-    PanelRef notificationsWindow_;
-    PanelRef securityDialogWindow_;
-    PanelRef settingsWindow_;
+    // ---- panels shown on demand ----
+    FlyoutSlots flyouts_;
+    ContextMenuSlots contextMenus_;
 
-    // ---- anchors (global coordinates) ----
-    std::optional<Rect> trayAnchorFrame_;
-    std::optional<Rect> startButtonAnchorFrame_;
-    double startIgnoreOutsideClicksUntil_ = 0;
-    std::optional<Rect> searchButtonAnchorFrame_;
-    std::optional<Rect> quickSettingsButtonAnchorFrame_;
-    double quickSettingsIgnoreOutsideClicksUntil_ = 0;
-    bool quickSettingsIsReady_ = false;
-    std::optional<Rect> taskbarAppWindowsAnchorFrame_;
-    std::optional<Rect> taskbarAppWindowsButtonAnchorFrame_;
-    std::optional<Rect> taskbarOverflowAnchorFrame_;
-    std::optional<Rect> taskbarOverflowButtonAnchorFrame_;
-    std::optional<Rect> languageAnchorFrame_;
-    std::optional<Rect> languageButtonAnchorFrame_;
-    bool isTaskbarOpen_ = false;
-
-    // ---- observers and monitors ----
-    std::optional<ObserverToken> screenObserver_;
-    std::optional<ObserverToken> quickSettingsWindowObserver_;
-    std::optional<ObserverToken> languageWindowObserver_;
-    std::optional<ObserverToken> trayWindowObserver_;
-    std::optional<ObserverToken> trayMenuWindowObserver_;
-    std::optional<ObserverToken> taskbarContextMenuWindowObserver_;
-    std::optional<ObserverToken> notificationsWindowObserver_;
-    struct MonitorPair {
-        std::optional<EventMonitorToken> local;
-        std::optional<EventMonitorToken> global;
-    };
-    // Removes both monitors of a pair, when present, and clears it.
-    void removeMonitors(MonitorPair& pair);
-    void removeWindowObserver(std::optional<ObserverToken>& observer);
-    MonitorPair languageMonitors_;
-    MonitorPair notificationsMonitors_;
-    ScopedTask notificationsCloseWorkItem_;
-    bool isNotificationsClosing_ = false;
-    MonitorPair trayMenuMonitors_;
-    MonitorPair taskbarContextMenuMonitors_;
-    MonitorPair calendarMonitors_;
-    MonitorPair quickSettingsMonitors_;
-    MonitorPair startMonitors_;
-    MonitorPair searchMonitors_;
-    MonitorPair taskbarAppWindowsMonitors_;
-    std::optional<EventMonitorToken> taskbarAppWindowsHoverMonitor_;
-    ScopedTask taskbarAppWindowsHoverCloseWorkItem_;
-    double taskbarAppWindowsHoverLastEvaluatedAt_ = 0;
-    MonitorPair taskbarOverflowMonitors_;
-
-    // ---- auto-hide ----
-    std::unique_ptr<RepeatingTimer> taskbarAutoHideTimer_;
-    std::map<std::uint32_t, double> taskbarAutoHideHideDeadlines_;
+    ScopedScreenObserver screenObserver_;
 };
 
 }  // namespace qvt

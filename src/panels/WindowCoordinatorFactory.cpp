@@ -31,51 +31,52 @@ Result<WindowCoordinator::PanelRef> WindowCoordinator::makeWindow(WindowCase win
                                                                   bool includeWebView) {
     const WindowSpec spec = registry_.spec(windowCase);
     const Rect contentRect{{0, 0}, spec.defaultSize};
-    std::uint64_t style = StyleMask::borderless;
-    Result<PanelRef> made = makeError(std::string(kWindowUnavailable), "Window not available");
-    if (isNonActivating(windowCase, taskbarSettings().nonActivating)) {
-        style = StyleMask::nonactivatingPanel;
-        if (auto panel = NonActivatingPanel::create(panels_, contentRect, style))
-            made = PanelRef(*panel);
-        else
-            made = panel.error();
-    } else {
-        if (windowCase == WindowCase::settings) style |= StyleMask::resizable;
-        if (auto panel = KeyablePanel::create(panels_, contentRect, style))
-            made = PanelRef(*panel);
-        else
-            made = panel.error();
-    }
+    auto made = makePanelOfClass(windowCase, contentRect);
     if (!made) {
         logger_.error(fmt::format("panel for {} not made: {}", rawValue(windowCase), made.error().message));
         return made;
     }
     PanelRef panel = *made;
-
-    if (windowCase == WindowCase::taskbar) {
-        panel->onTaskbarEvent = [weakSelf = weak_from_this(),
-                                 weakPanel =
-                                     std::weak_ptr<TaskbarEventForwardingPanel>(panel)](const Event& event) {
-            auto self = weakSelf.lock();
-            auto taskbarPanel = weakPanel.lock();
-            if (self && taskbarPanel) self->sendTaskbarPointerEvent(event, taskbarPanel);
-        };
-    }
+    if (windowCase == WindowCase::taskbar) forwardTaskbarEvents(panel);
     configurePanel(panel->panel(), windowCase, spec);
 
     std::shared_ptr<View> webView;
     if (includeWebView) {
-        auto made = makeWebViewFor(windowCase, contentRect);
-        if (!made) {
+        auto view = makeWebViewFor(windowCase, contentRect);
+        if (!view) {
             logger_.error(
-                fmt::format("web view for {} not made: {}", rawValue(windowCase), made.error().message));
-            return made.error();
+                fmt::format("web view for {} not made: {}", rawValue(windowCase), view.error().message));
+            return view.error();
         }
-        webView = *made;
+        webView = *view;
     }
     if (auto content = makeContentView(windowCase, contentRect, webView))
         panel->panel().setContentView(content);
     return panel;
+}
+
+Result<WindowCoordinator::PanelRef> WindowCoordinator::makePanelOfClass(WindowCase windowCase,
+                                                                        const Rect& contentRect) {
+    if (isNonActivating(windowCase, taskbarSettings().nonActivating)) {
+        auto panel = NonActivatingPanel::create(panels_, contentRect, StyleMask::nonactivatingPanel);
+        if (!panel) return panel.error();
+        return PanelRef(*panel);
+    }
+    std::uint64_t style = StyleMask::borderless;
+    if (windowCase == WindowCase::settings) style |= StyleMask::resizable;
+    auto panel = KeyablePanel::create(panels_, contentRect, style);
+    if (!panel) return panel.error();
+    return PanelRef(*panel);
+}
+
+void WindowCoordinator::forwardTaskbarEvents(const PanelRef& panel) {
+    panel->onTaskbarEvent = [weakSelf = weak_from_this(),
+                             weakPanel =
+                                 std::weak_ptr<TaskbarEventForwardingPanel>(panel)](const Event& event) {
+        auto self = weakSelf.lock();
+        auto taskbarPanel = weakPanel.lock();
+        if (self && taskbarPanel) self->sendTaskbarPointerEvent(event, taskbarPanel);
+    };
 }
 
 void WindowCoordinator::configurePanel(Panel& panel, WindowCase windowCase, const WindowSpec& spec) {

@@ -7,34 +7,26 @@ namespace qvt {
 
 void WindowCoordinator::relayoutWindows() {
     if (isTaskbarOpen_) syncTaskbarWindows();
-    if (taskbarAppWindowsWindow_) placeTaskbarAppWindows(taskbarAppWindowsWindow_);
-    if (taskbarOverflowWindow_) placeTaskbarOverflow(taskbarOverflowWindow_);
-    for (WindowCase windowCase :
-         {WindowCase::start, WindowCase::search, WindowCase::calendar, WindowCase::quickSettings,
-          WindowCase::language, WindowCase::tray, WindowCase::notifications, WindowCase::securityDialog,
-          WindowCase::settings}) {
-        if (const PanelRef& panel = *flyoutField(windowCase)) placeFlyout(windowCase, panel, nullptr, true);
+    for (const auto& [kind, slot] : flyouts_) {
+        if (slot.panel) placeFlyout(kind, slot, nullptr, Placing::onRelayout);
     }
-    if (isTaskbarOpen_) revealTaskbarWindows();
+    if (isTaskbarOpen_) taskbarAutoHide_->reveal();
 }
 
 Result<void> WindowCoordinator::showFlyout(WindowCase windowCase, const std::shared_ptr<WebView>& requester) {
     if (screens_.screens().empty()) {
         return makeError(std::string(kNoDisplay), "No display to show the panel on");
     }
-    if (windowCase == WindowCase::notifications) {
-        // Opening again interrupts a close that is still playing out.
-        notificationsCloseWorkItem_.cancel();
-        isNotificationsClosing_ = false;
-    }
-    PanelRef& field = *flyoutField(windowCase);
-    if (!field) {
+    FlyoutSlot& slot = *flyouts_.find(windowCase);
+    // Opening again interrupts a close that is still playing out.
+    if (windowCase == WindowCase::notifications) slot.pendingClose.cancel();
+    if (!slot.panel) {
         auto made = makeWindow(windowCase, true);
         if (!made) return made.error();
-        field = *made;
+        slot.panel = *made;
     }
-    PanelRef panel = field;
-    placeFlyout(windowCase, panel, requester, false);
+    PanelRef panel = slot.panel;
+    placeFlyout(windowCase, slot, requester, Placing::onShow);
     bringForward(windowCase, panel);
     return Result<void>::success();
 }
@@ -50,107 +42,98 @@ void WindowCoordinator::bringForward(WindowCase windowCase, const PanelRef& pane
     }
 }
 
-void WindowCoordinator::placeFlyout(WindowCase windowCase, const PanelRef& panel,
-                                    const std::shared_ptr<WebView>& requester, bool onRelayout) {
-    Panel& p = panel->panel();
+void WindowCoordinator::placeFlyout(WindowCase windowCase, const FlyoutSlot& slot,
+                                    const std::shared_ptr<WebView>& requester, Placing placing) {
+    const PanelRef& panel = slot.panel;
     const Size size = specSize(windowCase);
-    auto place = [&](const std::optional<Screen>& screen, auto frameFor) {
-        if (!screen) return;  // no screen: the panel keeps its frame
-        p.setFrame(frameFor(screen->frame, taskbarReservedHeight(*screen)), true);
-    };
     switch (windowCase) {
         case WindowCase::taskbar: return;
-        case WindowCase::taskbarAppWindows: placeTaskbarAppWindows(panel); return;
+        case WindowCase::taskbarAppWindows: placeTaskbarAppWindows(slot); return;
         case WindowCase::taskbarOverflow:
-            placeTaskbarOverflow(panel);
-            applyTaskbarOverflowHeight(panel);
+            placeTaskbarOverflow(slot);
+            if (placing == Placing::onShow) applyTaskbarOverflowHeight(panel);
             return;
-        case WindowCase::start:
-            place(startScreen(), [&](const Rect& s, double r) { return startFlyoutFrame(s, r, size); });
-            return;
-        case WindowCase::search:
-            place(flyoutScreen(panel),
-                  [&](const Rect& s, double r) { return searchFlyoutFrame(s, r, size); });
-            return;
+        case WindowCase::start: placeOnScreen(panel, startScreen(), startFlyoutFrame, size); return;
+        case WindowCase::search: placeOnScreen(panel, flyoutScreen(panel), searchFlyoutFrame, size); return;
         case WindowCase::calendar:
         case WindowCase::quickSettings:
-            place(flyoutScreen(panel),
-                  [&](const Rect& s, double r) { return cornerFlyoutFrame(s, r, size); });
+            placeOnScreen(panel, flyoutScreen(panel), cornerFlyoutFrame, size);
             return;
         case WindowCase::notifications:
-            place(flyoutScreen(panel),
-                  [&](const Rect& s, double r) { return notificationsFlyoutFrame(s, r, size); });
+            placeOnScreen(panel, flyoutScreen(panel), notificationsFlyoutFrame, size);
             return;
-        case WindowCase::language: placeAnchoredPopup(panel, languageAnchorFrame_, windowCase); return;
-        case WindowCase::tray: placeAnchoredPopup(panel, trayAnchorFrame_, windowCase); return;
+        case WindowCase::language:
+        case WindowCase::tray: placeAnchoredPopup(slot, windowCase); return;
         case WindowCase::securityDialog: placeSecurityDialog(panel); return;
-        case WindowCase::settings: {
-            if (onRelayout) {
+        case WindowCase::settings:
+            if (placing == Placing::onRelayout)
                 keepSettingsOnScreen(panel);
-                return;
-            }
-            std::optional<Screen> screen;
-            if (requester) {
-                if (auto view = panels_.viewForWebView(requester)) {
-                    if (auto window = (*view)->window()) screen = window->screen();
-                }
-            }
-            placeSettings(panel, screen);
+            else
+                placeSettingsNear(panel, requester);
             return;
-        }
     }
 }
 
-void WindowCoordinator::placeTaskbarAppWindows(const PanelRef& panel) {
-    auto screen = appWindowsScreen();
+// Without a screen the panel keeps its frame.
+void WindowCoordinator::placeOnScreen(const PanelRef& panel, const std::optional<Screen>& screen,
+                                      Rect (*frameFor)(const Rect& screen, double reserved, Size size),
+                                      Size size) {
     if (!screen) return;
-    panel->panel().setFrame(taskbarPopupFrame(screen->frame, taskbarReservedHeight(*screen),
-                                              specSize(WindowCase::taskbarAppWindows),
-                                              taskbarAppWindowsAnchorFrame_, panels_.mouseLocation().x),
-                            true);
+    panel->panel().setFrame(frameFor(screen->frame, taskbarReservedHeight(*screen), size), true);
 }
 
-void WindowCoordinator::placeTaskbarOverflow(const PanelRef& panel) {
-    auto screen = flyoutScreen(panel);
+void WindowCoordinator::placeTaskbarAppWindows(const FlyoutSlot& slot) {
+    auto screen = appWindowsScreen();
+    if (!screen) return;
+    slot.panel->panel().setFrame(taskbarPopupFrame(screen->frame, taskbarReservedHeight(*screen),
+                                                   specSize(WindowCase::taskbarAppWindows), slot.anchorFrame,
+                                                   panels_.mouseLocation().x),
+                                 true);
+}
+
+void WindowCoordinator::placeTaskbarOverflow(const FlyoutSlot& slot) {
+    auto screen = flyoutScreen(slot.panel);
     if (!screen) return;
     double reserved = taskbarReservedHeight(*screen);
     Rect frame = taskbarPopupFrame(screen->frame, reserved, specSize(WindowCase::taskbarOverflow),
-                                   taskbarOverflowAnchorFrame_, panels_.mouseLocation().x);
-    if (auto display = displayId(*screen)) {
-        if (auto stored = taskbarOverflowHeights_.find(*display);
-            stored != taskbarOverflowHeights_.end() && stored->second > 0) {
-            frame.origin.y = screen->frame.minY() + reserved;
-            frame.size.height = stored->second;
-        }
+                                   slot.anchorFrame, panels_.mouseLocation().x);
+    if (auto height = taskbarOverflowHeightOn(*screen)) {
+        frame.origin.y = screen->frame.minY() + reserved;
+        frame.size.height = *height;
     }
-    panel->panel().setFrame(frame, true);
+    slot.panel->panel().setFrame(frame, true);
 }
 
 // The overflow popup stays invisible until its page has reported the height it needs.
 void WindowCoordinator::applyTaskbarOverflowHeight(const PanelRef& panel) {
     Panel& p = panel->panel();
     auto screen = flyoutScreen(panel);
-    auto display = screen ? displayId(*screen) : std::nullopt;
-    auto stored = display ? taskbarOverflowHeights_.find(*display) : taskbarOverflowHeights_.end();
-    if (!display || stored == taskbarOverflowHeights_.end() || !(stored->second > 0)) {
+    auto height = screen ? taskbarOverflowHeightOn(*screen) : std::nullopt;
+    if (!height) {
         p.setAlphaValue(0);
         return;
     }
     Rect current = p.frame();
     double x = clampToRange(current.minX(), screen->frame.minX(), screen->frame.maxX() - current.width());
-    p.setFrame(
-        {{x, screen->frame.minY() + taskbarReservedHeight(*screen)}, {current.width(), stored->second}},
-        true);
+    p.setFrame({{x, screen->frame.minY() + taskbarReservedHeight(*screen)}, {current.width(), *height}},
+               true);
     p.setAlphaValue(1);
 }
 
-void WindowCoordinator::placeAnchoredPopup(const PanelRef& panel, const std::optional<Rect>& anchor,
-                                           WindowCase windowCase) {
-    auto screen = flyoutScreen(panel);
+std::optional<double> WindowCoordinator::taskbarOverflowHeightOn(const Screen& screen) const {
+    auto display = displayId(screen);
+    if (!display) return std::nullopt;
+    auto stored = taskbarOverflowHeights_.find(*display);
+    if (stored == taskbarOverflowHeights_.end() || !(stored->second > 0)) return std::nullopt;
+    return stored->second;
+}
+
+void WindowCoordinator::placeAnchoredPopup(const FlyoutSlot& slot, WindowCase windowCase) {
+    auto screen = flyoutScreen(slot.panel);
     if (!screen) return;
-    panel->panel().setFrame(
-        anchoredPopupFrame(screen->frame, taskbarReservedHeight(*screen), specSize(windowCase), anchor),
-        true);
+    slot.panel->panel().setFrame(anchoredPopupFrame(screen->frame, taskbarReservedHeight(*screen),
+                                                    specSize(windowCase), slot.anchorFrame),
+                                 true);
 }
 
 void WindowCoordinator::placeSecurityDialog(const PanelRef& panel) {
@@ -163,6 +146,17 @@ void WindowCoordinator::placeSettings(const PanelRef& panel, const std::optional
     auto screen = preferred ? preferred : flyoutScreen(panel);
     if (!screen) return;
     panel->panel().setFrame(centeredFlyoutFrame(screen->frame, specSize(WindowCase::settings)), true);
+}
+
+// The settings window opens on the screen of the page that asked for it, when that page is in a window.
+void WindowCoordinator::placeSettingsNear(const PanelRef& panel, const std::shared_ptr<WebView>& requester) {
+    std::optional<Screen> screen;
+    if (requester) {
+        if (auto view = panels_.viewForWebView(requester)) {
+            if (auto window = (*view)->window()) screen = window->screen();
+        }
+    }
+    placeSettings(panel, screen);
 }
 
 // The settings window is an ordinary, resizable window the user may have moved and sized; a change

@@ -1,4 +1,4 @@
-// Taskbar panels per display, the band they reserve, and auto-hide.
+// Taskbar panels per display, the band they reserve, and the screens panels are shown on.
 #include <fmt/format.h>
 
 #include "panels/ScreenLookup.h"
@@ -47,26 +47,32 @@ void WindowCoordinator::syncTaskbarWindows() {
         auto display = displayId(screen);
         if (!display) continue;
         seen.insert(*display);
-        if (!taskbarPanelStays(*display)) {
-            if (auto old = taskbarWindows_.find(*display); old != taskbarWindows_.end()) {
-                old->second->panel().orderOut();
-                taskbarWindows_.erase(old);
-            }
-            auto made = makeWindow(WindowCase::taskbar, true);
-            if (!made) {
-                logger_.error(
-                    fmt::format("no taskbar panel for display {}: {}", *display, made.error().message));
-                continue;
-            }
-            taskbarWindows_[*display] = *made;
-            taskbarWindowThemes_[*display] = taskbarSettings().theme;
-        }
-        taskbarWindows_[*display]->panel().setFrame(taskbarFrame(screen), true);
+        if (!taskbarPanelStays(*display)) rebuildTaskbarPanel(*display);
+        if (auto panel = taskbarWindows_.find(*display); panel != taskbarWindows_.end())
+            panel->second->panel().setFrame(taskbarFrame(screen), true);
     }
+    removeTaskbarPanelsExcept(seen);
+}
 
+// The old panel goes before the new one is made; a display whose new panel cannot be made has none.
+void WindowCoordinator::rebuildTaskbarPanel(std::uint32_t display) {
+    if (auto old = taskbarWindows_.find(display); old != taskbarWindows_.end()) {
+        old->second->panel().orderOut();
+        taskbarWindows_.erase(old);
+    }
+    auto made = makeWindow(WindowCase::taskbar, true);
+    if (!made) {
+        logger_.error(fmt::format("no taskbar panel for display {}: {}", display, made.error().message));
+        return;
+    }
+    taskbarWindows_[display] = *made;
+    taskbarWindowThemes_[display] = taskbarSettings().theme;
+}
+
+void WindowCoordinator::removeTaskbarPanelsExcept(const std::set<std::uint32_t>& kept) {
     bool removed = false;
     for (auto it = taskbarWindows_.begin(); it != taskbarWindows_.end();) {
-        if (seen.contains(it->first)) {
+        if (kept.contains(it->first)) {
             ++it;
             continue;
         }
@@ -77,101 +83,8 @@ void WindowCoordinator::syncTaskbarWindows() {
     }
     if (removed) {
         std::erase_if(taskbarOverflowHeights_,
-                      [&](const auto& entry) { return !seen.contains(entry.first); });
+                      [&](const auto& entry) { return !kept.contains(entry.first); });
     }
-}
-
-void WindowCoordinator::revealTaskbarWindows() {
-    if (taskbarSettings().autoHide) {
-        taskbarAutoHideTick();
-        return;
-    }
-    for (auto& [display, panel] : taskbarWindows_) showTaskbarPanel(panel->panel());
-}
-
-void WindowCoordinator::showTaskbarPanel(Panel& panel) {
-    panel.setIgnoresMouseEvents(false);
-    panel.setAlphaValue(1);
-    if (!panel.isVisible()) panel.orderFrontRegardless();
-}
-
-void WindowCoordinator::updateTaskbarAutoHide() {
-    if (!isTaskbarOpen_) {
-        taskbarAutoHideTimer_.reset();
-        taskbarAutoHideHideDeadlines_.clear();
-        return;
-    }
-    if (!taskbarSettings().autoHide) {
-        stopTaskbarAutoHide(true);
-        return;
-    }
-    startTaskbarAutoHideTimer();
-    taskbarAutoHideTick();
-}
-
-void WindowCoordinator::stopTaskbarAutoHide(bool reveal) {
-    taskbarAutoHideTimer_.reset();
-    taskbarAutoHideHideDeadlines_.clear();
-    if (!reveal) return;
-    for (auto& [display, panel] : taskbarWindows_) showTaskbarPanel(panel->panel());
-}
-
-void WindowCoordinator::startTaskbarAutoHideTimer() {
-    if (taskbarAutoHideTimer_) return;
-    taskbarAutoHideTimer_ = runtime_.scheduleRepeating(runtime_.mainQueue(), kAutoHideInterval,
-                                                       kAutoHideTolerance, [weak = weak_from_this()] {
-                                                           if (auto self = weak.lock())
-                                                               self->taskbarAutoHideTick();
-                                                       });
-}
-
-bool WindowCoordinator::shouldShowTaskbar(std::uint32_t display, const PanelRef& panel, const Screen& screen,
-                                          Point mouse, const std::set<std::uint32_t>& flyoutDisplays) const {
-    if (taskbarRevealStrip(screen.frame).contains(mouse)) return true;
-    const Panel& p = panel->panel();
-    if (p.isVisible() && p.frame().contains(mouse)) return true;
-    return flyoutDisplays.contains(display);
-}
-
-void WindowCoordinator::taskbarAutoHideTick() {
-    if (!taskbarSettings().autoHide) return;
-    const Point mouse = panels_.mouseLocation();
-    const auto flyoutDisplays = flyoutDisplayIds();
-    const double now = runtime_.monotonicNow();
-    const auto screens = screens_.screens();
-    for (auto& [display, panel] : taskbarWindows_) {
-        auto screen = screenForDisplayId(screens, display);
-        if (!screen) continue;
-        if (shouldShowTaskbar(display, panel, *screen, mouse, flyoutDisplays)) {
-            showTaskbarPanel(panel->panel());
-            taskbarAutoHideHideDeadlines_.erase(display);
-            continue;
-        }
-        auto pending = taskbarAutoHideHideDeadlines_.find(display);
-        double deadline =
-            pending != taskbarAutoHideHideDeadlines_.end() ? pending->second : now + kAutoHideDelay;
-        if (deadline <= now) {
-            panel->panel().setIgnoresMouseEvents(true);
-            if (panel->panel().isVisible()) panel->panel().orderOut();
-            taskbarAutoHideHideDeadlines_.erase(display);
-        } else {
-            taskbarAutoHideHideDeadlines_[display] = deadline;
-        }
-    }
-}
-
-std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {
-    std::set<std::uint32_t> displays;
-    for (const PanelRef* panel :
-         {&taskbarAppWindowsWindow_, &taskbarOverflowWindow_, &taskbarContextMenuWindow_, &trayMenuWindow_,
-          &startWindow_, &searchWindow_, &calendarWindow_, &quickSettingsWindow_, &languageWindow_,
-          &trayWindow_, &notificationsWindow_, &securityDialogWindow_}) {
-        if (!*panel || !(*panel)->panel().isVisible()) continue;
-        if (auto screen = (*panel)->panel().screen()) {
-            if (auto display = displayId(*screen)) displays.insert(*display);
-        }
-    }
-    return displays;
 }
 
 WindowCoordinator::PanelRef WindowCoordinator::taskbarWindowUnderMouse() const {
@@ -217,12 +130,12 @@ std::optional<Screen> WindowCoordinator::startScreen() const {
 
 std::optional<Screen> WindowCoordinator::appWindowsScreen() const {
     auto screens = screens_.screens();
-    if (taskbarAppWindowsButtonAnchorFrame_) {
-        if (auto screen = screenContainingPoint(screens, taskbarAppWindowsButtonAnchorFrame_->center()))
-            return screen;
+    const FlyoutSlot& popup = *flyouts_.find(WindowCase::taskbarAppWindows);
+    if (popup.buttonAnchorFrame) {
+        if (auto screen = screenContainingPoint(screens, popup.buttonAnchorFrame->center())) return screen;
     }
     if (auto screen = screenContainingPoint(screens, panels_.mouseLocation())) return screen;
-    if (auto screen = screenOfPanel(taskbarAppWindowsWindow_)) return screen;
+    if (auto screen = screenOfPanel(popup.panel)) return screen;
     if (auto screen = firstTaskbarScreen()) return screen;
     return mainOrFirstScreen();
 }

@@ -40,6 +40,7 @@
 #include "platform/Geometry.h"
 #include "platform/Result.h"
 #include "platform/Runtime.h"
+#include "platform/ScopedToken.h"
 #include "platform/Screens.h"
 #include "platform/WebView.h"
 
@@ -379,5 +380,10 @@ public:
 
     virtual RuntimeClasses& runtimeClasses() = 0;
 };
+
+// An installed event monitor, removed when the handle goes.
+using ScopedEventMonitor = ScopedToken<Panels, EventMonitorToken, &Panels::removeMonitor>;
+// An installed resign-key observer, removed when the handle goes.
+using ScopedPanelObserver = ScopedToken<Panels, ObserverToken, &Panels::removeObserver>;
 
 }  // namespace qvt

@@ -3,7 +3,8 @@
 //   for (const Screen& screen : screens.screens()) {
 //       if (auto number = screen.displayNumber()) place(*number, screen.frame);
 //   }
-//   screenObserver_ = screens.addScreenParametersObserver([weak = weak_from_this()] { ... });
+//   screenObserver_ = ScopedScreenObserver(
+//       screens, screens.addScreenParametersObserver([weak = weak_from_this()] { ... }));
 //
 // Coordinates are global screen coordinates (Geometry.h): the origin is the bottom left of the
 // main screen, y grows upwards, and a screen above or left of the main one has negative
@@ -27,6 +28,7 @@
 #include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Runtime.h"
+#include "platform/ScopedToken.h"
 
 namespace qvt {
 
@@ -92,5 +94,8 @@ public:
     // Stops an observer; unknown tokens are ignored.
     virtual void removeObserver(ObserverToken token) = 0;
 };
+
+// An installed screen-parameters observer, removed when the handle goes.
+using ScopedScreenObserver = ScopedToken<Screens, ObserverToken, &Screens::removeObserver>;
 
 }  // namespace qvt

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real quorvantile binary on the built-in scenario, under the current (virtual) X display.
 
-The taskbar loads and renders the settings its page asked for; a script in the page asks for
+The taskbar loads and renders the settings its page asked for; a script in the page reports the
+permission statuses the page was told when it loaded ("permission.changed"), asks for
 "settings.snapshot" and, with its answer, sends "settings.update" of "taskbar.size", which moves the
 taskbar panel (checked in the shell's own report and on the X server); SIGTERM then ends the shell
 with status 0 and the simulated Dock shows its preferences as the scenario had them.
@@ -24,6 +25,7 @@ AUTOMATION_SCRIPT = r"""
 (async () => {
   const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
   try {
+    report({ event: 'permissions', statuses: window.qvt.permissions() });
     const snapshot = await window.qvt.call('settings.snapshot');
     report({ event: 'snapshot', size: snapshot.taskbar.size, theme: snapshot.taskbar.theme });
     const next = snapshot.taskbar.size === 'large' ? 'small' : 'large';
@@ -34,6 +36,9 @@ AUTOMATION_SCRIPT = r"""
   }
 })();
 """
+
+PERMISSION_KINDS = {"accessibility", "inputMonitoring", "screenRecording", "calendar", "automation", "fullDiskAccess"}
+PERMISSION_STATUSES = {"granted", "denied", "notDetermined", "restricted", "unsupported"}
 
 passed = 0
 
@@ -46,18 +51,23 @@ def check(condition, what):
 
 
 class Shell:
-    def __init__(self, binary, workdir):
+    """One run of the shell in its own folder, following its status report; the page script runs in
+    the first taskbar once it has rendered (after the screenshot, when one is asked for)."""
+
+    def __init__(self, binary, workdir, automation_script=AUTOMATION_SCRIPT, screenshot=True):
         self.status_path = os.path.join(workdir, "status.json")
         self.screenshot_path = os.path.join(workdir, "taskbar.png")
+        self.preferences_dir = os.path.join(workdir, "preferences")
         script_path = os.path.join(workdir, "automation.js")
         with open(script_path, "w") as script:
-            script.write(AUTOMATION_SCRIPT)
+            script.write(automation_script)
         env = dict(os.environ, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"))
         self.log = open(os.path.join(workdir, "shell.log"), "w+")
-        self.process = subprocess.Popen(
-            [binary, "--status-file", self.status_path, "--automation-script", script_path,
-             "--screenshot", self.screenshot_path, "--preferences-dir", os.path.join(workdir, "preferences")],
-            stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        arguments = [binary, "--status-file", self.status_path, "--automation-script", script_path,
+                     "--preferences-dir", self.preferences_dir]
+        if screenshot:
+            arguments += ["--screenshot", self.screenshot_path]
+        self.process = subprocess.Popen(arguments, stdout=self.log, stderr=subprocess.STDOUT, env=env)
 
     def status(self):
         try:
@@ -113,13 +123,12 @@ def png_size(path):
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
 
 
-def main():
-    binary = sys.argv[1]
-    width, height = root_size()
+def run_shell(test, **shell_options):
+    """Runs test(shell) on a fresh shell in a fresh folder; on failure prints what the shell said."""
     with tempfile.TemporaryDirectory() as workdir:
-        shell = Shell(binary, workdir)
+        shell = Shell(sys.argv[1], workdir, **shell_options)
         try:
-            run(shell, width, height)
+            test(shell)
         except BaseException:
             if shell.process.poll() is None:
                 shell.process.kill()
@@ -127,6 +136,11 @@ def main():
             sys.stderr.write("---- quorvantile output ----\n" + shell.output())
             sys.stderr.write("---- status ----\n" + json.dumps(shell.status(), indent=2) + "\n")
             raise
+
+
+def main():
+    width, height = root_size()
+    run_shell(lambda shell: run(shell, width, height))
     print(f"{passed} passed, 0 failed")
 
 
@@ -142,6 +156,11 @@ def run(shell, width, height):
     screenshot = shell.wait_for("the screenshot", lambda: shell.status().get("screenshot"))
     check("path" in screenshot, f"the screenshot was written: {screenshot}")
     check(png_size(shell.screenshot_path) == (width, height), "the screenshot shows the whole screen")
+
+    permissions = shell.wait_for("the page's permission statuses", lambda: shell.automation_event("permissions"))
+    statuses = permissions.get("statuses", {})
+    check(set(statuses) == PERMISSION_KINDS, f"the loaded page was told every permission's status: {statuses}")
+    check(set(statuses.values()) <= PERMISSION_STATUSES, f"each as one of the known statuses: {statuses}")
 
     snapshot = shell.wait_for("the page's settings.snapshot", lambda: shell.automation_event("snapshot"))
     check(snapshot.get("size") == "medium", f"settings.snapshot answered with the default size: {snapshot}")
@@ -160,6 +179,11 @@ def run(shell, width, height):
     status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
     check(shell.process.returncode == 0, f"SIGTERM ends the shell with status 0, not {shell.process.returncode}")
     check(status.get("signal") == signal.SIGTERM and status.get("status") == 0, f"the shell saw SIGTERM: {status}")
+    check_ended_in_order(shell, status)
+
+
+def check_ended_in_order(shell, status):
+    """The shell's last report: the Dock back as the scenario had it and the preferences flushed."""
     check(status["dock"]["showsScenarioPreferences"], f"the Dock shows its preferences as they were: {status['dock']}")
     check(not status["dock"]["overrideStateSaved"], "nothing is left to restore")
     check(status["dock"]["restartCount"] >= 2, "the Dock restarted to hide and to come back")

@@ -110,3 +110,16 @@ test('the router knows exactly the twelve panel kinds', () => {
   ];
   for (const [hash, kind] of cases) assert.equal(routeKind(hash), kind, hash);
 });
+
+test('the page keeps the last status of each permission it was told', () => {
+  assert.deepEqual(bridge.permissions(), {});
+  push({ type: 'permission.changed', payload: { permission: 'accessibility', status: 'denied' } });
+  push({ type: 'permission.changed', payload: { permission: 'calendar', status: 'notDetermined' } });
+  push({ type: 'permission.changed', payload: { permission: 'accessibility', status: 'granted' } });
+  push({ type: 'permission.changed', payload: { permission: 'automation' } });
+  push({ type: 'permission.changed' });
+  push({ type: 'settings.changed', payload: { permission: 'x', status: 'y' } });
+  assert.deepEqual(bridge.permissions(), { accessibility: 'granted', calendar: 'notDetermined' });
+  bridge.permissions().accessibility = 'changed by the caller';
+  assert.equal(bridge.permissions().accessibility, 'granted');
+});

@@ -3,6 +3,7 @@
 //   const response = await request('taskbar.items');          // { id, ok, result?, error? }
 //   const result = await call('window.open', { window: 'start' }); // result, or throws BridgeError
 //   const stop = onEvent('settings.changed', (payload) => { ... });
+//   permissions();                                               // { accessibility: 'granted', ... }
 //
 // Requests go to the script message handler "qvtBridge" as { id, type, payload? }, each with a
 // fresh id. The native side answers every request once, by dispatching a "qvt:response" event on
@@ -13,6 +14,9 @@ const HANDLER_NAME = 'qvtBridge';
 
 const pending = new Map();
 const listeners = new Map();
+// The last status of each permission, as "permission.changed" told it. The native side pushes every
+// status when the page loads, before any script of the page can subscribe.
+const permissionStatuses = new Map();
 let sequence = 0;
 
 export class BridgeError extends Error {
@@ -81,6 +85,17 @@ export function onEvent(type, listener) {
   };
 }
 
+// The permission statuses the page has been told, by permission name.
+export function permissions() {
+  return Object.fromEntries(permissionStatuses);
+}
+
+function rememberPermission(payload) {
+  if (payload && typeof payload.permission === 'string' && typeof payload.status === 'string') {
+    permissionStatuses.set(payload.permission, payload.status);
+  }
+}
+
 function notify(set, event) {
   if (!set) return;
   for (const listener of [...set]) {
@@ -105,6 +120,7 @@ window.addEventListener('qvt:response', (domEvent) => {
 window.addEventListener('qvt:event', (domEvent) => {
   const event = domEvent.detail;
   if (!event || typeof event.type !== 'string') return;
+  if (event.type === 'permission.changed') rememberPermission(event.payload);
   notify(listeners.get(event.type), event);
   notify(listeners.get('*'), event);
 });

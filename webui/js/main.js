@@ -1,6 +1,6 @@
 // Entry of the web application: shows the panel the URL fragment names and connects the bridge.
 
-import { call, isAvailable, onEvent, request } from './bridge.js';
+import { call, isAvailable, onEvent, permissions, request } from './bridge.js';
 import { PANEL_KINDS } from './panels.js';
 import { routeKind, startRouter } from './router.js';
 
@@ -8,4 +8,13 @@ const root = document.getElementById('app');
 const kind = startRouter(root);
 
 // Reachable from the web inspector and from the native program's own checks.
-window.qvt = Object.freeze({ request, call, onEvent, isAvailable, routeKind, kinds: PANEL_KINDS, kind });
+window.qvt = Object.freeze({
+  request,
+  call,
+  onEvent,
+  isAvailable,
+  permissions,
+  routeKind,
+  kinds: PANEL_KINDS,
+  kind,
+});

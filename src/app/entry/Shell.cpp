@@ -7,16 +7,15 @@
 #include <sstream>
 
 #include "app/AppDelegate.h"
-#include "app/AutomationChannel.h"
-#include "app/AutomationWebViewFactory.h"
-#include "app/RoutingPreferences.h"
-#include "app/RoutingProcesses.h"
-#include "app/WindowCoordinatorAdapter.h"
+#include "app/entry/AutomationChannel.h"
+#include "app/entry/AutomationWebViewFactory.h"
+#include "app/entry/CoordinatorFactory.h"
+#include "app/entry/RoutingPreferences.h"
+#include "app/entry/RoutingProcesses.h"
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
-#include "foundation/webview/WebViewHost.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/CairoImages.h"
 #include "platform/linux/GdkScreens.h"
@@ -56,6 +55,15 @@ JSONValue frameJSON(const Rect& frame) {
                              {"height", frame.size.height}};
 }
 
+std::string_view terminateReplyName(AppDelegate::TerminateReply reply) {
+    switch (reply) {
+        case AppDelegate::TerminateReply::cancel: return "cancel";
+        case AppDelegate::TerminateReply::now: return "now";
+        case AppDelegate::TerminateReply::later: return "later";
+    }
+    return "cancel";
+}
+
 }  // namespace
 
 struct Shell::Parts {
@@ -93,6 +101,7 @@ struct Shell::Parts {
     host::SpdlogSink log;
     // The shell's own bundle on the real disk; the applications it shows live on the simulated one.
     host::HostBundles ownBundle;
+    // The one table of panel kinds, owned here by the composition root.
     WindowRegistry windowRegistry;
     Logger logger{log, "Shell"};
     StatusReport status{options.statusFilePath, log};
@@ -172,10 +181,18 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
         .platform = p.platform(),
         .settingsStore = *p.settings,
         .permissionCenter = *p.permissions,
-        .makeWindowCoordinator =
-            [this](const AppDelegate::LaunchContext& launch) { return makeCoordinator(launch); },
+        .makeWindowCoordinator = makeCoordinatorFactory({
+            .platform = p.platform(),
+            .registry = p.windowRegistry,
+            .permissionCenter = *p.permissions,
+            .onWebViewLoaded = [this](WindowCase kind,
+                                      const std::shared_ptr<WebView>& view) { onWebViewLoaded(kind, view); },
+            .onCoordinatorMade =
+                [this](const std::shared_ptr<WindowCoordinator>& made) { parts_->coordinator = made; },
+        }),
         .replyToApplicationShouldTerminate =
             [this](bool shouldTerminate) {
+                parts_->status.set("quitReply", shouldTerminate);
                 if (shouldTerminate) parts_->runtime.quitMainLoop();
             },
     });
@@ -184,29 +201,6 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
 }
 
 Shell::~Shell() = default;
-
-std::shared_ptr<AppWindowCoordinator> Shell::makeCoordinator(const AppDelegate::LaunchContext& launch) {
-    auto& p = *parts_;
-    auto webViewHost = WebViewHost::create(*p.webViews, p.runtime, p.log, p.ownBundle, p.windowRegistry);
-    auto coordinator = WindowCoordinator::create({
-        .bridge = launch.bridge,
-        .webViewHost = webViewHost,
-        .settingsStore = launch.settingsStore,
-        .runtime = p.runtime,
-        .log = p.log,
-        .screens = *p.screens,
-        .panels = *p.panels,
-        .resourcePath = p.ownBundle.mainBundle().resourcePath,
-        .onWebViewReady =
-            [this, forward = launch.onWebViewLoaded](WindowCase kind, const std::shared_ptr<WebView>& view) {
-                if (forward) forward(kind, view);
-                onWebViewLoaded(kind, view);
-            },
-        .registry = p.windowRegistry,
-    });
-    p.coordinator = coordinator;
-    return std::make_shared<WindowCoordinatorAdapter>(coordinator, *p.panels, p.log);
-}
 
 int Shell::run() {
     auto& p = *parts_;
@@ -242,6 +236,10 @@ void Shell::onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& vie
 
 void Shell::onAutomationMessage(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender) {
     auto& p = *parts_;
+    if (auto command = message.find("command"); command != message.end()) {
+        if (command->second == JSONValue("quit")) requestQuit();
+        return;
+    }
     auto event = message.find("event");
     bool isRendered = event != message.end() && event->second == JSONValue("taskbarRendered");
     if (!isRendered) {
@@ -269,6 +267,15 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     } else {
         runAutomationScript(sender);
     }
+}
+
+void Shell::requestQuit() {
+    auto& p = *parts_;
+    AppDelegate::TerminateReply reply = p.app->applicationShouldTerminate();
+    std::string replyName(terminateReplyName(reply));
+    p.status.set("quitRequest", replyName);
+    p.logger.info("quit requested, reply=" + replyName);
+    if (reply == AppDelegate::TerminateReply::now) p.runtime.quitMainLoop();
 }
 
 void Shell::takeScreenshot() {

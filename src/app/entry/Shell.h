@@ -11,6 +11,10 @@
 // workspace and its applications, windows, Accessibility, the Dock with its preference domain and
 // the macOS system tools such as "/usr/bin/killall". The simulated Mac's clock follows the host's.
 //
+// Automation: scripts in the shell's own pages report through the "qvtShell" channel (recorded in
+// the status report) and may ask for a quit with {"command": "quit"}, which goes the way a quit
+// from the application menu goes: held while the user is asked about the Dock, then ended in order.
+//
 // Ending: a termination signal restores the Dock as the settings say, then the main loop stops,
 // the application controller and its panels are released, every worker thread is joined and the
 // preferences are made durable before `run` returns 0.
@@ -21,9 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/AppWindowCoordinator.h"
-#include "app/CommandLine.h"
+#include "app/entry/CommandLine.h"
 #include "foundation/json/JSONValue.h"
 #include "foundation/windows/WindowCase.h"
 #include "platform/Result.h"
@@ -48,10 +50,10 @@ private:
     struct Parts;
     explicit Shell(std::unique_ptr<Parts> parts);
 
-    std::shared_ptr<AppWindowCoordinator> makeCoordinator(const AppDelegate::LaunchContext& launch);
     void onTerminationSignal(int signal);
     void onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view);
     void onAutomationMessage(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender);
+    void requestQuit();
     void takeScreenshot();
     void runAutomationScript(const std::shared_ptr<WebView>& taskbar);
     JSONValue taskbarFrames() const;

@@ -23,7 +23,15 @@ bool sameObject(const std::weak_ptr<WebView>& a, const std::weak_ptr<WebView>& b
 }  // namespace
 
 WebUIBridge::WebUIBridge(Handler handler, LogSink& log)
-    : handler_(std::move(handler)), log_(log, "WebUIBridge") {}
+    : handler_(std::move(handler)), log_(log, "WebUIBridge"), lifetime_(this, [](WebUIBridge*) {}) {}
+
+WebUIBridge::WebUIBridge(ImmediateHandler handler, LogSink& log)
+    : WebUIBridge([handler = std::move(handler)](
+                      const BridgeRequest& request, const std::shared_ptr<WebView>& webView,
+                      BridgeReply reply) { std::move(reply).send(handler(request, webView)); },
+                  log) {}
+
+WebUIBridge::~WebUIBridge() = default;
 
 void WebUIBridge::addWebView(const std::shared_ptr<WebView>& webView) {
     if (!webView) return;
@@ -66,18 +74,32 @@ void WebUIBridge::handleScriptMessage(const ScriptMessage& message) {
                      *webView);
         return;
     }
-    std::optional<BridgeResponse> response;
     try {
-        response = handler_(*request, webView);
+        handler_(*request, webView, BridgeReply(request->id, request->type, webView, lifetime_));
     } catch (const std::exception& e) {
-        // Nothing may escape into the platform's message callback, and the request still needs its answer.
+        // Nothing may escape into the platform's message callback; the reply the throw dropped has
+        // answered "internal_error" already.
         log_.error("bridge handler failed type=" + request->type + " error=" + e.what());
-        response = BridgeResponse::failure(request->id, {"internal_error", "Request failed"});
     } catch (...) {
         log_.error("bridge handler failed type=" + request->type + " error=unknown exception");
-        response = BridgeResponse::failure(request->id, {"internal_error", "Request failed"});
     }
-    sendResponse(*response, *webView);
+}
+
+void WebUIBridge::answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView) {
+    std::shared_ptr<WebView> target = webView.lock();
+    if (!target) {
+        log_.debug("bridge reply not delivered: web view gone id=" + response.id);
+        return;
+    }
+    sendResponse(response, *target);
+}
+
+void WebUIBridge::answerDropped(const std::string& id, const std::string& method,
+                                const std::weak_ptr<WebView>& webView) {
+    log_.error("bridge reply dropped unanswered id=" + id + " type=" + method);
+    answer(BridgeResponse::failure(
+               id, {std::string(BridgeReply::kDroppedCode), std::string(BridgeReply::kDroppedMessage)}),
+           webView);
 }
 
 std::optional<BridgeRequest> WebUIBridge::parseRequest(const ScriptMessage& message) {

@@ -1,22 +1,25 @@
 // WebUIBridge: carries JSON messages between the web application in a web view and one native handler.
 //
 //   auto bridge = std::make_shared<WebUIBridge>(
-//       [weak](const BridgeRequest& request, const std::shared_ptr<WebView>& view) {
-//           if (auto app = weak.lock()) return app->dispatch(request, view);
-//           return BridgeResponse::failure(request.id, {"bridge_unavailable", "Application is gone"});
+//       [weak](const BridgeRequest& request, const std::shared_ptr<WebView>& view, BridgeReply reply) {
+//           if (auto app = weak.lock()) return app->dispatch(request, view, std::move(reply));
+//           std::move(reply).fail("bridge_unavailable", "Bridge not ready");
 //       },
 //       platform.log);
 //   bridge->addWebView(view);                       // the web-view host does this for every view
 //   bridge->broadcastEvent("settings.changed", payload);
 //
 // The web application posts {"id", "type", "payload"?} to the script message handler "qvtBridge".
-// Every readable request is answered exactly once, synchronously, in the web view it came from, as a
-// "qvt:response" DOM CustomEvent; an unreadable one is answered with the id "unknown". Events go out
-// as "qvt:event". All scripts are built by deliveryScript(), the one escaping funnel, so the window
-// coordinator's own events take the same road.
+// Every readable request is answered exactly once, in the web view it came from, as a "qvt:response"
+// DOM CustomEvent: the handler receives a BridgeReply and answers through it, at once or later; an
+// unreadable request is answered at once with the id "unknown". A handler that only ever answers at
+// once may be given as a function returning its BridgeResponse. Events go out as "qvt:event". All
+// scripts are built by deliveryScript(), the one escaping funnel, so the window coordinator's own
+// events take the same road.
 //
-// Web views are held weakly: a destroyed view drops out of broadcasts by itself. The bridge owns
-// neither its handler's target nor its views.
+// Web views are held weakly: a destroyed view drops out of broadcasts by itself, and a reply to it
+// is not delivered. The bridge owns neither its handler's target nor its views; replies hold the
+// bridge weakly, so a reply that outlives it does nothing.
 //
 // Thread affinity: main queue only (script messages arrive there; handlers answer there; events are
 // sent from there). There are no locks.
@@ -31,6 +34,7 @@
 
 #include "foundation/bridge/BridgeError.h"
 #include "foundation/bridge/BridgeEvent.h"
+#include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/json/JSONValue.h"
@@ -42,7 +46,11 @@ namespace qvt {
 
 class WebUIBridge final : public ScriptMessageHandler {
 public:
-    using Handler = std::function<BridgeResponse(const BridgeRequest&, const std::shared_ptr<WebView>&)>;
+    // The request handler: answers each request exactly once through its reply.
+    using Handler = std::function<void(const BridgeRequest&, const std::shared_ptr<WebView>&, BridgeReply)>;
+    // A handler that always answers at once, with what it returns.
+    using ImmediateHandler =
+        std::function<BridgeResponse(const BridgeRequest&, const std::shared_ptr<WebView>&)>;
 
     // The script message handler name the web-view host registers the bridge under.
     static constexpr std::string_view kHandlerName = "qvtBridge";
@@ -59,6 +67,11 @@ public:
     static constexpr std::string_view kEncodingFailedMessage = "Response could not be encoded";
 
     WebUIBridge(Handler handler, LogSink& log);
+    WebUIBridge(ImmediateHandler handler, LogSink& log);
+    ~WebUIBridge() override;
+    // Replies point back at the bridge, so it stays where it was made.
+    WebUIBridge(const WebUIBridge&) = delete;
+    WebUIBridge& operator=(const WebUIBridge&) = delete;
 
     // Adds a view to the broadcast set (weakly; adding a view twice keeps one entry).
     void addWebView(const std::shared_ptr<WebView>& webView);
@@ -66,7 +79,9 @@ public:
     std::vector<std::shared_ptr<WebView>> webViews() const;
 
     // ScriptMessageHandler: a message posted to "qvtBridge". A message with no sending view is
-    // dropped unanswered; otherwise exactly one response reaches the sending view before this returns.
+    // dropped unanswered; an unreadable one is answered before this returns; a readable one goes to
+    // the handler with its reply. A handler that throws is logged, and its reply, if dropped by the
+    // throw, answers "internal_error".
     void didReceiveScriptMessage(const ScriptMessage& message) override;
     void handleScriptMessage(const ScriptMessage& message);
 
@@ -95,12 +110,20 @@ public:
     static Result<std::string> eventScript(const BridgeEvent& event);
 
 private:
+    friend class BridgeReply;
+    // A reply's answer, through the funnel; nothing (logged at debug) once the view is gone.
+    void answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView);
+    // A reply dropped unanswered: logged as an error and answered "internal_error".
+    void answerDropped(const std::string& id, const std::string& method,
+                       const std::weak_ptr<WebView>& webView);
     static void escapeInto(std::string& out, std::string_view text);
     void deliver(std::string_view eventName, std::string_view jsonText, WebView& webView);
     void pruneWebViews();
 
     Handler handler_;
     Logger log_;
+    // Owns nothing: it only lets replies hold the bridge weakly however the bridge itself is owned.
+    std::shared_ptr<WebUIBridge> lifetime_;
     std::vector<std::weak_ptr<WebView>> webViews_;
 };
 

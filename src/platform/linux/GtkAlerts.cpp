@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace qvt::host {
 
 namespace {
@@ -15,9 +17,7 @@ GtkMessageType messageType(AlertStyle style) {
     return GTK_MESSAGE_WARNING;
 }
 
-}  // namespace
-
-std::optional<std::size_t> GtkAlerts::runModal(const AlertSpec& alert) {
+GtkWidget* makeDialog(const AlertSpec& alert) {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(alert.style),
                                                GTK_BUTTONS_NONE, "%s", alert.messageText.c_str());
     if (!alert.informativeText.empty()) {
@@ -30,10 +30,68 @@ std::optional<std::size_t> GtkAlerts::runModal(const AlertSpec& alert) {
     }
     if (!alert.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    if (response < 0 || static_cast<std::size_t>(response) >= alert.buttons.size()) return std::nullopt;
-    return static_cast<std::size_t>(response);
+    return dialog;
+}
+
+}  // namespace
+
+// One dialog on screen. It holds a reference of its own on the widget while open, so the pointer
+// stays valid whatever else happens to the window.
+struct GtkAlerts::Dialog {
+    GtkWidget* widget = nullptr;
+    gulong responseHandler = 0;
+    std::size_t buttonCount = 0;
+    Completion onComplete;
+
+    void close() {
+        if (!widget) return;
+        g_signal_handler_disconnect(widget, responseHandler);
+        gtk_widget_destroy(widget);
+        g_object_unref(widget);
+        widget = nullptr;
+        onComplete = nullptr;
+    }
+
+    static void onResponse(GtkDialog*, gint response, gpointer data) {
+        auto* dialog = static_cast<Dialog*>(data);
+        std::optional<std::size_t> pressed;
+        if (response >= 0 && static_cast<std::size_t>(response) < dialog->buttonCount) {
+            pressed = static_cast<std::size_t>(response);
+        }
+        Completion complete = std::move(dialog->onComplete);
+        dialog->close();
+        // The owner may destroy the handle, and this dialog with it, inside the completion: nothing
+        // here touches the dialog after it.
+        if (complete) complete(pressed);
+    }
+};
+
+class GtkAlerts::Handle final : public PresentedAlert {
+public:
+    explicit Handle(std::shared_ptr<Dialog> dialog) : dialog_(std::move(dialog)) {}
+    ~Handle() override { dialog_->close(); }
+
+private:
+    std::shared_ptr<Dialog> dialog_;
+};
+
+GtkAlerts::~GtkAlerts() {
+    for (const auto& weak : dialogs_) {
+        if (auto dialog = weak.lock()) dialog->close();
+    }
+}
+
+std::unique_ptr<PresentedAlert> GtkAlerts::present(const AlertSpec& alert, Completion onComplete) {
+    std::erase_if(dialogs_, [](const auto& weak) { return weak.expired(); });
+    auto dialog = std::make_shared<Dialog>();
+    dialog->widget = GTK_WIDGET(g_object_ref(makeDialog(alert)));
+    dialog->buttonCount = alert.buttons.size();
+    dialog->onComplete = std::move(onComplete);
+    dialog->responseHandler =
+        g_signal_connect(dialog->widget, "response", G_CALLBACK(Dialog::onResponse), dialog.get());
+    gtk_widget_show(dialog->widget);
+    dialogs_.push_back(dialog);
+    return std::make_unique<Handle>(std::move(dialog));
 }
 
 }  // namespace qvt::host

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/BridgeMethodTable.h"
+#include "platform/sim/CapturingLog.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -90,41 +91,88 @@ const std::vector<std::string> kProtocolMethods = {
 };
 
 TEST(BridgeMethodTable, HoldsTheProtocolsMethodsInDispatchOrder) {
-    const auto rows = BridgeMethodTable::standard().rows();
+    AppHarness harness;
+    const auto rows = harness.app->requestTable().rows();
     ASSERT_EQ(rows.size(), BridgeMethodTable::kMethodCount);
     ASSERT_EQ(kProtocolMethods.size(), BridgeMethodTable::kMethodCount);
+    ASSERT_EQ(BridgeMethodTable::protocolMethods().size(), BridgeMethodTable::kMethodCount);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].name, kProtocolMethods[i]) << "row " << i + 1;
-        EXPECT_NE(rows[i].handler, nullptr) << rows[i].name;
-        EXPECT_EQ(BridgeMethodTable::standard().find(kProtocolMethods[i]), &rows[i]);
+        EXPECT_EQ(BridgeMethodTable::protocolMethods()[i], kProtocolMethods[i]) << "row " << i + 1;
+        EXPECT_EQ(harness.app->requestTable().find(kProtocolMethods[i]), &rows[i]);
     }
 }
 
 TEST(BridgeMethodTable, MatchesNamesExactly) {
+    BridgeMethodTable table;
     for (const char* near :
          {"Window.open", "window.Open", "window.open ", " window.open", "window.open\n", "window", "window.",
           "", "settings.snapshot.", "settings", "SETTINGS.SNAPSHOT"}) {
-        EXPECT_EQ(BridgeMethodTable::standard().find(near), nullptr) << '"' << near << '"';
+        EXPECT_EQ(table.find(near), nullptr) << '"' << near << '"';
     }
 }
 
+// An area of handlers as the table sees it: one member answering at once, one taking the reply.
+struct EchoArea {
+    BridgeResponse now(const BridgeCall& call) { return call.succeed({{"row", std::string(call.method)}}); }
+    void later(const BridgeCall&, BridgeReply reply) { kept.push_back(std::move(reply)); }
+    std::vector<BridgeReply> kept;
+};
+
 TEST(BridgeMethodTable, TheFirstRowOfARepeatedNameWins) {
-    auto first = [](AppDelegate&, const BridgeCall& call) { return call.succeed({{"row", "first"}}); };
-    auto second = [](AppDelegate&, const BridgeCall& call) { return call.succeed({{"row", "second"}}); };
-    BridgeMethodTable table({{"a.b", first}, {"a.b", second}});
-    EXPECT_EQ(table.find("a.b")->handler, static_cast<BridgeMethodTable::Handler>(first));
+    BridgeMethodTable table({"a.b", "a.b"});
+    EchoArea area;
+    table.bind("a.b", area, &EchoArea::now);
+    EXPECT_EQ(table.find("a.b"), &table.rows()[0]);
+    EXPECT_TRUE(table.rows()[0].handler);
+    EXPECT_FALSE(table.rows()[1].handler);
+}
+
+TEST(BridgeMethodTable, RowsBindMembersThatAnswerAtOnceOrLater) {
+    BridgeMethodTable table({"area.now", "area.later"});
+    EchoArea area;
+    table.bind("area.now", area, &EchoArea::now);
+    table.bind("area.later", area, &EchoArea::later);
+    test::RecordingWindowCoordinator coordinator;
+    sim::CapturingLog log;
+    WebUIBridge bridge(
+        [&](const BridgeRequest& request, const std::shared_ptr<WebView>& view, BridgeReply reply) {
+            const BridgeMethodTable::Row* row = table.find(request.type);
+            ASSERT_TRUE(row && row->handler) << request.type;
+            row->handler(BridgeCall{request.id, row->name, request.payload, coordinator, view},
+                         std::move(reply));
+        },
+        log);
+    auto view = std::make_shared<sim::FakeWebView>();
+    for (const char* method : {"area.now", "area.later"}) {
+        bridge.handleScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string,
+                                    R"({"id":")" + std::string(method) + R"(","type":")" + method + R"("})",
+                                    view});
+    }
+    auto answered = test::responses(*view);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0], BridgeResponse::success("area.now", JSONValue::Object{{"row", "area.now"}}));
+    ASSERT_EQ(area.kept.size(), 1u);
+    std::move(area.kept[0]).succeed();
+    EXPECT_EQ(test::responses(*view).back(), BridgeResponse::success("area.later"));
 }
 
 TEST(BridgeDispatch, WithoutACoordinatorEveryRequestIsAnsweredCoordinatorUnavailable) {
     AppHarness harness;
+    sim::CapturingLog log;
+    WebUIBridge bridge(AppDelegate::receiveBridgeRequest(harness.app), log);
+    auto view = std::make_shared<sim::FakeWebView>();
     for (const char* type : {"settings.snapshot", "window.open", "no.such.method", ""}) {
-        BridgeResponse response = harness.app->handleBridgeRequest({"r1", type, std::nullopt}, nullptr);
+        bridge.handleScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string,
+                                    R"({"id":"r1","type":")" + std::string(type) + R"("})", view});
+        BridgeResponse response = test::responses(*view).back();
         EXPECT_EQ(response.id, "r1");
         EXPECT_FALSE(response.ok);
         EXPECT_FALSE(response.result);
         EXPECT_EQ(response.error, (BridgeError{"coordinator_unavailable", "Window coordinator not ready"}))
             << type;
     }
+    EXPECT_EQ(test::responses(*view).size(), 4u);
 }
 
 TEST(BridgeDispatch, ACoordinatorThatCouldNotBeMadeLeavesRequestsUnanswerableButAnswered) {
@@ -158,8 +206,8 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
     AppHarness harness;
     harness.launch();
     int unavailable = 0;
-    for (const auto& row : BridgeMethodTable::standard().rows()) {
-        if (row.handler != &BridgeMethodTable::notAvailable) continue;
+    for (const auto& row : harness.app->requestTable().rows()) {
+        if (row.handler) continue;
         ++unavailable;
         BridgeResponse response = harness.send(std::string(row.name), JSONValue::Object{{"window", "start"}});
         EXPECT_FALSE(response.ok);
@@ -264,7 +312,7 @@ TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
         JSONValue::Object{{"window", "Start"},
                           {"anchor", JSONValue::Object{{"x", 0}, {"y", 0}, {"width", 0}}}},
     };
-    for (const auto& row : BridgeMethodTable::standard().rows()) {
+    for (const auto& row : harness.app->requestTable().rows()) {
         std::vector<std::optional<JSONValue::Object>> payloads = fixed;
         for (int i = 0; i < 40; ++i) payloads.emplace_back(random.object(0));
         for (const auto& payload : payloads) {
@@ -280,7 +328,7 @@ TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
     }
     // Payloads that are not objects at all: null counts as none, anything else makes the request
     // unreadable; either way exactly one answer comes back.
-    for (const auto& row : BridgeMethodTable::standard().rows()) {
+    for (const auto& row : harness.app->requestTable().rows()) {
         for (const char* payload : {"null", "[1,2]", "\"text\"", "7", "true"}) {
             std::string body =
                 R"({"id":"p","type":")" + std::string(row.name) + R"(","payload":)" + payload + "}";

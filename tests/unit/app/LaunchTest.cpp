@@ -17,11 +17,9 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
     EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
     EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);
-    EXPECT_EQ(
-        harness.mac.runtime.queueLabels(),
-        (std::vector<std::string>{"com.quorvantile.macos.appicon.render", "com.quorvantile.macos.appActivate",
-                                  "com.quorvantile.macos.taskbarwindow.actions",
-                                  "com.quorvantile.macos.search.apps.spotlight"}));
+    // Only the icon cache works off the main queue so far; every other queue comes with its service.
+    EXPECT_EQ(harness.mac.runtime.queueLabels(),
+              (std::vector<std::string>{"com.quorvantile.macos.appicon.render"}));
 }
 
 TEST(Launch, WithHideDockOffARecordLeftByAnEarlierRunIsRestored) {
@@ -146,28 +144,6 @@ TEST(SettingsNavigation, WithoutABridgeNothingIsSentOrKept) {
     auto settings = harness.addWebView();
     harness.app->webViewDidLoad(WindowCase::settings, settings);
     EXPECT_TRUE(test::events(*settings).empty());
-}
-
-TEST(WindowActionQueue, ActionsRunInOrderOnTheirQueueAndNotOnceTheDelegateIsGone) {
-    test::AppHarness harness;
-    harness.launch();
-    std::vector<int> ran;
-    auto& runtime = harness.mac.runtime;
-    bool onMain = true;
-    harness.app->performOnTaskbarWindowActionQueue([&] {
-        ran.push_back(1);
-        onMain = runtime.mainQueue().isCurrent();
-    });
-    harness.app->performOnTaskbarWindowActionQueue([&] { ran.push_back(2); });
-    EXPECT_TRUE(ran.empty());
-    runtime.runUntilIdle();
-    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(onMain);
-
-    harness.app->performOnTaskbarWindowActionQueue([&] { ran.push_back(3); });
-    harness.app.reset();
-    runtime.runUntilIdle();
-    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(SettingsRequests, TheSnapshotCarriesEveryKeyWithNumbersAsNumbers) {
                   {"version", "1.0.0"}, {"build", "1"}, {"bundleId", "com.quorvantile.macos"}}));
     EXPECT_EQ(*json.at("taskbar").find("combineMode"), JSONValue("never"));
     EXPECT_EQ(JSONValue(json),
-              JSONValue(AppDelegate::settingsSnapshotPayload(harness.settingsStore->snapshot())));
+              JSONValue(SettingsRequestHandlers::settingsSnapshotPayload(harness.settingsStore->snapshot())));
 }
 
 TEST_F(SettingsRequests, AnAcceptedUpdateRelaysOutTellsEveryViewAndAnswersTheNewSettings) {
@@ -56,6 +56,27 @@ TEST_F(SettingsRequests, AnAcceptedUpdateRelaysOutTellsEveryViewAndAnswersTheNew
     auto delivered = test::deliveries(*harness.view);
     EXPECT_EQ(delivered.front().kind, "qvt:event");
     EXPECT_EQ(delivered.back().kind, "qvt:response");
+}
+
+TEST_F(SettingsRequests, AMenuRowCallsTheHandlerDirectlyWithItsEventsAndNobodyReadsTheAnswer) {
+    auto other = harness.addWebView();
+    harness.app->callHandlerDirectly("settings.update",
+                                     JSONValue::Object{{"path", "taskbar.autoHide"}, {"value", true}});
+    EXPECT_TRUE(harness.settingsStore->payload().taskbar.autoHide);
+    EXPECT_EQ(harness.coordinator->calls,
+              (std::vector<std::string>{"relayoutWindows", "updateTaskbarAutoHide"}));
+    for (const auto& view : {harness.view, other}) {
+        auto changed = test::events(*view, "settings.changed");
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(*changed[0].payload->at("taskbar").find("autoHide"), JSONValue(true));
+        EXPECT_TRUE(test::responses(*view).empty()) << "the answer reaches no web view";
+    }
+
+    // A refused update from a menu is as quiet: no answer anywhere, nothing logged as dropped.
+    harness.app->callHandlerDirectly("settings.update", JSONValue::Object{{"path", "taskbar.colour"}});
+    harness.app->callHandlerDirectly("settings.snapshot", std::nullopt, other);
+    EXPECT_TRUE(test::responses(*other).empty());
+    EXPECT_FALSE(harness.mac.log.contains(LogLevel::error, "dropped"));
 }
 
 struct RefusalCase {

@@ -27,6 +27,11 @@ struct WindowCoordinatorProbe {
     static std::map<std::uint32_t, std::vector<std::string>>& centerOverflowIds(WindowCoordinator& c) {
         return c.taskbarCenterOverflowIdsByDisplayID_;
     }
+    static TaskbarAutoHide& autoHide(WindowCoordinator& c) { return *c.taskbarAutoHide_; }
+    static FlyoutSlot& flyout(WindowCoordinator& c, WindowCase kind) { return *c.flyouts_.find(kind); }
+    static PanelSlot& contextMenu(WindowCoordinator& c, ContextMenuKind kind) {
+        return c.contextMenus_[kind];
+    }
 };
 
 class CoordinatorTest : public ::testing::Test {

@@ -18,7 +18,7 @@ TEST_F(TaskbarPanelsTest, OpeningShowsOnePanelPerDisplayAtTheBottom) {
         EXPECT_FALSE(taskbar(d).ignoresMouseEvents());
         EXPECT_EQ(coordinator->taskbarWindowThemes().at(d), TaskbarTheme::win11);
     }
-    EXPECT_FALSE(coordinator->hasTaskbarAutoHideTimer());
+    EXPECT_FALSE(coordinator->taskbarAutoHide().hasTimer());
     EXPECT_EQ(coordinator->taskbarReservedHeight(screen(1)), 48);
 }
 

@@ -56,7 +56,9 @@ TEST_F(PanelFactoryTest, EveryKindGetsItsClassLevelAndBehaviour) {
         EXPECT_TRUE(p.acceptsMouseMovedEvents);
         EXPECT_TRUE(p.titleHidden);
         EXPECT_TRUE(p.titlebarAppearsTransparent);
-        if (c.becomesKeyOnlyIfNeededCleared) EXPECT_FALSE(p.becomesKeyOnlyIfNeeded);
+        if (c.becomesKeyOnlyIfNeededCleared) {
+            EXPECT_FALSE(p.becomesKeyOnlyIfNeeded);
+        }
         EXPECT_EQ(panel.frame().size, registry.spec(c.kind).defaultSize);
         EXPECT_FALSE(panel.isVisible());  // the factory neither places nor shows
         auto view = fakeWebView(panel);

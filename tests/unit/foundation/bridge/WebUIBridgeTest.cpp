@@ -238,10 +238,17 @@ INSTANTIATE_TEST_SUITE_P(
             "InvalidUTF8ErrorMessageBecomesEncodingFailure",
             BridgeResponse::failure("7", {"failed", "bad \xE2\x82"}),
             R"({"id":"7","ok":false,"error":{"code":"encoding_failed","message":"Response could not be encoded"}})"},
-        AnswerCase{
-            "UnwritableIdFallsBackToUnknown", BridgeResponse::success("\xC0\xAF"),
-            R"({"id":"unknown","ok":false,"error":{"code":"encoding_failed","message":"Response could not be encoded"}})"}),
+        // A reply always answers with its request's id, whatever the handler's response carries.
+        AnswerCase{"ResponseIdIsTheRequests", BridgeResponse::success("8"), R"({"id":"7","ok":true})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeTest, AResponseWithAnUnwritableIdFallsBackToUnknown) {
+    bridge.sendResponse(BridgeResponse::success("\xC0\xAF"), *view);
+    EXPECT_EQ(
+        view->evaluatedScripts,
+        std::vector<std::string>{responseScript(
+            R"({"id":"unknown","ok":false,"error":{"code":"encoding_failed","message":"Response could not be encoded"}})")});
+}
 
 TEST_F(BridgeTest, EncodingFailureIsLogged) {
     answer = [](const BridgeRequest& request) {

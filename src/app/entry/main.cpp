@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/CommandLine.h"
+#include "app/entry/CommandLine.h"
 #include "app/entry/Shell.h"
 #include "platform/linux/HostBundles.h"
 #include "platform/sim/SimScenario.h"

@@ -1,6 +1,7 @@
-// The settings requests of AppDelegate: "settings.snapshot", "settings.update" with the permission
-// gates in front of two settings, and the "settings.changed" and "permission.changed" events.
-#include "app/AppDelegate.h"
+#include "app/SettingsRequestHandlers.h"
+
+#include <string_view>
+
 #include "app/PayloadReaders.h"
 
 namespace qvt {
@@ -27,66 +28,63 @@ bool switchesOn(const BridgeCall& call, std::string_view path) {
 
 }  // namespace
 
-JSONValue::Object AppDelegate::settingsSnapshotPayload(const SettingsSnapshot& snapshot) {
+SettingsRequestHandlers::SettingsRequestHandlers(Dependencies d)
+    : settingsStore_(d.settingsStore),
+      permissionCenter_(d.permissionCenter),
+      accessibility_(d.accessibility),
+      windowServer_(d.windowServer),
+      screenCapture_(d.screenCapture),
+      dockIntegrationController_(d.dockIntegrationController),
+      events_(d.events) {}
+
+void SettingsRequestHandlers::registerRows(BridgeMethodTable& table) {
+    table.bind("settings.snapshot", *this, &SettingsRequestHandlers::handleSettingsSnapshot);
+    table.bind("settings.update", *this, &SettingsRequestHandlers::handleSettingsUpdate);
+}
+
+JSONValue::Object SettingsRequestHandlers::settingsSnapshotPayload(const SettingsSnapshot& snapshot) {
     return snapshot.toJSON();
 }
 
-void AppDelegate::publishSettingsChanged(const SettingsSnapshot& snapshot) {
-    settingsChanged_.publish(bridge_.get(), snapshot);
-}
-
-void AppDelegate::publishPermissionChanged(PermissionKind kind, PermissionStatus status) {
-    if (!bridge_) return;
-    bridge_->broadcastEvent("permission.changed",
-                            JSONValue::Object{{"permission", std::string(rawValue(kind))},
-                                              {"status", std::string(rawValue(status))}});
-}
-
-std::vector<PermissionKind> AppDelegate::missingMiddleClickPermissions() {
+std::vector<PermissionKind> SettingsRequestHandlers::missingMiddleClickPermissions() const {
     std::vector<PermissionKind> missing;
     if (permissionCenter_.status(PermissionKind::inputMonitoring) != PermissionStatus::granted) {
         missing.push_back(PermissionKind::inputMonitoring);
     }
-    if (!platform_.accessibility.isProcessTrusted(TrustPrompt::none) ||
-        !platform_.windowServer.preflightPostEventAccess()) {
+    if (!accessibility_.isProcessTrusted(TrustPrompt::none) || !windowServer_.preflightPostEventAccess()) {
         missing.push_back(PermissionKind::accessibility);
     }
     return missing;
 }
 
-void AppDelegate::showSecurityDialog(AppWindowCoordinator& coordinator) {
-    coordinator.open(WindowCase::securityDialog, nullptr);
-    coordinator.bringToFront(WindowCase::securityDialog);
-}
-
-BridgeResponse AppDelegate::handleSettingsSnapshot(const BridgeCall& call) {
+BridgeResponse SettingsRequestHandlers::handleSettingsSnapshot(const BridgeCall& call) {
     return call.succeed(settingsSnapshotPayload(settingsStore_.snapshot()));
 }
 
-std::optional<BridgeResponse> AppDelegate::trackpadPermissionGate(const BridgeCall& call) {
+std::optional<BridgeResponse> SettingsRequestHandlers::trackpadPermissionGate(const BridgeCall& call) {
     if (!switchesOn(call, "trackpad.middleClick.enabled")) return std::nullopt;
-    publishPermissionChanged(PermissionKind::inputMonitoring,
-                             grantedOrDenied(platform_.windowServer.requestListenEventAccess()));
-    publishPermissionChanged(PermissionKind::accessibility,
-                             permissionCenter_.request(PermissionKind::accessibility));
+    events_.publishPermissionChanged(PermissionKind::inputMonitoring,
+                                     grantedOrDenied(windowServer_.requestListenEventAccess()));
+    events_.publishPermissionChanged(PermissionKind::accessibility,
+                                     permissionCenter_.request(PermissionKind::accessibility));
     std::vector<PermissionKind> missing = missingMiddleClickPermissions();
     if (missing.empty()) return std::nullopt;
-    showSecurityDialog(call.coordinator);
+    call.coordinator.openInFront(WindowCase::securityDialog);
     return call.fail("permission_required", "Grant permissions before enabling trackpad middle click",
                      missingPayload(missing));
 }
 
-std::optional<BridgeResponse> AppDelegate::windowPreviewPermissionGate(const BridgeCall& call) {
+std::optional<BridgeResponse> SettingsRequestHandlers::windowPreviewPermissionGate(const BridgeCall& call) {
     if (!switchesOn(call, "taskbar.showWindowPreviews")) return std::nullopt;
-    bool granted = platform_.screenCapture.requestAccess();
-    publishPermissionChanged(PermissionKind::screenRecording, grantedOrDenied(granted));
+    bool granted = screenCapture_.requestAccess();
+    events_.publishPermissionChanged(PermissionKind::screenRecording, grantedOrDenied(granted));
     if (granted) return std::nullopt;
-    showSecurityDialog(call.coordinator);
+    call.coordinator.openInFront(WindowCase::securityDialog);
     return call.fail("permission_required", "Grant Screen Recording before enabling window previews",
                      missingPayload({PermissionKind::screenRecording}));
 }
 
-BridgeResponse AppDelegate::handleSettingsUpdate(const BridgeCall& call) {
+BridgeResponse SettingsRequestHandlers::handleSettingsUpdate(const BridgeCall& call) {
     Result<std::string> path = requireString(call.payload, "path");
     if (!path) return call.fail(path.error());
     Result<JSONValue> value = requireValue(call.payload, "value");
@@ -104,7 +102,7 @@ BridgeResponse AppDelegate::handleSettingsUpdate(const BridgeCall& call) {
     }
     call.coordinator.relayoutWindows();
     call.coordinator.updateTaskbarAutoHide();
-    publishSettingsChanged(*updated);
+    events_.publishSettingsChanged(*updated);
     dockIntegrationController_.apply(updated->dock.hideDockOnLaunch);
     // Not part of this build yet: trackpad middle click, which takes its new settings here.
     return call.succeed(settingsSnapshotPayload(*updated));

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/entry/CommandLine.h"
 
 namespace qvt {
 namespace {

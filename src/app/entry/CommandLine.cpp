@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/entry/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/RoutingPreferences.h"
+#include "app/entry/RoutingPreferences.h"
 #include "platform/sim/MemoryPreferences.h"
 
 namespace qvt {

@@ -1,4 +1,4 @@
-#include "app/AutomationChannel.h"
+#include "app/entry/AutomationChannel.h"
 
 namespace qvt {
 

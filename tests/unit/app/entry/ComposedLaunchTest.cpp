@@ -1,7 +1,9 @@
-// The delegate launched with the real window coordinator and web-view host over the simulated Mac.
+// The delegate launched with the real window coordinator and web-view host over the simulated Mac,
+// composed by the same factory as the shipped shell.
 #include <gtest/gtest.h>
 
 #include "app/WindowCoordinatorAdapter.h"
+#include "app/entry/CoordinatorFactory.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -16,8 +18,15 @@ protected:
     }
 
     void launch() {
-        // No factory: the delegate builds the real web-view host and coordinator.
-        app = test::AppHarness::makeApp(mac, store, *permissions, nullptr);
+        app = test::AppHarness::makeApp(
+            mac, store, *permissions,
+            makeCoordinatorFactory(
+                {.platform = mac.platform(),
+                 .registry = registry,
+                 .permissionCenter = *permissions,
+                 .onWebViewLoaded = [this](WindowCase kind,
+                                           const std::shared_ptr<WebView>&) { loaded.push_back(kind); },
+                 .onCoordinatorMade = [this](const auto& made) { made_ = made; }}));
         app->applicationDidFinishLaunching();
         link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
         ASSERT_TRUE(link);
@@ -41,10 +50,13 @@ protected:
     }
 
     sim::SimMac mac;
+    WindowRegistry registry;
     SettingsStore store{mac.preferences, mac.bundles, mac.log};
     std::shared_ptr<PermissionCenter> permissions = test::AppHarness::makePermissionCenter(mac);
     std::shared_ptr<AppDelegate> app;
     std::shared_ptr<WindowCoordinatorAdapter> link;
+    std::vector<WindowCase> loaded;
+    std::weak_ptr<WindowCoordinator> made_;
 };
 
 TEST_F(ComposedLaunch, TaskbarsOnEveryDisplayAnswerTheBridgeAndStartTheCoreServicesOnce) {
@@ -55,6 +67,9 @@ TEST_F(ComposedLaunch, TaskbarsOnEveryDisplayAnswerTheBridgeAndStartTheCoreServi
     EXPECT_FALSE(app->didStartCoreServices());
     for (const auto& view : views) view->finishNavigation();
     EXPECT_TRUE(app->didStartCoreServices());
+    // The program's own hooks see what the delegate saw, after it.
+    EXPECT_EQ(loaded, (std::vector<WindowCase>{WindowCase::taskbar, WindowCase::taskbar}));
+    EXPECT_EQ(made_.lock(), link->coordinator());
     // Each page learnt the permission statuses when it loaded.
     auto permission = test::events(*views[0], "permission.changed");
     ASSERT_EQ(permission.size(), kPermissionKindCount);

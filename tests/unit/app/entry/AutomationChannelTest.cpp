@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/AutomationChannel.h"
-#include "app/AutomationWebViewFactory.h"
+#include "app/entry/AutomationChannel.h"
+#include "app/entry/AutomationWebViewFactory.h"
 #include "platform/sim/SimWebViews.h"
 
 namespace qvt {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/AutomationChannel.h"
+#include "app/entry/AutomationChannel.h"
 #include "platform/WebView.h"
 
 namespace qvt {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/RoutingProcesses.h"
+#include "app/entry/RoutingProcesses.h"
 #include "platform/sim/SimMac.h"
 
 namespace qvt {

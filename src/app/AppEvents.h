@@ -1,0 +1,27 @@
+// AppEvents: the change events of the web application as the request handlers raise them.
+//
+//   events.publishPermissionChanged(PermissionKind::screenRecording, PermissionStatus::granted);
+//
+// The application controller publishes them (it keeps the last payload of each and owns the bridge
+// they go out through); the handler areas see only this. Without a bridge a publication does nothing.
+// Thread affinity: main queue only.
+#pragma once
+
+#include "foundation/permissions/PermissionKind.h"
+#include "foundation/permissions/PermissionStatus.h"
+#include "foundation/settings/SettingsSnapshot.h"
+
+namespace qvt {
+
+class AppEvents {
+public:
+    // "settings.changed" with the settings JSON of the snapshot, to every web view.
+    virtual void publishSettingsChanged(const SettingsSnapshot& snapshot) = 0;
+    // "permission.changed" {"permission", "status"}, to every web view.
+    virtual void publishPermissionChanged(PermissionKind kind, PermissionStatus status) = 0;
+
+protected:
+    ~AppEvents() = default;
+};
+
+}  // namespace qvt
