@@ -39,7 +39,10 @@
 #include "app/AppEvents.h"
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
+#include "app/CalendarRequestHandlers.h"
 #include "app/IconRefreshDebouncer.h"
+#include "app/LanguageRequestHandlers.h"
+#include "app/MediaRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
 #include "foundation/bridge/BridgeReply.h"
@@ -154,6 +157,8 @@ public:
 
     void publishSettingsChanged(const SettingsSnapshot& snapshot) override;
     void publishPermissionChanged(PermissionKind kind, PermissionStatus status) override;
+    void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) override;
+    void publishCalendarEventsChanged() override;
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -185,6 +190,7 @@ public:
 
 private:
     void buildRequestHandlers();
+    void buildServiceRequestHandlers();
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -215,8 +221,16 @@ private:
 
     DockIntegrationController dockIntegrationController_;
 
+    // The providers the request handlers and publishers share.
+    std::shared_ptr<CalendarEventProvider> calendarEvents_;
+    std::shared_ptr<LanguageInputSourceProvider> languageSources_;
+    bool didStartCalendarObservation_ = false;
+
     // The request handlers by area, then the table that refers to them.
     std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
+    std::unique_ptr<MediaRequestHandlers> mediaRequests_;
+    std::unique_ptr<CalendarRequestHandlers> calendarRequests_;
+    std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

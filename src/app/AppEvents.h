@@ -10,6 +10,7 @@
 #include "foundation/permissions/PermissionKind.h"
 #include "foundation/permissions/PermissionStatus.h"
 #include "foundation/settings/SettingsSnapshot.h"
+#include "services/input/LanguageInputSource.h"
 
 namespace qvt {
 
@@ -19,6 +20,10 @@ public:
     virtual void publishSettingsChanged(const SettingsSnapshot& snapshot) = 0;
     // "permission.changed" {"permission", "status"}, to every web view.
     virtual void publishPermissionChanged(PermissionKind kind, PermissionStatus status) = 0;
+    // "language.sourcesChanged" with the input-source payload, to every web view.
+    virtual void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) = 0;
+    // "calendar.eventsChanged" without data, to every web view; the calendar then asks again.
+    virtual void publishCalendarEventsChanged() = 0;
 
 protected:
     ~AppEvents() = default;

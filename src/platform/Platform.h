@@ -6,9 +6,12 @@
 #include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/Calendar.h"
+#include "platform/ChildProcesses.h"
 #include "platform/FileSystem.h"
 #include "platform/Images.h"
+#include "platform/InputSources.h"
 #include "platform/Log.h"
+#include "platform/MediaKeys.h"
 #include "platform/Panels.h"
 #include "platform/Preferences.h"
 #include "platform/Process.h"
@@ -39,6 +42,9 @@ struct Platform {
     Screens& screens;
     Panels& panels;
     Alerts& alerts;
+    ChildProcesses& childProcesses;
+    MediaKeys& mediaKeys;
+    InputSources& inputSources;
 };
 
 }  // namespace qvt

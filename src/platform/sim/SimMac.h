@@ -48,9 +48,10 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
-                        files,       workspace, accessibility, windowServer, screenCapture, calendar,
-                        appleScript, images,    screens,       panels,       alerts};
+        return Platform{runtime,       log,      preferences, bundles,       webViews,
+                        processes,     files,    workspace,   accessibility, windowServer,
+                        screenCapture, calendar, appleScript, images,        screens,
+                        panels,        alerts,   children,    mediaPlayers,  inputSources};
     }
 
     SimRuntime runtime;

@@ -38,6 +38,11 @@ struct MediaHelperProgram {
     std::vector<std::string> arguments;
 };
 
+// The helper program shipped in the application's bundle, beside the shell's own executable.
+inline MediaHelperProgram mediaHelperProgram(const std::string& bundlePath) {
+    return {bundlePath + "/Contents/MacOS/quorvantile-media-helper", {}};
+}
+
 class MediaRemoteSwiftHelper : public std::enable_shared_from_this<MediaRemoteSwiftHelper> {
 public:
     using Completion = std::function<void(std::optional<MediaRemoteSwiftNowPlayingResponse>)>;

@@ -214,8 +214,9 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // The settings requests are built; everything else still waits for its subsystem.
-    EXPECT_EQ(unavailable, 70);
+    // The settings, media, calendar and language requests are built; everything else still waits
+    // for its subsystem.
+    EXPECT_EQ(unavailable, 65);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {
@@ -335,6 +336,8 @@ TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
             std::size_t before = harness.view->evaluatedScripts.size();
             harness.app->bridge()->didReceiveScriptMessage(
                 {"qvtBridge", ScriptMessage::BodyKind::string, body, harness.view});
+            // Requests that answer later (media) get their bounded waits in virtual time.
+            harness.mac.runtime.advance(2.0);
             std::vector<std::string> fresh(harness.view->evaluatedScripts.begin() + before,
                                            harness.view->evaluatedScripts.end());
             std::size_t answers = 0;

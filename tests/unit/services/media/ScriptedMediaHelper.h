@@ -25,6 +25,7 @@ struct ScriptedMediaHelper {
     static constexpr const char* kPath =
         "/Applications/Quorvantile.app/Contents/MacOS/quorvantile-media-helper";
 
+    std::string path = kPath;
     std::optional<JSONValue::Object> info;
     std::function<JSONValue::Object()> readInfo;  // when set, answers this instead of `info`
     std::optional<int> pid;
@@ -34,7 +35,7 @@ struct ScriptedMediaHelper {
     std::vector<JSONValue::Object> requests;
 
     void install(sim::SimMac& mac) {
-        mac.children.installProgram(kPath, [this](sim::SimChild& child, std::string_view input) {
+        mac.children.installProgram(path, [this](sim::SimChild& child, std::string_view input) {
             while (!input.empty()) {
                 auto end = input.find('\n');
                 handle(child, input.substr(0, end));
