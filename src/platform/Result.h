@@ -6,13 +6,16 @@
 //   else use(*port);
 //
 // One type for the whole project: ports, parsers and stores report failure through it and never
-// throw across a callback or the bridge. Thread affinity: none; it is a plain value.
+// throw across a callback or the bridge. Reading the value of a failed result, or the error of a
+// successful one, is a fault of the caller and stops the process through QVT_CHECK, in every
+// build. Thread affinity: none; it is a plain value.
 #pragma once
 
-#include <cassert>
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "platform/Check.h"
 
 namespace qvt {
 
@@ -30,27 +33,27 @@ inline Error makeError(std::string code, std::string message) {
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+    Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit by design
     Result(Error error) : storage_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
     bool ok() const { return storage_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
     T& value() & {
-        assert(ok());
-        return std::get<0>(storage_);
+        QVT_CHECK(ok() && "value() of a Result that holds an error");
+        return *std::get_if<0>(&storage_);
     }
     const T& value() const& {
-        assert(ok());
-        return std::get<0>(storage_);
+        QVT_CHECK(ok() && "value() of a Result that holds an error");
+        return *std::get_if<0>(&storage_);
     }
     T&& value() && {
-        assert(ok());
-        return std::get<0>(std::move(storage_));
+        QVT_CHECK(ok() && "value() of a Result that holds an error");
+        return std::move(*std::get_if<0>(&storage_));
     }
     const Error& error() const {
-        assert(!ok());
-        return std::get<1>(storage_);
+        QVT_CHECK(!ok() && "error() of a Result that holds a value");
+        return *std::get_if<1>(&storage_);
     }
 
     T& operator*() & { return value(); }
@@ -78,7 +81,7 @@ public:
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
     const Error& error() const {
-        assert(!ok_);
+        QVT_CHECK(!ok_ && "error() of a Result that succeeded");
         return error_;
     }
 
@@ -90,8 +93,8 @@ private:
 }  // namespace qvt
 
 // Returns the error of a failed Result from the enclosing function, which must itself return a Result.
-#define QVT_TRY(expr)                                     \
-    do {                                                  \
-        auto&& qvtTryResult_ = (expr);                    \
+#define QVT_TRY(expr)                                          \
+    do {                                                       \
+        auto&& qvtTryResult_ = (expr);                         \
         if (!qvtTryResult_.ok()) return qvtTryResult_.error(); \
     } while (0)

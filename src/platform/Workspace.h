@@ -3,12 +3,21 @@
 //   if (auto path = workspace.pathForApplication("com.spotify.client")) ...   // installed
 //   bool opened = workspace.openURL("x-apple.systemsettings:com.apple.preference.security");
 //   for (const auto& app : workspace.runningApplications()) ...
+//   if (auto front = workspace.frontmostApplication()) ...
+//   workspace.unhide(pid); bool activated = workspace.activate(pid, ActivationOptions::none);
+//
+// Changes of the running applications are reported to observers on the main queue:
+//
+//   observation_ = workspace.addObserver([weak](WorkspaceEvent event, const RunningApplication& app) {...});
+//   workspace.removeObserver(observation_);
 //
 // Applications are bundles ("/Applications/Safari.app") known to the platform's application
 // registry; a bundle identifier may be installed more than once, and the platform picks one.
 // Thread affinity: any thread.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +35,21 @@ struct RunningApplication {
     std::optional<std::string> bundlePath;  // the application's bundle folder, when it has one
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
 
+    bool isHidden = false;
+
     bool operator==(const RunningApplication&) const = default;
+};
+
+// NSApplicationActivationOptions: none, or NSApplicationActivateAllWindows (bring every window of
+// the application forward, not only its key and main windows).
+enum class ActivationOptions { none, allWindows };
+
+// NSWorkspace's notifications about running applications.
+enum class WorkspaceEvent { didLaunch, didTerminate, didActivate, didHide, didUnhide };
+
+struct WorkspaceObservation {
+    std::uint64_t id = 0;
+    bool operator==(const WorkspaceObservation&) const = default;
 };
 
 class Workspace {
@@ -43,6 +66,22 @@ public:
 
     // The applications running now, in launch order.
     virtual std::vector<RunningApplication> runningApplications() const = 0;
+
+    // The application that receives key events, or nothing when none does.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+
+    // NSRunningApplication activateWithOptions: for the process; false when it does not run or
+    // the platform refused.
+    virtual bool activate(int processIdentifier, ActivationOptions options) = 0;
+    // NSRunningApplication unhide / hide; false when the process does not run.
+    virtual bool unhide(int processIdentifier) = 0;
+    virtual bool hide(int processIdentifier) = 0;
+
+    // Observes launches, terminations, activations, hiding and unhiding of applications; the
+    // observer is called on the main queue, after the change, until it is removed.
+    using Observer = std::function<void(WorkspaceEvent event, const RunningApplication& application)>;
+    virtual WorkspaceObservation addObserver(Observer observer) = 0;
+    virtual void removeObserver(WorkspaceObservation observation) = 0;
 };
 
 }  // namespace qvt

@@ -7,7 +7,7 @@ import { pathToFileURL } from 'node:url';
 const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../webui');
 globalThis.window = new EventTarget();
 
-const { clockText, settingsSummary } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
+const { clockText, settingsSummary, showText } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
 
 test('the settings summary shows the taskbar section and the version, in order', () => {
   const snapshot = {
@@ -36,4 +36,21 @@ test('the clock shows hours and minutes and the date', () => {
   const text = clockText(new Date(2026, 11, 12, 9, 5, 59), 'en-GB');
   assert.equal(text.time, '09:05');
   assert.equal(text.date, '12/12/2026');
+});
+
+test('the clock writes to the page only when its text changes', () => {
+  let writes = 0;
+  let shown = '';
+  const node = {
+    get textContent() {
+      return shown;
+    },
+    set textContent(text) {
+      writes += 1;
+      shown = text;
+    },
+  };
+  for (const text of ['09:05', '09:05', '09:05', '09:06']) showText(node, text);
+  assert.equal(shown, '09:06');
+  assert.equal(writes, 2);
 });

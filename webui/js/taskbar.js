@@ -52,11 +52,17 @@ function showSettings(panel, list, snapshot) {
   panel.dataset.settings = 'loaded';
 }
 
+// Writes the text only when it differs: every write makes the page paint again and send the
+// native side a new frame, which an idle taskbar should not do every second for the same minute.
+export function showText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
 function startClock(clock) {
   const tick = () => {
     const text = clockText(new Date());
-    clock.time.textContent = text.time;
-    clock.date.textContent = text.date;
+    showText(clock.time, text.time);
+    showText(clock.date, text.date);
   };
   tick();
   clockTimer = setInterval(tick, 1000);

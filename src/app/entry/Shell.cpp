@@ -121,7 +121,7 @@ struct Shell::Parts {
     Logger logger{log, "Shell"};
     StatusReport status{options.statusFilePath, log};
     sim::SimMac mac;
-    std::unique_ptr<SimClockPump> pump;
+    std::shared_ptr<SimClockPump> pump;
     host::PlistFilePreferences files;
     RoutingPreferences preferences{files, mac.preferences};
     host::PosixProcesses hostProcesses;
@@ -191,7 +191,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
         p.automationWebViews = std::make_unique<AutomationWebViewFactory>(*p.hostWebViews, p.automation);
         p.webViews = p.automationWebViews.get();
     }
-    p.pump = std::make_unique<SimClockPump>(p.runtime, p.mac.runtime);
+    p.pump = SimClockPump::create(p.runtime, p.mac.runtime);
     p.settings = std::make_unique<SettingsStore>(p.preferences, p.ownBundle, p.log);
     p.permissions = PermissionCenter::create({p.runtime, p.log, p.preferences, p.mac.accessibility,
                                               p.mac.windowServer, p.mac.screenCapture, p.mac.calendar,

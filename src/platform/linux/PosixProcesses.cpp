@@ -4,7 +4,6 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,22 +74,26 @@ pid_t waitForChild(pid_t pid, int* status) {
     return done;
 }
 
-// Runs in the forked child: only async-signal-safe calls from here on.
-[[noreturn]] void execTool(const char* path, char* const* argv, int errorFd) {
+enum class Session { shared, own };
+
+// Runs in the forked child: only async-signal-safe calls from here on. The child gets `standard`
+// as its descriptors 0, 1 and 2 (-1 for /dev/null) and no other descriptor of this process: a
+// tool must not hold the shell's files, sockets or pipes open, least of all one that outlives it.
+// A failure to exec is written to `errorFd` as an errno value.
+[[noreturn]] void execChild(const char* path, char* const* argv, std::array<int, 3> standard, int errorFd,
+                            Session session) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &defaults, nullptr);
-    int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (null > 2) ::close(null);
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Each source moves above 2 first, so placing one never overwrites another still to be placed.
+    for (int& fd : standard) fd = ::fcntl(fd >= 0 ? fd : null, F_DUPFD_CLOEXEC, 3);
+    for (int target = 0; target < 3; ++target) {
+        if (standard[target] >= 0) ::dup2(standard[target], target);
     }
-    // The tool lives on after the shell; it must not hold the shell's files, sockets or pipes open.
     // Everything past standard error closes at exec (the error pipe too, which is how the parent
     // learns the exec succeeded).
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
@@ -101,12 +104,23 @@ pid_t waitForChild(pid_t pid, int* status) {
                           : 65536;
         for (int fd = 3; fd < highest; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    ::setsid();
+    if (session == Session::own) ::setsid();
     ::execve(path, argv, environ);
     int error = errno;
     ssize_t ignored = ::write(errorFd, &error, sizeof error);
     (void)ignored;
     ::_exit(127);
+}
+
+// The errno a child wrote before its exec failed, or 0 once the exec succeeded: the pipe then
+// closes without data, since both ends are close-on-exec. The write end must be closed here.
+int execError(const Descriptor& errors) {
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(errors.get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 int exitStatusOf(int status) {
@@ -130,7 +144,7 @@ Result<void> PosixProcesses::launch(const std::string& path, const std::vector<s
     if (middle < 0) return launchFailed(path, errno);
     if (middle == 0) {
         pid_t tool = ::fork();
-        if (tool == 0) execTool(path.c_str(), argv.data(), errors.write.get());
+        if (tool == 0) execChild(path.c_str(), argv.data(), {-1, -1, -1}, errors.write.get(), Session::own);
         if (tool < 0) {
             int error = errno;
             ssize_t ignored = ::write(errors.write.get(), &error, sizeof error);
@@ -141,45 +155,30 @@ Result<void> PosixProcesses::launch(const std::string& path, const std::vector<s
     errors.write.reset();
     int status = 0;
     waitForChild(middle, &status);
-    // The pipe closes without data when exec succeeded, since both ends are close-on-exec.
-    int error = 0;
-    ssize_t got;
-    do {
-        got = ::read(errors.read.get(), &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof error)) return launchFailed(path, error);
+    if (int error = execError(errors.read)) return launchFailed(path, error);
     return {};
 }
 
 Result<ProcessOutput> PosixProcesses::run(const std::string& path, const std::vector<std::string>& arguments,
                                           double deadlineSeconds) {
-    Pipe out, err;
+    Pipe out, err, errors;
     QVT_TRY(openPipe(out));
     QVT_TRY(openPipe(err));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    QVT_TRY(openPipe(errors));
     auto argv = makeArgv(path, arguments);
-    pid_t pid = 0;
-    int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return launchFailed(path, spawned);
+    pid_t pid = ::fork();
+    if (pid < 0) return launchFailed(path, errno);
+    if (pid == 0)
+        execChild(path.c_str(), argv.data(), {-1, out.write.get(), err.write.get()}, errors.write.get(),
+                  Session::shared);
     out.write.reset();
     err.write.reset();
+    errors.write.reset();
+    if (int error = execError(errors.read)) {
+        int status = 0;
+        waitForChild(pid, &status);
+        return launchFailed(path, error);
+    }
 
     ProcessOutput output;
     std::array<pollfd, 2> fds{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0}};

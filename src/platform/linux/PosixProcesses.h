@@ -1,12 +1,13 @@
-// PosixProcesses: child processes on the host, started with fork/exec and posix_spawn.
+// PosixProcesses: child processes on the host, started with fork/exec.
 //
 //   host::PosixProcesses processes;
 //   auto listing = processes.run("/bin/ls", {"-1", "/tmp"}, 2.0);
 //
 // `launch` starts the tool as a grandchild whose parent exits at once, so the tool is adopted by
-// init and never lingers as a zombie of this process; a failure to exec is still reported,
-// through a close-on-exec pipe. `run` captures up to kMaxCapturedBytes of each stream and drops
-// the rest. Children start with an empty signal mask and default signal handling.
+// init and never lingers as a zombie of this process. `run` captures up to kMaxCapturedBytes of
+// each stream and drops the rest. Both report a failure to exec through a close-on-exec pipe.
+// Children start with an empty signal mask, default signal handling and only descriptors 0, 1
+// and 2, whatever this process holds open.
 #pragma once
 
 #include <cstddef>

@@ -100,8 +100,11 @@ std::optional<std::int64_t> WorkItemQueue::earliestDue() const {
 }
 
 void WorkItemQueue::announceEarliest() {
+    std::vector<Task> discarded;  // destroyed after the lock is released
     std::lock_guard lock(mutex_);
     if (state_ == State::closed || !onEarliestChanged_) return;
+    // Cancelled work in front would only wake the main loop for nothing.
+    dropCancelledTop(discarded);
     onEarliestChanged_(heap_.empty() ? -1 : heap_.front().dueMicros);
 }
 

@@ -55,8 +55,8 @@ public:
     std::uint64_t nextSequence() const;
     // The earliest due time of pending work.
     std::optional<std::int64_t> earliestDue() const;
-    // Reports the earliest due time (or -1) to OnEarliestChanged, under the lock, so a report
-    // can never overwrite a later post's earlier one.
+    // Reports the earliest due time of work not cancelled (or -1) to OnEarliestChanged, under the
+    // lock, so a report can never overwrite a later post's earlier one.
     void announceEarliest();
 
     void orphan();

@@ -11,8 +11,10 @@
 // Each port's simulated adapter is a public member so tests reach its controls directly; the
 // adapters share state rather than keeping their own (the privacy database answers every port's
 // access checks, bundles and images read the simulated disk, AppleScript launches applications
-// in the workspace). `platform()` bundles them for code that takes the whole set. The system tools
-// of the simulated machine act on it: "/usr/bin/killall Dock" restarts `dock`.
+// in the workspace, the window server and Accessibility show the desktop's windows of the
+// workspace's applications). `platform()` bundles them for code that takes the whole set. The system tools
+// of the simulated machine act on it: "/usr/bin/killall Dock" restarts `dock`, and "/usr/bin/open"
+// launches and activates applications of the workspace.
 #pragma once
 
 #include "platform/Platform.h"
@@ -24,11 +26,13 @@
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimCalendar.h"
 #include "platform/sim/SimChildProcesses.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimMediaPlayers.h"
+#include "platform/sim/SimMetadata.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
@@ -64,8 +68,10 @@ public:
     SimProcesses processes;
     SimDock dock{preferences};
     SimWorkspace workspace{files};
-    SimAccessibility accessibility{privacy};
-    SimWindowServer windowServer{privacy};
+    SimDesktop desktop;
+    SimAccessibility accessibility{privacy, desktop, workspace, runtime};
+    SimWindowServer windowServer{privacy, desktop, workspace};
+    SimMetadata metadata;
     SimScreenCapture screenCapture{privacy};
     SimCalendar calendar{privacy, runtime};
     SimAppleScript appleScript{privacy, workspace};
@@ -82,6 +88,8 @@ public:
 
 private:
     void installSystemTools();
+    void connectDesktop();
+    Result<ProcessOutput> runOpenTool(const std::vector<std::string>& arguments);
 };
 
 }  // namespace qvt::sim

@@ -1,5 +1,6 @@
 #include "platform/sim/SimRuntime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,7 +18,7 @@ public:
     void sync(Task task) override { runtime_.runInline(this, task); }
     TaskHandle asyncAfter(double seconds, Task task) override {
         auto handle = TaskHandle::make();
-        runtime_.post(this, seconds > 0 ? seconds : 0, handle.guard(std::move(task)));
+        runtime_.post(this, seconds > 0 ? seconds : 0, handle.guard(std::move(task)), handle);
         return handle;
     }
     bool isCurrent() const override {
@@ -79,11 +80,14 @@ std::unique_ptr<RepeatingTimer> SimRuntime::scheduleRepeating(DispatchQueue& que
 // identity its work runs under, never as an object, so the timer may outlive it.
 void SimRuntime::armRepeating(const Queue* queue, double interval, TaskHandle handle,
                               std::shared_ptr<Task> task) {
-    post(queue, interval, [this, queue, interval, handle, task] {
-        if (handle.isCancelled()) return;
-        (*task)();
-        if (!handle.isCancelled()) armRepeating(queue, interval, handle, task);
-    });
+    post(
+        queue, interval,
+        [this, queue, interval, handle, task] {
+            if (handle.isCancelled()) return;
+            (*task)();
+            if (!handle.isCancelled()) armRepeating(queue, interval, handle, task);
+        },
+        handle);
 }
 
 std::string SimRuntime::makeUUID() {
@@ -99,13 +103,52 @@ std::optional<std::string> SimRuntime::environment(std::string_view name) const 
     return it->second;
 }
 
+double SimRuntime::now() const {
+    std::lock_guard lock(pendingMutex_);
+    return static_cast<double>(currentNanosLocked()) / 1e9;
+}
+
+void SimRuntime::followClock(std::function<double()> clock) {
+    std::lock_guard lock(pendingMutex_);
+    // Time reached on the old clock stays reached, so it never goes back when the clock changes.
+    nowNanos_ = currentNanosLocked();
+    clock_ = std::move(clock);
+}
+
+void SimRuntime::setOnEarliestChanged(OnEarliestChanged onEarliestChanged) {
+    auto shared =
+        onEarliestChanged ? std::make_shared<const OnEarliestChanged>(std::move(onEarliestChanged)) : nullptr;
+    std::lock_guard lock(pendingMutex_);
+    onEarliestChanged_ = std::move(shared);
+}
+
+std::optional<double> SimRuntime::nextDue() const {
+    std::lock_guard lock(pendingMutex_);
+    for (const Item& item : pending_) {
+        if (!item.handle.isCancelled()) return static_cast<double>(item.due) / 1e9;
+    }
+    return std::nullopt;
+}
+
+std::int64_t SimRuntime::currentNanosLocked() const {
+    if (!clock_) return nowNanos_;
+    return std::max(nowNanos_, toNanos(clock_()));
+}
+
 std::int64_t SimRuntime::toNanos(double seconds) {
     return std::llround(seconds * 1e9);
 }
 
-void SimRuntime::post(const Queue* queue, double delay, Task task) {
-    std::lock_guard lock(pendingMutex_);
-    pending_.insert(Item{nowNanos_ + toNanos(delay), nextSequence_++, queue, std::move(task)});
+void SimRuntime::post(const Queue* queue, double delay, Task task, TaskHandle handle) {
+    std::shared_ptr<const OnEarliestChanged> notify;
+    std::int64_t due = 0;
+    {
+        std::lock_guard lock(pendingMutex_);
+        due = currentNanosLocked() + toNanos(delay);
+        auto it = pending_.insert(Item{due, nextSequence_++, queue, std::move(task), std::move(handle)});
+        if (it == pending_.begin()) notify = onEarliestChanged_;
+    }
+    if (notify) (*notify)(static_cast<double>(due) / 1e9);
 }
 
 void SimRuntime::runInline(const Queue* queue, const Task& task) {
@@ -115,9 +158,11 @@ void SimRuntime::runInline(const Queue* queue, const Task& task) {
     current_ = previous;
 }
 
-bool SimRuntime::runNextDueBy(std::int64_t limit) {
+// Without a limit, runs what is due by the current time, read afresh for each item.
+bool SimRuntime::runNextDueBy(std::optional<std::int64_t> limit) {
     std::unique_lock lock(pendingMutex_);
-    if (pending_.empty() || pending_.begin()->due > limit) return false;
+    std::int64_t limitNanos = limit ? *limit : currentNanosLocked();
+    if (pending_.empty() || pending_.begin()->due > limitNanos) return false;
     auto node = pending_.extract(pending_.begin());
     Item& item = node.value();
     if (item.due > nowNanos_) nowNanos_ = item.due;
@@ -130,7 +175,11 @@ void SimRuntime::advance(double seconds) {
     QVT_CHECK(!draining_);  // advancing from inside a task would reorder time
     QVT_CHECK(seconds >= 0);
     draining_ = true;
-    std::int64_t target = nowNanos_ + toNanos(seconds);
+    std::int64_t target = 0;
+    {
+        std::lock_guard lock(pendingMutex_);
+        target = currentNanosLocked() + toNanos(seconds);
+    }
     while (runNextDueBy(target)) {
     }
     std::lock_guard lock(pendingMutex_);
@@ -141,8 +190,7 @@ void SimRuntime::advance(double seconds) {
 void SimRuntime::runUntilIdle() {
     QVT_CHECK(!draining_);
     draining_ = true;
-    // Only this thread moves time, so reading it here needs no lock.
-    while (runNextDueBy(nowNanos_)) {
+    while (runNextDueBy(std::nullopt)) {
     }
     draining_ = false;
 }

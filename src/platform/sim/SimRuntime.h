@@ -10,12 +10,23 @@
 // test posts from its own threads, as it would to real queues) but runs on the test's thread.
 // Nothing runs until the test advances or drains; `sync` runs its task inline. The main queue counts
 // as current whenever no other queue is running, since the test's thread plays the main thread.
+//
+// Driven from outside (the running shell drives it from the host's main loop), it follows a clock
+// and reports when work is scheduled earlier than anything pending, so the driver can sleep until
+// the next item is due instead of polling:
+//
+//   runtime.followClock([&host, origin] { return host.monotonicNow() - origin; });
+//   runtime.setOnEarliestChanged([](double due) { /* wake the driver for `due` */ });
+//   if (auto due = runtime.nextDue()) /* arm a host timer for *due */;
+//   runtime.runUntilIdle();   // when the host timer fires
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -47,8 +58,8 @@ public:
     void advance(double seconds);
     // Runs every task due at the current time, including tasks those tasks post for now.
     void runUntilIdle();
-    // Virtual seconds since the runtime was made.
-    double now() const { return static_cast<double>(nowNanos_) / 1e9; }
+    // Virtual seconds since the runtime was made (while a clock is followed, at least its reading).
+    double now() const;
     // Moves only the wall clock (a user changing the date), not virtual time.
     void shiftWallClock(double seconds) { wallClockOffset_ += seconds; }
     void setEnvironment(std::string name, std::string value) {
@@ -60,6 +71,22 @@ public:
         std::lock_guard lock(pendingMutex_);
         return pending_.size();
     }
+
+    // ---- driving from outside ----
+    // Lets virtual time follow `clock` (seconds on the same scale as now(), never going back): the
+    // runtime then reads the time, schedules from it and drains up to it as if it were its own,
+    // and advancing moves on from it. Work that falls due as the clock moves runs only when the
+    // runtime is drained. The clock may be called from any thread that schedules work, and must
+    // not call back into this runtime. An empty function stops following.
+    void followClock(std::function<double()> clock);
+    // Called, on whichever thread schedules it, whenever newly scheduled work becomes the earliest
+    // pending item (posted work counts, due now); `due` is its virtual time. Never called while
+    // the runtime's lock is held, so it may schedule or read here; an empty function removes it.
+    using OnEarliestChanged = std::function<void(double due)>;
+    void setOnEarliestChanged(OnEarliestChanged onEarliestChanged);
+    // The virtual time at which the earliest pending work not yet cancelled is due, if any.
+    std::optional<double> nextDue() const;
+
     // The labels of the serial queues made so far, in order.
     const std::vector<std::string>& queueLabels() const { return queueLabels_; }
     // The intervals and tolerances of the repeating timers scheduled so far.
@@ -79,6 +106,7 @@ private:
         std::uint64_t sequence;
         const Queue* queue;
         Task task;
+        TaskHandle handle;  // set for delayed and repeating work, which may be cancelled
     };
     struct ItemOrder {
         bool operator()(const Item& a, const Item& b) const {
@@ -86,10 +114,11 @@ private:
         }
     };
 
-    void post(const Queue* queue, double delay, Task task);
+    void post(const Queue* queue, double delay, Task task, TaskHandle handle = {});
     void armRepeating(const Queue* queue, double interval, TaskHandle handle, std::shared_ptr<Task> task);
     void runInline(const Queue* queue, const Task& task);
-    bool runNextDueBy(std::int64_t limit);
+    bool runNextDueBy(std::optional<std::int64_t> limit);
+    std::int64_t currentNanosLocked() const;
     static std::int64_t toNanos(double seconds);
 
     double wallClockStart_;
@@ -97,8 +126,11 @@ private:
     std::int64_t nowNanos_ = 0;
     std::uint64_t nextSequence_ = 0;
     std::uint64_t nextUUID_ = 1;
-    mutable std::mutex pendingMutex_;  // guards pending_, nextSequence_ and nowNanos_ against posting threads
+    // Guards pending_, nextSequence_, nowNanos_, clock_ and onEarliestChanged_ against posting threads.
+    mutable std::mutex pendingMutex_;
     std::multiset<Item, ItemOrder> pending_;
+    std::function<double()> clock_;
+    std::shared_ptr<const OnEarliestChanged> onEarliestChanged_;
     const Queue* current_ = nullptr;
     bool draining_ = false;
     std::unique_ptr<Queue> main_;

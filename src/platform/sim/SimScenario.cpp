@@ -5,6 +5,7 @@
 #include "platform/Check.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimScenarioWindows.h"
 
 namespace qvt::sim {
 
@@ -132,6 +133,10 @@ Result<SimScenario::Application> readApplication(element value, const std::strin
             QVT_TRY(store(readBool(field.value, at), app.menuBarOnly));
         } else if (key == "iconColor") {
             QVT_TRY(store(readColour(field.value, at), app.iconColor));
+        } else if (key == "frontmost") {
+            QVT_TRY(store(readBool(field.value, at), app.frontmost));
+        } else if (key == "windows") {
+            QVT_TRY(store(readScenarioWindows(field.value, at), app.windows));
         } else {
             return invalid(at, "unknown key");
         }
@@ -140,6 +145,8 @@ Result<SimScenario::Application> readApplication(element value, const std::strin
         return invalid(path + ".name", "must be a non-empty name without \"/\"");
     }
     if (app.bundleIdentifier.empty()) return invalid(path + ".bundleIdentifier", "must not be empty");
+    if ((app.frontmost || !app.windows.empty()) && !app.running)
+        return invalid(path + ".running", "must be true for an application with windows or in front");
     return app;
 }
 
@@ -155,6 +162,8 @@ Result<std::vector<SimScenario::Application>> readApplications(element value) {
             if (earlier.bundleIdentifier == app->bundleIdentifier) {
                 return invalid(path + ".bundleIdentifier", "repeats " + app->bundleIdentifier);
             }
+            if (earlier.frontmost && app->frontmost)
+                return invalid(path + ".frontmost", "only one application");
         }
         apps.push_back(std::move(*app));
     }
@@ -239,11 +248,15 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         auto installed = mac.workspace.installApp(specOf(app, mac.files));
         if (!installed) return installed.error();
     }
+    std::optional<int> frontmost;
     for (const auto& app : applications_) {
         if (!app.running) continue;
         auto launched = mac.workspace.launchApp(app.bundleIdentifier);
         if (!launched) return launched.error();
+        QVT_TRY(openScenarioWindows(mac, launched->processIdentifier, app.windows));
+        if (app.frontmost) frontmost = launched->processIdentifier;
     }
+    if (frontmost) mac.workspace.activate(*frontmost, ActivationOptions::none);
     mac.dock.launch();
     if (!calendars_.empty()) {
         mac.privacy.setCalendarAuthorization(CalendarAuthorization::fullAccess);

@@ -15,7 +15,10 @@
 //     },
 //     "applications": [                               // installed, in this order
 //       {"name": "Safari", "bundleIdentifier": "com.apple.Safari", "running": true,
-//        "iconColor": "#1E88E5"},
+//        "iconColor": "#1E88E5", "frontmost": true,
+//        "windows": [{"title": "Start Page", "frame": {"x": 80, "y": 60, "width": 1100, "height": 700}},
+//                    {"title": "Downloads", "frame": {"x": 200, "y": 120, "width": 500, "height": 400},
+//                     "minimized": true, "display": 1}]},
 //       {"name": "Finder", "bundleIdentifier": "com.apple.finder",
 //        "folder": "/System/Library/CoreServices", "running": true},
 //       {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true,
@@ -39,6 +42,10 @@
 // its bundle goes on the simulated disk (an absolute path without "..", default "/Applications");
 // "running" starts it, in the order listed; "menuBarOnly" makes it an accessory application (a
 // tray item rather than a taskbar button); "iconColor" ("#RRGGBB") gives it a plain square icon.
+// "windows" are the running application's windows, the first in front: a title, a frame in points
+// (origin at the top left of the display, y downwards; default 800 x 600 at 100, 100), whether it
+// is minimised, and the display it is on (a display number, default the main display). "frontmost"
+// (at most one application, which must be running) puts that application and its windows in front.
 //
 // An event belongs to a calendar of the scenario; "day" counts days from the simulated clock's
 // local date (negative for the past), "start" and "end" are local times "HH:MM" ("24:00" ends the
@@ -60,6 +67,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
 #include "platform/sim/SimScenarioServices.h"
@@ -70,6 +78,15 @@ class SimMac;
 
 class SimScenario {
 public:
+    struct Window {
+        std::string title;
+        Rect frame{{100, 100}, {800, 600}};
+        bool minimized = false;
+        std::optional<std::uint32_t> display;
+
+        bool operator==(const Window&) const = default;
+    };
+
     struct Application {
         std::string name;
         std::string bundleIdentifier;
@@ -77,6 +94,8 @@ public:
         bool running = false;
         bool menuBarOnly = false;
         std::optional<std::uint32_t> iconColor;  // 0xRRGGBB
+        bool frontmost = false;
+        std::vector<Window> windows;  // front to back
 
         bool operator==(const Application&) const = default;
     };

@@ -3,7 +3,7 @@
 namespace qvt::sim {
 
 // A Mac as many people leave it: the Dock at the bottom, always shown, with its usual tiles; a few
-// applications at work and two menu-bar helpers.
+// applications at work (Safari in front with three windows, Music minimised) and two menu-bar helpers.
 std::string_view SimScenario::builtInText() {
     return R"json({
   "scenario": 1,
@@ -28,21 +28,30 @@ std::string_view SimScenario::builtInText() {
   },
   "applications": [
     {"name": "Finder", "bundleIdentifier": "com.apple.finder", "folder": "/System/Library/CoreServices",
-     "running": true, "iconColor": "#1E9BF0"},
-    {"name": "Safari", "bundleIdentifier": "com.apple.Safari", "running": true, "iconColor": "#1A73E8"},
+     "running": true, "iconColor": "#1E9BF0",
+     "windows": [{"title": "Documents", "frame": {"x": 160, "y": 140, "width": 900, "height": 560}}]},
+    {"name": "Safari", "bundleIdentifier": "com.apple.Safari", "running": true, "iconColor": "#1A73E8",
+     "frontmost": true,
+     "windows": [{"title": "Start Page", "frame": {"x": 60, "y": 40, "width": 1180, "height": 760}},
+                 {"title": "Apple Developer Documentation", "frame": {"x": 120, "y": 70, "width": 1100, "height": 720}},
+                 {"title": "Release Notes", "frame": {"x": 220, "y": 110, "width": 900, "height": 640}}]},
     {"name": "Mail", "bundleIdentifier": "com.apple.mail", "folder": "/System/Applications", "iconColor": "#3B8FF3"},
     {"name": "Music", "bundleIdentifier": "com.apple.Music", "folder": "/System/Applications", "running": true,
-     "iconColor": "#FA2D48"},
+     "iconColor": "#FA2D48",
+     "windows": [{"title": "Music", "frame": {"x": 300, "y": 160, "width": 1000, "height": 640}, "minimized": true}]},
     {"name": "Notes", "bundleIdentifier": "com.apple.Notes", "folder": "/System/Applications", "iconColor": "#F7C948"},
     {"name": "Calendar", "bundleIdentifier": "com.apple.iCal", "folder": "/System/Applications",
      "iconColor": "#E8453C"},
     {"name": "Terminal", "bundleIdentifier": "com.apple.Terminal", "folder": "/System/Applications/Utilities",
-     "running": true, "iconColor": "#2B2B2B"},
+     "running": true, "iconColor": "#2B2B2B",
+     "windows": [{"title": "~ \u2014 zsh \u2014 80\u00d724", "frame": {"x": 400, "y": 300, "width": 720, "height": 460}}]},
     {"name": "System Settings", "bundleIdentifier": "com.apple.systempreferences",
      "folder": "/System/Applications", "iconColor": "#8E8E93"},
     {"name": "Visual Studio Code", "bundleIdentifier": "com.microsoft.VSCode", "running": true,
-     "iconColor": "#007ACC"},
-    {"name": "Spotify", "bundleIdentifier": "com.spotify.client", "running": true, "iconColor": "#1DB954"},
+     "iconColor": "#007ACC",
+     "windows": [{"title": "main.cpp \u2014 quorvantile", "frame": {"x": 90, "y": 50, "width": 1240, "height": 780}}]},
+    {"name": "Spotify", "bundleIdentifier": "com.spotify.client", "running": true, "iconColor": "#1DB954",
+     "windows": [{"title": "Spotify Premium", "frame": {"x": 260, "y": 120, "width": 1000, "height": 660}}]},
     {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true, "running": true,
      "iconColor": "#5B5B5B"},
     {"name": "Dropbox", "bundleIdentifier": "com.getdropbox.dropbox", "menuBarOnly": true, "running": true,

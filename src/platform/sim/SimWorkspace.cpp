@@ -99,8 +99,16 @@ std::optional<std::string> SimWorkspace::nameForBundleIdentifier(const std::stri
     return it->second.name;
 }
 
-Result<RunningApplication> SimWorkspace::launchApp(const std::string& bundleIdentifier) {
+std::optional<std::string> SimWorkspace::bundleIdentifierAtPath(const std::string& path) const {
     std::lock_guard lock(mutex_);
+    for (const auto& [identifier, app] : installed_) {
+        if (app.path == path) return identifier;
+    }
+    return std::nullopt;
+}
+
+Result<RunningApplication> SimWorkspace::launchApp(const std::string& bundleIdentifier) {
+    std::unique_lock lock(mutex_);
     for (const auto& app : running_) {
         if (app.bundleIdentifier == bundleIdentifier) return app;
     }
@@ -110,12 +118,186 @@ Result<RunningApplication> SimWorkspace::launchApp(const std::string& bundleIden
     RunningApplication app{nextProcessIdentifier_++, bundleIdentifier, it->second.name, it->second.path,
                            it->second.activationPolicy};
     running_.push_back(app);
+    lock.unlock();
+    post(WorkspaceEvent::didLaunch, app);
     return app;
 }
 
 void SimWorkspace::quitApp(const std::string& bundleIdentifier) {
+    std::vector<int> quit;
+    std::vector<RunningApplication> quitApps;
+    std::function<void(int)> onTerminate;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& app : running_) {
+            if (app.bundleIdentifier == bundleIdentifier) {
+                quit.push_back(app.processIdentifier);
+                quitApps.push_back(app);
+            }
+        }
+        std::erase_if(running_, [&](const auto& app) { return app.bundleIdentifier == bundleIdentifier; });
+        for (int pid : quit) {
+            hidden_.erase(pid);
+            if (frontmost_ == pid) frontmost_.reset();
+        }
+        onTerminate = listener_.onTerminate;
+    }
+    if (onTerminate) {
+        for (int pid : quit) onTerminate(pid);
+    }
+    for (auto& app : quitApps) post(WorkspaceEvent::didTerminate, std::move(app));
+}
+
+RunningApplication SimWorkspace::launchProcess(RunningApplication app) {
+    {
+        std::lock_guard lock(mutex_);
+        app.processIdentifier = nextProcessIdentifier_++;
+        running_.push_back(app);
+    }
+    post(WorkspaceEvent::didLaunch, app);
+    return app;
+}
+
+std::optional<RunningApplication> SimWorkspace::runningLocked(int processIdentifier) const {
+    for (const auto& app : running_) {
+        if (app.processIdentifier == processIdentifier) {
+            auto copy = app;
+            copy.isHidden = hidden_.contains(processIdentifier);
+            return copy;
+        }
+    }
+    return std::nullopt;
+}
+
+void SimWorkspace::post(WorkspaceEvent event, RunningApplication application) {
+    DispatchQueue* queue;
+    {
+        std::lock_guard lock(mutex_);
+        queue = notificationQueue_;
+    }
+    if (!queue) return;
+    queue->async([this, alive = std::weak_ptr<bool>(alive_), event, application = std::move(application)] {
+        if (alive.expired()) return;
+        std::vector<Observer> observers;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [id, observer] : observers_) observers.push_back(observer);
+        }
+        for (const auto& observer : observers) observer(event, application);
+    });
+}
+
+WorkspaceObservation SimWorkspace::addObserver(Observer observer) {
     std::lock_guard lock(mutex_);
-    std::erase_if(running_, [&](const auto& app) { return app.bundleIdentifier == bundleIdentifier; });
+    auto id = nextObservation_++;
+    observers_[id] = std::move(observer);
+    return {id};
+}
+
+void SimWorkspace::removeObserver(WorkspaceObservation observation) {
+    std::lock_guard lock(mutex_);
+    observers_.erase(observation.id);
+}
+
+void SimWorkspace::setNotificationQueue(DispatchQueue* queue) {
+    std::lock_guard lock(mutex_);
+    notificationQueue_ = queue;
+}
+
+std::optional<RunningApplication> SimWorkspace::frontmostApplication() const {
+    std::lock_guard lock(mutex_);
+    if (!frontmost_) return std::nullopt;
+    for (const auto& running : running_) {
+        if (running.processIdentifier == *frontmost_) {
+            auto app = running;
+            app.isHidden = hidden_.contains(app.processIdentifier);
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimWorkspace::activate(int processIdentifier, ActivationOptions options) {
+    std::function<void(int, ActivationOptions)> onActivate;
+    std::optional<RunningApplication> activated;
+    {
+        std::lock_guard lock(mutex_);
+        activations_.push_back({processIdentifier, options});
+        bool runs = std::any_of(running_.begin(), running_.end(),
+                                [&](const auto& app) { return app.processIdentifier == processIdentifier; });
+        if (!runs || refusing_.contains(processIdentifier)) return false;
+        frontmost_ = processIdentifier;
+        hidden_.erase(processIdentifier);
+        onActivate = listener_.onActivate;
+        activated = runningLocked(processIdentifier);
+    }
+    if (onActivate) onActivate(processIdentifier, options);
+    post(WorkspaceEvent::didActivate, *activated);
+    return true;
+}
+
+bool SimWorkspace::unhide(int processIdentifier) {
+    std::optional<RunningApplication> app;
+    bool wasHidden;
+    {
+        std::lock_guard lock(mutex_);
+        app = runningLocked(processIdentifier);
+        if (!app) return false;
+        wasHidden = hidden_.erase(processIdentifier) > 0;
+        app->isHidden = false;
+    }
+    if (wasHidden) post(WorkspaceEvent::didUnhide, *app);
+    return true;
+}
+
+bool SimWorkspace::hide(int processIdentifier) {
+    std::optional<RunningApplication> app;
+    bool wasShown;
+    {
+        std::lock_guard lock(mutex_);
+        app = runningLocked(processIdentifier);
+        if (!app) return false;
+        wasShown = hidden_.insert(processIdentifier).second;
+        if (frontmost_ == processIdentifier) frontmost_.reset();
+        app->isHidden = true;
+    }
+    if (wasShown) post(WorkspaceEvent::didHide, *app);
+    return true;
+}
+
+bool SimWorkspace::isRunningProcess(int processIdentifier) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(running_.begin(), running_.end(),
+                       [&](const auto& app) { return app.processIdentifier == processIdentifier; });
+}
+
+std::optional<int> SimWorkspace::frontmostProcess() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_;
+}
+
+bool SimWorkspace::isHidden(int processIdentifier) const {
+    std::lock_guard lock(mutex_);
+    return hidden_.contains(processIdentifier);
+}
+
+void SimWorkspace::refuseActivation(int processIdentifier, bool refuse) {
+    std::lock_guard lock(mutex_);
+    if (refuse) {
+        refusing_.insert(processIdentifier);
+    } else {
+        refusing_.erase(processIdentifier);
+    }
+}
+
+std::vector<SimWorkspace::Activation> SimWorkspace::activations() const {
+    std::lock_guard lock(mutex_);
+    return activations_;
+}
+
+void SimWorkspace::setListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
 }
 
 bool SimWorkspace::isRunning(const std::string& bundleIdentifier) const {
@@ -126,7 +308,9 @@ bool SimWorkspace::isRunning(const std::string& bundleIdentifier) const {
 
 std::vector<RunningApplication> SimWorkspace::runningApplications() const {
     std::lock_guard lock(mutex_);
-    return running_;
+    auto apps = running_;
+    for (auto& app : apps) app.isHidden = hidden_.contains(app.processIdentifier);
+    return apps;
 }
 
 bool SimWorkspace::openURL(const std::string& url) {

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/Runtime.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimFileSystem.h"
 
@@ -44,6 +47,14 @@ public:
     std::optional<std::string> pathForApplication(const std::string& bundleIdentifier) const override;
     bool openURL(const std::string& url) override;
     std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    bool activate(int processIdentifier, ActivationOptions options) override;
+    bool unhide(int processIdentifier) override;
+    bool hide(int processIdentifier) override;
+    WorkspaceObservation addObserver(Observer observer) override;
+    void removeObserver(WorkspaceObservation observation) override;
+    // Where observers are called (SimMac: the main queue); without one, nobody is told.
+    void setNotificationQueue(DispatchQueue* queue);
 
     // ---- test controls ----
     // Writes the bundle and registers it; answers its path.
@@ -52,11 +63,35 @@ public:
     // The registered application with that display name (as AppleScript addresses applications).
     std::optional<std::string> bundleIdentifierForName(const std::string& name) const;
     std::optional<std::string> nameForBundleIdentifier(const std::string& bundleIdentifier) const;
+    // The registered application whose bundle is at exactly this path.
+    std::optional<std::string> bundleIdentifierAtPath(const std::string& path) const;
 
     // Starts an installed application; a running one is answered as it is.
     Result<RunningApplication> launchApp(const std::string& bundleIdentifier);
     void quitApp(const std::string& bundleIdentifier);
     bool isRunning(const std::string& bundleIdentifier) const;
+    // Starts an application that is not in the registry (a helper, a tool with a window), with a
+    // process of its own; `bundlePath` may be empty.
+    RunningApplication launchProcess(RunningApplication app);
+    bool isHidden(int processIdentifier) const;
+    bool isRunningProcess(int processIdentifier) const;
+    std::optional<int> frontmostProcess() const;
+    // While set, activating that process fails, as for an application that refuses to come forward.
+    void refuseActivation(int processIdentifier, bool refuse);
+    // The activations asked for so far, in order.
+    struct Activation {
+        int processIdentifier;
+        ActivationOptions options;
+        bool operator==(const Activation&) const = default;
+    };
+    std::vector<Activation> activations() const;
+
+    // The desktop's side: told after an application came forward or quit (without the lock).
+    struct Listener {
+        std::function<void(int pid, ActivationOptions options)> onActivate;
+        std::function<void(int pid)> onTerminate;
+    };
+    void setListener(Listener listener);
 
     // Every URL opened so far, in order.
     std::vector<std::string> openedURLs() const;
@@ -65,6 +100,10 @@ public:
     void setURLSchemeHandled(const std::string& scheme, bool handled);
 
 private:
+    // Tells the observers on the notification queue; call without the lock.
+    void post(WorkspaceEvent event, RunningApplication application);
+    std::optional<RunningApplication> runningLocked(int processIdentifier) const;
+
     struct InstalledApp {
         std::string name;
         std::string path;
@@ -77,6 +116,15 @@ private:
     std::vector<RunningApplication> running_;
     int nextProcessIdentifier_ = 501;
     std::vector<std::string> openedURLs_;
+    std::optional<int> frontmost_;
+    std::set<int> hidden_;
+    std::set<int> refusing_;
+    std::vector<Activation> activations_;
+    Listener listener_;
+    DispatchQueue* notificationQueue_ = nullptr;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObservation_ = 1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::set<std::string> handledSchemes_;
 };
 

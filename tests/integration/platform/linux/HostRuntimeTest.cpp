@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -140,6 +141,23 @@ TEST(HostRuntime, DelayedWorkRunsInDueOrderAndCancelledWorkNever) {
         ASSERT_TRUE(MainLoop::runUntil([&] { return trace.size() == 5; })) << target.name;
         EXPECT_EQ(trace.entries(), (Strings{"0 after", "async", "0.1", "0.2", "0.3"})) << target.name;
     }
+}
+
+// The main loop sleeps until the earliest work it will run: cancelled work at the front of the
+// queue is dropped once the loop has run what was due, instead of waking it later for nothing.
+TEST(HostRuntime, MainQueueDropsCancelledWorkAtItsFront) {
+    HostRuntime runtime;
+    auto& mainWork = *dynamic_cast<HostMainQueue&>(runtime.mainQueue()).work();
+    ScopedTask cancelled = runtime.mainQueue().asyncAfter(60, [] {});
+    runtime.mainQueue().asyncAfter(120, [] {});
+    bool ran = false;
+    runtime.mainQueue().async([&] { ran = true; });
+    cancelled.cancel();
+    ASSERT_TRUE(MainLoop::runUntil([&] { return ran; }));
+    EXPECT_EQ(mainWork.pendingCount(), 1u);
+    ASSERT_TRUE(mainWork.earliestDue());
+    EXPECT_GT(*mainWork.earliestDue(), WorkItemQueue::nowMicros() + 90 * G_USEC_PER_SEC)
+        << "the 120 s item leads";
 }
 
 TEST(HostRuntime, RepeatingTimerFiresUntilDestroyed) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/linux/PosixProcesses.h"
@@ -92,6 +93,20 @@ TEST(PosixProcesses, LaunchStartsTheToolWithoutLeavingAChildBehind) {
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "the tool belongs to init, not to this process";
     std::filesystem::remove(marker);
+}
+
+TEST(PosixProcesses, ARunToolHoldsOnlyStandardInputOutputAndError) {
+    // A descriptor this process holds open without close-on-exec, as libraries often leave them.
+    int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    PosixProcesses processes;
+    auto listed = processes.run("/bin/sh", {"-c", "ls /proc/$$/fd"}, 30.0);
+    ::close(inherited);
+    ASSERT_TRUE(listed) << listed.error().message;
+    std::set<std::string> descriptors;
+    std::istringstream lines(listed->standardOutput);
+    for (std::string line; std::getline(lines, line);) descriptors.insert(line);
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
 }
 
 TEST(PosixProcesses, ALaunchedToolHoldsOnlyStandardInputOutputAndError) {

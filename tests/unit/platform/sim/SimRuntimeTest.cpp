@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/SimRuntime.h"
@@ -100,6 +102,58 @@ TEST(SimRuntime, MainQueueIsCurrentOutsideOtherQueues) {
     });
     EXPECT_FALSE(mainCurrentInside);
     EXPECT_TRUE(queueCurrentInside);
+}
+
+TEST(SimRuntime, NextDueSkipsCancelledWork) {
+    SimRuntime runtime;
+    EXPECT_EQ(runtime.nextDue(), std::nullopt);
+    ScopedTask early = runtime.mainQueue().asyncAfter(1.0, [] {});
+    auto timer = runtime.scheduleRepeating(runtime.mainQueue(), 2.0, 0.5, [] {});
+    EXPECT_EQ(runtime.nextDue(), 1.0);
+    early.cancel();
+    EXPECT_EQ(runtime.nextDue(), 2.0);  // a repeating timer is due at its interval, tolerance aside
+    timer.reset();
+    EXPECT_EQ(runtime.nextDue(), std::nullopt);
+}
+
+// Only work that moves the earliest due time is reported, posted work included, on the thread
+// that schedules it.
+TEST(SimRuntime, ReportsWorkScheduledBeforeEverythingPending) {
+    SimRuntime runtime;
+    std::vector<double> reported;
+    runtime.setOnEarliestChanged([&](double due) { reported.push_back(due); });
+    runtime.mainQueue().asyncAfter(2.0, [] {});
+    runtime.mainQueue().asyncAfter(3.0, [] {});
+    runtime.mainQueue().asyncAfter(1.0, [] {});
+    std::thread([&] { runtime.mainQueue().async([] {}); }).join();
+    EXPECT_EQ(reported, (std::vector<double>{2.0, 1.0, 0.0}));
+    runtime.setOnEarliestChanged({});
+    runtime.mainQueue().async([] {});
+    EXPECT_EQ(reported.size(), 3u);
+}
+
+TEST(SimRuntime, FollowsAClockForTimeAndScheduling) {
+    SimRuntime runtime;
+    double clock = 0;
+    runtime.followClock([&] { return clock; });
+    std::vector<double> ranAt;
+    runtime.mainQueue().asyncAfter(1.0, [&] { ranAt.push_back(runtime.now()); });
+    clock = 5.0;
+    EXPECT_DOUBLE_EQ(runtime.now(), 5.0);
+    EXPECT_DOUBLE_EQ(runtime.monotonicNow(), 5.0);
+    runtime.mainQueue().asyncAfter(1.0, [&] { ranAt.push_back(runtime.now()); });
+    EXPECT_EQ(runtime.nextDue(), 1.0);
+    runtime.runUntilIdle();  // the overdue item runs; the one scheduled after the clock moved waits
+    EXPECT_EQ(ranAt, (std::vector<double>{5.0}));
+    EXPECT_EQ(runtime.nextDue(), 6.0);
+    clock = 6.0;
+    runtime.runUntilIdle();
+    EXPECT_EQ(ranAt, (std::vector<double>{5.0, 6.0}));
+    // Letting go of the clock keeps the time it reached.
+    runtime.followClock({});
+    EXPECT_DOUBLE_EQ(runtime.now(), 6.0);
+    runtime.advance(1.0);
+    EXPECT_DOUBLE_EQ(runtime.now(), 7.0);
 }
 
 TEST(SimRuntime, UUIDsAreDistinctAndCanonical) {

@@ -57,6 +57,40 @@ TEST(SimScenario, InstallsApplicationsWhereToldAndStartsTheRunningOnesInOrder) {
         mac.files.fileExists(mac.files.applicationsDirectory() + "/Zed.app/Contents/Resources/AppIcon.icns"));
 }
 
+TEST(SimScenario, TheBuiltInDesktopHasSeveralApplicationsOneWithSeveralWindowsAndOneMinimised) {
+    SimMac mac;
+    ASSERT_TRUE(SimScenario::builtIn().applyTo(mac));
+    auto safari = mac.workspace.frontmostApplication();
+    ASSERT_TRUE(safari);
+    EXPECT_EQ(safari->bundleIdentifier, "com.apple.Safari");
+    auto windows = mac.desktop.windows();
+    ASSERT_GE(windows.size(), 5u);
+    EXPECT_EQ(windows.front().title, "Start Page") << "Safari's first window is in front";
+    EXPECT_EQ(mac.desktop.windowsOf(safari->processIdentifier).size(), 3u);
+    EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const SimWindow& w) { return w.minimized; }));
+}
+
+TEST(SimScenario, WindowsOpenFrontFirstOnTheirDisplays) {
+    auto parsed = SimScenario::parse(R"({"scenario": 1, "applications": [
+        {"name": "Notes", "bundleIdentifier": "com.apple.Notes", "running": true, "windows": [
+            {"title": "Groceries", "frame": {"x": 10, "y": 20, "width": 400, "height": 300}, "minimized": true},
+            {"title": "Ideas", "display": 2}]}]})");
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    ASSERT_EQ(parsed->applications()[0].windows.size(), 2u);
+    SimMac mac;
+    EXPECT_FALSE(parsed->applyTo(mac)) << "the desktop has no display 2 yet";
+
+    SimMac twoDisplays;
+    twoDisplays.desktop.setDisplays({{1, {{0, 0}, {1440, 900}}}, {2, {{1440, 0}, {1920, 1080}}}});
+    ASSERT_TRUE(parsed->applyTo(twoDisplays));
+    auto windows = twoDisplays.desktop.windows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, "Groceries");
+    EXPECT_EQ(windows[0].frame, (Rect{{10, 20}, {400, 300}}));
+    EXPECT_TRUE(windows[0].minimized);
+    EXPECT_EQ(windows[1].frame, (Rect{{1540, 100}, {800, 600}}));
+}
+
 TEST(SimScenario, NumbersKeepTheirIntegerOrRealTypeAndDomainsAreReplacedWhole) {
     auto parsed = SimScenario::parse(R"({"scenario": 1, "preferences": {"com.apple.dock": {
         "a": 48, "b": 0.5, "c": 1.0, "d": 1e3, "e": -2, "f": "text", "g": true,
@@ -128,6 +162,29 @@ TEST(SimScenario, RejectsBadFilesWithAMessageThatSaysWhere) {
          "applications[0].pid: unknown key"},
         {"huge integer", R"({"scenario": 1, "preferences": {"d": {"n": 18446744073709551615}}})",
          "integer out of range"},
+        {"windows of an application not running",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "windows": [{}]}]})",
+         "applications[0].running: must be true"},
+        {"two in front",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true, "frontmost": true},
+                                              {"name": "B", "bundleIdentifier": "b", "running": true, "frontmost": true}]})",
+         "applications[1].frontmost: only one"},
+        {"frame without height",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true,
+             "windows": [{"frame": {"x": 0, "y": 0, "width": 10}}]}]})",
+         "applications[0].windows[0].frame: needs x, y, width and height"},
+        {"empty frame",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true,
+             "windows": [{"frame": {"x": 0, "y": 0, "width": 0, "height": 10}}]}]})",
+         "must be at least 1 x 1"},
+        {"unknown window key",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true,
+             "windows": [{"layer": 3}]}]})",
+         "applications[0].windows[0].layer: unknown key"},
+        {"display not a number",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true,
+             "windows": [{"display": "main"}]}]})",
+         "windows[0].display: must be a display number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

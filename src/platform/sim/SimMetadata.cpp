@@ -1,0 +1,210 @@
+#include "platform/sim/SimMetadata.h"
+
+#include <cctype>
+#include <functional>
+
+namespace qvt::sim {
+
+namespace {
+
+using Predicate = std::function<bool(const SimMetadata::Item&)>;
+
+std::string folded(std::string text, bool caseInsensitive) {
+    if (caseInsensitive) {
+        for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// "*" matches any run of characters.
+bool wildcardMatch(std::string_view pattern, std::string_view text) {
+    if (pattern.empty()) return text.empty();
+    if (pattern.front() == '*') {
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (wildcardMatch(pattern.substr(1), text.substr(i))) return true;
+        }
+        return false;
+    }
+    return !text.empty() && pattern.front() == text.front() &&
+           wildcardMatch(pattern.substr(1), text.substr(1));
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    std::optional<Predicate> parse() {
+        auto predicate = parseOr();
+        skipSpace();
+        if (!predicate || at_ != text_.size()) return std::nullopt;
+        return predicate;
+    }
+
+private:
+    void skipSpace() {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+    }
+    bool take(std::string_view token) {
+        skipSpace();
+        if (text_.substr(at_, token.size()) != token) return false;
+        at_ += token.size();
+        return true;
+    }
+    std::optional<Predicate> parseOr() {
+        auto left = parseAnd();
+        while (left && take("||")) {
+            auto right = parseAnd();
+            if (!right) return std::nullopt;
+            left = [l = *left, r = *right](const auto& item) { return l(item) || r(item); };
+        }
+        return left;
+    }
+    std::optional<Predicate> parseAnd() {
+        auto left = parseFactor();
+        while (left && take("&&")) {
+            auto right = parseFactor();
+            if (!right) return std::nullopt;
+            left = [l = *left, r = *right](const auto& item) { return l(item) && r(item); };
+        }
+        return left;
+    }
+    std::optional<Predicate> parseFactor() {
+        if (take("(")) {
+            auto inner = parseOr();
+            if (!inner || !take(")")) return std::nullopt;
+            return inner;
+        }
+        return parseComparison();
+    }
+    std::optional<std::string> parseQuoted() {
+        if (!take("'")) return std::nullopt;
+        std::string value;
+        while (at_ < text_.size() && text_[at_] != '\'') {
+            if (text_[at_] == '\\' && at_ + 1 < text_.size()) ++at_;
+            value += text_[at_++];
+        }
+        if (at_ >= text_.size()) return std::nullopt;
+        ++at_;
+        return value;
+    }
+    std::optional<Predicate> parseComparison() {
+        skipSpace();
+        auto start = at_;
+        while (at_ < text_.size() &&
+               (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_'))
+            ++at_;
+        std::string attribute(text_.substr(start, at_ - start));
+        if (attribute.empty()) return std::nullopt;
+        bool negated = take("!=");
+        if (!negated && !take("==")) return std::nullopt;
+        auto pattern = parseQuoted();
+        if (!pattern) return std::nullopt;
+        bool caseInsensitive = false;
+        while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_]))) {
+            char modifier = text_[at_++];
+            if (modifier == 'c')
+                caseInsensitive = true;
+            else if (modifier != 'd' && modifier != 'w')
+                return std::nullopt;
+        }
+        auto wanted = folded(*pattern, caseInsensitive);
+        return [attribute, wanted, caseInsensitive, negated](const SimMetadata::Item& item) {
+            auto it = item.find(attribute);
+            bool matched = false;
+            if (it != item.end()) {
+                if (auto* s = std::get_if<std::string>(&it->second)) {
+                    matched = wildcardMatch(wanted, folded(*s, caseInsensitive));
+                } else if (auto* list = std::get_if<std::vector<std::string>>(&it->second)) {
+                    for (const auto& member : *list)
+                        matched = matched || wildcardMatch(wanted, folded(member, caseInsensitive));
+                }
+            }
+            return matched != negated;
+        };
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+bool inScopes(const SimMetadata::Item& item, const std::vector<MetadataScope>& scopes) {
+    if (scopes.empty()) return true;
+    auto it = item.find(kMDItemPath);
+    const std::string* path = it == item.end() ? nullptr : std::get_if<std::string>(&it->second);
+    for (const auto& scope : scopes) {
+        if (scope.isComputerIndexed) return true;
+        if (path && path->size() > scope.folder.size() && path->starts_with(scope.folder) &&
+            (*path)[scope.folder.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class SimMetadata::Query final : public MetadataQuery {
+public:
+    Query(SimMetadata& owner, Predicate predicate) : owner_(owner), predicate_(std::move(predicate)) {}
+
+    void setSearchScopes(std::vector<MetadataScope> scopes) override { scopes_ = std::move(scopes); }
+    bool execute() override {
+        std::lock_guard lock(owner_.mutex_);
+        owner_.lastScopes_ = scopes_;
+        if (owner_.failing_) return false;
+        results_.clear();
+        for (const auto& item : owner_.items_) {
+            if (inScopes(item, scopes_) && predicate_(item)) results_.push_back(item);
+        }
+        return true;
+    }
+    std::size_t resultCount() const override { return results_.size(); }
+    std::optional<MetadataValue> attribute(std::size_t index, const std::string& name) const override {
+        if (index >= results_.size()) return std::nullopt;
+        auto it = results_[index].find(name);
+        if (it == results_[index].end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    SimMetadata& owner_;
+    Predicate predicate_;
+    std::vector<MetadataScope> scopes_;
+    std::vector<Item> results_;
+};
+
+std::unique_ptr<MetadataQuery> SimMetadata::createQuery(const std::string& queryText) {
+    {
+        std::lock_guard lock(mutex_);
+        texts_.push_back(queryText);
+    }
+    auto predicate = Parser(queryText).parse();
+    if (!predicate) return nullptr;
+    return std::make_unique<Query>(*this, std::move(*predicate));
+}
+
+void SimMetadata::addItem(Item item) {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(item));
+}
+
+void SimMetadata::clearItems() {
+    std::lock_guard lock(mutex_);
+    items_.clear();
+}
+
+void SimMetadata::failQueries(bool fail) {
+    std::lock_guard lock(mutex_);
+    failing_ = fail;
+}
+
+std::vector<std::string> SimMetadata::queryTexts() const {
+    std::lock_guard lock(mutex_);
+    return texts_;
+}
+
+std::vector<MetadataScope> SimMetadata::lastScopes() const {
+    std::lock_guard lock(mutex_);
+    return lastScopes_;
+}
+
+}  // namespace qvt::sim

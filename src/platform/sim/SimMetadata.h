@@ -1,0 +1,54 @@
+// SimMetadata: the simulated Mac's Spotlight index, items a test or scenario puts there, answered to
+// query text as the platform would.
+//
+//   mac.metadata.addItem({{kMDItemPath, "/Applications/Safari.app"}, {kMDItemFSName, "Safari.app"},
+//                         {kMDItemContentTypeTree,
+//                         std::vector<std::string>{"com.apple.application-bundle"}}});
+//   mac.metadata.failQueries(true);                      // execute answers false
+//   EXPECT_EQ(mac.metadata.queryTexts().back(), "...");  // what was asked
+//
+// The query text understands comparisons `attribute == 'pattern'` (and `!=`) with "*" wildcards and
+// the modifiers c (case-insensitive, by simple case folding) and d (accepted, diacritics compared as
+// they are), joined by "&&" and "||" and grouped by parentheses; anything else makes the text
+// unusable. A list attribute matches when any member does. Results come in the order the items were
+// added, limited to items whose path lies under one of the scopes.
+// Thread affinity: any thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Metadata.h"
+
+namespace qvt::sim {
+
+class SimMetadata final : public Metadata {
+public:
+    using Item = std::map<std::string, MetadataValue>;
+
+    std::unique_ptr<MetadataQuery> createQuery(const std::string& queryText) override;
+
+    // ---- test controls ----
+    void addItem(Item item);
+    void clearItems();
+    void failQueries(bool fail);
+    std::vector<std::string> queryTexts() const;
+    // The scopes of the last executed query.
+    std::vector<MetadataScope> lastScopes() const;
+
+    class Query;
+    struct Condition;
+
+private:
+    friend class Query;
+    mutable std::mutex mutex_;
+    std::vector<Item> items_;
+    bool failing_ = false;
+    std::vector<std::string> texts_;
+    std::vector<MetadataScope> lastScopes_;
+};
+
+}  // namespace qvt::sim

@@ -1,0 +1,320 @@
+// The window actions of TaskbarWindowProvider: finding a window's Accessibility element again,
+// bringing it forward, minimising, restoring, closing, and the taskbar button's click.
+#include <fmt/format.h>
+
+#include "taskbar/windows/TaskbarWindowProvider.h"
+
+namespace qvt {
+
+namespace {
+
+// A cached element without a window number whose frame differs from the window server's bounds by
+// more than this (sum of width and height differences) belongs to another window by now.
+constexpr double kHandleSizeTolerance = 256;
+constexpr double kFirstPassDelay = 0.06;
+constexpr double kSecondPassDelay = 0.16;
+// The token table is cut back once it has seen this many windows.
+constexpr std::size_t kTokenTableLimit = 129;
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+void TaskbarWindowProvider::onMain(const std::function<void()>& task) {
+    auto& main = ports_.runtime.mainQueue();
+    if (main.isCurrent()) {
+        task();
+    } else {
+        main.sync(task);
+    }
+}
+
+std::optional<WindowServerWindow> TaskbarWindowProvider::serverWindowInfo(std::int64_t windowId) {
+    if (!isValidWindowNumber(windowId)) return std::nullopt;
+    auto rows = ports_.windowServer.copyWindowInfo(kCGWindowListOptionIncludingWindow,
+                                                   static_cast<std::uint32_t>(windowId));
+    if (!rows || rows->empty()) return std::nullopt;
+    const auto& info = rows->front();
+    return serverWindowFromInfo(info, info.isOnscreen.value_or(false));
+}
+
+bool TaskbarWindowProvider::isWindowHandleValid(const WindowHandle& handle, std::int64_t windowId) {
+    auto number = ax_.windowNumber(handle.window);
+    if (number && *number != windowId) return false;
+    if (!axString(ports_.accessibility.copyAttributeValue(handle.window, kAXRole))) return false;
+    if (number) return true;
+    std::optional<Rect> bounds;
+    {
+        std::lock_guard lock(windowLookupLock_);
+        if (auto it = lookup_.boundsByWindowId.find(windowId); it != lookup_.boundsByWindowId.end())
+            bounds = it->second;
+    }
+    auto frame = ax_.frame(handle.window);
+    if (!bounds || !frame) return true;
+    return std::abs(frame->width() - bounds->width()) + std::abs(frame->height() - bounds->height()) <=
+           kHandleSizeTolerance;
+}
+
+std::optional<WindowHandle> TaskbarWindowProvider::resolveWindow(std::int64_t windowId) {
+    std::optional<WindowHandle> cached;
+    {
+        std::lock_guard lock(windowMapLock_);
+        if (auto it = windowMap_.find(windowId); it != windowMap_.end()) cached = it->second;
+    }
+    if (cached) {
+        if (isWindowHandleValid(*cached, windowId)) return cached;
+        std::lock_guard lock(windowMapLock_);
+        windowMap_.erase(windowId);
+    }
+    std::optional<int> pid;
+    std::optional<std::string> title;
+    std::optional<Rect> bounds;
+    {
+        std::lock_guard lock(windowLookupLock_);
+        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end())
+            pid = it->second;
+        if (auto it = lookup_.titleByWindowId.find(windowId); it != lookup_.titleByWindowId.end())
+            title = it->second;
+        if (auto it = lookup_.boundsByWindowId.find(windowId); it != lookup_.boundsByWindowId.end())
+            bounds = it->second;
+    }
+    std::optional<AXElement> found;
+    if (pid) found = ax_.findAXWindow(windowId, *pid, title, bounds);
+    if (!found) {
+        if (auto row = serverWindowInfo(windowId); row && row->ownerPID) {
+            pid = row->ownerPID;
+            found = ax_.findAXWindow(windowId, *pid, row->title ? row->title : title,
+                                     row->bounds ? row->bounds : bounds);
+        }
+    }
+    if (!found) {
+        if (debugClicksEnabled_) logger_.info(fmt::format("Window not found for id={}", windowId));
+        return std::nullopt;
+    }
+    WindowHandle handle{*found, *pid};
+    std::lock_guard lock(windowMapLock_);
+    windowMap_[windowId] = handle;
+    return handle;
+}
+
+std::uint64_t TaskbarWindowProvider::nextGlobalToken() {
+    std::lock_guard lock(bringToFrontGlobalTokenLock_);
+    return ++bringToFrontGlobalToken_;
+}
+
+std::uint64_t TaskbarWindowProvider::nextBringToFrontToken(std::int64_t windowId) {
+    std::lock_guard lock(bringToFrontTokenLock_);
+    auto token = ++bringToFrontTokenByWindowId_[windowId];
+    if (bringToFrontTokenByWindowId_.size() >= kTokenTableLimit)
+        bringToFrontTokenByWindowId_ = {{windowId, token}};
+    return token;
+}
+
+bool TaskbarWindowProvider::bringToFront(const WindowHandle& handle, std::int64_t windowId, bool restore) {
+    bool didSomething = skyLight_.setFrontProcess(handle.pid);
+    onMain([&] {
+        auto& workspace = ports_.workspace;
+        workspace.unhide(handle.pid);
+        if (workspace.activate(handle.pid, ActivationOptions::none)) didSomething = true;
+        if (restore) {
+            if (ports_.accessibility.setAttributeValue(handle.window, kAXMinimized, AXValue{false}) ==
+                kAXErrorSuccess) {
+                didSomething = true;
+            } else if (workspace.activate(handle.pid, ActivationOptions::allWindows)) {
+                didSomething = true;
+            }
+        }
+        auto app = ports_.accessibility.applicationElement(handle.pid);
+        if (ports_.accessibility.setAttributeValue(app, kAXFocusedWindow, AXValue{handle.window}) ==
+            kAXErrorSuccess)
+            didSomething = true;
+        if (ports_.accessibility.setAttributeValue(handle.window, kAXMain, AXValue{true}) == kAXErrorSuccess)
+            didSomething = true;
+    });
+    if (skyLight_.orderWindowToFront(windowId).anySucceeded()) didSomething = true;
+    if (debugClicksEnabled_)
+        logger_.debug(fmt::format("BringToFront windowId={} pid={} restore={} didSomething={}", windowId,
+                                  handle.pid, boolText(restore), boolText(didSomething)));
+    return didSomething;
+}
+
+bool TaskbarWindowProvider::bringToFrontWithPasses(const WindowHandle& handle, std::int64_t windowId,
+                                                   bool restore) {
+    std::uint64_t globalToken;
+    {
+        std::lock_guard lock(bringToFrontGlobalTokenLock_);
+        globalToken = bringToFrontGlobalToken_;
+    }
+    auto windowToken = nextBringToFrontToken(windowId);
+    bool didSomething = bringToFront(handle, windowId, restore);
+    scheduleStabilizePass(kFirstPassDelay, globalToken, windowId, windowToken, restore);
+    scheduleStabilizePass(kSecondPassDelay, globalToken, windowId, windowToken, restore);
+    return didSomething;
+}
+
+// Another application may still be settling in front (its own activation, an animation); doing
+// the same once or twice more a little later makes the requested window stay in front.
+void TaskbarWindowProvider::scheduleStabilizePass(double delay, std::uint64_t globalToken,
+                                                  std::int64_t windowId, std::uint64_t windowToken,
+                                                  bool restore) {
+    stabilizeQueue_->asyncAfter(
+        delay, [weak = weak_from_this(), globalToken, windowId, windowToken, restore] {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+                std::lock_guard lock(self->bringToFrontGlobalTokenLock_);
+                if (self->bringToFrontGlobalToken_ != globalToken) return;
+            }
+            {
+                std::lock_guard lock(self->bringToFrontTokenLock_);
+                auto it = self->bringToFrontTokenByWindowId_.find(windowId);
+                if (it == self->bringToFrontTokenByWindowId_.end() || it->second != windowToken) return;
+            }
+            if (auto handle = self->resolveWindow(windowId)) self->bringToFront(*handle, windowId, restore);
+        });
+}
+
+bool TaskbarWindowProvider::activateOwnerApp(std::int64_t windowId) {
+    if (!isValidWindowNumber(windowId)) return false;
+    std::optional<int> pid;
+    {
+        std::lock_guard lock(windowLookupLock_);
+        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end())
+            pid = it->second;
+    }
+    if (!pid) {
+        if (auto row = serverWindowInfo(windowId)) pid = row->ownerPID;
+    }
+    bool didSomething = false;
+    if (pid) {
+        didSomething = skyLight_.setFrontProcess(*pid);
+        onMain([&] {
+            ports_.workspace.unhide(*pid);
+            if (ports_.workspace.activate(*pid, ActivationOptions::allWindows)) didSomething = true;
+        });
+    }
+    auto ordered = skyLight_.orderWindowToFront(windowId);
+    if (ordered.orderStatus == 0) return true;
+    return ordered.setFrontStatus == 0 || didSomething;
+}
+
+bool TaskbarWindowProvider::activateWindow(std::int64_t windowId) {
+    if (!isTrusted()) return false;
+    nextGlobalToken();
+    auto handle = resolveWindow(windowId);
+    if (!handle) return activateOwnerApp(windowId);
+    // The answer is whether bringing the window forward had any effect, not merely that it was found.
+    return bringToFrontWithPasses(*handle, windowId, true);
+}
+
+bool TaskbarWindowProvider::setWindowMinimized(std::int64_t windowId, bool minimized) {
+    if (!isTrusted()) return false;
+    nextGlobalToken();
+    auto handle = resolveWindow(windowId);
+    if (!minimized) {
+        if (!handle) return activateOwnerApp(windowId);
+        return bringToFrontWithPasses(*handle, windowId, true);
+    }
+    if (!handle) return false;
+    return minimizeOnMain(handle->window);
+}
+
+bool TaskbarWindowProvider::minimizeOnMain(AXElement window) {
+    bool minimized = false;
+    onMain([&] { minimized = ax_.setAXMinimized(window, true); });
+    return minimized;
+}
+
+bool TaskbarWindowProvider::closeWindow(std::int64_t windowId) {
+    if (!isTrusted()) return false;
+    auto handle = resolveWindow(windowId);
+    if (!handle) return false;
+    bool closed = false;
+    onMain([&] { closed = ax_.pressCloseButton(handle->window); });
+    return closed;
+}
+
+bool TaskbarWindowProvider::closeAllWindows(const std::string& bundleIdentifier) {
+    if (!isTrusted()) return false;
+    auto build = buildSnapshot(std::nullopt);
+    bool closedAny = false;
+    for (const auto& item : build.windows) {
+        if (item.bundleIdentifier != bundleIdentifier || !isTrusted()) continue;
+        auto handle = resolveWindow(item.windowId);
+        if (!handle) continue;
+        bool closed = false;
+        onMain([&] { closed = ax_.pressCloseButton(handle->window); });
+        closedAny = closedAny || closed;
+    }
+    return closedAny;
+}
+
+void TaskbarWindowProvider::logClickFinished(std::int64_t windowId, double start) {
+    if (!debugClicksEnabled_) return;
+    logger_.info(fmt::format("Taskbar click finished windowId={} elapsedMs={:.1f}", windowId,
+                             (ports_.runtime.monotonicNow() - start) * 1000));
+}
+
+std::optional<bool> TaskbarWindowProvider::lookupIsOnScreen(std::int64_t windowId) {
+    std::lock_guard lock(windowLookupLock_);
+    auto it = lookup_.isOnScreenByWindowId.find(windowId);
+    if (it == lookup_.isOnScreenByWindowId.end()) return std::nullopt;
+    return it->second;
+}
+
+// What the click decides on: minimised (by Accessibility or off screen), and only for a window of
+// the frontmost application, whether it is focused or its application's front window.
+TaskbarWindowProvider::ClickState TaskbarWindowProvider::readClickState(const WindowHandle& handle,
+                                                                        std::int64_t windowId) {
+    ClickState state;
+    onMain([&] { state.isMinimized = ax_.readBool(handle.window, kAXMinimized) == true; });
+    state.isMinimized = state.isMinimized || lookupIsOnScreen(windowId) == false;
+    auto front = ports_.workspace.frontmostApplication();
+    state.frontmostPid = front ? front->processIdentifier : -1;
+    state.isFrontmost = state.frontmostPid == handle.pid;
+    if (state.isFrontmost) {
+        onMain([&] {
+            state.isFocused =
+                ax_.isWindowFocused(handle.window) || ax_.isFocusedWindowOfApp(handle.window, handle.pid);
+        });
+        state.isFrontWindow = builder_.activeWindowId({handle.pid}, std::nullopt) == windowId;
+    }
+    return state;
+}
+
+void TaskbarWindowProvider::handleTaskbarClick(std::int64_t windowId) {
+    if (!isTrusted()) return;
+    auto handle = resolveWindow(windowId);
+    double start = ports_.runtime.monotonicNow();
+    if (clickDebouncer_.checkAndSet(windowId, start)) {
+        if (debugClicksEnabled_) logger_.info(fmt::format("Taskbar click debounced windowId={}", windowId));
+        if (handle) logClickFinished(windowId, start);
+        return;
+    }
+    nextGlobalToken();
+    if (!handle) {
+        bool didActivate = activateOwnerApp(windowId);
+        if (debugClicksEnabled_)
+            logger_.info(fmt::format("Taskbar click fallback windowId={} minimized={} didActivate={}",
+                                     windowId, boolText(lookupIsOnScreen(windowId) == false),
+                                     boolText(didActivate)));
+        return;
+    }
+    auto state = readClickState(*handle, windowId);
+    if (debugClicksEnabled_)
+        logger_.info(fmt::format("Taskbar click windowId={} pid={} minimized={} focused={} frontmostPid={}",
+                                 windowId, handle->pid, boolText(state.isMinimized),
+                                 boolText(state.isFocused), state.frontmostPid));
+    if (state.isMinimized) {
+        bringToFrontWithPasses(*handle, windowId, true);
+    } else if (state.isFrontmost && (state.isFocused || state.isFrontWindow)) {
+        minimizeOnMain(handle->window);
+    } else {
+        bringToFrontWithPasses(*handle, windowId, false);
+    }
+    logClickFinished(windowId, start);
+}
+
+}  // namespace qvt
