@@ -1,6 +1,7 @@
 # The application bundle, laid out as on the Mac so bundle logic is the same everywhere:
 #   Quorvantile.app/Contents/Info.plist
 #   Quorvantile.app/Contents/MacOS/quorvantile
+#   Quorvantile.app/Contents/MacOS/quorvantile-media-helper   (the media helper process, src/CMakeLists.txt)
 #   Quorvantile.app/Contents/Resources/WebUI/...   (a copy of webui/, refreshed on every build)
 set(QVT_BUNDLE_DIR "${PROJECT_BINARY_DIR}/Quorvantile.app")
 set(QVT_BUNDLE_IDENTIFIER "com.quorvantile.macos")

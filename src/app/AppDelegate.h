@@ -39,8 +39,11 @@
 #include "app/AppEvents.h"
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
+#include "app/CalendarRequestHandlers.h"
 #include "app/IconRefreshDebouncer.h"
 #include "app/AIRequestHandlers.h"
+#include "app/LanguageRequestHandlers.h"
+#include "app/MediaRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
 #include "app/TaskbarPopupRequestHandlers.h"
@@ -159,6 +162,8 @@ public:
     void publishPermissionChanged(PermissionKind kind, PermissionStatus status) override;
     void publishAppWindowsTargetChanged(const std::string& bundleId,
                                         const std::optional<std::vector<std::int64_t>>& windowIds) override;
+    void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) override;
+    void publishCalendarEventsChanged() override;
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -190,6 +195,7 @@ public:
 
 private:
     void buildRequestHandlers();
+    void buildServiceRequestHandlers();
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -220,6 +226,11 @@ private:
 
     DockIntegrationController dockIntegrationController_;
 
+    // The providers the request handlers and publishers share.
+    std::shared_ptr<CalendarEventProvider> calendarEvents_;
+    std::shared_ptr<LanguageInputSourceProvider> languageSources_;
+    bool didStartCalendarObservation_ = false;
+
     // The request handlers by area, then the table that refers to them.
     std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
     std::unique_ptr<AIRequestHandlers> aiRequests_;
@@ -227,6 +238,9 @@ private:
     std::shared_ptr<AIProvider> aiProvider_;
     std::unique_ptr<WindowRequestHandlers> windowRequests_;
     std::unique_ptr<TaskbarPopupRequestHandlers> taskbarPopupRequests_;
+    std::unique_ptr<MediaRequestHandlers> mediaRequests_;
+    std::unique_ptr<CalendarRequestHandlers> calendarRequests_;
+    std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -40,6 +40,33 @@ void AppDelegate::buildRequestHandlers() {
     windowRequests_->registerRows(requestTable_);
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
     taskbarPopupRequests_->registerRows(requestTable_);
+    buildServiceRequestHandlers();
+}
+
+void AppDelegate::buildServiceRequestHandlers() {
+    calendarEvents_ = CalendarEventProvider::create(platform_.calendar, platform_.runtime);
+    auto locale = platform_.runtime.environment("LC_ALL");
+    if (!locale || locale->empty()) locale = platform_.runtime.environment("LANG");
+    languageSources_ = LanguageInputSourceProvider::create(platform_.inputSources, platform_.runtime,
+                                                           platform_.log, locale.value_or("en"));
+    mediaRequests_ = std::make_unique<MediaRequestHandlers>(MediaRequestHandlers::Dependencies{
+        .makeProvider =
+            [this] {
+                NowPlayingProvider::Ports ports{
+                    platform_.runtime,   platform_.log,     platform_.childProcesses, platform_.appleScript,
+                    platform_.workspace, platform_.bundles, platform_.mediaKeys,      iconCache_};
+                return NowPlayingProvider::create(ports,
+                                                  mediaHelperProgram(platform_.bundles.mainBundle().path));
+            },
+        .isEnabled = [this] { return nowPlayingEnabled(); },
+    });
+    mediaRequests_->registerRows(requestTable_);
+    calendarRequests_ = std::make_unique<CalendarRequestHandlers>(CalendarRequestHandlers::Dependencies{
+        .provider = *calendarEvents_, .permissionCenter = permissionCenter_});
+    calendarRequests_->registerRows(requestTable_);
+    languageRequests_ = std::make_unique<LanguageRequestHandlers>(
+        LanguageRequestHandlers::Dependencies{.provider = *languageSources_, .events = *this});
+    languageRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

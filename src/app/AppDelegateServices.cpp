@@ -1,5 +1,6 @@
 // The services AppDelegate starts when the web application's panels load, and its publishers.
 #include "app/AppDelegate.h"
+#include "services/media/NowPlayingPayload.h"
 
 namespace qvt {
 
@@ -26,12 +27,24 @@ void AppDelegate::publishAppWindowsTargetChanged(const std::string& bundleId,
     bridge_->broadcastEvent("taskbar.appWindowsTargetChanged", std::move(payload));
 }
 
+void AppDelegate::publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) {
+    if (bridge_) bridge_->broadcastEvent("language.sourcesChanged", languageSourcesPayload(snapshot));
+}
+
+void AppDelegate::publishCalendarEventsChanged() {
+    if (bridge_) bridge_->broadcastEvent("calendar.eventsChanged", std::nullopt);
+}
+
 void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
     didStartCoreServices_ = true;
     // Not part of this build yet, in their starting order: the application list, the window list
-    // (polled every 0.75 s), the notification database, the tray, the input sources and quick-settings
-    // monitoring.
+    // (polled every 0.75 s), the notification database and the tray. Then the input sources:
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    languageSources_->startObserving([weak](const LanguageInputSourceSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->publishLanguageSourcesChanged(snapshot);
+    });
+    // Not part of this build yet: quick-settings monitoring.
 
     // Middle click switched on in an earlier run but lacking a permission now: the security dialog
     // tells the user what to grant.
@@ -46,9 +59,16 @@ void AppDelegate::startCoreServices() {
     // ever built from two threads.
 }
 
-void AppDelegate::startPanelServices(WindowCase, const std::shared_ptr<WebView>&) {
-    // Not part of this build yet: calendar observation (calendar panel) and quick-settings monitoring
-    // for the panel's display (quick-settings and settings panels).
+void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebView>&) {
+    if (kind == WindowCase::calendar && !didStartCalendarObservation_) {
+        didStartCalendarObservation_ = true;
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        calendarEvents_->startObserving([weak] {
+            if (auto self = weak.lock()) self->publishCalendarEventsChanged();
+        });
+    }
+    // Not part of this build yet: quick-settings monitoring for the panel's display (quick-settings
+    // and settings panels).
 }
 
 void AppDelegate::scheduleIconRefresh(const std::string& bundlePath) {

@@ -15,6 +15,7 @@
 #include "foundation/permissions/PermissionKind.h"
 #include "foundation/permissions/PermissionStatus.h"
 #include "foundation/settings/SettingsSnapshot.h"
+#include "services/input/LanguageInputSource.h"
 
 namespace qvt {
 
@@ -28,6 +29,10 @@ public:
     // are none), to every web view.
     virtual void publishAppWindowsTargetChanged(
         const std::string& bundleId, const std::optional<std::vector<std::int64_t>>& windowIds) = 0;
+    // "language.sourcesChanged" with the input-source payload, to every web view.
+    virtual void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) = 0;
+    // "calendar.eventsChanged" without data, to every web view; the calendar then asks again.
+    virtual void publishCalendarEventsChanged() = 0;
 
 protected:
     ~AppEvents() = default;

@@ -6,10 +6,13 @@
 #include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/Calendar.h"
+#include "platform/ChildProcesses.h"
 #include "platform/FileSystem.h"
 #include "platform/Images.h"
+#include "platform/InputSources.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
+#include "platform/MediaKeys.h"
 #include "platform/Network.h"
 #include "platform/Panels.h"
 #include "platform/Preferences.h"
@@ -43,6 +46,9 @@ struct Platform {
     Alerts& alerts;
     HTTPSession& network;
     Keychain& keychain;
+    ChildProcesses& childProcesses;
+    MediaKeys& mediaKeys;
+    InputSources& inputSources;
 };
 
 }  // namespace qvt

@@ -28,10 +28,12 @@
 #include "platform/linux/HostWebView.h"
 #include "platform/linux/HostWebViewFactory.h"
 #include "platform/linux/PlistFilePreferences.h"
+#include "platform/linux/PosixChildProcesses.h"
 #include "platform/linux/PosixProcesses.h"
 #include "platform/linux/ScreenSnapshot.h"
 #include "platform/linux/SpdlogSink.h"
 #include "platform/linux/UnixSignalWatch.h"
+#include "platform/linux/XkbInputSources.h"
 #include "platform/sim/SimMac.h"
 
 namespace qvt {
@@ -94,7 +96,20 @@ struct Shell::Parts {
                         *panels,
                         alerts,
                         network,
-                        keychain};
+                        keychain,
+                        children,
+                        mac.mediaPlayers,
+                        inputSources()};
+    }
+
+    // The display's keyboard layouts when it has several to switch between, else the scenario's.
+    InputSources& inputSources() {
+        if (!didChooseInputSources) {
+            didChooseInputSources = true;
+            xkb = host::XkbInputSources::open();
+            if (xkb && xkb->enabledKeyboardSources().size() < 2) xkb.reset();
+        }
+        return xkb ? static_cast<InputSources&>(*xkb) : mac.inputSources;
     }
 
     CommandLineOptions options;
@@ -119,6 +134,10 @@ struct Shell::Parts {
     host::PlistFilePreferences files;
     RoutingPreferences preferences{files, mac.preferences};
     host::PosixProcesses hostProcesses;
+    // The media helper runs for real, reading the players of the session bus.
+    host::PosixChildProcesses children;
+    std::unique_ptr<host::XkbInputSources> xkb;
+    bool didChooseInputSources = false;
     // Icons on the simulated disk are drawn by the host's real image code.
     host::CairoImages images;
     RoutingProcesses processes{mac.processes, hostProcesses};

@@ -25,11 +25,14 @@
 #include "platform/sim/SimAppleScript.h"
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimCalendar.h"
+#include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDock.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
+#include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimKeychain.h"
+#include "platform/sim/SimMediaPlayers.h"
 #include "platform/sim/SimMetadata.h"
 #include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPanels.h"
@@ -51,9 +54,10 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,   log,           preferences,  bundles,       webViews, processes,   files,
-                        workspace, accessibility, windowServer, screenCapture, calendar, appleScript, images,
-                        screens,   panels,        alerts,       network,       keychain};
+        return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
+                        files,       workspace, accessibility, windowServer, screenCapture, calendar,
+                        appleScript, images,    screens,       panels,       alerts,        network,
+                        keychain,    children,  mediaPlayers,  inputSources};
     }
 
     SimRuntime runtime;
@@ -79,6 +83,12 @@ public:
     SimAlerts alerts;
     SimNetwork network{runtime};
     SimKeychain keychain;
+    SimChildProcesses children{runtime};
+    SimMediaPlayers mediaPlayers{appleScript};
+    SimInputSources inputSources;
+
+    // The media keys reach the simulated players.
+    MediaKeys& mediaKeys() { return mediaPlayers; }
 
 private:
     void installSystemTools();

@@ -197,6 +197,7 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
 
     SimScenario scenario;
     bool sawVersion = false;
+    std::optional<element> events;
     simdjson::dom::object members = root.get_object().value_unsafe();
     for (auto field : members) {
         std::string key(field.key);
@@ -216,11 +217,18 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             auto apps = readApplications(field.value);
             QVT_TRY(apps);
             scenario.applications_ = std::move(*apps);
+        } else if (key == "calendars") {
+            QVT_TRY(store(readScenarioCalendars(field.value), scenario.calendars_));
+        } else if (key == "events") {
+            events = field.value;  // read once the calendars are known
+        } else if (key == "inputSources") {
+            QVT_TRY(store(readScenarioInputSources(field.value), scenario.inputSources_));
         } else {
             return invalid(key, "unknown key");
         }
     }
     if (!sawVersion) return invalid("scenario", "missing (the format version, 1)");
+    if (events) QVT_TRY(store(readScenarioEvents(*events, scenario.calendars_), scenario.events_));
     return scenario;
 }
 
@@ -250,6 +258,11 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
     }
     if (frontmost) mac.workspace.activate(*frontmost, ActivationOptions::none);
     mac.dock.launch();
+    if (!calendars_.empty()) {
+        mac.privacy.setCalendarAuthorization(CalendarAuthorization::fullAccess);
+        applyScenarioCalendar(calendars_, events_, mac);
+    }
+    if (inputSources_) applyScenarioInputSources(*inputSources_, mac);
     return {};
 }
 

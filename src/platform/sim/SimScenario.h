@@ -23,7 +23,19 @@
 //        "folder": "/System/Library/CoreServices", "running": true},
 //       {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true,
 //        "running": true}
-//     ]
+//     ],
+//     "calendars": [                                  // the calendar store, with full access
+//       {"id": "work", "title": "Work", "color": "#1E88E5"}
+//     ],
+//     "events": [                                     // placed relative to the day it is applied
+//       {"title": "Stand-up", "calendar": "work", "day": 0, "start": "09:30", "end": "09:45",
+//        "location": "Room 4"},
+//       {"title": "Holiday", "calendar": "work", "day": 2, "allDay": true}
+//     ],
+//     "inputSources": {                               // the enabled keyboard input sources
+//       "sources": [{"id": "com.apple.keylayout.US", "name": "U.S.", "languages": ["en"]}],
+//       "current": "com.apple.keylayout.US"
+//     }
 //   }
 //
 // An application needs a name and a bundle identifier, unique in the scenario. "folder" is where
@@ -34,6 +46,11 @@
 // (origin at the top left of the display, y downwards; default 800 x 600 at 100, 100), whether it
 // is minimised, and the display it is on (a display number, default the main display). "frontmost"
 // (at most one application, which must be running) puts that application and its windows in front.
+//
+// An event belongs to a calendar of the scenario; "day" counts days from the simulated clock's
+// local date (negative for the past), "start" and "end" are local times "HH:MM" ("24:00" ends the
+// day), or "allDay" fills the day. Calendars and events make calendar access granted in full. The
+// first input source is current unless "current" names another.
 //
 // Preference values map to property-list values by their JSON form: strings, booleans, arrays and
 // objects (dictionaries) as they are; a number written with a fraction or exponent ("0.5", "1.0",
@@ -53,6 +70,7 @@
 #include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/sim/SimScenarioServices.h"
 
 namespace qvt::sim {
 
@@ -98,11 +116,17 @@ public:
     const std::string& name() const { return name_; }
     const std::map<std::string, PlistValue::Dictionary>& preferenceDomains() const { return domains_; }
     const std::vector<Application>& applications() const { return applications_; }
+    const std::vector<ScenarioCalendar>& calendars() const { return calendars_; }
+    const std::vector<ScenarioEvent>& events() const { return events_; }
+    const std::optional<ScenarioInputSources>& inputSources() const { return inputSources_; }
 
 private:
     std::string name_;
     std::map<std::string, PlistValue::Dictionary> domains_;
     std::vector<Application> applications_;
+    std::vector<ScenarioCalendar> calendars_;
+    std::vector<ScenarioEvent> events_;
+    std::optional<ScenarioInputSources> inputSources_;
 };
 
 }  // namespace qvt::sim

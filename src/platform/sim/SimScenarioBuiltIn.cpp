@@ -56,7 +56,28 @@ std::string_view SimScenario::builtInText() {
      "iconColor": "#5B5B5B"},
     {"name": "Dropbox", "bundleIdentifier": "com.getdropbox.dropbox", "menuBarOnly": true, "running": true,
      "iconColor": "#0061FF"}
-  ]
+  ],
+  "calendars": [
+    {"id": "work", "title": "Work", "color": "#1E88E5"},
+    {"id": "home", "title": "Home", "color": "#43A047"},
+    {"id": "holidays", "title": "Holidays"}
+  ],
+  "events": [
+    {"title": "Stand-up", "calendar": "work", "day": 0, "start": "09:30", "end": "09:45", "location": "Room 4"},
+    {"title": "Design review", "calendar": "work", "day": 0, "start": "14:00", "end": "15:00"},
+    {"title": "Dinner with Sam", "calendar": "home", "day": 0, "start": "19:30", "end": "21:00",
+     "location": "Luigi's"},
+    {"title": "Dentist", "calendar": "home", "day": 1, "start": "08:15", "end": "09:00"},
+    {"title": "Bank holiday", "calendar": "holidays", "day": 3, "allDay": true}
+  ],
+  "inputSources": {
+    "sources": [
+      {"id": "com.apple.keylayout.US", "name": "U.S.", "languages": ["en"]},
+      {"id": "com.apple.keylayout.German", "name": "German", "languages": ["de"]},
+      {"id": "com.apple.inputmethod.Kotoeri.RomajiTyping.Japanese", "name": "Hiragana", "languages": ["ja"]}
+    ],
+    "current": "com.apple.keylayout.US"
+  }
 }
 )json";
 }

@@ -100,12 +100,22 @@ BridgeResponse AppHarness::send(const std::string& type, const std::optional<JSO
     EXPECT_TRUE(text);
     std::size_t before = webView->evaluatedScripts.size();
     app->bridge()->didReceiveScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string, *text, webView});
-    std::vector<BridgeResponse> answers;
-    for (std::size_t i = before; i < webView->evaluatedScripts.size(); ++i) {
-        auto delivery = readDeliveryScript(webView->evaluatedScripts[i]);
-        if (!delivery || delivery->eventName != "qvt:response") continue;
-        if (auto response = BridgeResponse::fromJSON(delivery->detail))
-            answers.push_back(std::move(*response));
+    auto collect = [&] {
+        std::vector<BridgeResponse> answers;
+        for (std::size_t i = before; i < webView->evaluatedScripts.size(); ++i) {
+            auto delivery = readDeliveryScript(webView->evaluatedScripts[i]);
+            if (!delivery || delivery->eventName != "qvt:response") continue;
+            if (auto response = BridgeResponse::fromJSON(delivery->detail))
+                answers.push_back(std::move(*response));
+        }
+        return answers;
+    };
+    auto answers = collect();
+    // A request that answers later (off the main queue, with bounded waits) gets the virtual time
+    // it needs, a little at a time so that nothing else is run further than that.
+    for (int step = 0; answers.empty() && step < kLaterAnswerSteps; ++step) {
+        mac.runtime.advance(step == 0 ? 0 : kLaterAnswerStepSeconds);
+        answers = collect();
     }
     EXPECT_EQ(answers.size(), 1u) << type << " must be answered exactly once";
     if (answers.size() != 1) return BridgeResponse::failure(request.id, {"test_failure", "no single answer"});

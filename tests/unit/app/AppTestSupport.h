@@ -83,7 +83,12 @@ public:
     // The Dock's preferences as its preference domain holds them now.
     PlistValue::Dictionary dockPreferences() { return mac.preferences.domainContents(sim::kDockDomain); }
 
-    // Sends a request from the web view through the bridge and returns the one response it got.
+    // A request that answers later gets up to this much virtual time, in these steps.
+    static constexpr int kLaterAnswerSteps = 100;
+    static constexpr double kLaterAnswerStepSeconds = 0.05;
+
+    // Sends a request from the web view through the bridge and returns the one response it got,
+    // giving one that answers later the virtual time it needs.
     BridgeResponse send(const std::string& type, const std::optional<JSONValue::Object>& payload,
                         const std::shared_ptr<sim::FakeWebView>& view);
     BridgeResponse send(const std::string& type,

@@ -214,10 +214,10 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // The settings, AI chat, window-panel and taskbar-popup requests are built (2 settings, 4 AI,
-    // 14 window rows, thumbnails aside, and 5 taskbar-popup rows); everything else still waits for
-    // its subsystem.
-    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 5);
+    // The settings, AI chat, window-panel, taskbar-popup, media, calendar and language requests are
+    // built (2 settings, 4 AI, 14 window rows, thumbnails aside, 5 taskbar-popup rows, 2 media,
+    // 1 calendar, 2 language); everything else still waits for its subsystem.
+    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 5 - 2 - 1 - 2);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {
@@ -337,6 +337,8 @@ TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
             std::size_t before = harness.view->evaluatedScripts.size();
             harness.app->bridge()->didReceiveScriptMessage(
                 {"qvtBridge", ScriptMessage::BodyKind::string, body, harness.view});
+            // Requests that answer later (media) get their bounded waits in virtual time.
+            harness.mac.runtime.advance(2.0);
             std::vector<std::string> fresh(harness.view->evaluatedScripts.begin() + before,
                                            harness.view->evaluatedScripts.end());
             std::size_t answers = 0;

@@ -1,0 +1,207 @@
+#include "mediahelper/MprisPlayers.h"
+
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+namespace qvt::mediahelper {
+
+namespace {
+
+constexpr const char* kPrefix = "org.mpris.MediaPlayer2.";
+constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+constexpr int kCallTimeoutMs = 300;
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+constexpr gsize kMaxArtworkBytes = 4 * 1024 * 1024;
+
+struct Player {
+    std::string name;
+    GVariant* properties = nullptr;  // a{sv}, owned
+    std::string status;
+};
+
+GVariant* call(GDBusConnection* bus, const char* destination, const char* path, const char* interface,
+               const char* method, GVariant* parameters, const char* replyType) {
+    return g_dbus_connection_call_sync(bus, destination, path, interface, method, parameters,
+                                       replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                       G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+}
+
+std::optional<std::string> textIn(GVariant* dictionary, const char* key) {
+    const char* text = nullptr;
+    if (!g_variant_lookup(dictionary, key, "&s", &text) || !text || !*text) return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<std::string> firstOfList(GVariant* dictionary, const char* key) {
+    GVariant* list = g_variant_lookup_value(dictionary, key, G_VARIANT_TYPE("as"));
+    if (!list) return textIn(dictionary, key);
+    std::optional<std::string> first;
+    if (g_variant_n_children(list) > 0) {
+        const char* text = nullptr;
+        g_variant_get_child(list, 0, "&s", &text);
+        if (text && *text) first = text;
+    }
+    g_variant_unref(list);
+    return first;
+}
+
+std::optional<double> microseconds(GVariant* dictionary, const char* key) {
+    GVariant* value = g_variant_lookup_value(dictionary, key, nullptr);
+    if (!value) return std::nullopt;
+    std::optional<double> seconds;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT64)) seconds = g_variant_get_int64(value) / 1e6;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)) seconds = g_variant_get_uint64(value) / 1e6;
+    g_variant_unref(value);
+    return seconds;
+}
+
+void addArtwork(GVariant* metadata, JSONValue::Object& info) {
+    auto url = textIn(metadata, "mpris:artUrl");
+    if (!url || url->rfind("file://", 0) != 0) return;
+    gchar* path = g_filename_from_uri(url->c_str(), nullptr, nullptr);
+    if (!path) return;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(path, &contents, &length, nullptr) && length > 0 && length <= kMaxArtworkBytes) {
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
+        info["artworkBase64"] = std::string(encoded);
+        g_free(encoded);
+        std::string name(path);
+        auto dot = name.find_last_of('.');
+        auto extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+        if (extension == "png") info["artworkMimeType"] = std::string("image/png");
+        if (extension == "jpg" || extension == "jpeg") info["artworkMimeType"] = std::string("image/jpeg");
+    }
+    g_free(contents);
+    g_free(path);
+}
+
+std::optional<JSONValue::Object> infoOf(const Player& player) {
+    GVariant* metadata = g_variant_lookup_value(player.properties, "Metadata", G_VARIANT_TYPE_VARDICT);
+    if (!metadata) return std::nullopt;
+    std::optional<JSONValue::Object> info;
+    if (auto title = textIn(metadata, "xesam:title")) {
+        info.emplace();
+        (*info)["title"] = *title;
+        if (auto artist = firstOfList(metadata, "xesam:artist")) (*info)["artist"] = *artist;
+        if (auto album = textIn(metadata, "xesam:album")) (*info)["album"] = *album;
+        auto length = microseconds(metadata, "mpris:length");
+        if (length) (*info)["duration"] = *length;
+        if (auto position = microseconds(player.properties, "Position")) (*info)["elapsedTime"] = *position;
+        double rate = 1.0;
+        g_variant_lookup(player.properties, "Rate", "d", &rate);
+        (*info)["playbackRate"] = player.status == "Playing" ? rate : 0.0;
+        (*info)["timestamp"] = g_get_real_time() / 1e6 - kSecondsFrom1970To2001;
+        gboolean canNext = length.has_value(), canPrevious = length.has_value();
+        g_variant_lookup(player.properties, "CanGoNext", "b", &canNext);
+        g_variant_lookup(player.properties, "CanGoPrevious", "b", &canPrevious);
+        (*info)["supportsNext"] = static_cast<bool>(canNext);
+        (*info)["supportsPrevious"] = static_cast<bool>(canPrevious);
+        addArtwork(metadata, *info);
+    }
+    g_variant_unref(metadata);
+    return info;
+}
+
+}  // namespace
+
+struct MprisPlayers::Bus {
+    GDBusConnection* connection = nullptr;
+    ~Bus() {
+        if (connection) g_object_unref(connection);
+    }
+
+    std::vector<Player> players() {
+        std::vector<Player> found;
+        GVariant* names = call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "ListNames", nullptr, "(as)");
+        if (!names) return found;
+        GVariantIter* iter = nullptr;
+        g_variant_get(names, "(as)", &iter);
+        const char* name = nullptr;
+        while (g_variant_iter_loop(iter, "&s", &name)) {
+            if (g_str_has_prefix(name, kPrefix)) found.push_back(Player{name});
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(names);
+        for (auto& player : found) {
+            GVariant* all = call(connection, player.name.c_str(), "/org/mpris/MediaPlayer2",
+                                 "org.freedesktop.DBus.Properties", "GetAll",
+                                 g_variant_new("(s)", kPlayerInterface), "(a{sv})");
+            if (all) {
+                g_variant_get(all, "(@a{sv})", &player.properties);
+                g_variant_unref(all);
+                if (auto status = textIn(player.properties, "PlaybackStatus")) player.status = *status;
+            }
+        }
+        return found;
+    }
+
+    // The player that plays, else the one that is paused, else the first.
+    static const Player* choose(const std::vector<Player>& players) {
+        for (const char* wanted : {"Playing", "Paused"})
+            for (const auto& player : players)
+                if (player.properties && player.status == wanted) return &player;
+        for (const auto& player : players)
+            if (player.properties) return &player;
+        return nullptr;
+    }
+
+    std::optional<std::int32_t> processId(const std::string& name) {
+        GVariant* reply =
+            call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()), "(u)");
+        if (!reply) return std::nullopt;
+        guint32 pid = 0;
+        g_variant_get(reply, "(u)", &pid);
+        g_variant_unref(reply);
+        return static_cast<std::int32_t>(pid);
+    }
+
+    static void release(std::vector<Player>& players) {
+        for (auto& player : players)
+            if (player.properties) g_variant_unref(player.properties);
+    }
+};
+
+std::unique_ptr<MprisPlayers> MprisPlayers::connect() {
+    auto bus = std::make_unique<Bus>();
+    bus->connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus->connection) return nullptr;
+    return std::unique_ptr<MprisPlayers>(new MprisPlayers(std::move(bus)));
+}
+
+MprisPlayers::MprisPlayers(std::unique_ptr<Bus> bus) : bus_(std::move(bus)) {}
+MprisPlayers::~MprisPlayers() = default;
+
+NowPlayingReading MprisPlayers::nowPlaying() {
+    auto players = bus_->players();
+    NowPlayingReading reading;
+    if (const auto* player = Bus::choose(players)) {
+        reading.info = infoOf(*player);
+        reading.pid = bus_->processId(player->name);
+    }
+    Bus::release(players);
+    return reading;
+}
+
+bool MprisPlayers::send(int command) {
+    auto players = bus_->players();
+    const auto* player = Bus::choose(players);
+    const char* method = command == 3   ? "PlayPause"
+                         : command == 4 ? "Next"
+                         : command == 5 ? "Previous"
+                                        : nullptr;
+    bool sent = player != nullptr;
+    if (player && method) {
+        GVariant* reply = call(bus_->connection, player->name.c_str(), "/org/mpris/MediaPlayer2",
+                               kPlayerInterface, method, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+    }
+    Bus::release(players);
+    return sent;
+}
+
+}  // namespace qvt::mediahelper
