@@ -7,6 +7,7 @@ namespace qvt {
 namespace {
 
 constexpr double kDebugOpenCalendarDelay = 0.4;
+constexpr double kQuickSettingsPollInterval = 2.0;
 
 JSONValue optionalString(const std::optional<std::string>& text) {
     return text ? JSONValue(*text) : JSONValue(nullptr);
@@ -40,7 +41,21 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       // The debouncer is a member, so its pending refresh dies with the delegate.
       iconRefresh_(platform_.runtime.mainQueue(),
                    [this](std::set<std::string> paths) { republishForChangedIcons(paths); }),
-      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log) {
+      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log),
+      quickSettings_(QuickSettingsProvider::create(
+          {platform_.runtime, platform_.log, platform_.hostStatistics, platform_.powerSources,
+           platform_.systemControls, platform_.processes},
+          kQuickSettingsPollInterval)),
+      quickSettingsChanged_(
+          "quickSettings.stateChanged",
+          [](const QuickSettingsSnapshot& snapshot) {
+              return std::optional(QuickSettingsRequestHandlers::quickSettingsStatePayload(snapshot));
+          }),
+      settingsRouter_(platform_.workspace, platform_.log),
+      systemActions_(platform_.systemControls.power, platform_.processes, platform_.log),
+      trackpadMiddleClick_(TrackpadMiddleClickManager::create(
+          {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
+           platform_.systemControls.pointer, platform_.windowServer})) {
     buildRequestHandlers();
 }
 

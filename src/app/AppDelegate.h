@@ -40,8 +40,10 @@
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "app/IconRefreshDebouncer.h"
+#include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
+#include "app/SystemRequestHandlers.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -57,6 +59,7 @@
 #include "platform/Runtime.h"
 #include "platform/WebView.h"
 #include "services/dock/DockIntegrationController.h"
+#include "services/trackpad/TrackpadMiddleClickManager.h"
 
 namespace qvt {
 
@@ -154,6 +157,7 @@ public:
 
     void publishSettingsChanged(const SettingsSnapshot& snapshot) override;
     void publishPermissionChanged(PermissionKind kind, PermissionStatus status) override;
+    void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) override;
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -176,6 +180,10 @@ public:
     const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
     const std::shared_ptr<AppWindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
     DockIntegrationController& dockIntegrationController() { return dockIntegrationController_; }
+    const std::shared_ptr<QuickSettingsProvider>& quickSettingsProvider() const { return quickSettings_; }
+    const std::shared_ptr<TrackpadMiddleClickManager>& trackpadMiddleClick() const {
+        return trackpadMiddleClick_;
+    }
     DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
     bool didStartCoreServices() const { return didStartCoreServices_; }
 
@@ -189,6 +197,7 @@ private:
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
+    void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
     void debugOpenCalendar();
     void presentDockRestorePrompt();
     void dockRestorePromptAnswered(std::optional<std::size_t> pressedButton);
@@ -214,9 +223,17 @@ private:
     IconRefreshDebouncer iconRefresh_;
 
     DockIntegrationController dockIntegrationController_;
+    std::shared_ptr<QuickSettingsProvider> quickSettings_;
+    SnapshotPublisher<QuickSettingsSnapshot> quickSettingsChanged_;
+    bool didStartQuickSettingsMonitoring_ = false;
+    SystemSettingsRouter settingsRouter_;
+    SystemActionProvider systemActions_;
+    std::shared_ptr<TrackpadMiddleClickManager> trackpadMiddleClick_;
 
     // The request handlers by area, then the table that refers to them.
     std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
+    std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
+    std::unique_ptr<SystemRequestHandlers> systemRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -14,12 +14,30 @@ void AppDelegate::publishPermissionChanged(PermissionKind kind, PermissionStatus
                                               {"status", std::string(rawValue(status))}});
 }
 
+void AppDelegate::publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) {
+    quickSettingsChanged_.publish(bridge_.get(), snapshot);
+}
+
+void AppDelegate::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView) {
+    // A panel's load selects its display for the brightness and display readings.
+    if (webView && windowCoordinator_) {
+        if (auto display = windowCoordinator_->displayIdOfWebView(*webView))
+            quickSettings_->snapshot(display);
+    }
+    if (didStartQuickSettingsMonitoring_) return;
+    didStartQuickSettingsMonitoring_ = true;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    quickSettings_->start([weak](const QuickSettingsSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->publishQuickSettingsState(snapshot);
+    });
+}
+
 void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
     didStartCoreServices_ = true;
     // Not part of this build yet, in their starting order: the application list, the window list
-    // (polled every 0.75 s), the notification database, the tray, the input sources and quick-settings
-    // monitoring.
+    // (polled every 0.75 s), the notification database, the tray and the input sources.
+    startQuickSettingsMonitoring(nullptr);
 
     // Middle click switched on in an earlier run but lacking a permission now: the security dialog
     // tells the user what to grant.
@@ -28,15 +46,16 @@ void AppDelegate::startCoreServices() {
         windowCoordinator_->openInFront(WindowCase::securityDialog);
     }
 
-    // Not part of this build yet: trackpad middle click, which takes its settings here, and, when
-    // eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The warm-up builds its providers
-    // here on the main queue and hands only their indexing to the utility queue, so no provider is
-    // ever built from two threads.
+    trackpadMiddleClick_->applySettings(settingsStore_.payload().trackpad.middleClick);
+    // Not part of this build yet: when eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The
+    // warm-up builds its providers here on the main queue and hands only their indexing to the utility queue,
+    // so no provider is ever built from two threads.
 }
 
-void AppDelegate::startPanelServices(WindowCase, const std::shared_ptr<WebView>&) {
-    // Not part of this build yet: calendar observation (calendar panel) and quick-settings monitoring
-    // for the panel's display (quick-settings and settings panels).
+void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView) {
+    // Not part of this build yet: calendar observation (calendar panel).
+    if (kind == WindowCase::quickSettings || kind == WindowCase::settings)
+        startQuickSettingsMonitoring(webView);
 }
 
 void AppDelegate::scheduleIconRefresh(const std::string& bundlePath) {

@@ -10,6 +10,7 @@
 #include "foundation/permissions/PermissionKind.h"
 #include "foundation/permissions/PermissionStatus.h"
 #include "foundation/settings/SettingsSnapshot.h"
+#include "services/quicksettings/QuickSettingsSnapshot.h"
 
 namespace qvt {
 
@@ -19,6 +20,8 @@ public:
     virtual void publishSettingsChanged(const SettingsSnapshot& snapshot) = 0;
     // "permission.changed" {"permission", "status"}, to every web view.
     virtual void publishPermissionChanged(PermissionKind kind, PermissionStatus status) = 0;
+    // "quickSettings.stateChanged" with the state JSON of the snapshot, to every web view.
+    virtual void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) = 0;
 
 protected:
     ~AppEvents() = default;

@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Calendar.h"
 #include "platform/FileSystem.h"
+#include "platform/HostStatistics.h"
 #include "platform/Images.h"
 #include "platform/Log.h"
 #include "platform/Panels.h"
@@ -15,6 +16,7 @@
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
+#include "platform/SystemControls.h"
 #include "platform/WebView.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -39,6 +41,9 @@ struct Platform {
     Screens& screens;
     Panels& panels;
     Alerts& alerts;
+    HostStatistics& hostStatistics;
+    PowerSources& powerSources;
+    SystemControlPorts systemControls;
 };
 
 }  // namespace qvt

@@ -1,5 +1,7 @@
 // The panel kinds the native program opens, each at the route "#/" + kind.
 
+import { renderQuickSettings } from './quickSettings.js';
+import { renderSettings } from './settings.js';
 import { renderTaskbar } from './taskbar.js';
 
 export const PANEL_KINDS = Object.freeze([
@@ -40,7 +42,7 @@ function element(tag, className, text) {
 }
 
 // Panels that have content of their own.
-const RENDERERS = { taskbar: renderTaskbar };
+const RENDERERS = { taskbar: renderTaskbar, quickSettings: renderQuickSettings, settings: renderSettings };
 
 // Shows the panel of one kind. Each panel shows its kind until it has content of its own.
 export function renderPanel(root, kind) {

@@ -10,6 +10,7 @@
 #include "app/entry/AutomationChannel.h"
 #include "app/entry/AutomationWebViewFactory.h"
 #include "app/entry/CoordinatorFactory.h"
+#include "app/entry/RoutingHostStatistics.h"
 #include "app/entry/RoutingPreferences.h"
 #include "app/entry/RoutingProcesses.h"
 #include "app/entry/SimClockPump.h"
@@ -27,9 +28,11 @@
 #include "platform/linux/HostWebViewFactory.h"
 #include "platform/linux/PlistFilePreferences.h"
 #include "platform/linux/PosixProcesses.h"
+#include "platform/linux/ProcHostStatistics.h"
 #include "platform/linux/ScreenSnapshot.h"
 #include "platform/linux/SpdlogSink.h"
 #include "platform/linux/UnixSignalWatch.h"
+#include "platform/linux/XTestPointerEvents.h"
 #include "platform/sim/SimMac.h"
 
 namespace qvt {
@@ -73,6 +76,15 @@ struct Shell::Parts {
           log(options.logLevel),
           files(options.preferencesDirectory.value_or(host::PlistFilePreferences::defaultFolder()), log) {}
 
+    // The simulated Mac's, except that a middle click goes to this machine's X display as a real
+    // button-2 event when XTest is there.
+    SystemControlPorts systemControls() {
+        SystemControlPorts c = mac.system.controls();
+        PointerEvents& pointerEvents = pointer ? static_cast<PointerEvents&>(*pointer) : c.pointer;
+        return {c.audio,           c.displays, c.wifi,  c.bluetooth,  c.nightShift,
+                c.hostPreferences, c.power,    c.users, c.multitouch, pointerEvents};
+    }
+
     Platform platform() {
         return Platform{runtime,
                         log,
@@ -90,7 +102,10 @@ struct Shell::Parts {
                         images,
                         *screens,
                         *panels,
-                        alerts};
+                        alerts,
+                        hostStatistics,
+                        procStatistics,
+                        systemControls()};
     }
 
     CommandLineOptions options;
@@ -113,6 +128,11 @@ struct Shell::Parts {
     // Icons on the simulated disk are drawn by the host's real image code.
     host::CairoImages images;
     RoutingProcesses processes{mac.processes, hostProcesses};
+    // Load, memory, storage, network and battery are this machine's; everything only a Mac has
+    // (audio, displays, radios, Focus, Night Shift, sleep, the screen lock) is the simulated Mac's.
+    host::ProcHostStatistics procStatistics;
+    RoutingHostStatistics hostStatistics{procStatistics, mac.system.host};
+    std::unique_ptr<host::XTestPointerEvents> pointer;
     std::unique_ptr<host::HostWebViewFactory> hostWebViews;
     std::shared_ptr<AutomationChannel> automation;
     std::unique_ptr<AutomationWebViewFactory> automationWebViews;
@@ -152,6 +172,7 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
     parts->hostWebViews = std::move(*webViews);
     parts->webViews = parts->hostWebViews.get();
     parts->screens = std::make_unique<host::GdkScreens>(gdk_display_get_default());
+    if (auto pointer = host::XTestPointerEvents::open()) parts->pointer = std::move(*pointer);
     parts->panels =
         std::make_unique<host::GtkPanels>(*parts->screens, parts->runtime, [](const WebView& view) {
             auto* hostView = dynamic_cast<const host::HostWebView*>(&view);
@@ -227,6 +248,12 @@ void Shell::onTerminationSignal(int signal) {
 
 void Shell::onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view) {
     auto& p = *parts_;
+    // A panel the script opened runs the same script once it has loaded; the script tells the
+    // panels apart by their kind.
+    if (kind != WindowCase::taskbar && p.sawTaskbarRendered && !p.automationScript.empty()) {
+        view->evaluateJavaScript(p.automationScript);
+        return;
+    }
     if (kind != WindowCase::taskbar || p.sawTaskbar) return;
     p.sawTaskbar = true;
     p.status.set("taskbarLoaded", JSONValue::Object{{"monotonicSeconds", StatusReport::monotonicNow()}});
@@ -238,6 +265,7 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     auto& p = *parts_;
     if (auto command = message.find("command"); command != message.end()) {
         if (command->second == JSONValue("quit")) requestQuit();
+        if (command->second == JSONValue("open")) openPanel(message);
         return;
     }
     auto event = message.find("event");
@@ -246,6 +274,7 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
         JSONValue::Object entry = message;
         entry.emplace("taskbarFrames", taskbarFrames());
         entry.emplace("monotonicSeconds", StatusReport::monotonicNow());
+        entry.emplace("simulatedMac", simulatedMacState());
         p.status.append("automation", std::move(entry));
         return;
     }
@@ -276,6 +305,26 @@ void Shell::requestQuit() {
     p.status.set("quitRequest", replyName);
     p.logger.info("quit requested, reply=" + replyName);
     if (reply == AppDelegate::TerminateReply::now) p.runtime.quitMainLoop();
+}
+
+void Shell::openPanel(const JSONValue::Object& message) {
+    auto& p = *parts_;
+    auto window = message.find("window");
+    const std::string* name = window == message.end() ? nullptr : window->second.asString();
+    auto kind = name ? windowCaseFromRawValue(*name) : std::nullopt;
+    if (!kind || !p.app->windowCoordinator()) return;
+    p.app->windowCoordinator()->openInFront(*kind);
+}
+
+JSONValue Shell::simulatedMacState() const {
+    auto& system = parts_->mac.system;
+    auto main = system.audio.elements.find(0);
+    return JSONValue::Object{
+        {"volume",
+         main == system.audio.elements.end() ? JSONValue(nullptr) : JSONValue(main->second * 100.0)},
+        {"isAsleep", system.power.isAsleep},
+        {"isScreenLocked", system.isScreenLocked},
+    };
 }
 
 void Shell::takeScreenshot() {

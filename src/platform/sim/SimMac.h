@@ -32,6 +32,7 @@
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimScreenCapture.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSystemSettings.h"
 #include "platform/sim/SimWebViews.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -45,9 +46,10 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
-                        files,       workspace, accessibility, windowServer, screenCapture, calendar,
-                        appleScript, images,    screens,       panels,       alerts};
+        return Platform{runtime,       log,      preferences, bundles,       webViews,
+                        processes,     files,    workspace,   accessibility, windowServer,
+                        screenCapture, calendar, appleScript, images,        screens,
+                        panels,        alerts,   system.host, system.host,   system.controls()};
     }
 
     SimRuntime runtime;
@@ -69,6 +71,8 @@ public:
     SimScreens screens{runtime};
     SimPanels panels{runtime, screens, files};
     SimAlerts alerts;
+    // Audio, displays, radios, Night Shift, Focus, power, statistics, firewall and screen lock.
+    SimSystemSettings system{workspace, processes};
 
 private:
     void installSystemTools();
