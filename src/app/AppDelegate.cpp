@@ -8,6 +8,7 @@ namespace {
 
 constexpr double kDebugOpenCalendarDelay = 0.4;
 constexpr double kQuickSettingsPollInterval = 2.0;
+constexpr double kUpdateCheckDelay = 10.0;
 
 JSONValue optionalString(const std::optional<std::string>& text) {
     return text ? JSONValue(*text) : JSONValue(nullptr);
@@ -72,13 +73,21 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (windowCoordinator_) windowCoordinator_->open(WindowCase::taskbar, nullptr);
     dockIntegrationController_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
     // Termination signals are watched by the process entry, which owns the main loop and hands each
-    // one to handleTerminationSignal. Not part of this build yet: the overlap guard and the update
-    // check, which start here once their services exist.
+    // one to handleTerminationSignal. Not part of this build yet: the overlap guard.
+    if (SparkleUpdateController* updates = updateController())
+        updates->scheduleBackgroundCheck(kUpdateCheckDelay);
     if (platform_.runtime.environment("QVT_DEBUG_OPEN_CALENDAR") == "1") {
         debugOpenCalendarTask_ = platform_.runtime.mainQueue().asyncAfter(kDebugOpenCalendarDelay, [weak] {
             if (auto self = weak.lock()) self->debugOpenCalendar();
         });
     }
+}
+
+SparkleUpdateController* AppDelegate::updateController() {
+    if (!updateController_ && makeUpdater_) {
+        updateController_ = SparkleUpdateController::create(platform_.runtime, platform_.log, makeUpdater_());
+    }
+    return updateController_.get();
 }
 
 void AppDelegate::makeBridgeAndCoordinator() {

@@ -60,6 +60,7 @@
 #include "platform/WebView.h"
 #include "services/dock/DockIntegrationController.h"
 #include "services/trackpad/TrackpadMiddleClickManager.h"
+#include "services/updates/SparkleUpdateController.h"
 
 namespace qvt {
 
@@ -102,6 +103,9 @@ public:
         // The application object's answer to a quit that `applicationShouldTerminate` held ("later"):
         // true to quit now, false to keep running. Called on the main queue.
         std::function<void(bool shouldTerminate)> replyToApplicationShouldTerminate;
+        // Makes the update framework's standard updater, on first use. Without one there are no
+        // update checks.
+        std::function<std::unique_ptr<Updater>()> makeUpdater = {};
     };
 
     static std::shared_ptr<AppDelegate> create(Dependencies dependencies);
@@ -198,6 +202,8 @@ private:
     void startCoreServices();
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
+    // The update controller, made on first use; nothing without an updater factory.
+    SparkleUpdateController* updateController();
     void debugOpenCalendar();
     void presentDockRestorePrompt();
     void dockRestorePromptAnswered(std::optional<std::size_t> pressedButton);
@@ -229,6 +235,8 @@ private:
     SystemSettingsRouter settingsRouter_;
     SystemActionProvider systemActions_;
     std::shared_ptr<TrackpadMiddleClickManager> trackpadMiddleClick_;
+    std::function<std::unique_ptr<Updater>()> makeUpdater_;
+    std::shared_ptr<SparkleUpdateController> updateController_;
 
     // The request handlers by area, then the table that refers to them.
     std::unique_ptr<SettingsRequestHandlers> settingsRequests_;

@@ -25,12 +25,12 @@ QuickSettingsRequestHandlers::QuickSettingsRequestHandlers(Dependencies d)
 void QuickSettingsRequestHandlers::registerRows(BridgeMethodTable& table) {
     using Q = QuickSettingsRequestHandlers;
     table.bind("quickSettings.state", *this, &Q::handleQuickSettingsState);
-    table.bind("quickSettings.setVolume", *this, &Q::handleSetVolume);
-    table.bind("quickSettings.setBrightness", *this, &Q::handleSetBrightness);
-    table.bind("quickSettings.setWifiPower", *this, &Q::handleSetWifiPower);
-    table.bind("quickSettings.setBluetoothPower", *this, &Q::handleSetBluetoothPower);
-    table.bind("quickSettings.setFocus", *this, &Q::handleSetFocus);
-    table.bind("quickSettings.toggleNightShift", *this, &Q::handleToggleNightShift);
+    table.bind("quickSettings.setVolume", *this, &Q::handleQuickSettingsSetVolume);
+    table.bind("quickSettings.setBrightness", *this, &Q::handleQuickSettingsSetBrightness);
+    table.bind("quickSettings.setWifiPower", *this, &Q::handleQuickSettingsSetWifiPower);
+    table.bind("quickSettings.setBluetoothPower", *this, &Q::handleQuickSettingsSetBluetoothPower);
+    table.bind("quickSettings.setFocus", *this, &Q::handleQuickSettingsSetFocus);
+    table.bind("quickSettings.toggleNightShift", *this, &Q::handleQuickSettingsToggleNightShift);
 }
 
 JSONValue::Object QuickSettingsRequestHandlers::quickSettingsStatePayload(const QuickSettingsSnapshot& s) {
@@ -81,14 +81,14 @@ BridgeResponse QuickSettingsRequestHandlers::handleQuickSettingsState(const Brid
     return call.succeed(quickSettingsStatePayload(provider_->snapshot(displayOf(call))));
 }
 
-BridgeResponse QuickSettingsRequestHandlers::handleSetVolume(const BridgeCall& call) {
+BridgeResponse QuickSettingsRequestHandlers::handleQuickSettingsSetVolume(const BridgeCall& call) {
     Result<double> value = requireNumber(call.payload, "value");
     if (!value) return call.fail(value.error());
     bool changed = provider_->setVolume(*value);
     return answer(call, changed, provider_->snapshot(), "Could not set output volume");
 }
 
-BridgeResponse QuickSettingsRequestHandlers::handleSetBrightness(const BridgeCall& call) {
+BridgeResponse QuickSettingsRequestHandlers::handleQuickSettingsSetBrightness(const BridgeCall& call) {
     Result<double> value = requireNumber(call.payload, "value");
     if (!value) return call.fail(value.error());
     std::optional<std::uint32_t> display = displayOf(call);
@@ -96,14 +96,14 @@ BridgeResponse QuickSettingsRequestHandlers::handleSetBrightness(const BridgeCal
     return answer(call, changed, provider_->snapshot(display), "Could not set display brightness");
 }
 
-BridgeResponse QuickSettingsRequestHandlers::handleSetWifiPower(const BridgeCall& call) {
+BridgeResponse QuickSettingsRequestHandlers::handleQuickSettingsSetWifiPower(const BridgeCall& call) {
     Result<bool> enabled = requireBool(call.payload, "enabled");
     if (!enabled) return call.fail(enabled.error());
     bool changed = provider_->setWiFiPower(*enabled);
     return answer(call, changed, provider_->snapshot(), "Could not set Wi-Fi power");
 }
 
-BridgeResponse QuickSettingsRequestHandlers::handleSetBluetoothPower(const BridgeCall& call) {
+BridgeResponse QuickSettingsRequestHandlers::handleQuickSettingsSetBluetoothPower(const BridgeCall& call) {
     Result<bool> enabled = requireBool(call.payload, "enabled");
     if (!enabled) return call.fail(enabled.error());
     bool changed = provider_->setBluetoothPower(*enabled);
@@ -113,7 +113,7 @@ BridgeResponse QuickSettingsRequestHandlers::handleSetBluetoothPower(const Bridg
     return answer(call, changed, std::move(snapshot), "Could not set Bluetooth power");
 }
 
-BridgeResponse QuickSettingsRequestHandlers::handleSetFocus(const BridgeCall& call) {
+BridgeResponse QuickSettingsRequestHandlers::handleQuickSettingsSetFocus(const BridgeCall& call) {
     Result<bool> enabled = requireBool(call.payload, "enabled");
     if (!enabled) return call.fail(enabled.error());
     bool changed = provider_->setFocus(*enabled);
@@ -122,7 +122,7 @@ BridgeResponse QuickSettingsRequestHandlers::handleSetFocus(const BridgeCall& ca
     return answer(call, changed, std::move(snapshot), "Could not set Focus");
 }
 
-BridgeResponse QuickSettingsRequestHandlers::handleToggleNightShift(const BridgeCall& call) {
+BridgeResponse QuickSettingsRequestHandlers::handleQuickSettingsToggleNightShift(const BridgeCall& call) {
     std::optional<NightShiftStatus> status = provider_->nightShiftStatus();
     bool changed = status && provider_->setNightShift(!status->active);
     return answer(call, changed, provider_->snapshot(), "Could not toggle Night Shift");

@@ -32,12 +32,12 @@ public:
     void registerRows(BridgeMethodTable& table);
 
     BridgeResponse handleQuickSettingsState(const BridgeCall& call);
-    BridgeResponse handleSetVolume(const BridgeCall& call);
-    BridgeResponse handleSetBrightness(const BridgeCall& call);
-    BridgeResponse handleSetWifiPower(const BridgeCall& call);
-    BridgeResponse handleSetBluetoothPower(const BridgeCall& call);
-    BridgeResponse handleSetFocus(const BridgeCall& call);
-    BridgeResponse handleToggleNightShift(const BridgeCall& call);
+    BridgeResponse handleQuickSettingsSetVolume(const BridgeCall& call);
+    BridgeResponse handleQuickSettingsSetBrightness(const BridgeCall& call);
+    BridgeResponse handleQuickSettingsSetWifiPower(const BridgeCall& call);
+    BridgeResponse handleQuickSettingsSetBluetoothPower(const BridgeCall& call);
+    BridgeResponse handleQuickSettingsSetFocus(const BridgeCall& call);
+    BridgeResponse handleQuickSettingsToggleNightShift(const BridgeCall& call);
 
     // The state JSON: all 27 keys, an absent reading as null.
     static JSONValue::Object quickSettingsStatePayload(const QuickSettingsSnapshot& snapshot);

@@ -32,11 +32,11 @@ void SystemRequestHandlers::registerRows(BridgeMethodTable& table) {
     using S = SystemRequestHandlers;
     table.bind("permission.status", *this, &S::handlePermissionStatus);
     table.bind("permission.request", *this, &S::handlePermissionRequest);
-    table.bind("system.openSettings", *this, &S::handleOpenSettings);
-    table.bind("system.openAirDrop", *this, &S::handleOpenAirDrop);
-    table.bind("system.userProfile", *this, &S::handleUserProfile);
-    table.bind("system.sleep", *this, &S::handleSleep);
-    table.bind("system.lockScreen", *this, &S::handleLockScreen);
+    table.bind("system.openSettings", *this, &S::handleSystemOpenSettings);
+    table.bind("system.openAirDrop", *this, &S::handleSystemOpenAirDrop);
+    table.bind("system.userProfile", *this, &S::handleSystemUserProfile);
+    table.bind("system.sleep", *this, &S::handleSystemSleep);
+    table.bind("system.lockScreen", *this, &S::handleSystemLockScreen);
 }
 
 BridgeResponse SystemRequestHandlers::handlePermissionStatus(const BridgeCall& call) {
@@ -58,7 +58,7 @@ BridgeResponse SystemRequestHandlers::handlePermissionRequest(const BridgeCall& 
     return call.succeed(permissionPayload(requested, status));
 }
 
-BridgeResponse SystemRequestHandlers::handleOpenSettings(const BridgeCall& call) {
+BridgeResponse SystemRequestHandlers::handleSystemOpenSettings(const BridgeCall& call) {
     Result<std::string> pane = requireString(call.payload, "pane");
     if (!pane) return call.fail(pane.error());
     bool opened = false;
@@ -74,7 +74,7 @@ BridgeResponse SystemRequestHandlers::handleOpenSettings(const BridgeCall& call)
     return call.succeed(std::move(result));
 }
 
-BridgeResponse SystemRequestHandlers::handleOpenAirDrop(const BridgeCall& call) {
+BridgeResponse SystemRequestHandlers::handleSystemOpenAirDrop(const BridgeCall& call) {
     if (!d_.fileSystem.fileExists(d_.airDropPath)) {
         return call.fail("airdrop_failed", "AirDrop app not found at " + d_.airDropPath);
     }
@@ -91,18 +91,18 @@ bool SystemRequestHandlers::isAdmin() const {
     return std::find(groups.begin(), groups.end(), *admin) != groups.end();
 }
 
-BridgeResponse SystemRequestHandlers::handleUserProfile(const BridgeCall& call) {
+BridgeResponse SystemRequestHandlers::handleSystemUserProfile(const BridgeCall& call) {
     return call.succeed(
         {{"fullName", d_.users.fullUserName()}, {"userName", d_.users.userName()}, {"isAdmin", isAdmin()}});
 }
 
-BridgeResponse SystemRequestHandlers::handleSleep(const BridgeCall& call) {
+BridgeResponse SystemRequestHandlers::handleSystemSleep(const BridgeCall& call) {
     bool done = d_.actions.sleep();
     if (!done) return call.fail("sleep_failed", "Could not request system sleep", stateOf(false));
     return call.succeed(stateOf(true));
 }
 
-BridgeResponse SystemRequestHandlers::handleLockScreen(const BridgeCall& call) {
+BridgeResponse SystemRequestHandlers::handleSystemLockScreen(const BridgeCall& call) {
     bool done = d_.actions.lockScreen();
     if (!done) return call.fail("lock_failed", "Could not lock screen", stateOf(false));
     return call.succeed(stateOf(true));

@@ -48,11 +48,11 @@ public:
 
     BridgeResponse handlePermissionStatus(const BridgeCall& call);
     BridgeResponse handlePermissionRequest(const BridgeCall& call);
-    BridgeResponse handleOpenSettings(const BridgeCall& call);
-    BridgeResponse handleOpenAirDrop(const BridgeCall& call);
-    BridgeResponse handleUserProfile(const BridgeCall& call);
-    BridgeResponse handleSleep(const BridgeCall& call);
-    BridgeResponse handleLockScreen(const BridgeCall& call);
+    BridgeResponse handleSystemOpenSettings(const BridgeCall& call);
+    BridgeResponse handleSystemOpenAirDrop(const BridgeCall& call);
+    BridgeResponse handleSystemUserProfile(const BridgeCall& call);
+    BridgeResponse handleSystemSleep(const BridgeCall& call);
+    BridgeResponse handleSystemLockScreen(const BridgeCall& call);
 
     // Whether the process is in the "admin" group.
     bool isAdmin() const;

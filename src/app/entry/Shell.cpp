@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/AppDelegate.h"
@@ -19,6 +20,7 @@
 #include "foundation/settings/SettingsStore.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/CairoImages.h"
+#include "platform/linux/CurlUpdater.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkAlerts.h"
 #include "platform/linux/GtkPanels.h"
@@ -147,6 +149,8 @@ struct Shell::Parts {
     std::unique_ptr<host::UnixSignalWatch> signals;
 
     bool sawTaskbar = false;
+    // Panels the automation script opened; the script runs in each of them once it has loaded.
+    std::set<WindowCase> openedByScript;
     bool sawTaskbarRendered = false;
     std::optional<int> endingSignal;
     int exitStatus = 0;
@@ -216,6 +220,18 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 parts_->status.set("quitReply", shouldTerminate);
                 if (shouldTerminate) parts_->runtime.quitMainLoop();
             },
+        // The feed is the bundle's "SUFeedURL", as the update framework reads it; a bundle without
+        // one checks nothing.
+        .makeUpdater = [this]() -> std::unique_ptr<Updater> {
+            auto& p = *parts_;
+            BundleInfo bundle = p.ownBundle.mainBundle();
+            return std::make_unique<host::CurlUpdater>(
+                host::CurlUpdater::Configuration{
+                    .feedURL = bundle.infoString("SUFeedURL").value_or(""),
+                    .currentVersion = bundle.infoString("CFBundleShortVersionString").value_or("0"),
+                },
+                p.runtime, p.log);
+        },
     });
     p.signals = std::make_unique<host::UnixSignalWatch>(std::vector<int>{SIGTERM, SIGINT},
                                                         [this](int signal) { onTerminationSignal(signal); });
@@ -250,7 +266,7 @@ void Shell::onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& vie
     auto& p = *parts_;
     // A panel the script opened runs the same script once it has loaded; the script tells the
     // panels apart by their kind.
-    if (kind != WindowCase::taskbar && p.sawTaskbarRendered && !p.automationScript.empty()) {
+    if (kind != WindowCase::taskbar && p.openedByScript.contains(kind) && !p.automationScript.empty()) {
         view->evaluateJavaScript(p.automationScript);
         return;
     }
@@ -313,6 +329,7 @@ void Shell::openPanel(const JSONValue::Object& message) {
     const std::string* name = window == message.end() ? nullptr : window->second.asString();
     auto kind = name ? windowCaseFromRawValue(*name) : std::nullopt;
     if (!kind || !p.app->windowCoordinator()) return;
+    p.openedByScript.insert(*kind);
     p.app->windowCoordinator()->openInFront(*kind);
 }
 

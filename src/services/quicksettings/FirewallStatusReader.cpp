@@ -41,12 +41,10 @@ void FirewallStatusReader::refreshFromTool() {
     if (isRefreshing_) return;
     isRefreshing_ = true;
     std::weak_ptr<FirewallStatusReader> weak = weak_from_this();
-    toolQueue_->async([weak, &runtime = ports_.runtime] {
-        auto self = weak.lock();
-        if (!self) return;
-        FirewallStatus status{parseFirewallOutput(self->runTool("--getglobalstate"), true),
-                              parseFirewallOutput(self->runTool("--getstealthmode"), false)};
-        self.reset();
+    // The tool runs without the reader: a reader dropped meanwhile is never destroyed on this queue.
+    toolQueue_->async([weak, &processes = ports_.processes, logger = logger_, &runtime = ports_.runtime] {
+        FirewallStatus status{parseFirewallOutput(runTool(processes, logger, "--getglobalstate"), true),
+                              parseFirewallOutput(runTool(processes, logger, "--getstealthmode"), false)};
         runtime.mainQueue().async([weak, status] {
             auto reader = weak.lock();
             if (!reader) return;
@@ -57,15 +55,16 @@ void FirewallStatusReader::refreshFromTool() {
     });
 }
 
-std::optional<std::string> FirewallStatusReader::runTool(const char* argument) {
-    if (!ports_.processes.isExecutableFile(kToolPath)) return std::nullopt;
-    auto output = ports_.processes.run(kToolPath, {argument}, kToolDeadlineSeconds);
+std::optional<std::string> FirewallStatusReader::runTool(Processes& processes, const Logger& logger,
+                                                         const char* argument) {
+    if (!processes.isExecutableFile(kToolPath)) return std::nullopt;
+    auto output = processes.run(kToolPath, {argument}, kToolDeadlineSeconds);
     if (!output) {
-        logger_.debug("socketfilterfw failed to run: " + output.error().message);
+        logger.debug("socketfilterfw failed to run: " + output.error().message);
         return std::nullopt;
     }
     if (output->exitStatus != 0) {
-        logger_.debug("socketfilterfw exited with status " + std::to_string(output->exitStatus));
+        logger.debug("socketfilterfw exited with status " + std::to_string(output->exitStatus));
         return std::nullopt;
     }
     return trimmedNonEmpty(output->standardOutput);

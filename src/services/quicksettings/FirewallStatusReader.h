@@ -45,7 +45,8 @@ public:
 private:
     explicit FirewallStatusReader(Ports ports);
     void refreshFromTool();
-    std::optional<std::string> runTool(const char* argument);
+    static std::optional<std::string> runTool(Processes& processes, const Logger& logger,
+                                              const char* argument);
 
     Ports ports_;
     Logger logger_;

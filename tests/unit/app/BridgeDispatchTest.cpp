@@ -214,8 +214,9 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // The settings requests are built; everything else still waits for its subsystem.
-    EXPECT_EQ(unavailable, 70);
+    // The settings, quick-settings, permission and system requests are built; everything else still
+    // waits for its subsystem.
+    EXPECT_EQ(unavailable, 56);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {

@@ -17,9 +17,12 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
     EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
     EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);
-    // Only the icon cache works off the main queue so far; every other queue comes with its service.
+    // Only the icon cache, the firewall tool and trackpad middle click work off the main queue so
+    // far; every other queue comes with its service.
     EXPECT_EQ(harness.mac.runtime.queueLabels(),
-              (std::vector<std::string>{"com.quorvantile.macos.appicon.render"}));
+              (std::vector<std::string>{"com.quorvantile.macos.appicon.render",
+                                        "com.quorvantile.macos.firewallStatus",
+                                        "com.quorvantile.trackpad.middleclick"}));
 }
 
 TEST(Launch, WithHideDockOffARecordLeftByAnEarlierRunIsRestored) {

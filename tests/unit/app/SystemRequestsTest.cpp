@@ -100,12 +100,12 @@ TEST_F(SystemRequests, AirDropOpensFindersAirDropApplication) {
     std::optional<JSONValue::Object> none;
     std::shared_ptr<WebView> noView;
     BridgeCall call{"1", "system.openAirDrop", none, *harness.coordinator, noView};
-    BridgeResponse opened = handlers.handleOpenAirDrop(call);
+    BridgeResponse opened = handlers.handleSystemOpenAirDrop(call);
     ASSERT_TRUE(opened.ok);
     EXPECT_EQ(JSONValue(*opened.result), JSONValue(JSONValue::Object{{"state", "opened"}}));
     EXPECT_EQ(harness.mac.workspace.openedURLs().back(), "file://" + airDrop);
     harness.mac.workspace.setURLSchemeHandled("file", false);
-    EXPECT_EQ(handlers.handleOpenAirDrop(call).error->message, "Failed to open AirDrop app");
+    EXPECT_EQ(handlers.handleSystemOpenAirDrop(call).error->message, "Failed to open AirDrop app");
 }
 
 TEST_F(SystemRequests, TheUserProfileTellsAdministratorsApart) {
