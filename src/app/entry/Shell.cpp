@@ -60,6 +60,26 @@ JSONValue frameJSON(const Rect& frame) {
                              {"height", frame.size.height}};
 }
 
+// The simulated Mac's displays are this machine's screens, so that a panel's display number names a
+// display whose brightness and details the simulated Mac knows.
+void mirrorScreensIntoSimulatedDisplays(const Screens& screens, sim::SimDisplays& displays) {
+    std::vector<sim::SimDisplay> mirrored;
+    for (const Screen& screen : screens.screens()) {
+        auto number = screen.displayNumber();
+        if (!number) continue;
+        sim::SimDisplay display;
+        display.id = *number;
+        display.name = screen.localizedName.empty() ? display.name : screen.localizedName;
+        display.builtin = mirrored.empty();
+        display.model += static_cast<std::uint32_t>(mirrored.size());
+        display.width = static_cast<std::int64_t>(screen.frame.size.width * screen.backingScaleFactor);
+        display.height = static_cast<std::int64_t>(screen.frame.size.height * screen.backingScaleFactor);
+        display.refreshRate = 60.0;
+        mirrored.push_back(display);
+    }
+    if (!mirrored.empty()) displays.displays = std::move(mirrored);
+}
+
 std::string_view terminateReplyName(AppDelegate::TerminateReply reply) {
     switch (reply) {
         case AppDelegate::TerminateReply::cancel: return "cancel";
@@ -177,6 +197,7 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
     parts->webViews = parts->hostWebViews.get();
     parts->screens = std::make_unique<host::GdkScreens>(gdk_display_get_default());
     if (auto pointer = host::XTestPointerEvents::open()) parts->pointer = std::move(*pointer);
+    mirrorScreensIntoSimulatedDisplays(*parts->screens, parts->mac.system.displays);
     parts->panels =
         std::make_unique<host::GtkPanels>(*parts->screens, parts->runtime, [](const WebView& view) {
             auto* hostView = dynamic_cast<const host::HostWebView*>(&view);

@@ -208,6 +208,9 @@ std::optional<std::uint32_t> SimUserAccounts::groupId(const std::string& group) 
 
 SimSystemSettings::SimSystemSettings(SimWorkspace& workspace, SimProcesses& processes)
     : preferences(workspace) {
+    // Focus off, as Notification Center records it once the user has ever touched it.
+    preferences.setValue("com.apple.notificationcenterui", "doNotDisturb", PreferencesHost::current,
+                         PlistValue(false));
     installTools(processes);
 }
 

@@ -85,6 +85,8 @@ TEST_F(QuickSettingsProviderTest, MissingSourcesLeaveOnlyTheirFieldsAbsent) {
 
 TEST_F(QuickSettingsProviderTest, FocusIsReadFromTheFirstDomainAndHostThatSaySo) {
     auto& prefs = mac.system.preferences;
+    EXPECT_EQ(provider->snapshot().focusActive, false);
+    prefs.removeValue("com.apple.notificationcenterui", "doNotDisturb", PreferencesHost::current);
     EXPECT_EQ(provider->snapshot().focusActive, std::nullopt);
     prefs.setValue("com.apple.controlcenter", "doNotDisturb", PreferencesHost::any, PlistValue(1));
     EXPECT_EQ(provider->snapshot().focusActive, true);
