@@ -118,6 +118,7 @@ function profileSection() {
   section.append(element('h2', undefined, 'Account'), line);
   call('system.userProfile')
     .then((profile) => {
+      if (!profile || typeof profile.userName !== 'string') return;
       line.textContent = `${profile.fullName} (${profile.userName})${profile.isAdmin ? ' · Administrator' : ''}`;
     })
     .catch(() => {});
