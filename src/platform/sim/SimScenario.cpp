@@ -5,6 +5,7 @@
 #include "platform/Check.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimScenarioSystem.h"
 
 namespace qvt::sim {
 
@@ -207,6 +208,10 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             auto apps = readApplications(field.value);
             QVT_TRY(apps);
             scenario.applications_ = std::move(*apps);
+        } else if (key == "system") {
+            auto system = readScenarioSystemSettings(field.value);
+            QVT_TRY(system);
+            scenario.system_ = std::make_shared<ScenarioSystemSettings>(std::move(*system));
         } else {
             return invalid(key, "unknown key");
         }
@@ -236,6 +241,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         auto launched = mac.workspace.launchApp(app.bundleIdentifier);
         if (!launched) return launched.error();
     }
+    if (system_) applyScenarioSystemSettings(*system_, mac.system);
     mac.dock.launch();
     return {};
 }

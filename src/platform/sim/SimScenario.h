@@ -20,7 +20,8 @@
 //        "folder": "/System/Library/CoreServices", "running": true},
 //       {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true,
 //        "running": true}
-//     ]
+//     ],
+//     "system": {"volume": 35, "wifiNetwork": "Home", "battery": 64}   // see SimScenarioSystem.h
 //   }
 //
 // An application needs a name and a bundle identifier, unique in the scenario. "folder" is where
@@ -38,6 +39,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,7 @@
 namespace qvt::sim {
 
 class SimMac;
+struct ScenarioSystemSettings;
 
 class SimScenario {
 public:
@@ -84,6 +87,8 @@ private:
     std::string name_;
     std::map<std::string, PlistValue::Dictionary> domains_;
     std::vector<Application> applications_;
+    // The "system" section, when the scenario has one.
+    std::shared_ptr<const ScenarioSystemSettings> system_;
 };
 
 }  // namespace qvt::sim
