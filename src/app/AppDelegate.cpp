@@ -7,6 +7,8 @@ namespace qvt {
 namespace {
 
 constexpr double kDebugOpenCalendarDelay = 0.4;
+constexpr double kQuickSettingsPollInterval = 2.0;
+constexpr double kUpdateCheckDelay = 10.0;
 
 JSONValue optionalString(const std::optional<std::string>& text) {
     return text ? JSONValue(*text) : JSONValue(nullptr);
@@ -40,7 +42,21 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       // The debouncer is a member, so its pending refresh dies with the delegate.
       iconRefresh_(platform_.runtime.mainQueue(),
                    [this](std::set<std::string> paths) { republishForChangedIcons(paths); }),
-      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log) {
+      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log),
+      quickSettings_(QuickSettingsProvider::create(
+          {platform_.runtime, platform_.log, platform_.hostStatistics, platform_.powerSources,
+           platform_.systemControls, platform_.processes},
+          kQuickSettingsPollInterval)),
+      quickSettingsChanged_(
+          "quickSettings.stateChanged",
+          [](const QuickSettingsSnapshot& snapshot) {
+              return std::optional(QuickSettingsRequestHandlers::quickSettingsStatePayload(snapshot));
+          }),
+      settingsRouter_(platform_.workspace, platform_.log),
+      systemActions_(platform_.systemControls.power, platform_.processes, platform_.log),
+      trackpadMiddleClick_(TrackpadMiddleClickManager::create(
+          {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
+           platform_.systemControls.pointer, platform_.windowServer})) {
     buildRequestHandlers();
 }
 
@@ -57,13 +73,21 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (windowCoordinator_) windowCoordinator_->open(WindowCase::taskbar, nullptr);
     dockIntegrationController_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
     // Termination signals are watched by the process entry, which owns the main loop and hands each
-    // one to handleTerminationSignal. Not part of this build yet: the overlap guard and the update
-    // check, which start here once their services exist.
+    // one to handleTerminationSignal. Not part of this build yet: the overlap guard.
+    if (SparkleUpdateController* updates = updateController())
+        updates->scheduleBackgroundCheck(kUpdateCheckDelay);
     if (platform_.runtime.environment("QVT_DEBUG_OPEN_CALENDAR") == "1") {
         debugOpenCalendarTask_ = platform_.runtime.mainQueue().asyncAfter(kDebugOpenCalendarDelay, [weak] {
             if (auto self = weak.lock()) self->debugOpenCalendar();
         });
     }
+}
+
+SparkleUpdateController* AppDelegate::updateController() {
+    if (!updateController_ && makeUpdater_) {
+        updateController_ = SparkleUpdateController::create(platform_.runtime, platform_.log, makeUpdater_());
+    }
+    return updateController_.get();
 }
 
 void AppDelegate::makeBridgeAndCoordinator() {

@@ -36,16 +36,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/AIRequestHandlers.h"
 #include "app/AppEvents.h"
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "app/CalendarRequestHandlers.h"
 #include "app/IconRefreshDebouncer.h"
-#include "app/AIRequestHandlers.h"
 #include "app/LanguageRequestHandlers.h"
 #include "app/MediaRequestHandlers.h"
+#include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
+#include "app/SystemRequestHandlers.h"
 #include "app/TaskbarPopupRequestHandlers.h"
 #include "app/WindowRequestHandlers.h"
 #include "foundation/bridge/BridgeReply.h"
@@ -63,6 +65,8 @@
 #include "platform/Runtime.h"
 #include "platform/WebView.h"
 #include "services/dock/DockIntegrationController.h"
+#include "services/trackpad/TrackpadMiddleClickManager.h"
+#include "services/updates/SparkleUpdateController.h"
 
 namespace qvt {
 
@@ -105,6 +109,9 @@ public:
         // The application object's answer to a quit that `applicationShouldTerminate` held ("later"):
         // true to quit now, false to keep running. Called on the main queue.
         std::function<void(bool shouldTerminate)> replyToApplicationShouldTerminate;
+        // Makes the update framework's standard updater, on first use. Without one there are no
+        // update checks.
+        std::function<std::unique_ptr<Updater>()> makeUpdater = {};
     };
 
     static std::shared_ptr<AppDelegate> create(Dependencies dependencies);
@@ -164,6 +171,7 @@ public:
                                         const std::optional<std::vector<std::int64_t>>& windowIds) override;
     void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) override;
     void publishCalendarEventsChanged() override;
+    void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) override;
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -186,6 +194,10 @@ public:
     const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
     const std::shared_ptr<AppWindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
     DockIntegrationController& dockIntegrationController() { return dockIntegrationController_; }
+    const std::shared_ptr<QuickSettingsProvider>& quickSettingsProvider() const { return quickSettings_; }
+    const std::shared_ptr<TrackpadMiddleClickManager>& trackpadMiddleClick() const {
+        return trackpadMiddleClick_;
+    }
     DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
     bool didStartCoreServices() const { return didStartCoreServices_; }
 
@@ -200,6 +212,9 @@ private:
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
+    void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
+    // The update controller, made on first use; nothing without an updater factory.
+    SparkleUpdateController* updateController();
     void debugOpenCalendar();
     void presentDockRestorePrompt();
     void dockRestorePromptAnswered(std::optional<std::size_t> pressedButton);
@@ -225,6 +240,14 @@ private:
     IconRefreshDebouncer iconRefresh_;
 
     DockIntegrationController dockIntegrationController_;
+    std::shared_ptr<QuickSettingsProvider> quickSettings_;
+    SnapshotPublisher<QuickSettingsSnapshot> quickSettingsChanged_;
+    bool didStartQuickSettingsMonitoring_ = false;
+    SystemSettingsRouter settingsRouter_;
+    SystemActionProvider systemActions_;
+    std::shared_ptr<TrackpadMiddleClickManager> trackpadMiddleClick_;
+    std::function<std::unique_ptr<Updater>()> makeUpdater_;
+    std::shared_ptr<SparkleUpdateController> updateController_;
 
     // The providers the request handlers and publishers share.
     std::shared_ptr<CalendarEventProvider> calendarEvents_;
@@ -241,6 +264,8 @@ private:
     std::unique_ptr<MediaRequestHandlers> mediaRequests_;
     std::unique_ptr<CalendarRequestHandlers> calendarRequests_;
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
+    std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
+    std::unique_ptr<SystemRequestHandlers> systemRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

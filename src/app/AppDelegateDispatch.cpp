@@ -17,6 +17,10 @@ void AppDelegate::buildRequestHandlers() {
         .screenCapture = platform_.screenCapture,
         .dockIntegrationController = dockIntegrationController_,
         .events = *this,
+        .applyTrackpadSettings =
+            [trackpad = trackpadMiddleClick_](const TrackpadMiddleClickSettings& settings) {
+                trackpad->applySettings(settings);
+            },
     });
     settingsRequests_->registerRows(requestTable_);
 
@@ -67,6 +71,19 @@ void AppDelegate::buildServiceRequestHandlers() {
     languageRequests_ = std::make_unique<LanguageRequestHandlers>(
         LanguageRequestHandlers::Dependencies{.provider = *languageSources_, .events = *this});
     languageRequests_->registerRows(requestTable_);
+    quickSettingsRequests_ = std::make_unique<QuickSettingsRequestHandlers>(
+        QuickSettingsRequestHandlers::Dependencies{.provider = quickSettings_, .events = *this});
+    quickSettingsRequests_->registerRows(requestTable_);
+    systemRequests_ = std::make_unique<SystemRequestHandlers>(SystemRequestHandlers::Dependencies{
+        .permissionCenter = permissionCenter_,
+        .settingsRouter = settingsRouter_,
+        .actions = systemActions_,
+        .fileSystem = platform_.fileSystem,
+        .workspace = platform_.workspace,
+        .users = platform_.systemControls.users,
+        .events = *this,
+    });
+    systemRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

@@ -35,6 +35,24 @@ void AppDelegate::publishCalendarEventsChanged() {
     if (bridge_) bridge_->broadcastEvent("calendar.eventsChanged", std::nullopt);
 }
 
+void AppDelegate::publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) {
+    quickSettingsChanged_.publish(bridge_.get(), snapshot);
+}
+
+void AppDelegate::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView) {
+    // A panel's load selects its display for the brightness and display readings.
+    if (webView && windowCoordinator_) {
+        if (auto display = windowCoordinator_->displayIdOfWebView(*webView))
+            quickSettings_->snapshot(display);
+    }
+    if (didStartQuickSettingsMonitoring_) return;
+    didStartQuickSettingsMonitoring_ = true;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    quickSettings_->start([weak](const QuickSettingsSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->publishQuickSettingsState(snapshot);
+    });
+}
+
 void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
     didStartCoreServices_ = true;
@@ -44,7 +62,7 @@ void AppDelegate::startCoreServices() {
     languageSources_->startObserving([weak](const LanguageInputSourceSnapshot& snapshot) {
         if (auto self = weak.lock()) self->publishLanguageSourcesChanged(snapshot);
     });
-    // Not part of this build yet: quick-settings monitoring.
+    startQuickSettingsMonitoring(nullptr);
 
     // Middle click switched on in an earlier run but lacking a permission now: the security dialog
     // tells the user what to grant.
@@ -53,13 +71,13 @@ void AppDelegate::startCoreServices() {
         windowCoordinator_->openInFront(WindowCase::securityDialog);
     }
 
-    // Not part of this build yet: trackpad middle click, which takes its settings here, and, when
-    // eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The warm-up builds its providers
-    // here on the main queue and hands only their indexing to the utility queue, so no provider is
-    // ever built from two threads.
+    trackpadMiddleClick_->applySettings(settingsStore_.payload().trackpad.middleClick);
+    // Not part of this build yet: when eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The
+    // warm-up builds its providers here on the main queue and hands only their indexing to the utility queue,
+    // so no provider is ever built from two threads.
 }
 
-void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebView>&) {
+void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView) {
     if (kind == WindowCase::calendar && !didStartCalendarObservation_) {
         didStartCalendarObservation_ = true;
         std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -67,8 +85,8 @@ void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebV
             if (auto self = weak.lock()) self->publishCalendarEventsChanged();
         });
     }
-    // Not part of this build yet: quick-settings monitoring for the panel's display (quick-settings
-    // and settings panels).
+    if (kind == WindowCase::quickSettings || kind == WindowCase::settings)
+        startQuickSettingsMonitoring(webView);
 }
 
 void AppDelegate::scheduleIconRefresh(const std::string& bundlePath) {

@@ -16,6 +16,7 @@
 #include "foundation/permissions/PermissionStatus.h"
 #include "foundation/settings/SettingsSnapshot.h"
 #include "services/input/LanguageInputSource.h"
+#include "services/quicksettings/QuickSettingsSnapshot.h"
 
 namespace qvt {
 
@@ -33,6 +34,8 @@ public:
     virtual void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) = 0;
     // "calendar.eventsChanged" without data, to every web view; the calendar then asks again.
     virtual void publishCalendarEventsChanged() = 0;
+    // "quickSettings.stateChanged" with the state JSON of the snapshot, to every web view.
+    virtual void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) = 0;
 
 protected:
     ~AppEvents() = default;

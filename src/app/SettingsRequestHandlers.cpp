@@ -35,7 +35,8 @@ SettingsRequestHandlers::SettingsRequestHandlers(Dependencies d)
       windowServer_(d.windowServer),
       screenCapture_(d.screenCapture),
       dockIntegrationController_(d.dockIntegrationController),
-      events_(d.events) {}
+      events_(d.events),
+      applyTrackpadSettings_(std::move(d.applyTrackpadSettings)) {}
 
 void SettingsRequestHandlers::registerRows(BridgeMethodTable& table) {
     table.bind("settings.snapshot", *this, &SettingsRequestHandlers::handleSettingsSnapshot);
@@ -104,7 +105,7 @@ BridgeResponse SettingsRequestHandlers::handleSettingsUpdate(const BridgeCall& c
     call.coordinator.updateTaskbarAutoHide();
     events_.publishSettingsChanged(*updated);
     dockIntegrationController_.apply(updated->dock.hideDockOnLaunch);
-    // Not part of this build yet: trackpad middle click, which takes its new settings here.
+    if (applyTrackpadSettings_) applyTrackpadSettings_(updated->trackpad.middleClick);
     return call.succeed(settingsSnapshotPayload(*updated));
 }
 

@@ -12,6 +12,7 @@
 // Thread affinity: main queue only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
         ScreenCapture& screenCapture;
         DockIntegrationController& dockIntegrationController;
         AppEvents& events;
+        // Trackpad middle click takes every accepted update's trackpad section.
+        std::function<void(const TrackpadMiddleClickSettings&)> applyTrackpadSettings = {};
     };
 
     explicit SettingsRequestHandlers(Dependencies dependencies);
@@ -68,6 +71,7 @@ private:
     ScreenCapture& screenCapture_;
     DockIntegrationController& dockIntegrationController_;
     AppEvents& events_;
+    std::function<void(const TrackpadMiddleClickSettings&)> applyTrackpadSettings_;
 };
 
 }  // namespace qvt

@@ -8,6 +8,7 @@
 #include "platform/Calendar.h"
 #include "platform/ChildProcesses.h"
 #include "platform/FileSystem.h"
+#include "platform/HostStatistics.h"
 #include "platform/Images.h"
 #include "platform/InputSources.h"
 #include "platform/Keychain.h"
@@ -20,6 +21,7 @@
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
+#include "platform/SystemControls.h"
 #include "platform/WebView.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -49,6 +51,9 @@ struct Platform {
     ChildProcesses& childProcesses;
     MediaKeys& mediaKeys;
     InputSources& inputSources;
+    HostStatistics& hostStatistics;
+    PowerSources& powerSources;
+    SystemControlPorts systemControls;
 };
 
 }  // namespace qvt

@@ -11,6 +11,7 @@ import {
 import { renderQuickSettings } from './quickSettings.js';
 import { renderSearch } from './search.js';
 import { renderStart } from './start.js';
+import { renderSettings } from './settings.js';
 import { renderTaskbar } from './taskbar.js';
 
 export const PANEL_KINDS = Object.freeze([
@@ -62,6 +63,7 @@ const RENDERERS = {
   tray: renderTray,
   taskbarAppWindows: renderTaskbarAppWindows,
   taskbarOverflow: renderTaskbarOverflow,
+  settings: renderSettings,
 };
 
 // Shows the panel of one kind. Each panel shows its kind until it has content of its own.

@@ -4,12 +4,14 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/AppDelegate.h"
 #include "app/entry/AutomationChannel.h"
 #include "app/entry/AutomationWebViewFactory.h"
 #include "app/entry/CoordinatorFactory.h"
+#include "app/entry/RoutingHostStatistics.h"
 #include "app/entry/RoutingPreferences.h"
 #include "app/entry/RoutingProcesses.h"
 #include "app/entry/SimClockPump.h"
@@ -19,6 +21,7 @@
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/CairoImages.h"
 #include "platform/linux/CurlHTTPSession.h"
+#include "platform/linux/CurlUpdater.h"
 #include "platform/linux/FileKeychain.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkAlerts.h"
@@ -30,9 +33,11 @@
 #include "platform/linux/PlistFilePreferences.h"
 #include "platform/linux/PosixChildProcesses.h"
 #include "platform/linux/PosixProcesses.h"
+#include "platform/linux/ProcHostStatistics.h"
 #include "platform/linux/ScreenSnapshot.h"
 #include "platform/linux/SpdlogSink.h"
 #include "platform/linux/UnixSignalWatch.h"
+#include "platform/linux/XTestPointerEvents.h"
 #include "platform/linux/XkbInputSources.h"
 #include "platform/sim/SimMac.h"
 
@@ -59,6 +64,26 @@ JSONValue frameJSON(const Rect& frame) {
                              {"height", frame.size.height}};
 }
 
+// The simulated Mac's displays are this machine's screens, so that a panel's display number names a
+// display whose brightness and details the simulated Mac knows.
+void mirrorScreensIntoSimulatedDisplays(const Screens& screens, sim::SimDisplays& displays) {
+    std::vector<sim::SimDisplayHardware> mirrored;
+    for (const Screen& screen : screens.screens()) {
+        auto number = screen.displayNumber();
+        if (!number) continue;
+        sim::SimDisplayHardware display;
+        display.id = *number;
+        display.name = screen.localizedName.empty() ? display.name : screen.localizedName;
+        display.builtin = mirrored.empty();
+        display.model += static_cast<std::uint32_t>(mirrored.size());
+        display.width = static_cast<std::int64_t>(screen.frame.size.width * screen.backingScaleFactor);
+        display.height = static_cast<std::int64_t>(screen.frame.size.height * screen.backingScaleFactor);
+        display.refreshRate = 60.0;
+        mirrored.push_back(display);
+    }
+    if (!mirrored.empty()) displays.displays = std::move(mirrored);
+}
+
 std::string_view terminateReplyName(AppDelegate::TerminateReply reply) {
     switch (reply) {
         case AppDelegate::TerminateReply::cancel: return "cancel";
@@ -76,6 +101,15 @@ struct Shell::Parts {
           scenario(std::move(scenario)),
           log(options.logLevel),
           files(options.preferencesDirectory.value_or(host::PlistFilePreferences::defaultFolder()), log) {}
+
+    // The simulated Mac's, except that a middle click goes to this machine's X display as a real
+    // button-2 event when XTest is there.
+    SystemControlPorts systemControls() {
+        SystemControlPorts c = mac.system.controls();
+        PointerEvents& pointerEvents = pointer ? static_cast<PointerEvents&>(*pointer) : c.pointer;
+        return {c.audio,           c.displays, c.wifi,  c.bluetooth,  c.nightShift,
+                c.hostPreferences, c.power,    c.users, c.multitouch, pointerEvents};
+    }
 
     Platform platform() {
         return Platform{runtime,
@@ -99,7 +133,10 @@ struct Shell::Parts {
                         keychain,
                         children,
                         mac.mediaPlayers,
-                        inputSources()};
+                        inputSources(),
+                        hostStatistics,
+                        procStatistics,
+                        systemControls()};
     }
 
     // The display's keyboard layouts when it has several to switch between, else the scenario's.
@@ -141,6 +178,11 @@ struct Shell::Parts {
     // Icons on the simulated disk are drawn by the host's real image code.
     host::CairoImages images;
     RoutingProcesses processes{mac.processes, hostProcesses};
+    // Load, memory, storage, network and battery are this machine's; everything only a Mac has
+    // (audio, displays, radios, Focus, Night Shift, sleep, the screen lock) is the simulated Mac's.
+    host::ProcHostStatistics procStatistics;
+    RoutingHostStatistics hostStatistics{procStatistics, mac.system.host};
+    std::unique_ptr<host::XTestPointerEvents> pointer;
     std::unique_ptr<host::HostWebViewFactory> hostWebViews;
     std::shared_ptr<AutomationChannel> automation;
     std::unique_ptr<AutomationWebViewFactory> automationWebViews;
@@ -155,6 +197,8 @@ struct Shell::Parts {
     std::unique_ptr<host::UnixSignalWatch> signals;
 
     bool sawTaskbar = false;
+    // Panels the automation script opened; the script runs in each of them once it has loaded.
+    std::set<WindowCase> openedByScript;
     bool sawTaskbarRendered = false;
     std::optional<int> endingSignal;
     int exitStatus = 0;
@@ -180,6 +224,8 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
     parts->hostWebViews = std::move(*webViews);
     parts->webViews = parts->hostWebViews.get();
     parts->screens = std::make_unique<host::GdkScreens>(gdk_display_get_default());
+    if (auto pointer = host::XTestPointerEvents::open()) parts->pointer = std::move(*pointer);
+    mirrorScreensIntoSimulatedDisplays(*parts->screens, parts->mac.system.displays);
     parts->panels =
         std::make_unique<host::GtkPanels>(*parts->screens, parts->runtime, [](const WebView& view) {
             auto* hostView = dynamic_cast<const host::HostWebView*>(&view);
@@ -223,6 +269,18 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 parts_->status.set("quitReply", shouldTerminate);
                 if (shouldTerminate) parts_->runtime.quitMainLoop();
             },
+        // The feed is the bundle's "SUFeedURL", as the update framework reads it; a bundle without
+        // one checks nothing.
+        .makeUpdater = [this]() -> std::unique_ptr<Updater> {
+            auto& p = *parts_;
+            BundleInfo bundle = p.ownBundle.mainBundle();
+            return std::make_unique<host::CurlUpdater>(
+                host::CurlUpdater::Configuration{
+                    .feedURL = bundle.infoString("SUFeedURL").value_or(""),
+                    .currentVersion = bundle.infoString("CFBundleShortVersionString").value_or("0"),
+                },
+                p.runtime, p.log);
+        },
     });
     p.signals = std::make_unique<host::UnixSignalWatch>(std::vector<int>{SIGTERM, SIGINT},
                                                         [this](int signal) { onTerminationSignal(signal); });
@@ -255,6 +313,12 @@ void Shell::onTerminationSignal(int signal) {
 
 void Shell::onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view) {
     auto& p = *parts_;
+    // A panel the script opened runs the same script once it has loaded; the script tells the
+    // panels apart by their kind.
+    if (kind != WindowCase::taskbar && p.openedByScript.contains(kind) && !p.automationScript.empty()) {
+        view->evaluateJavaScript(p.automationScript);
+        return;
+    }
     if (kind != WindowCase::taskbar || p.sawTaskbar) return;
     p.sawTaskbar = true;
     p.status.set("taskbarLoaded", JSONValue::Object{{"monotonicSeconds", StatusReport::monotonicNow()}});
@@ -266,6 +330,7 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     auto& p = *parts_;
     if (auto command = message.find("command"); command != message.end()) {
         if (command->second == JSONValue("quit")) requestQuit();
+        if (command->second == JSONValue("open")) openPanel(message);
         return;
     }
     auto event = message.find("event");
@@ -274,6 +339,7 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
         JSONValue::Object entry = message;
         entry.emplace("taskbarFrames", taskbarFrames());
         entry.emplace("monotonicSeconds", StatusReport::monotonicNow());
+        entry.emplace("simulatedMac", simulatedMacState());
         p.status.append("automation", std::move(entry));
         return;
     }
@@ -304,6 +370,27 @@ void Shell::requestQuit() {
     p.status.set("quitRequest", replyName);
     p.logger.info("quit requested, reply=" + replyName);
     if (reply == AppDelegate::TerminateReply::now) p.runtime.quitMainLoop();
+}
+
+void Shell::openPanel(const JSONValue::Object& message) {
+    auto& p = *parts_;
+    auto window = message.find("window");
+    const std::string* name = window == message.end() ? nullptr : window->second.asString();
+    auto kind = name ? windowCaseFromRawValue(*name) : std::nullopt;
+    if (!kind || !p.app->windowCoordinator()) return;
+    p.openedByScript.insert(*kind);
+    p.app->windowCoordinator()->openInFront(*kind);
+}
+
+JSONValue Shell::simulatedMacState() const {
+    auto& system = parts_->mac.system;
+    auto main = system.audio.elements.find(0);
+    return JSONValue::Object{
+        {"volume",
+         main == system.audio.elements.end() ? JSONValue(nullptr) : JSONValue(main->second * 100.0)},
+        {"isAsleep", system.power.isAsleep},
+        {"isScreenLocked", system.isScreenLocked},
+    };
 }
 
 void Shell::takeScreenshot() {

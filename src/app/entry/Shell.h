@@ -54,6 +54,10 @@ private:
     void onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view);
     void onAutomationMessage(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender);
     void requestQuit();
+    // The automation command {"command": "open", "window": kind}: the panel opens in front.
+    void openPanel(const JSONValue::Object& message);
+    // What the simulated Mac's quick settings and power state are now, for the status report.
+    JSONValue simulatedMacState() const;
     void takeScreenshot();
     void runAutomationScript(const std::shared_ptr<WebView>& taskbar);
     JSONValue taskbarFrames() const;

@@ -41,6 +41,7 @@
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimScreenCapture.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSystemSettings.h"
 #include "platform/sim/SimWebViews.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -54,10 +55,11 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,     log,       preferences,   bundles,      webViews,      processes,
-                        files,       workspace, accessibility, windowServer, screenCapture, calendar,
-                        appleScript, images,    screens,       panels,       alerts,        network,
-                        keychain,    children,  mediaPlayers,  inputSources};
+        return Platform{runtime,       log,          preferences, bundles,       webViews,
+                        processes,     files,        workspace,   accessibility, windowServer,
+                        screenCapture, calendar,     appleScript, images,        screens,
+                        panels,        alerts,       network,     keychain,      children,
+                        mediaPlayers,  inputSources, system.host, system.host,   system.controls()};
     }
 
     SimRuntime runtime;
@@ -89,6 +91,8 @@ public:
 
     // The media keys reach the simulated players.
     MediaKeys& mediaKeys() { return mediaPlayers; }
+    // Audio, displays, radios, Night Shift, Focus, power, statistics, firewall and screen lock.
+    SimSystemSettings system{workspace, processes};
 
 private:
     void installSystemTools();

@@ -5,6 +5,7 @@
 #include "platform/Check.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimScenarioSystem.h"
 #include "platform/sim/SimScenarioWindows.h"
 
 namespace qvt::sim {
@@ -223,6 +224,10 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             events = field.value;  // read once the calendars are known
         } else if (key == "inputSources") {
             QVT_TRY(store(readScenarioInputSources(field.value), scenario.inputSources_));
+        } else if (key == "system") {
+            auto system = readScenarioSystemSettings(field.value);
+            QVT_TRY(system);
+            scenario.system_ = std::make_shared<ScenarioSystemSettings>(std::move(*system));
         } else {
             return invalid(key, "unknown key");
         }
@@ -257,6 +262,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         if (app.frontmost) frontmost = launched->processIdentifier;
     }
     if (frontmost) mac.workspace.activate(*frontmost, ActivationOptions::none);
+    if (system_) applyScenarioSystemSettings(*system_, mac.system);
     mac.dock.launch();
     if (!calendars_.empty()) {
         mac.privacy.setCalendarAuthorization(CalendarAuthorization::fullAccess);

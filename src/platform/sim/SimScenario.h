@@ -24,17 +24,17 @@
 //       {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true,
 //        "running": true}
 //     ],
-//     "calendars": [                                  // the calendar store, with full access
-//       {"id": "work", "title": "Work", "color": "#1E88E5"}
-//     ],
-//     "events": [                                     // placed relative to the day it is applied
-//       {"title": "Stand-up", "calendar": "work", "day": 0, "start": "09:30", "end": "09:45",
 //        "location": "Room 4"},
-//       {"title": "Holiday", "calendar": "work", "day": 2, "allDay": true}
-//     ],
-//     "inputSources": {                               // the enabled keyboard input sources
-//       "sources": [{"id": "com.apple.keylayout.US", "name": "U.S.", "languages": ["en"]}],
 //       "current": "com.apple.keylayout.US"
+//       "sources": [{"id": "com.apple.keylayout.US", "name": "U.S.", "languages": ["en"]}],
+//       {"id": "work", "title": "Work", "color": "#1E88E5"}
+//       {"title": "Holiday", "calendar": "work", "day": 2, "allDay": true}
+//       {"title": "Stand-up", "calendar": "work", "day": 0, "start": "09:30", "end": "09:45",
+//     "calendars": [                                  // the calendar store, with full access
+//     "events": [                                     // placed relative to the day it is applied
+//     "inputSources": {                               // the enabled keyboard input sources
+//     "system": {"volume": 35, "wifiNetwork": "Home", "battery": 64}   // see SimScenarioSystem.h
+//     ],
 //     }
 //   }
 //
@@ -62,6 +62,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,7 @@
 namespace qvt::sim {
 
 class SimMac;
+struct ScenarioSystemSettings;
 
 class SimScenario {
 public:
@@ -127,6 +129,8 @@ private:
     std::vector<ScenarioCalendar> calendars_;
     std::vector<ScenarioEvent> events_;
     std::optional<ScenarioInputSources> inputSources_;
+    // The "system" section, when the scenario has one.
+    std::shared_ptr<const ScenarioSystemSettings> system_;
 };
 
 }  // namespace qvt::sim

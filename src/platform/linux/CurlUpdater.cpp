@@ -1,0 +1,123 @@
+#include "platform/linux/CurlUpdater.h"
+
+#include <curl/curl.h>
+
+#include <regex>
+#include <vector>
+
+namespace qvt::host {
+
+namespace {
+
+constexpr std::size_t kMaxFeedBytes = 4 * 1024 * 1024;
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* body = static_cast<std::string*>(target);
+    std::size_t bytes = size * count;
+    if (body->size() + bytes > kMaxFeedBytes) return 0;  // a runaway feed ends the transfer
+    body->append(data, bytes);
+    return bytes;
+}
+
+std::vector<long> versionParts(std::string_view text) {
+    std::vector<long> parts;
+    long current = 0;
+    bool inNumber = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            current = current * 10 + (c - '0');
+            inNumber = true;
+        } else if (c == '.') {
+            parts.push_back(current);
+            current = 0;
+            inNumber = false;
+        } else {
+            break;
+        }
+    }
+    if (inNumber || parts.empty()) parts.push_back(current);
+    return parts;
+}
+
+UpdateCheckOutcome failure(std::string error) {
+    return UpdateCheckOutcome{UpdateCheckOutcome::Kind::failed, "", std::move(error)};
+}
+
+}  // namespace
+
+CurlUpdater::CurlUpdater(Configuration configuration, Runtime& runtime, LogSink& log)
+    : state_(std::make_shared<State>(State{std::move(configuration), Logger(log, "SparkleUpdates"), {}})),
+      queue_(runtime.makeSerialQueue("com.quorvantile.macos.updates", QualityOfService::utility)) {}
+
+std::optional<std::string> CurlUpdater::feedVersion(std::string_view body) {
+    static const std::regex shortVersion(
+        R"re(sparkle:shortVersionString\s*(?:=\s*"([^"]+)"|>\s*([^<\s]+)\s*<))re");
+    static const std::regex version(R"re(sparkle:version\s*(?:=\s*"([^"]+)"|>\s*([^<\s]+)\s*<))re");
+    std::string text(body);
+    for (const auto* pattern : {&shortVersion, &version}) {
+        std::smatch match;
+        if (std::regex_search(text, match, *pattern))
+            return match[1].matched ? match[1].str() : match[2].str();
+    }
+    return std::nullopt;
+}
+
+int CurlUpdater::compareVersions(std::string_view a, std::string_view b) {
+    std::vector<long> left = versionParts(a);
+    std::vector<long> right = versionParts(b);
+    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        long l = i < left.size() ? left[i] : 0;
+        long r = i < right.size() ? right[i] : 0;
+        if (l != r) return l < r ? -1 : 1;
+    }
+    return 0;
+}
+
+UpdateCheckOutcome CurlUpdater::check(const Configuration& configuration) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return failure("curl_unavailable");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, configuration.feedURL.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(configuration.timeoutSeconds * 1000));
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (code == CURLE_OPERATION_TIMEDOUT) return failure("timed_out");
+    if (code != CURLE_OK) return failure(std::string("transport: ") + curl_easy_strerror(code));
+    if (status < 200 || status > 299) return failure("http_status " + std::to_string(status));
+    std::optional<std::string> latest = feedVersion(body);
+    if (!latest) return failure("malformed_feed");
+    auto kind = compareVersions(*latest, configuration.currentVersion) > 0
+                    ? UpdateCheckOutcome::Kind::updateAvailable
+                    : UpdateCheckOutcome::Kind::upToDate;
+    return UpdateCheckOutcome{kind, *latest, ""};
+}
+
+void CurlUpdater::checkForUpdatesInBackground() {
+    if (state_->configuration.feedURL.empty()) {
+        state_->logger.debug("No update feed configured; nothing to check");
+        return;
+    }
+    queue_->async([weak = std::weak_ptr<State>(state_)] {
+        auto state = weak.lock();
+        if (!state) return;
+        UpdateCheckOutcome outcome = check(state->configuration);
+        if (outcome.kind == UpdateCheckOutcome::Kind::failed) {
+            state->logger.info("Update check failed: " + outcome.error);
+        } else {
+            bool newer = outcome.kind == UpdateCheckOutcome::Kind::updateAvailable;
+            state->logger.info("Update check: latest version " + outcome.latestVersion +
+                               (newer ? " is available" : ", up to date"));
+        }
+        if (state->onOutcome) state->onOutcome(outcome);
+    });
+}
+
+}  // namespace qvt::host

@@ -1,0 +1,71 @@
+// QuickSettingsRules: the pure rules that turn raw platform readings into quick-settings values.
+// Plain functions and two small stateful meters; no thread affinity (the provider calls them on the
+// main queue).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/HostStatistics.h"
+#include "platform/PlistValue.h"
+#include "platform/SystemControls.h"
+
+namespace qvt {
+
+// A percentage clamped to 0...100; a negative or not-a-number value counts as 0.
+double clampPercent(double value);
+// A level in percent as the 0...1 scalar the hardware takes.
+float scalarFromPercent(double percent);
+
+// "On", "Until HH:MM" or nothing, from the Night Shift status.
+std::optional<std::string> nightShiftStatusText(const std::optional<NightShiftStatus>& status);
+
+// One firewall tool output read as a flag. `useDigits`: the first run of decimal digits decides.
+std::optional<bool> parseFirewallOutput(const std::optional<std::string>& output, bool useDigits);
+
+struct BatteryReading {
+    std::optional<double> percent;
+    std::optional<bool> isCharging;
+    std::optional<std::int64_t> timeRemainingMinutes;
+};
+// The first "InternalBattery" among the descriptions; all absent without one.
+BatteryReading readBattery(const std::vector<PlistValue::Dictionary>& sources);
+
+// The greatest utilisation in the accelerators' statistics, clamped to 0...100.
+std::optional<double> graphicsUsage(const std::vector<PlistValue::Dictionary>& statistics);
+
+// Processor use between two tick readings; nothing when no tick passed.
+std::optional<double> cpuUsage(const CPULoadTicks& previous, const CPULoadTicks& current);
+
+// "macOS 15.2" or "macOS 15.2.1".
+std::string osVersionText(const OperatingSystemVersion& version);
+
+// The text trimmed of white space and line ends; nothing when that leaves it empty.
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text);
+
+// The start-up volume's used share.
+std::optional<double> storageUsage(const VolumeCapacities& capacities);
+
+// Receive and send rates from per-interface counters. Rates are taken per interface, so an
+// interface that appears contributes nothing until its second sample, one that disappears takes
+// nothing from the others, and a counter that went backwards (a wrap or a reset) contributes 0.
+class NetworkRateMeter {
+public:
+    struct Rates {
+        double downloadBps = 0;
+        double uploadBps = 0;
+    };
+    // Records the sample taken at `monotonicSeconds`; rates once a previous sample exists and time
+    // has passed. The loopback interface ("lo0", "lo") is left out.
+    std::optional<Rates> sample(const std::vector<InterfaceCounters>& counters, double monotonicSeconds);
+
+private:
+    std::map<std::string, InterfaceCounters> previous_;
+    std::optional<double> previousTime_;
+};
+
+}  // namespace qvt
