@@ -83,11 +83,7 @@ DisplayRenderer probeDisplayRenderer(GdkDisplay* display) {
     if (!display) return {DisplayRendering::unknown, "no display"};
     EGLDisplay egl = eglDisplayFor(display);
     if (egl == EGL_NO_DISPLAY) return {DisplayRendering::unknown, "no EGL for this kind of display"};
-    // A display that something else in the process already uses must stay initialised for it.
-    const bool wasInitialized = eglQueryString(egl, EGL_VENDOR) != nullptr;
-    if (!wasInitialized && !eglInitialize(egl, nullptr, nullptr)) {
-        return {DisplayRendering::softwareOnly, "EGL unavailable"};
-    }
+    if (!eglInitialize(egl, nullptr, nullptr)) return {DisplayRendering::softwareOnly, "EGL unavailable"};
     DisplayRenderer renderer{DisplayRendering::unknown, "EGL cannot name its device"};
     auto named = fromDriverName(egl);
     if (auto device = fromDevice(egl)) {
@@ -97,7 +93,8 @@ DisplayRenderer probeDisplayRenderer(GdkDisplay* display) {
     } else if (named) {
         renderer = *named;
     }
-    if (!wasInitialized) eglTerminate(egl);
+    // The display stays initialised: terminating it would unload the GL driver, which leaves the
+    // driver's one-time allocations behind, and the web engine opens the same display again.
     return renderer;
 }
 

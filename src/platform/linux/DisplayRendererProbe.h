@@ -7,8 +7,8 @@
 // that mark is taken as a GPU. Where the device cannot be queried, Mesa's driver name tells
 // ("swrast" and "kms_swrast" are software). A display where EGL cannot start at all has no GL
 // to accelerate with and counts as software only; anything else the probe cannot place is
-// unknown. The probe takes a few milliseconds (the GL driver is loaded) and releases the EGL
-// display it initialised.
+// unknown. The probe takes a few milliseconds (the GL driver is loaded) and leaves the EGL
+// display initialised, as the web engine uses the same one.
 //
 // Thread affinity: the GTK main thread, as it uses the display's connection.
 #pragma once

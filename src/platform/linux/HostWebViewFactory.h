@@ -9,9 +9,8 @@
 // display that `create` opens). `prepareView` makes the engine view of the next view of a data
 // store ahead of time and loads a blank page in it, so its content process starts while the
 // caller builds whatever comes before that view; the view takes it over when it is made. Each
-// custom scheme is
-// registered once per context and answered by the handler of the view that asked. Until panels
-// host them, every view is shown in a window of its own at the default size.
+// custom scheme is registered once per context and answered by the handler of the view that
+// asked. Until panels host them, every view is shown in a window of its own at the default size.
 //
 // Thread affinity: the GTK main thread.
 #pragma once
