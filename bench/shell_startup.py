@@ -19,7 +19,7 @@ before the process is started to the moment the taskbar page has rendered the se
 for ("taskbarRendered" in the shell's status report, on the same monotonic clock). Each floor run
 ends at the "rendered" line it prints. Memory is VmRSS, read at that moment: the native process,
 and apart from it the sum over its descendants (the web content and network processes). Every
-program is ended with SIGTERM.
+program is ended with SIGTERM and must then exit with status 0.
 """
 import argparse
 import json
@@ -67,7 +67,9 @@ def measured_environment(workdir):
 def stop(process):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
-    process.wait(timeout=DEADLINE_SECONDS)
+    status = process.wait(timeout=DEADLINE_SECONDS)
+    if status != 0:
+        raise RuntimeError(f"{process.args[0]} ended with status {status}")
 
 
 def memory_of(process):
