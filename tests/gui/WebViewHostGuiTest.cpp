@@ -281,6 +281,45 @@ TEST_F(WebViewHostGuiTest, TerminatingTheWebProcessReloadsThePage) {
     EXPECT_EQ(readyCalls, 1);
 }
 
+TEST_F(WebViewHostGuiTest, TheFirstViewTakesOverThePreparedOneAndOnlyItsOwnPageCounts) {
+    factory_->setAcceleration(host::HardwareAccelerationPolicy::never);
+    factory_->prepareView(host::HostWebViewFactory::DataStore::nonPersistent);
+    int readyCalls = 0;
+    auto view = host_->makeWebView(WindowCase::taskbar, bridge_,
+                                   [&](const std::shared_ptr<WebView>&) { ++readyCalls; });
+    auto* hostView = dynamic_cast<host::HostWebView*>(view.get());
+    ASSERT_TRUE(hostView);
+    // Asked for at once, even while the blank page may still be loading.
+    ASSERT_TRUE(view->url());
+    EXPECT_EQ(view->url()->rfind("quorvantile://webui/index.html?v=", 0), 0u);
+
+    ASSERT_TRUE(MainLoop::runUntil([&] { return readyCalls == 1; }));
+    EXPECT_EQ(view->url()->rfind("quorvantile://webui/index.html?v=", 0), 0u);
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(
+                  webkit_web_view_get_settings(hostView->webKitView())),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    view->evaluateJavaScript("window.qvt.request('test.alive', { kind: window.qvt.kind });");
+    const Received* alive = waitFor("test.alive");
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->viewIdentifier, view->identifier());
+    EXPECT_EQ(text(alive->payload, "kind"), "taskbar");
+    EXPECT_EQ(readyCalls, 1);
+
+    // The prepared view serves one view; the next is made afresh.
+    auto second = makeReadyView(WindowCase::start);
+    auto* secondHost = dynamic_cast<host::HostWebView*>(second.get());
+    ASSERT_TRUE(secondHost);
+    EXPECT_NE(secondHost->webKitView(), hostView->webKitView());
+}
+
+TEST_F(WebViewHostGuiTest, APreparedViewNobodyTookGoesWithItsFactory) {
+    auto factory = host::HostWebViewFactory::create();
+    ASSERT_TRUE(factory.ok());
+    (*factory)->prepareView(host::HostWebViewFactory::DataStore::nonPersistent);
+    (*factory).reset();
+    MainLoop::drain();
+}
+
 // The window's picture comes from WebKit's own snapshot of the view: a UI process built with
 // AddressSanitizer gets nothing from WebKitGTK into its X windows, even for WebKit's smallest example.
 TEST_F(WebViewHostGuiTest, ScreenshotsOfATransparentPanelAndTheOpaqueSettingsWindow) {

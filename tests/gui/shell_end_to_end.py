@@ -148,6 +148,11 @@ def run(shell, width, height):
     rendered = shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
     check(rendered.get("settings") == "loaded", "the taskbar page shows the answer to its settings request")
     check(shell.status().get("taskbarLoaded"), "the taskbar's page loaded first")
+    acceleration = shell.status().get("webViewAcceleration")
+    check(acceleration == {"policy": "never", "source": "display"},
+          f"on the virtual display, which renders in software only, the web views never accelerate: {acceleration}")
+    check("web view hardware acceleration: never (the display renders in software only" in shell.output(),
+          "and the log says so")
     dock = rendered.get("dockPreferences", {})
     check(dock.get("autohide") is True and dock.get("autohide-delay") == 1000, f"the Dock is held: {dock}")
     frames_before = rendered.get("taskbarFrames", [])

@@ -59,9 +59,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
             "", "log level"))
         ->type_name("LEVEL");
 
+    std::optional<std::string> acceleration;
+    app.add_option("--webview-acceleration", acceleration,
+                   "Hardware acceleration of the web views: auto (never where the display renders in "
+                   "software only, else the engine's default), never, always or default (default: "
+                   "QVT_WEBVIEW_ACCELERATION, else auto)")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return parseWebViewAccelerationRequest(value)
+                           ? ""
+                           : "must be auto, never, always or default, not " + value;
+            },
+            "", "acceleration"))
+        ->type_name("POLICY");
+
     try {
         app.parse(argc, argv);
         if (logLevel) options.logLevel = kLogLevels.at(*logLevel);
+        if (acceleration) options.webViewAcceleration = parseWebViewAccelerationRequest(*acceleration);
     } catch (const CLI::Success& success) {
         std::ostringstream out, err;
         app.exit(success, out, err);

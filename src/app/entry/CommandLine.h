@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/entry/WebViewAcceleration.h"
 #include "platform/Log.h"
 
 namespace qvt {
@@ -32,6 +33,9 @@ struct CommandLineOptions {
     std::optional<std::string> preferencesDirectory;
     // The lowest level logged; the environment's QVT_LOG_LEVEL (else info) when absent.
     std::optional<LogLevel> logLevel;
+    // The web views' hardware acceleration; QVT_WEBVIEW_ACCELERATION, else what the display
+    // offers, when absent.
+    std::optional<WebViewAccelerationRequest> webViewAcceleration;
     bool printBuiltInScenario = false;
 
     bool operator==(const CommandLineOptions&) const = default;

@@ -16,12 +16,14 @@
 #include "app/entry/RoutingProcesses.h"
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
+#include "app/entry/WebViewAcceleration.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/CairoImages.h"
 #include "platform/linux/CurlHTTPSession.h"
 #include "platform/linux/CurlUpdater.h"
+#include "platform/linux/DisplayRendererProbe.h"
 #include "platform/linux/FileKeychain.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkAlerts.h"
@@ -187,6 +189,7 @@ struct Shell::Parts {
     std::shared_ptr<AutomationChannel> automation;
     std::unique_ptr<AutomationWebViewFactory> automationWebViews;
     WebViewFactory* webViews = nullptr;
+    WebViewAccelerationChoice acceleration;
     std::unique_ptr<host::GdkScreens> screens;
     std::unique_ptr<host::GtkPanels> panels;
     host::GtkAlerts alerts;
@@ -212,17 +215,13 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
         QVT_TRY(script);
         parts->automationScript = std::move(*script);
     }
+    QVT_TRY(startWebViews(*parts));
     QVT_TRY(parts->scenario.applyTo(parts->mac));
     auto bundle = parts->ownBundle.mainBundle();
     if (!bundle.identifier)
         return makeError("no_bundle",
                          "quorvantile must run from its bundle (Quorvantile.app/Contents/MacOS)");
     parts->mac.bundles.setMainBundle(std::move(bundle));
-
-    auto webViews = host::HostWebViewFactory::create({.placesViewsInOwnWindows = false});
-    QVT_TRY(webViews);
-    parts->hostWebViews = std::move(*webViews);
-    parts->webViews = parts->hostWebViews.get();
     parts->screens = std::make_unique<host::GdkScreens>(gdk_display_get_default());
     if (auto pointer = host::XTestPointerEvents::open()) parts->pointer = std::move(*pointer);
     mirrorScreensIntoSimulatedDisplays(*parts->screens, parts->mac.system.displays);
@@ -232,6 +231,27 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
             return hostView ? GTK_WIDGET(hostView->webKitView()) : nullptr;
         });
     return std::unique_ptr<Shell>(new Shell(std::move(parts)));
+}
+
+Result<void> Shell::startWebViews(Parts& parts) {
+    auto webViews = host::HostWebViewFactory::create({.placesViewsInOwnWindows = false});
+    QVT_TRY(webViews);
+    parts.hostWebViews = std::move(*webViews);
+    parts.webViews = parts.hostWebViews.get();
+    parts.acceleration = chooseWebViewAcceleration(
+        parts.options.webViewAcceleration, parts.runtime.environment(kWebViewAccelerationVariable),
+        [] { return host::probeDisplayRenderer(gdk_display_get_default()); });
+    if (parts.acceleration.ignoredEnvironmentValue) {
+        parts.logger.error(std::string(kWebViewAccelerationVariable) + "=\"" +
+                           *parts.acceleration.ignoredEnvironmentValue +
+                           "\" ignored: it must be auto, never, always or default");
+    }
+    parts.logger.info(parts.acceleration.logLine());
+    parts.hostWebViews->setAcceleration(parts.acceleration.policy);
+    // The first panel's content process starts now and comes up while the rest of the shell is
+    // built; the panels' views keep nothing on disk.
+    parts.hostWebViews->prepareView(host::HostWebViewFactory::DataStore::nonPersistent);
+    return {};
 }
 
 Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
@@ -293,6 +313,9 @@ int Shell::run() {
     p.status.set("pid", ::getpid());
     p.status.set("scenario", p.scenario.name());
     p.status.set("state", "starting");
+    p.status.set("webViewAcceleration",
+                 JSONValue::Object{{"policy", std::string(host::policyName(p.acceleration.policy))},
+                                   {"source", std::string(p.acceleration.sourceName())}});
     p.runtime.mainQueue().async([this] {
         parts_->app->applicationDidFinishLaunching();
         parts_->status.set("state", "running");

@@ -49,6 +49,8 @@ public:
 private:
     struct Parts;
     explicit Shell(std::unique_ptr<Parts> parts);
+    // Opens the display, starts the first content process and chooses the views' acceleration.
+    static Result<void> startWebViews(Parts& parts);
 
     void onTerminationSignal(int signal);
     void onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view);

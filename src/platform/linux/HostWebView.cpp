@@ -1,6 +1,7 @@
 #include "platform/linux/HostWebView.h"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/linux/HostURLSchemeTask.h"
 
@@ -50,14 +51,22 @@ ScriptMessage messageFrom(JSCValue* value) {
     return message;
 }
 
-}  // namespace
+void applyAcceleration(WebKitSettings* settings, HardwareAccelerationPolicy acceleration) {
+    switch (acceleration) {
+        case HardwareAccelerationPolicy::engineDefault: return;
+        case HardwareAccelerationPolicy::never:
+            webkit_settings_set_hardware_acceleration_policy(settings,
+                                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+            return;
+        case HardwareAccelerationPolicy::always:
+            webkit_settings_set_hardware_acceleration_policy(settings,
+                                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+            return;
+    }
+}
 
-HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& configuration)
-    : identifier_(nextIdentifier()),
-      configuration_(configuration),
-      context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
-      contentManager_(webkit_user_content_manager_new()),
-      cancellable_(g_cancellable_new()) {
+WebKitSettings* settingsFor(const WebViewConfiguration& configuration,
+                            HardwareAccelerationPolicy acceleration) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, configuration.isJavaScriptEnabled);
     webkit_settings_set_enable_developer_extras(settings, configuration.isInspectable);
@@ -65,11 +74,42 @@ HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& 
                                                          configuration.allowsFileAccessFromFileURLs);
     webkit_settings_set_allow_universal_access_from_file_urls(
         settings, configuration.allowsUniversalAccessFromFileURLs);
+    applyAcceleration(settings, acceleration);
+    return settings;
+}
 
-    view_ =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                     contentManager_, "settings", settings, nullptr));
-    g_object_ref_sink(view_);
+HostWebView::EngineView makeEngineView(WebKitWebContext* context) {
+    WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", contentManager, nullptr));
+    g_object_ref_sink(view);
+    return {view, contentManager, false};
+}
+
+}  // namespace
+
+HostWebView::EngineView HostWebView::startEngineView(WebKitWebContext* context,
+                                                     HardwareAccelerationPolicy acceleration) {
+    EngineView engine = makeEngineView(context);
+    // The page's compositing follows the policy from the start, as the view's own settings will.
+    applyAcceleration(webkit_web_view_get_settings(engine.view), acceleration);
+    webkit_web_view_load_uri(engine.view, "about:blank");
+    engine.isLoadingBlankPage = true;
+    return engine;
+}
+
+HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& configuration,
+                         HardwareAccelerationPolicy acceleration, std::optional<EngineView> engine)
+    : identifier_(nextIdentifier()),
+      configuration_(configuration),
+      context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
+      cancellable_(g_cancellable_new()) {
+    const EngineView made = engine ? *engine : makeEngineView(context_);
+    view_ = made.view;
+    contentManager_ = made.contentManager;
+    isWaitingForBlankPage_ = made.isLoadingBlankPage;
+    WebKitSettings* settings = settingsFor(configuration, acceleration);
+    webkit_web_view_set_settings(view_, settings);
     g_object_unref(settings);
     g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
 
@@ -121,12 +161,17 @@ void HostWebView::evaluateJavaScript(const std::string& script) {
 }
 
 void HostWebView::load(const URLRequest& request) {
+    if (isWaitingForBlankPage_) {
+        pendingLoad_ = request;
+        return;
+    }
     WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
     webkit_web_view_load_request(view_, uriRequest);
     g_object_unref(uriRequest);
 }
 
 std::optional<std::string> HostWebView::url() const {
+    if (isWaitingForBlankPage_) return pendingLoad_ ? std::optional(pendingLoad_->url) : std::nullopt;
     const char* uri = webkit_web_view_get_uri(view_);
     if (!uri) return std::nullopt;
     return std::string(uri);
@@ -193,6 +238,10 @@ void HostWebView::startSchemeRequest(WebKitURISchemeRequest* request) {
 
 void HostWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* host = static_cast<HostWebView*>(data);
+    if (host->isWaitingForBlankPage_) {
+        if (event == WEBKIT_LOAD_FINISHED) host->endBlankPage();
+        return;
+    }
     if (event == WEBKIT_LOAD_STARTED) {
         ++host->loadGeneration_;
         host->loadFailed_ = false;
@@ -203,6 +252,11 @@ void HostWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
     } else {
         host->reportFinished();
     }
+}
+
+void HostWebView::endBlankPage() {
+    isWaitingForBlankPage_ = false;
+    if (auto request = std::exchange(pendingLoad_, std::nullopt)) load(*request);
 }
 
 void HostWebView::confirmLoadComplete() {
@@ -235,6 +289,8 @@ void HostWebView::reportFinished() {
 gboolean HostWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error,
                                    gpointer data) {
     auto* host = static_cast<HostWebView*>(data);
+    // The blank page's own failure is followed by its FINISHED, which ends the wait.
+    if (host->isWaitingForBlankPage_) return TRUE;
     host->loadFailed_ = true;
     if (auto delegate = host->delegate()) {
         const bool isProvisional = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
@@ -249,6 +305,8 @@ gboolean HostWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*
 
 void HostWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto* host = static_cast<HostWebView*>(data);
+    // The blank page will not finish now; the waiting load starts a new content process.
+    if (host->isWaitingForBlankPage_) host->endBlankPage();
     if (auto delegate = host->delegate()) delegate->webContentProcessDidTerminate(host->self());
 }
 

@@ -17,8 +17,14 @@
 //   belong to the window and are not drawn here.
 // - spell checking follows `continuousSpellChecking`, for the whole web context (WebKitGTK has no
 //   per-view switch); the other text services do not exist in WebKitGTK.
+// - hardware acceleration follows the policy the view is made with; `engineDefault` leaves
+//   WebKit's own setting alone.
 // - first mouse and hover while inactive are GTK's behaviour already. The load timeout is not
 //   enforced: WebKitGTK has no per-request timeout.
+//
+// - a view may take over an engine view made ahead of it (HostWebViewFactory::prepareView), whose
+//   blank page started the content process early. Until that page has finished, the view's own
+//   first load waits and the blank page's load events are not reported.
 //
 // Thread affinity: the GTK main thread. Signal handlers are disconnected in the destructor.
 #pragma once
@@ -33,12 +39,22 @@
 #include <vector>
 
 #include "platform/WebView.h"
+#include "platform/linux/HardwareAcceleration.h"
 
 namespace qvt::host {
 
 class HostWebView final : public WebView {
 public:
-    HostWebView(WebKitWebContext* context, const WebViewConfiguration& configuration);
+    // A WebKit view with its own user content manager, each an owned reference.
+    struct EngineView {
+        WebKitWebView* view = nullptr;
+        WebKitUserContentManager* contentManager = nullptr;
+        bool isLoadingBlankPage = false;
+    };
+
+    HostWebView(WebKitWebContext* context, const WebViewConfiguration& configuration,
+                HardwareAccelerationPolicy acceleration = HardwareAccelerationPolicy::engineDefault,
+                std::optional<EngineView> engine = std::nullopt);
     ~HostWebView() override;
     HostWebView(const HostWebView&) = delete;
     HostWebView& operator=(const HostWebView&) = delete;
@@ -59,6 +75,8 @@ public:
     void placeInOwnWindow(int width, int height);
     GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
 
+    // An engine view of the context that loads a blank page, which starts its content process.
+    static EngineView startEngineView(WebKitWebContext* context, HardwareAccelerationPolicy acceleration);
     // The HostWebView behind a WebKit view, or nullptr.
     static HostWebView* fromWebKitView(WebKitWebView* view);
     // A request for one of the configured schemes; answered by the scheme's handler, or failed.
@@ -81,6 +99,7 @@ private:
     static gboolean onWindowDraw(GtkWidget* widget, cairo_t* cairo, gpointer self);
     static void onLoadCheck(GObject* source, GAsyncResult* result, gpointer check);
     void confirmLoadComplete();
+    void endBlankPage();
     void reportFinished();
 
     std::shared_ptr<WebViewNavigationDelegate> delegate() const { return delegate_.lock(); }
@@ -99,6 +118,9 @@ private:
     GCancellable* cancellable_;
     std::uint64_t loadGeneration_ = 0;  // counts started loads, so a late answer of an old one is ignored
     bool loadFailed_ = false;
+    // While an adopted engine view's blank page loads: the load asked for meanwhile.
+    bool isWaitingForBlankPage_ = false;
+    std::optional<URLRequest> pendingLoad_;
 };
 
 }  // namespace qvt::host

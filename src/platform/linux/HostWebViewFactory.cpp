@@ -12,6 +12,7 @@ Result<std::unique_ptr<HostWebViewFactory>> HostWebViewFactory::create(Options o
 }
 
 HostWebViewFactory::~HostWebViewFactory() {
+    dropPreparedView();
     if (ephemeralContext_) g_object_unref(ephemeralContext_);
     if (persistentContext_) g_object_unref(persistentContext_);
 }
@@ -38,9 +39,39 @@ void HostWebViewFactory::registerScheme(WebKitWebContext* context, const std::st
 std::shared_ptr<WebView> HostWebViewFactory::makeWebView(const WebViewConfiguration& configuration) {
     WebKitWebContext* webContext = context(configuration.usesNonPersistentDataStore);
     for (const auto& entry : configuration.urlSchemeHandlers) registerScheme(webContext, entry.first);
-    auto view = std::make_shared<HostWebView>(webContext, configuration);
+    auto view =
+        std::make_shared<HostWebView>(webContext, configuration, acceleration_, takePreparedView(webContext));
     if (options_.placesViewsInOwnWindows) view->placeInOwnWindow(options_.windowWidth, options_.windowHeight);
     return view;
+}
+
+void HostWebViewFactory::prepareView(DataStore dataStore) {
+    if (prepared_) return;
+    WebKitWebContext* webContext = context(dataStore == DataStore::nonPersistent);
+    auto engine = HostWebView::startEngineView(webContext, acceleration_);
+    gulong handler = g_signal_connect(engine.view, "load-changed", G_CALLBACK(onPreparedLoadChanged), this);
+    prepared_ = PreparedView{webContext, engine, handler};
+}
+
+void HostWebViewFactory::onPreparedLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto& prepared = static_cast<HostWebViewFactory*>(self)->prepared_;
+    if (event == WEBKIT_LOAD_FINISHED && prepared) prepared->engine.isLoadingBlankPage = false;
+}
+
+std::optional<HostWebView::EngineView> HostWebViewFactory::takePreparedView(WebKitWebContext* context) {
+    if (!prepared_ || prepared_->context != context) return std::nullopt;
+    g_signal_handler_disconnect(prepared_->engine.view, prepared_->loadHandler);
+    auto engine = prepared_->engine;
+    prepared_.reset();
+    return engine;
+}
+
+void HostWebViewFactory::dropPreparedView() {
+    if (!prepared_) return;
+    g_signal_handler_disconnect(prepared_->engine.view, prepared_->loadHandler);
+    g_object_unref(prepared_->engine.view);
+    g_object_unref(prepared_->engine.contentManager);
+    prepared_.reset();
 }
 
 void HostWebViewFactory::onSchemeRequest(WebKitURISchemeRequest* request, gpointer) {

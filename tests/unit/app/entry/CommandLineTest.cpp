@@ -22,7 +22,8 @@ TEST(CommandLine, ReadsEveryOption) {
     const char* existing = QVT_TEST_DATA "/../CMakeLists.txt";
     auto parsed =
         parse({"--scenario", existing, "--screenshot", "/tmp/shot.png", "--status-file=/tmp/status.json",
-               "--automation-script", existing, "--preferences-dir", "/tmp/prefs", "--log-level", "DEBUG"});
+               "--automation-script", existing, "--preferences-dir", "/tmp/prefs", "--log-level", "DEBUG",
+               "--webview-acceleration", "Never"});
     ASSERT_EQ(parsed.action, CommandLine::Action::run) << parsed.text;
     CommandLineOptions expected;
     expected.scenarioPath = existing;
@@ -31,6 +32,7 @@ TEST(CommandLine, ReadsEveryOption) {
     expected.automationScriptPath = existing;
     expected.preferencesDirectory = "/tmp/prefs";
     expected.logLevel = LogLevel::debug;
+    expected.webViewAcceleration = WebViewAccelerationRequest::never;
     EXPECT_EQ(parsed.options, expected);
 }
 
@@ -58,6 +60,7 @@ TEST(CommandLine, UsageErrorsExitTwoWithAReason) {
         {"missing scenario file", {"--scenario", "/no/such/scenario.json"}, "/no/such/scenario.json"},
         {"option without value", {"--screenshot"}, "--screenshot"},
         {"unknown log level", {"--log-level", "loud"}, "loud"},
+        {"unknown acceleration", {"--webview-acceleration", "sometimes"}, "sometimes"},
         {"stray argument", {"extra"}, "extra"},
     };
     for (const auto& c : cases) {
