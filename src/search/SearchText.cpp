@@ -8,19 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/encoding/IcuText.h"
+
 namespace qvt {
 
 namespace {
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 // Decodes one code point at `at` and reports its length; ill-formed bytes count as one byte each.
 UChar32 codePointAt(std::string_view text, std::size_t at, std::size_t& length) {

@@ -1,13 +1,12 @@
 #include "foundation/settings/SettingsPathUpdate.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <type_traits>
+
+#include "foundation/encoding/UnicodeWhitespace.h"
 
 namespace qvt {
 namespace {
@@ -70,40 +69,10 @@ bool setCombineMode(SettingsPayload& p, const JSONValue& value) {
     return true;
 }
 
-// White space and line breaks as the platform's text trimming knows them: the space separators,
-// the line and paragraph separators, tab, LF, VT, FF, CR and NEL.
-bool isBlank(UChar32 c) {
-    if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85) return true;
-    auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
-
-std::string trimBlanks(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isBlank(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !isBlank(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
 bool setLocale(SettingsPayload& p, const JSONValue& value) {
     auto* text = value.asString();
     if (!text) return false;
-    auto trimmed = trimBlanks(*text);
+    auto trimmed = trimWhitespaceAndNewlines(*text);
     p.calendar.locale = trimmed.empty() ? "system" : std::move(trimmed);
     return true;
 }

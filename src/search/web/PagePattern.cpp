@@ -3,22 +3,14 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "foundation/encoding/IcuText.h"
+
 namespace qvt {
 
 namespace {
 
 // Match-engine steps per search before it gives up, in ICU's units (roughly milliseconds).
 constexpr int32_t kSearchTimeLimit = 2000;
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 }  // namespace
 

@@ -8,16 +8,14 @@
 
 #include <algorithm>
 
+#include "foundation/encoding/IcuText.h"
+
 namespace qvt {
 
 namespace {
 
 std::string upper(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
+    return toUTF8(toUnicode(text).toUpper(icu::Locale::getRoot()));
 }
 
 // Runs of letters and digits, in order.
@@ -159,9 +157,7 @@ std::optional<std::string> InputSourceNaming::shortDetail(const std::string& id,
     auto pieces = nonEmptyPieces(id, '.');
     if (!pieces.empty()) {
         auto last = pieces.back();
-        auto characters =
-            icu::UnicodeString::fromUTF8(icu::StringPiece(last.data(), static_cast<int32_t>(last.size())))
-                .countChar32();
+        auto characters = toUnicode(last).countChar32();
         if (characters >= 1 && characters <= 4) return upper(last);
     }
     if (detail) return labelFromName(*detail);
