@@ -81,6 +81,12 @@ BridgeResponse SystemRequestHandlers::handleSystemOpenAirDrop(const BridgeCall& 
     if (!d_.workspace.openURL("file://" + d_.airDropPath)) {
         return call.fail("airdrop_failed", "Failed to open AirDrop app");
     }
+    // The AirDrop window belongs to Finder, which is brought forward with all its windows.
+    for (const RunningApplication& app : d_.workspace.runningApplications()) {
+        if (app.bundleIdentifier != "com.apple.finder") continue;
+        d_.workspace.activate(app.processIdentifier, ActivationOptions::allWindows);
+        break;
+    }
     return call.succeed({{"state", "opened"}});
 }
 

@@ -104,6 +104,15 @@ TEST_F(SystemRequests, AirDropOpensFindersAirDropApplication) {
     ASSERT_TRUE(opened.ok);
     EXPECT_EQ(JSONValue(*opened.result), JSONValue(JSONValue::Object{{"state", "opened"}}));
     EXPECT_EQ(harness.mac.workspace.openedURLs().back(), "file://" + airDrop);
+    // Without Finder running nothing else is brought forward; with it, Finder is.
+    EXPECT_NE(harness.mac.workspace.frontmostApplication().value_or(RunningApplication{}).bundleIdentifier,
+              std::optional<std::string>("com.apple.finder"));
+    ASSERT_TRUE(harness.mac.workspace.installApp({.name = "Finder", .bundleIdentifier = "com.apple.finder"}));
+    ASSERT_TRUE(harness.mac.workspace.launchApp("com.apple.finder"));
+    ASSERT_TRUE(handlers.handleSystemOpenAirDrop(call).ok);
+    EXPECT_EQ(harness.mac.workspace.frontmostApplication().value_or(RunningApplication{}).bundleIdentifier,
+              std::optional<std::string>("com.apple.finder"));
+    EXPECT_EQ(harness.mac.workspace.activations().back().options, ActivationOptions::allWindows);
     harness.mac.workspace.setURLSchemeHandled("file", false);
     EXPECT_EQ(handlers.handleSystemOpenAirDrop(call).error->message, "Failed to open AirDrop app");
 }
