@@ -3,6 +3,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, fillFromBridge, mountFlyout } from './flyout.js';
+import { languageRows } from './language.js';
 
 function row(text, detail) {
   const item = element('div', 'flyout-row');
@@ -20,11 +21,46 @@ export function renderNotifications(root) {
     (result) => ((result && result.items) || []).map((n) => row(n.title || n.appName, n.body)), 'No new notifications');
 }
 
+let stopFollowingSources = null;
+
+function languageItem(source, select) {
+  const item = element('button', 'flyout-row language-row');
+  item.type = 'button';
+  item.dataset.sourceId = source.id;
+  item.classList.toggle('is-current', source.isCurrent);
+  item.setAttribute('aria-pressed', String(source.isCurrent));
+  const label = element('span', 'flyout-row-title', source.name);
+  if (source.detail) label.append(element('span', 'language-detail', ` ${source.detail}`));
+  item.append(element('span', 'language-short', source.shortName), label,
+              element('span', 'language-mark', source.isCurrent ? '✓' : ''));
+  item.addEventListener('click', () => select(source.id));
+  return item;
+}
+
+// The input sources with the current one marked; a click selects one, and the list shows the
+// payload the switch answers and every "language.sourcesChanged" after it.
 export function renderLanguage(root) {
   const list = element('div', 'flyout-list');
   mountFlyout(root, 'language', 'Input language', list);
-  fillFromBridge(list, 'language.sources',
-    (result) => ((result && result.sources) || []).map((s) => row(s.name, s.shortName)), 'No input sources');
+  const show = (payload) => {
+    const rows = languageRows(payload);
+    list.replaceChildren(...(rows.length ? rows.map((s) => languageItem(s, select))
+      : [element('p', 'flyout-note', 'No input sources')]));
+    list.dataset.state = rows.length ? 'loaded' : 'empty';
+    list.dataset.current = (payload && payload.currentId) || '';
+  };
+  const select = (id) => call('language.select', { id }).then(show).catch((error) => {
+    console.warn('the input source did not switch', error);
+    refresh();
+  });
+  const refresh = () => call('language.sources').then(show).catch((error) => {
+    list.replaceChildren(element('p', 'flyout-note', `No input sources (${error.message})`));
+    list.dataset.state = 'unavailable';
+  });
+  if (stopFollowingSources) stopFollowingSources();
+  stopFollowingSources = onEvent('language.sourcesChanged', show);
+  list.replaceChildren(element('p', 'flyout-note', 'Loading…'));
+  refresh();
 }
 
 export function renderTray(root) {

@@ -1,5 +1,6 @@
 // The quick-settings flyout: tiles for Wi-Fi, Bluetooth, Focus and Night Shift, sliders for volume
-// and brightness, the battery, the machine's statistics, and the system actions.
+// and brightness, the battery, the machine's statistics, the system actions, and the media controls
+// when something plays.
 //
 // It asks for "quickSettings.state" once and then follows "quickSettings.stateChanged"; a change the
 // user makes is sent as its request and the panel shows the state that request answers, so what it
@@ -7,6 +8,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
+import { MediaControls } from './media.js';
 
 let stopFollowing = null;
 
@@ -83,12 +85,13 @@ class QuickSettingsPanel {
     this.footer = element('div', 'qs-footer');
     this.battery = element('span', 'qs-battery');
     this.device = element('p', 'qs-device');
+    this.media = new MediaControls();
     this.buildTiles();
     this.buildSliders();
     this.buildFooter();
     // The shared flyout frame also closes the panel on Escape.
-    this.panel = mountFlyout(root, 'quickSettings', null, this.tiles, this.sliders, this.stats, this.device,
-                             this.footer);
+    this.panel = mountFlyout(root, 'quickSettings', null, this.media.box, this.tiles, this.sliders, this.stats,
+                             this.device, this.footer);
   }
 
   buildTiles() {
@@ -180,5 +183,6 @@ export function renderQuickSettings(root) {
   const panel = new QuickSettingsPanel(root);
   stopFollowing = onEvent('quickSettings.stateChanged', (state) => panel.show(state));
   panel.refresh();
+  panel.media.refresh();
   return panel;
 }

@@ -8,10 +8,12 @@
 
 import { call, onEvent } from './bridge.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
+import { currentShortName } from './language.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
 let stopFollowingCloses = null;
+let stopFollowingSources = null;
 const toggle = createFlyoutToggle();
 
 function warn(what) {
@@ -101,6 +103,14 @@ function startClock(clock) {
   clockTimer = setInterval(tick, 1000);
 }
 
+// The language button shows the current input source's short name, blank when none is known.
+function followLanguage(node) {
+  const show = (payload) => showText(node, currentShortName(payload) || '');
+  if (stopFollowingSources !== null) stopFollowingSources();
+  stopFollowingSources = onEvent('language.sourcesChanged', show);
+  call('language.sources').then(show).catch(warn('the input sources are unknown'));
+}
+
 export function renderTaskbar(root) {
   if (clockTimer !== null) clearInterval(clockTimer);
   if (stopFollowingSettings !== null) stopFollowingSettings();
@@ -125,10 +135,13 @@ export function renderTaskbar(root) {
   const clockBox = flyoutButton('calendar', 'Calendar', clock.time, clock.date);
   clockBox.classList.add('taskbar-clock');
 
+  const language = element('span', 'taskbar-glyph taskbar-text taskbar-language-name', '');
+  followLanguage(language);
+
   const tray = element('div', 'taskbar-tray');
   tray.append(
     flyoutButton('tray', 'Hidden icons', element('span', 'taskbar-glyph', '⌃')),
-    flyoutButton('language', 'Input language', element('span', 'taskbar-glyph taskbar-text', 'ENG')),
+    flyoutButton('language', 'Input language', language),
     flyoutButton('quickSettings', 'Quick settings', element('span', 'taskbar-glyph', '◔ ◑')),
     clockBox,
     flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻')),

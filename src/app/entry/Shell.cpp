@@ -216,6 +216,9 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
         parts->automationScript = std::move(*script);
     }
     QVT_TRY(startWebViews(*parts));
+    // The simulated Mac's calendar is today's of this machine: the scenario places its events
+    // relative to the simulated date, and the page's calendar shows this machine's date.
+    parts->mac.runtime.shiftWallClock(parts->runtime.wallClockNow() - parts->mac.runtime.wallClockNow());
     QVT_TRY(parts->scenario.applyTo(parts->mac));
     auto bundle = parts->ownBundle.mainBundle();
     if (!bundle.identifier)
