@@ -60,7 +60,11 @@ AppDelegate::AppDelegate(Dependencies dependencies)
     buildRequestHandlers();
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // A window action still running on its queue may keep the list alive a little longer; it must
+    // not poll for a delegate that is gone.
+    if (taskbarWindows_) taskbarWindows_->stop();
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The web application is designed for the light appearance, whatever the system uses.

@@ -67,6 +67,8 @@
 #include "services/dock/DockIntegrationController.h"
 #include "services/trackpad/TrackpadMiddleClickManager.h"
 #include "services/updates/SparkleUpdateController.h"
+#include "taskbar/windows/TaskbarWindowItem.h"
+#include "taskbar/windows/TaskbarWindowProvider.h"
 
 namespace qvt {
 
@@ -172,6 +174,8 @@ public:
     void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) override;
     void publishCalendarEventsChanged() override;
     void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) override;
+    // The window list's change callback: keeps the list for the taskbar's next publication.
+    void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -200,6 +204,11 @@ public:
     }
     DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
     bool didStartCoreServices() const { return didStartCoreServices_; }
+    const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const { return taskbarWindows_; }
+    // The window list as last delivered; nothing before the first delivery.
+    const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
+        return lastTaskbarWindowSnapshot_;
+    }
 
     // The bridge's handler: answers through the delegate while it exists, and "bridge_unavailable"
     // once it is gone.
@@ -252,6 +261,8 @@ private:
     // The providers the request handlers and publishers share.
     std::shared_ptr<CalendarEventProvider> calendarEvents_;
     std::shared_ptr<LanguageInputSourceProvider> languageSources_;
+    std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
+    std::optional<TaskbarWindowSnapshot> lastTaskbarWindowSnapshot_;
     bool didStartCalendarObservation_ = false;
 
     // The request handlers by area, then the table that refers to them.

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "app/TaskbarWindowActionsAdapter.h"
 #include "platform/Check.h"
 
 namespace qvt {
@@ -36,10 +37,14 @@ void AppDelegate::buildRequestHandlers() {
         .bridge = [this] { return bridge_; },
     });
     aiRequests_->registerRows(requestTable_);
-    // The taskbar's window list is not composed in yet: the window-id requests say so.
+    // The window list is made here but polls only once the core services start; the window-id
+    // requests act through it from the start.
+    taskbarWindows_ = TaskbarWindowProvider::create({platform_.runtime, platform_.log, platform_.workspace,
+                                                     platform_.windowServer, platform_.accessibility,
+                                                     platform_.bundles, iconCache_});
     windowRequests_ = std::make_unique<WindowRequestHandlers>(WindowRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
-        .windowActions = nullptr,
+        .windowActions = std::make_shared<TaskbarWindowActionsAdapter>(taskbarWindows_),
     });
     windowRequests_->registerRows(requestTable_);
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);

@@ -3,6 +3,12 @@
 #include "services/media/NowPlayingPayload.h"
 
 namespace qvt {
+namespace {
+
+// How often the taskbar's window list is polled.
+constexpr double kTaskbarWindowPollInterval = 0.75;
+
+}  // namespace
 
 void AppDelegate::publishSettingsChanged(const SettingsSnapshot& snapshot) {
     settingsChanged_.publish(bridge_.get(), snapshot);
@@ -56,9 +62,13 @@ void AppDelegate::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& w
 void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
     didStartCoreServices_ = true;
-    // Not part of this build yet, in their starting order: the application list, the window list
-    // (polled every 0.75 s), the notification database and the tray. Then the input sources:
+    // Not part of this build yet: the application list, which starts first. Then the window list:
     std::weak_ptr<AppDelegate> weak = weak_from_this();
+    taskbarWindows_->start(kTaskbarWindowPollInterval, [weak](const TaskbarWindowSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->taskbarWindowsDidChange(snapshot);
+    });
+    // Not part of this build yet, in their starting order: the notification database and the tray.
+    // Then the input sources:
     languageSources_->startObserving([weak](const LanguageInputSourceSnapshot& snapshot) {
         if (auto self = weak.lock()) self->publishLanguageSourcesChanged(snapshot);
     });
@@ -75,6 +85,14 @@ void AppDelegate::startCoreServices() {
     // Not part of this build yet: when eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The
     // warm-up builds its providers here on the main queue and hands only their indexing to the utility queue,
     // so no provider is ever built from two threads.
+}
+
+void AppDelegate::taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot) {
+    if (!bridge_) return;
+    lastTaskbarWindowSnapshot_ = snapshot;
+    // Not part of this build yet: "taskbar.itemsChanged", whose payload joins these windows with the
+    // pinned and running applications and the active one, goes out from here once the application
+    // list is built.
 }
 
 void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView) {
