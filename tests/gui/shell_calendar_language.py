@@ -15,20 +15,11 @@ import signal
 import sys
 
 import shell_end_to_end
-from shell_end_to_end import check, run_shell
+from shell_end_to_end import PAGE_HELPERS, check, run_shell
 
 SCRIPT = r"""
 (async () => {
-  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
-  const until = async (what, condition) => {
-    for (let i = 0; i < 600; i += 1) {
-      const value = condition();
-      if (value) return value;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    throw new Error(`gave up waiting for ${what}`);
-  };
-  const settled = (list) => list && list.dataset.state && list.dataset.state !== 'loading';
+""" + PAGE_HELPERS + r"""  const settled = (list) => list && list.dataset.state && list.dataset.state !== 'loading';
   try {
     if (window.qvt.kind === 'taskbar') {
       const name = await until('the language button', () => {

@@ -21,6 +21,21 @@ import time
 # Only guards a broken run; nothing here measures time.
 DEADLINE_SECONDS = 180
 
+# What page scripts of the end-to-end tests share: reporting to the shell, and waiting (a bounded
+# number of page-timer turns) until the page shows something.
+PAGE_HELPERS = r"""
+  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+  const until = async (what, condition) => {
+    for (let i = 0; i < 600; i += 1) {
+      const value = condition();
+      if (value) return value;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error(`gave up waiting for ${what}`);
+  };
+"""
+
+
 AUTOMATION_SCRIPT = r"""
 (async () => {
   const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);

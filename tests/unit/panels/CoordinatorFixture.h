@@ -146,4 +146,20 @@ protected:
     std::vector<std::size_t> readyAtScriptCount;
 };
 
+// A coordinator with the taskbar open and the pointer over the first display, for the flyouts'
+// tests.
+class FlyoutTest : public CoordinatorTest {
+protected:
+    void SetUp() override {
+        CoordinatorTest::SetUp();
+        mac.panels.setMouseLocation({700, 500});
+        ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
+    }
+    WindowCoordinator::PanelRef open(WindowCase kind) {
+        EXPECT_TRUE(coordinator->open(kind).ok());
+        return coordinator->window(kind);
+    }
+    FlyoutSlot& slot(WindowCase kind) { return WindowCoordinatorProbe::flyout(*coordinator, kind); }
+};
+
 }  // namespace qvt

@@ -8,18 +8,8 @@
 namespace qvt {
 namespace {
 
-class FlyoutAnchorsTest : public CoordinatorTest {
+class FlyoutAnchorsTest : public FlyoutTest {
 protected:
-    void SetUp() override {
-        CoordinatorTest::SetUp();
-        mac.panels.setMouseLocation({700, 500});
-        ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
-    }
-    WindowCoordinator::PanelRef open(WindowCase kind) {
-        EXPECT_TRUE(coordinator->open(kind).ok());
-        return coordinator->window(kind);
-    }
-    FlyoutSlot& slot(WindowCase kind) { return WindowCoordinatorProbe::flyout(*coordinator, kind); }
     std::shared_ptr<sim::FakeWebView> page(std::uint32_t display) { return fakeWebView(taskbar(display)); }
 };
 

@@ -7,19 +7,8 @@
 namespace qvt {
 namespace {
 
-class FlyoutDismissalTest : public CoordinatorTest {
+class FlyoutDismissalTest : public FlyoutTest {
 protected:
-    void SetUp() override {
-        CoordinatorTest::SetUp();
-        mac.panels.setMouseLocation({700, 500});
-        ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
-    }
-
-    WindowCoordinator::PanelRef open(WindowCase kind) {
-        EXPECT_TRUE(coordinator->open(kind).ok());
-        return coordinator->window(kind);
-    }
-    FlyoutSlot& slot(WindowCase kind) { return WindowCoordinatorProbe::flyout(*coordinator, kind); }
     bool isOpen(WindowCase kind) { return coordinator->window(kind) != nullptr; }
 
     // A press at a global point: into one of our panels, or else into another application.
