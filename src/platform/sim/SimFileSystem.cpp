@@ -97,7 +97,15 @@ Result<std::vector<std::uint8_t>> SimFileSystem::readFile(const std::string& pat
     return bytes;
 }
 
+// The simulated disk changes only what lies under its own root: a path outside it (a test that
+// forgot the root, or "/System/..." written as on a Mac) would otherwise change the real disk.
+Result<void> SimFileSystem::checkOnDisk(const std::string& path) const {
+    if (!path.empty() && path.front() == '/' && isWithin(normalised(path), root())) return {};
+    return makeError("outside_disk", "Not on the simulated disk: " + path);
+}
+
 Result<void> SimFileSystem::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (auto onDisk = checkOnDisk(path); !onDisk.ok()) return onDisk;
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
     if (error) return makeError("io_error", "Could not make the folder of " + path);
@@ -113,6 +121,7 @@ Result<void> SimFileSystem::writeFile(const std::string& path, std::string_view 
 }
 
 Result<void> SimFileSystem::makeDirectory(const std::string& path) {
+    if (auto onDisk = checkOnDisk(path); !onDisk.ok()) return onDisk;
     std::error_code error;
     fs::create_directories(path, error);
     if (error) return makeError("io_error", "Could not make " + path);
@@ -120,6 +129,8 @@ Result<void> SimFileSystem::makeDirectory(const std::string& path) {
 }
 
 Result<void> SimFileSystem::remove(const std::string& path) {
+    if (auto onDisk = checkOnDisk(path); !onDisk.ok()) return onDisk;
+    if (normalised(path) == root()) return makeError("outside_disk", "The simulated disk's root stays");
     std::error_code error;
     fs::remove_all(path, error);
     if (error) return makeError("io_error", "Could not remove " + path);

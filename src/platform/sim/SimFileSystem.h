@@ -40,7 +40,8 @@ public:
     const std::string& root() const;
     // <root>/Applications, where applications are installed unless told otherwise.
     std::string applicationsDirectory() const;
-    // Writes a file, making its folders.
+    // Writes a file, making its folders. Writing, making and removing refuse ("outside_disk") any
+    // path that does not lie under `root()`.
     Result<void> writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
     Result<void> writeFile(const std::string& path, std::string_view text);
     Result<void> makeDirectory(const std::string& path);
@@ -53,6 +54,7 @@ public:
 
 private:
     bool mayRead(const std::string& path) const;
+    Result<void> checkOnDisk(const std::string& path) const;
 
     const SimPrivacy& privacy_;
     mutable std::mutex mutex_;

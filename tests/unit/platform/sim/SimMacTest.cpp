@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,25 @@ TEST(SimMac, DiskIsRemovedWithTheMac) {
     }
     SimMac other;
     EXPECT_FALSE(other.files.fileExists(root));
+}
+
+TEST(SimMac, DiskNeverChangesAnythingOutsideItsRoot) {
+    SimMac mac;
+    const std::string root = mac.files.root();
+    const std::string outside = root + "-sibling/file.txt";  // shares the root's prefix, not its folder
+    for (const std::string& path : {std::string("/System/Applications/Calculator.app/Contents/Info.plist"),
+                                    outside, root + "/../escaped.txt", std::string("relative/file.txt")}) {
+        SCOPED_TRACE(path);
+        auto written = mac.files.writeFile(path, "x");
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().code, "outside_disk");
+        EXPECT_EQ(mac.files.makeDirectory(path).error().code, "outside_disk");
+        EXPECT_EQ(mac.files.remove(path).error().code, "outside_disk");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(mac.files.remove(root).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(root));
+    EXPECT_TRUE(mac.files.writeFile(root + "/System/Library/x.txt", "x").ok());
 }
 
 }  // namespace
