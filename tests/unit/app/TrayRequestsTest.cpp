@@ -151,6 +151,21 @@ TEST_F(TrayRequestsTest, AfterAReorderEveryWebViewIsToldWhatTheReplySays) {
                                           {"com.example.Echo", "com.example.Alpha"}}));
 }
 
+TEST_F(TrayRequestsTest, APageThatAskedBeforeTheTrayWasFollowedIsToldWhatChangedSince) {
+    harness_.launch();
+    BridgeResponse early = harness_.send("tray.items");
+    ASSERT_TRUE(early.ok);
+    EXPECT_TRUE(idsIn(early.result, "visible").empty());
+    drawIcons();
+    EXPECT_TRUE(events(*harness_.view, "tray.itemsChanged").empty());
+
+    harness_.app->webViewDidLoad(WindowCase::taskbar, harness_.view);
+
+    auto told = events(*harness_.view, "tray.itemsChanged");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(idsIn(told[0].payload, "overflow"), (Ids{"com.example.Echo"}));
+}
+
 TEST_F(TrayRequestsTest, ARestartWhileIconsAreStillDrawnKeepsTheStoredLayout) {
     TrayLayout earlier{{"com.example.Echo", "com.example.Missing"},
                        {"com.example.Charlie", "com.example.Alpha"}};
