@@ -56,7 +56,11 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       systemActions_(platform_.systemControls.power, platform_.processes, platform_.log),
       trackpadMiddleClick_(TrackpadMiddleClickManager::create(
           {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
-           platform_.systemControls.pointer, platform_.windowServer})) {
+           platform_.systemControls.pointer, platform_.windowServer})),
+      trayLayoutStore_(platform_.preferences, platform_.log),
+      trayItemsChanged_("tray.itemsChanged", [](const TrayAppSnapshot& snapshot) {
+          return std::optional(TrayRequestHandlers::trayItemsPayload(snapshot));
+      }) {
     buildRequestHandlers();
 }
 

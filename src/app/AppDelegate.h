@@ -49,6 +49,7 @@
 #include "app/SnapshotPublisher.h"
 #include "app/SystemRequestHandlers.h"
 #include "app/TaskbarPopupRequestHandlers.h"
+#include "app/TrayRequestHandlers.h"
 #include "app/WindowRequestHandlers.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
@@ -67,6 +68,8 @@
 #include "services/dock/DockIntegrationController.h"
 #include "services/trackpad/TrackpadMiddleClickManager.h"
 #include "services/updates/SparkleUpdateController.h"
+#include "taskbar/tray/TrayAppProvider.h"
+#include "taskbar/tray/TrayLayoutStore.h"
 #include "taskbar/windows/TaskbarWindowItem.h"
 #include "taskbar/windows/TaskbarWindowProvider.h"
 
@@ -174,6 +177,10 @@ public:
     void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) override;
     void publishCalendarEventsChanged() override;
     void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) override;
+    void publishTrayItems(const TrayAppSnapshot& snapshot) override;
+    void rememberTrayItems(const TrayAppSnapshot& snapshot) override;
+    // The tray provider's change callback: publishes the new arrangement.
+    void trayDidChange(const TrayAppSnapshot& snapshot);
     // The window list's change callback: keeps the list for the taskbar's next publication.
     void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
 
@@ -205,6 +212,9 @@ public:
     DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
     bool didStartCoreServices() const { return didStartCoreServices_; }
     const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const { return taskbarWindows_; }
+    const std::shared_ptr<TrayAppProvider>& trayAppProvider() const { return trayApps_; }
+    // The tray as last answered or published; nothing before the first.
+    const std::optional<TrayAppSnapshot>& lastTraySnapshot() const { return trayItemsChanged_.last(); }
     // The window list as last delivered; nothing before the first delivery.
     const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
         return lastTaskbarWindowSnapshot_;
@@ -263,6 +273,9 @@ private:
     std::shared_ptr<LanguageInputSourceProvider> languageSources_;
     std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
     std::optional<TaskbarWindowSnapshot> lastTaskbarWindowSnapshot_;
+    TrayLayoutStore trayLayoutStore_;
+    std::shared_ptr<TrayAppProvider> trayApps_;
+    SnapshotPublisher<TrayAppSnapshot> trayItemsChanged_;
     bool didStartCalendarObservation_ = false;
 
     // The request handlers by area, then the table that refers to them.
@@ -277,6 +290,7 @@ private:
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;
+    std::unique_ptr<TrayRequestHandlers> trayRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -89,6 +89,12 @@ void AppDelegate::buildServiceRequestHandlers() {
         .events = *this,
     });
     systemRequests_->registerRows(requestTable_);
+    trayApps_ =
+        TrayAppProvider::create({platform_.workspace, platform_.bundles, platform_.fileSystem, platform_.log},
+                                iconCache_, trayLayoutStore_);
+    trayRequests_ = std::make_unique<TrayRequestHandlers>(
+        TrayRequestHandlers::Dependencies{.provider = *trayApps_, .events = *this});
+    trayRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

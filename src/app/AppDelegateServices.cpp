@@ -45,6 +45,18 @@ void AppDelegate::publishQuickSettingsState(const QuickSettingsSnapshot& snapsho
     quickSettingsChanged_.publish(bridge_.get(), snapshot);
 }
 
+void AppDelegate::publishTrayItems(const TrayAppSnapshot& snapshot) {
+    if (!trayItemsChanged_.publish(bridge_.get(), snapshot)) trayItemsChanged_.remember(snapshot);
+}
+
+void AppDelegate::rememberTrayItems(const TrayAppSnapshot& snapshot) {
+    trayItemsChanged_.remember(snapshot);
+}
+
+void AppDelegate::trayDidChange(const TrayAppSnapshot& snapshot) {
+    publishTrayItems(snapshot);
+}
+
 void AppDelegate::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView) {
     // A panel's load selects its display for the brightness and display readings.
     if (webView && windowCoordinator_) {
@@ -67,7 +79,13 @@ void AppDelegate::startCoreServices() {
     taskbarWindows_->start(kTaskbarWindowPollInterval, [weak](const TaskbarWindowSnapshot& snapshot) {
         if (auto self = weak.lock()) self->taskbarWindowsDidChange(snapshot);
     });
-    // Not part of this build yet, in their starting order: the notification database and the tray.
+    // Not part of this build yet: the notification database, which starts here. Then the tray:
+    trayApps_->start([weak](const TrayAppSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->trayDidChange(snapshot);
+    });
+    // A page that asked before the tray was followed may hold an arrangement that has changed since.
+    const std::optional<TrayAppSnapshot>& told = trayItemsChanged_.last();
+    if (told && told != trayApps_->lastSnapshot()) publishTrayItems(*trayApps_->lastSnapshot());
     // Then the input sources:
     languageSources_->startObserving([weak](const LanguageInputSourceSnapshot& snapshot) {
         if (auto self = weak.lock()) self->publishLanguageSourcesChanged(snapshot);
@@ -113,7 +131,10 @@ void AppDelegate::scheduleIconRefresh(const std::string& bundlePath) {
 
 void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
     if (paths.empty()) return;
-    // Not part of this build yet: the taskbar, the tray and the start menu's index, which are
+    // The tray tells its change handler only when what it shows has changed; an icon that lands
+    // also brings its application into the tray at its stored place.
+    trayApps_->refresh();
+    // Not part of this build yet: the taskbar and the start menu's index, which are
     // republished here when one of the paths is on them and what they show has changed.
 }
 

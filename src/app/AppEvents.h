@@ -17,6 +17,7 @@
 #include "foundation/settings/SettingsSnapshot.h"
 #include "services/input/LanguageInputSource.h"
 #include "services/quicksettings/QuickSettingsSnapshot.h"
+#include "taskbar/tray/TrayApp.h"
 
 namespace qvt {
 
@@ -36,6 +37,11 @@ public:
     virtual void publishCalendarEventsChanged() = 0;
     // "quickSettings.stateChanged" with the state JSON of the snapshot, to every web view.
     virtual void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) = 0;
+    // "tray.itemsChanged" with the tray payload, to every web view; the snapshot is kept as the
+    // tray last shown either way.
+    virtual void publishTrayItems(const TrayAppSnapshot& snapshot) = 0;
+    // Keeps the snapshot as the tray last shown, without an event (a "tray.items" answer).
+    virtual void rememberTrayItems(const TrayAppSnapshot& snapshot) = 0;
 
 protected:
     ~AppEvents() = default;

@@ -34,6 +34,10 @@ public:
 
     // The whole contents of the file. Failure codes: "not_found", "permission_denied", "io_error".
     virtual Result<std::vector<std::uint8_t>> readFile(const std::string& path) const = 0;
+
+    // The folder this file system's "/" lies at: empty on a Mac; in the simulated Mac the folder
+    // that holds its whole disk, so that "/System" there is this folder's "System".
+    virtual std::string startupDiskRoot() const { return {}; }
 };
 
 }  // namespace qvt

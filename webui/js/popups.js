@@ -63,12 +63,8 @@ export function renderLanguage(root) {
   refresh();
 }
 
-export function renderTray(root) {
-  const list = element('div', 'flyout-list');
-  mountFlyout(root, 'tray', null, list);
-  fillFromBridge(list, 'tray.items',
-    (result) => ((result && result.overflow) || []).map((app) => row(app.name)), 'Nothing hidden');
-}
+// The tray popup lives with the taskbar's tray icons, which it shares its dragging with.
+export { renderTrayPopup as renderTray } from './taskbarTray.js';
 
 // The windows of one application, as the taskbar asked for them ("taskbar.appWindows.open"). Which
 // windows there are comes from the taskbar's window list; until it lists them the popup shows the

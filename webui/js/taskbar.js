@@ -9,6 +9,7 @@
 import { call, onEvent } from './bridge.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
+import { trayIcons } from './taskbarTray.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
@@ -139,8 +140,9 @@ export function renderTaskbar(root) {
   followLanguage(language);
 
   const tray = element('div', 'taskbar-tray');
+  const chevron = flyoutButton('tray', 'Hidden icons', element('span', 'taskbar-glyph', '⌃'));
   tray.append(
-    flyoutButton('tray', 'Hidden icons', element('span', 'taskbar-glyph', '⌃')),
+    chevron, trayIcons(chevron),
     flyoutButton('language', 'Input language', language),
     flyoutButton('quickSettings', 'Quick settings', element('span', 'taskbar-glyph', '◔ ◑')),
     clockBox,

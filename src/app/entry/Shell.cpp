@@ -41,6 +41,7 @@
 #include "platform/linux/UnixSignalWatch.h"
 #include "platform/linux/XTestPointerEvents.h"
 #include "platform/linux/XkbInputSources.h"
+#include "platform/sim/SimLateImages.h"
 #include "platform/sim/SimMac.h"
 
 namespace qvt {
@@ -127,7 +128,7 @@ struct Shell::Parts {
                         mac.screenCapture,
                         mac.calendar,
                         mac.appleScript,
-                        images,
+                        lateImages,
                         *screens,
                         *panels,
                         alerts,
@@ -177,8 +178,9 @@ struct Shell::Parts {
     host::PosixChildProcesses children;
     std::unique_ptr<host::XkbInputSources> xkb;
     bool didChooseInputSources = false;
-    // Icons on the simulated disk are drawn by the host's real image code.
+    // Icons on the simulated disk are drawn by the host's real image code, some of them late.
     host::CairoImages images;
+    sim::SimLateImages lateImages{images};
     RoutingProcesses processes{mac.processes, hostProcesses};
     // Load, memory, storage, network and battery are this machine's; everything only a Mac has
     // (audio, displays, radios, Focus, Night Shift, sleep, the screen lock) is the simulated Mac's.
@@ -220,6 +222,8 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
     // relative to the simulated date, and the page's calendar shows this machine's date.
     parts->mac.runtime.shiftWallClock(parts->runtime.wallClockNow() - parts->mac.runtime.wallClockNow());
     QVT_TRY(parts->scenario.applyTo(parts->mac));
+    for (const auto& icon : parts->scenario.lateIcons(parts->mac))
+        parts->lateImages.delay(icon.path, icon.seconds);
     auto bundle = parts->ownBundle.mainBundle();
     if (!bundle.identifier)
         return makeError("no_bundle",
@@ -476,6 +480,8 @@ void Shell::end() {
 
     p.screenshotTask.cancel();
     p.signals.reset();
+    // An icon still decoding late gives up, so its render queue ends at once.
+    p.lateImages.stop();
     p.app.reset();
     p.pump.reset();
     // Every worker thread is joined before the preferences are flushed for the last time, so no

@@ -40,22 +40,30 @@ void AppIconCache::setOnIconUpdated(IconUpdated callback) {
 }
 
 std::string AppIconCache::iconBase64(std::string_view path) {
+    return lookupIcon(path).base64;
+}
+
+AppIconCache::IconLookup AppIconCache::lookupIcon(std::string_view path) {
     auto key = withoutTrailingSlashes(path);
     std::unique_lock guard(lock_);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        return {it->second, withoutOwnIcon_.contains(key) ? IconState::none : IconState::own};
+    }
     if (!isApplicationBundlePath(key)) {
         cache_.emplace(std::string(key), std::string(placeholderBase64));
-        return std::string(placeholderBase64);
+        withoutOwnIcon_.emplace(key);
+        return {std::string(placeholderBase64), IconState::none};
     }
     bool isNew = inFlight_.emplace(key).second;
     guard.unlock();
     if (isNew) scheduleRender(std::string(key));
-    return std::string(placeholderBase64);
+    return {std::string(placeholderBase64), IconState::rendering};
 }
 
 std::string AppIconCache::genericAppIconBase64() {
     std::lock_guard guard(lock_);
     auto [it, inserted] = cache_.try_emplace(std::string(genericAppKey), std::string(placeholderBase64));
+    if (inserted) withoutOwnIcon_.emplace(genericAppKey);
     return it->second;
 }
 
@@ -68,7 +76,7 @@ void AppIconCache::scheduleRender(const std::string& path) {
 void AppIconCache::renderIcon(const std::string& path) {
     std::optional<std::string> png;
     if (auto iconFile = loadBundleIcon(path)) png = drawPNG(*iconFile);
-    storeIcon(path, png.value_or(std::string(placeholderBase64)));
+    storeIcon(path, std::move(png));
 }
 
 std::optional<std::string> AppIconCache::loadBundleIcon(const std::string& path) {
@@ -97,12 +105,17 @@ std::optional<std::string> AppIconCache::drawPNG(const std::string& iconFile) {
     return encodeBase64(*png);
 }
 
-void AppIconCache::storeIcon(const std::string& key, std::string value) {
+void AppIconCache::storeIcon(const std::string& key, std::optional<std::string> ownIcon) {
     IconUpdated callback;
     {
         std::lock_guard guard(lock_);
         inFlight_.erase(key);
-        cache_.insert_or_assign(key, std::move(value));
+        if (ownIcon) {
+            withoutOwnIcon_.erase(key);
+        } else {
+            withoutOwnIcon_.insert(key);
+        }
+        cache_.insert_or_assign(key, ownIcon ? std::move(*ownIcon) : std::string(placeholderBase64));
         callback = onIconUpdated_;
     }
     if (callback) ports_.runtime.mainQueue().async([callback, key] { callback(key); });

@@ -34,6 +34,7 @@ public:
     bool fileExists(const std::string& path) const override;
     bool isReadableFile(const std::string& path) const override;
     Result<std::vector<std::uint8_t>> readFile(const std::string& path) const override;
+    std::string startupDiskRoot() const override { return root(); }
 
     // ---- test controls ----
     // The temporary folder the disk lives in.

@@ -83,6 +83,14 @@ Result<bool> readBool(element value, const std::string& path) {
     return bool(value.get_bool().value_unsafe());
 }
 
+// Seconds an icon takes to decode: a number from 0 to 10.
+Result<double> readIconDelay(element value, const std::string& path) {
+    if (!value.is_number()) return invalid(path, "must be a number of seconds");
+    double seconds = value.get_double().value_unsafe();
+    if (!(seconds >= 0 && seconds <= 10)) return invalid(path, "must lie between 0 and 10 seconds");
+    return seconds;
+}
+
 Result<std::string> readFolder(element value, const std::string& path) {
     auto folder = readString(value, path);
     QVT_TRY(folder);
@@ -134,6 +142,8 @@ Result<SimScenario::Application> readApplication(element value, const std::strin
             QVT_TRY(store(readBool(field.value, at), app.menuBarOnly));
         } else if (key == "iconColor") {
             QVT_TRY(store(readColour(field.value, at), app.iconColor));
+        } else if (key == "iconDelay") {
+            QVT_TRY(store(readIconDelay(field.value, at), app.iconDelay));
         } else if (key == "frontmost") {
             QVT_TRY(store(readBool(field.value, at), app.frontmost));
         } else if (key == "windows") {
@@ -270,6 +280,18 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
     }
     if (inputSources_) applyScenarioInputSources(*inputSources_, mac);
     return {};
+}
+
+std::vector<SimScenario::LateIcon> SimScenario::lateIcons(const SimMac& mac) const {
+    std::vector<LateIcon> late;
+    for (const auto& app : applications_) {
+        if (app.iconDelay <= 0 || !app.iconColor) continue;
+        auto path = mac.workspace.pathForApplication(app.bundleIdentifier);
+        auto bundle = path ? mac.bundles.bundleAt(*path) : std::nullopt;
+        auto icon = bundle ? mac.bundles.pathForResource(*bundle, "AppIcon.icns") : std::nullopt;
+        if (icon) late.push_back({*icon, app.iconDelay});
+    }
+    return late;
 }
 
 }  // namespace qvt::sim

@@ -41,7 +41,8 @@
 // An application needs a name and a bundle identifier, unique in the scenario. "folder" is where
 // its bundle goes on the simulated disk (an absolute path without "..", default "/Applications");
 // "running" starts it, in the order listed; "menuBarOnly" makes it an accessory application (a
-// tray item rather than a taskbar button); "iconColor" ("#RRGGBB") gives it a plain square icon.
+// tray item rather than a taskbar button); "iconColor" ("#RRGGBB") gives it a plain square icon,
+// and "iconDelay" (seconds, 0 to 10) makes that icon slow to decode (see `lateIcons`).
 // "windows" are the running application's windows, the first in front: a title, a frame in points
 // (origin at the top left of the display, y downwards; default 800 x 600 at 100, 100), whether it
 // is minimised, and the display it is on (a display number, default the main display). "frontmost"
@@ -96,6 +97,7 @@ public:
         bool running = false;
         bool menuBarOnly = false;
         std::optional<std::uint32_t> iconColor;  // 0xRRGGBB
+        double iconDelay = 0;                    // seconds the icon takes to decode
         bool frontmost = false;
         std::vector<Window> windows;  // front to back
 
@@ -114,6 +116,14 @@ public:
     // whole, its applications installed and started, and the Dock starts afresh with its preferences.
     // Errors: what the simulated Mac reported (a bundle that could not be written, ...).
     Result<void> applyTo(SimMac& mac) const;
+
+    // The icon files of the applied scenario that decode late, with their delays, for an image
+    // decoder that waits (SimLateImages).
+    struct LateIcon {
+        std::string path;
+        double seconds = 0;
+    };
+    std::vector<LateIcon> lateIcons(const SimMac& mac) const;
 
     const std::string& name() const { return name_; }
     const std::map<std::string, PlistValue::Dictionary>& preferenceDomains() const { return domains_; }

@@ -3,7 +3,8 @@
 namespace qvt::sim {
 
 // A Mac as many people leave it: the Dock at the bottom, always shown, with its usual tiles; a few
-// applications at work (Safari in front with three windows, Music minimised) and two menu-bar helpers.
+// applications at work (Safari in front with three windows, Music minimised) and a tray of menu-bar
+// helpers, two of whose icons take a while to decode and one without an icon of its own.
 std::string_view SimScenario::builtInText() {
     return R"json({
   "scenario": 1,
@@ -55,7 +56,16 @@ std::string_view SimScenario::builtInText() {
     {"name": "Rectangle", "bundleIdentifier": "com.knollsoft.Rectangle", "menuBarOnly": true, "running": true,
      "iconColor": "#5B5B5B"},
     {"name": "Dropbox", "bundleIdentifier": "com.getdropbox.dropbox", "menuBarOnly": true, "running": true,
-     "iconColor": "#0061FF"}
+     "iconColor": "#0061FF"},
+    {"name": "Amphetamine", "bundleIdentifier": "com.if.Amphetamine", "menuBarOnly": true, "running": true,
+     "iconColor": "#F29D38"},
+    {"name": "Itsycal", "bundleIdentifier": "com.mowglii.ItsycalApp", "menuBarOnly": true, "running": true,
+     "iconColor": "#E0413A"},
+    {"name": "Stats", "bundleIdentifier": "eu.exelban.Stats", "menuBarOnly": true, "running": true,
+     "iconColor": "#30B158", "iconDelay": 2.0},
+    {"name": "Maccy", "bundleIdentifier": "org.p0deje.Maccy", "menuBarOnly": true, "running": true,
+     "iconColor": "#8E5BD9", "iconDelay": 1.0},
+    {"name": "Sync Agent", "bundleIdentifier": "com.example.syncagent", "menuBarOnly": true, "running": true}
   ],
   "calendars": [
     {"id": "work", "title": "Work", "color": "#1E88E5"},

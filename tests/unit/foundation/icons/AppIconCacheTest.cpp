@@ -264,5 +264,36 @@ TEST_F(AppIconCacheTest, RendersWithoutACallbackAndReportsToOneSetLater) {
     EXPECT_EQ(late, std::vector<std::string>{other});
 }
 
+TEST_F(AppIconCacheTest, ALookupTellsAnIconStillDrawnFromOneThatWillNeverCome) {
+    using State = AppIconCache::IconState;
+    auto withIcon = installRedApp();
+    auto withoutIcon = install({.name = "Bare", .bundleIdentifier = "com.example.Bare"});
+    auto failing = installRedApp("Failing");
+    mac_.files.denyReading(failing + "/Contents/Resources/AppIcon.icns");
+    struct Case {
+        std::string path;
+        State first;
+        State drawn;
+    };
+    const Case cases[] = {
+        {withIcon, State::rendering, State::own},
+        {withoutIcon, State::rendering, State::none},
+        {failing, State::rendering, State::none},
+        {"/Users/me/Documents/report.pdf", State::none, State::none},
+    };
+    for (const auto& c : cases) {
+        auto first = cache_->lookupIcon(c.path);
+        EXPECT_EQ(first.state, c.first) << c.path;
+        EXPECT_EQ(first.base64, kPlaceholder) << c.path;
+    }
+    mac_.runtime.runUntilIdle();
+    for (const auto& c : cases) {
+        auto drawn = cache_->lookupIcon(c.path);
+        EXPECT_EQ(drawn.state, c.drawn) << c.path;
+        EXPECT_EQ(drawn.base64, cache_->iconBase64(c.path)) << c.path;
+        EXPECT_EQ(drawn.base64 == kPlaceholder, c.drawn != State::own) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace qvt

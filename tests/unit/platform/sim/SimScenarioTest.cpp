@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sim/SimLateImages.h"
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimScenario.h"
 
@@ -157,6 +158,12 @@ TEST(SimScenario, RejectsBadFilesWithAMessageThatSaysWhere) {
         {"bad colour",
          R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "iconColor": "red"}]})",
          "must be a colour written #RRGGBB"},
+        {"icon delay as text",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "iconDelay": "1"}]})",
+         "applications[0].iconDelay: must be a number of seconds"},
+        {"icon delay too long",
+         R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "iconDelay": 11}]})",
+         "must lie between 0 and 10 seconds"},
         {"unknown application key",
          R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "pid": 3}]})",
          "applications[0].pid: unknown key"},
@@ -193,6 +200,45 @@ TEST(SimScenario, RejectsBadFilesWithAMessageThatSaysWhere) {
         EXPECT_EQ(parsed.error().code, "invalid_scenario");
         EXPECT_NE(parsed.error().message.find(c.messagePart), std::string::npos) << parsed.error().message;
     }
+}
+
+TEST(SimScenario, LateIconsAreTheIconFilesOfApplicationsWithADelay) {
+    auto parsed = SimScenario::parse(R"({"scenario": 1, "applications": [
+        {"name": "Slow", "bundleIdentifier": "a.slow", "iconColor": "#102030", "iconDelay": 1.5},
+        {"name": "Quick", "bundleIdentifier": "a.quick", "iconColor": "#102030"},
+        {"name": "Bare", "bundleIdentifier": "a.bare", "iconDelay": 2}]})");
+    ASSERT_TRUE(parsed);
+    SimMac mac;
+    ASSERT_TRUE(parsed->applyTo(mac));
+    auto late = parsed->lateIcons(mac);
+    ASSERT_EQ(late.size(), 1u);
+    auto bundle = mac.bundles.bundleAt(*mac.workspace.pathForApplication("a.slow"));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(late[0].path, mac.bundles.pathForResource(*bundle, "AppIcon.icns"));
+    EXPECT_EQ(late[0].seconds, 1.5);
+}
+
+TEST(SimScenario, ALateImageWaitsItsDelayOnlyForItsOwnFile) {
+    SimMac mac;
+    auto slow =
+        mac.workspace.installApp({.name = "Slow",
+                                  .bundleIdentifier = "a.slow",
+                                  .iconFile = "AppIcon",
+                                  .resources = {{"AppIcon.icns", SimImages::solidPNG(8, {1, 2, 3, 255})}}});
+    ASSERT_TRUE(slow);
+    std::string icon = *slow + "/Contents/Resources/AppIcon.icns";
+    std::vector<double> waits;
+    SimLateImages images(mac.images, [&](double seconds) { waits.push_back(seconds); });
+    images.delay(icon, 1.5);
+    EXPECT_TRUE(images.loadImage(icon));
+    EXPECT_FALSE(images.loadImage(*slow + "/Contents/Resources/Missing.icns"));
+    EXPECT_EQ(waits, std::vector<double>{1.5});
+
+    // Once stopped, nothing waits any more.
+    SimLateImages stopped(mac.images);
+    stopped.delay(icon, 10);
+    stopped.stop();
+    EXPECT_TRUE(stopped.loadImage(icon));
 }
 
 TEST(SimScenario, DeepNestingIsRejectedNotOverflowed) {
