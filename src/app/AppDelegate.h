@@ -44,6 +44,7 @@
 #include "app/IconRefreshDebouncer.h"
 #include "app/LanguageRequestHandlers.h"
 #include "app/MediaRequestHandlers.h"
+#include "app/PinRequestHandlers.h"
 #include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
@@ -67,6 +68,8 @@
 #include "services/dock/DockIntegrationController.h"
 #include "services/trackpad/TrackpadMiddleClickManager.h"
 #include "services/updates/SparkleUpdateController.h"
+#include "taskbar/apps/PinnedAppStore.h"
+#include "taskbar/apps/TaskbarAppProvider.h"
 #include "taskbar/windows/TaskbarWindowItem.h"
 #include "taskbar/windows/TaskbarWindowProvider.h"
 
@@ -174,8 +177,12 @@ public:
     void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) override;
     void publishCalendarEventsChanged() override;
     void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) override;
-    // The window list's change callback: keeps the list for the taskbar's next publication.
+    void publishTaskbarItems(const TaskbarAppSnapshot& apps,
+                             const std::optional<TaskbarWindowSnapshot>& windows) override;
+    // The window list's change callback: publishes the taskbar with the new list.
     void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
+    // The application list's change callback: publishes the taskbar with the delivered snapshot.
+    void taskbarAppsDidChange(const TaskbarAppSnapshot& snapshot);
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -205,6 +212,9 @@ public:
     DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
     bool didStartCoreServices() const { return didStartCoreServices_; }
     const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const { return taskbarWindows_; }
+    const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return taskbarApps_; }
+    // The window list as the taskbar knows it now: the last delivered, else the provider's.
+    std::optional<TaskbarWindowSnapshot> currentTaskbarWindows();
     // The window list as last delivered; nothing before the first delivery.
     const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
         return lastTaskbarWindowSnapshot_;
@@ -217,6 +227,8 @@ public:
 private:
     void buildRequestHandlers();
     void buildServiceRequestHandlers();
+    void buildTaskbarAppRequestHandlers();
+    void republishTaskbarForChangedIcons(const std::set<std::string>& paths);
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -263,6 +275,8 @@ private:
     std::shared_ptr<LanguageInputSourceProvider> languageSources_;
     std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
     std::optional<TaskbarWindowSnapshot> lastTaskbarWindowSnapshot_;
+    std::unique_ptr<PinnedAppStore> pinnedApps_;
+    std::shared_ptr<TaskbarAppProvider> taskbarApps_;
     bool didStartCalendarObservation_ = false;
 
     // The request handlers by area, then the table that refers to them.
@@ -277,6 +291,7 @@ private:
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;
+    std::unique_ptr<PinRequestHandlers> pinRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -17,6 +17,8 @@
 #include "foundation/settings/SettingsSnapshot.h"
 #include "services/input/LanguageInputSource.h"
 #include "services/quicksettings/QuickSettingsSnapshot.h"
+#include "taskbar/apps/TaskbarApp.h"
+#include "taskbar/windows/TaskbarWindowItem.h"
 
 namespace qvt {
 
@@ -36,6 +38,10 @@ public:
     virtual void publishCalendarEventsChanged() = 0;
     // "quickSettings.stateChanged" with the state JSON of the snapshot, to every web view.
     virtual void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) = 0;
+    // "taskbar.itemsChanged" with the taskbar's applications and window list ("windows" left out
+    // when there is no list), to every web view; both are kept as the last published.
+    virtual void publishTaskbarItems(const TaskbarAppSnapshot& apps,
+                                     const std::optional<TaskbarWindowSnapshot>& windows) = 0;
 
 protected:
     ~AppEvents() = default;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
 
     // The whole contents of the file. Failure codes: "not_found", "permission_denied", "io_error".
     virtual Result<std::vector<std::uint8_t>> readFile(const std::string& path) const = 0;
+
+    // When the file or folder at the path was last modified (nanoseconds of the file system's
+    // clock, only for comparing with another reading), or nothing when nothing is there.
+    virtual std::optional<std::int64_t> modificationTime(const std::string& path) const = 0;
 };
 
 }  // namespace qvt

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,13 @@ Result<std::vector<std::uint8_t>> SimFileSystem::readFile(const std::string& pat
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return makeError("io_error", "Could not read " + path);
     return bytes;
+}
+
+std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& path) const {
+    std::error_code error;
+    auto time = fs::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
 Result<void> SimFileSystem::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

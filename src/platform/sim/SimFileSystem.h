@@ -34,6 +34,7 @@ public:
     bool fileExists(const std::string& path) const override;
     bool isReadableFile(const std::string& path) const override;
     Result<std::vector<std::uint8_t>> readFile(const std::string& path) const override;
+    std::optional<std::int64_t> modificationTime(const std::string& path) const override;
 
     // ---- test controls ----
     // The temporary folder the disk lives in.
