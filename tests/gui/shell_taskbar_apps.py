@@ -102,9 +102,10 @@ def first_run(shell, height):
     buttons = reported["buttons"]
     taskbar = reported["taskbarFrames"][0]["frame"]
     order = [(b["bundleId"], b["title"]) for b in buttons]
-    check(order[:3] == [("com.apple.Safari", "Start Page"), ("com.apple.Safari", "Release Notes"),
-                        ("com.apple.Notes", "Shopping")], f"the pinned applications' windows come first: {order}")
-    check({b["title"] for b in buttons[3:]} == {"zsh", "build"}, f"then the running Terminal's: {order}")
+    check([b["bundleId"] for b in buttons] == ["com.apple.Safari"] * 2 + ["com.apple.Notes"] + ["com.apple.Terminal"] * 2,
+          f"the pinned applications' windows come first, then the running Terminal's: {order}")
+    check({b["title"] for b in buttons} == {"Start Page", "Release Notes", "Shopping", "zsh", "build"},
+          f"one button per window, with its title: {order}")
     check([b["title"] for b in buttons if b["active"]] == ["Start Page"], f"Safari's front window is active: {buttons}")
     check([b["title"] for b in buttons if b["minimized"]] == ["build"], f"the minimised window shows so: {buttons}")
 

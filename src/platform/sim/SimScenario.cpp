@@ -121,7 +121,8 @@ Result<std::vector<PrivacyService>> readScenarioGrants(const simdjson::dom::elem
         {"fullDiskAccess", PrivacyService::fullDiskAccess}};
     if (!value.is_array()) return invalid("granted", "must be a list of privacy services");
     std::vector<PrivacyService> granted;
-    for (auto item : value.get_array().value_unsafe()) {
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (auto item : items) {
         auto found = item.is_string() ? kServices.find(item.get_string().value_unsafe()) : kServices.end();
         if (found == kServices.end())
             return invalid("granted",
