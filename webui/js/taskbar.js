@@ -9,7 +9,7 @@
 import { call, onEvent } from './bridge.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
-import {createTaskbarApps} from './taskbarApps.js';
+import { createTaskbarApps } from './taskbarApps.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;

@@ -306,6 +306,8 @@ private:
 TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
     AppHarness harness;
     harness.launch();
+    // The user cancels every file panel, so a request that waits for one is answered as well.
+    harness.mac.panels.setOpenPanelAnswer(std::optional<std::string>());
     RandomPayloads random(20260612);
     std::vector<std::optional<JSONValue::Object>> fixed = {
         std::nullopt,
