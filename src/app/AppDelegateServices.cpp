@@ -145,7 +145,9 @@ void AppDelegate::republishTaskbarForChangedIcons(const std::set<std::string>& p
         return std::any_of(apps.begin(), apps.end(),
                            [&](const TaskbarApp& app) { return paths.count(app.path) > 0; });
     };
-    if (last && !showsAnyPath(last->pinned) && !showsAnyPath(last->running)) return;
+    // Before the taskbar was first answered or published it shows no icon that could be stale; it
+    // gets every icon with its first list.
+    if (!last || (!showsAnyPath(last->pinned) && !showsAnyPath(last->running))) return;
     TaskbarAppSnapshot fresh = taskbarApps_->snapshot();
     if (last == fresh) return;
     publishTaskbarItems(fresh, currentTaskbarWindows());

@@ -224,5 +224,24 @@ TEST_F(PinRequests, LaunchesAndWindowChangesPublishTheTaskbarOncePerChange) {
     EXPECT_EQ(ids(*itemsChanged().back().payload, "running"), (std::vector<std::string>{"com.apple.Maps"}));
 }
 
+TEST_F(PinRequests, ARenderedIconOnTheTaskbarIsPublishedOnce) {
+    auto path = harness.mac.workspace.installApp(
+        {.name = "Photos",
+         .bundleIdentifier = "com.apple.Photos",
+         .iconFile = "AppIcon",
+         .resources = {{"AppIcon.icns", sim::SimImages::solidPNG(64, {20, 120, 240, 255})}}});
+    ASSERT_TRUE(path.ok());
+    auto pinned = succeed("taskbar.pin", {{"bundleId", "com.apple.Photos"}});
+    auto icon = [](const JSONValue::Object& payload) {
+        return *payload.at("pinned").asArray()->back().find("icon")->asString();
+    };
+    EXPECT_EQ(icon(pinned), AppIconCache::placeholderBase64);
+    harness.mac.runtime.runUntilIdle();
+    harness.mac.runtime.advance(IconRefreshDebouncer::kDelay);
+    harness.mac.runtime.advance(IconRefreshDebouncer::kDelay);
+    ASSERT_EQ(itemsChanged().size(), 2u);
+    EXPECT_NE(icon(*itemsChanged().back().payload), AppIconCache::placeholderBase64);
+}
+
 }  // namespace
 }  // namespace qvt
