@@ -44,6 +44,7 @@
 #include "app/IconRefreshDebouncer.h"
 #include "app/LanguageRequestHandlers.h"
 #include "app/MediaRequestHandlers.h"
+#include "app/PinRequestHandlers.h"
 #include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
@@ -70,6 +71,8 @@
 #include "services/updates/SparkleUpdateController.h"
 #include "taskbar/tray/TrayAppProvider.h"
 #include "taskbar/tray/TrayLayoutStore.h"
+#include "taskbar/apps/PinnedAppStore.h"
+#include "taskbar/apps/TaskbarAppProvider.h"
 #include "taskbar/windows/TaskbarWindowItem.h"
 #include "taskbar/windows/TaskbarWindowProvider.h"
 
@@ -182,7 +185,12 @@ public:
     // The tray provider's change callback: publishes the new arrangement.
     void trayDidChange(const TrayAppSnapshot& snapshot);
     // The window list's change callback: keeps the list for the taskbar's next publication.
+    void publishTaskbarItems(const TaskbarAppSnapshot& apps,
+                             const std::optional<TaskbarWindowSnapshot>& windows) override;
+    // The window list's change callback: publishes the taskbar with the new list.
     void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
+    // The application list's change callback: publishes the taskbar with the delivered snapshot.
+    void taskbarAppsDidChange(const TaskbarAppSnapshot& snapshot);
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -215,6 +223,9 @@ public:
     const std::shared_ptr<TrayAppProvider>& trayAppProvider() const { return trayApps_; }
     // The tray as last answered or published; nothing before the first.
     const std::optional<TrayAppSnapshot>& lastTraySnapshot() const { return trayItemsChanged_.last(); }
+    const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return taskbarApps_; }
+    // The window list as the taskbar knows it now: the last delivered, else the provider's.
+    std::optional<TaskbarWindowSnapshot> currentTaskbarWindows();
     // The window list as last delivered; nothing before the first delivery.
     const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
         return lastTaskbarWindowSnapshot_;
@@ -227,6 +238,8 @@ public:
 private:
     void buildRequestHandlers();
     void buildServiceRequestHandlers();
+    void buildTaskbarAppRequestHandlers();
+    void republishTaskbarForChangedIcons(const std::set<std::string>& paths);
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -276,6 +289,8 @@ private:
     TrayLayoutStore trayLayoutStore_;
     std::shared_ptr<TrayAppProvider> trayApps_;
     SnapshotPublisher<TrayAppSnapshot> trayItemsChanged_;
+    std::unique_ptr<PinnedAppStore> pinnedApps_;
+    std::shared_ptr<TaskbarAppProvider> taskbarApps_;
     bool didStartCalendarObservation_ = false;
 
     // The request handlers by area, then the table that refers to them.
@@ -291,6 +306,7 @@ private:
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;
     std::unique_ptr<TrayRequestHandlers> trayRequests_;
+    std::unique_ptr<PinRequestHandlers> pinRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

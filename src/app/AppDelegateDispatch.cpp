@@ -49,7 +49,22 @@ void AppDelegate::buildRequestHandlers() {
     windowRequests_->registerRows(requestTable_);
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
     taskbarPopupRequests_->registerRows(requestTable_);
+    buildTaskbarAppRequestHandlers();
     buildServiceRequestHandlers();
+}
+
+void AppDelegate::buildTaskbarAppRequestHandlers() {
+    pinnedApps_ = std::make_unique<PinnedAppStore>(
+        PinnedAppStore::Ports{platform_.preferences, platform_.workspace, platform_.bundles, platform_.log});
+    taskbarApps_ = TaskbarAppProvider::create({platform_.workspace, platform_.fileSystem, platform_.bundles,
+                                               platform_.log, iconCache_, *pinnedApps_});
+    pinRequests_ = std::make_unique<PinRequestHandlers>(PinRequestHandlers::Dependencies{
+        .apps = taskbarApps_,
+        .panels = platform_.panels,
+        .events = *this,
+        .currentWindows = [this] { return currentTaskbarWindows(); },
+    });
+    pinRequests_->registerRows(requestTable_);
 }
 
 void AppDelegate::buildServiceRequestHandlers() {

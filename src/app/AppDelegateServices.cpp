@@ -1,5 +1,8 @@
 // The services AppDelegate starts when the web application's panels load, and its publishers.
+#include <algorithm>
+
 #include "app/AppDelegate.h"
+#include "app/TaskbarItemsPayload.h"
 #include "services/media/NowPlayingPayload.h"
 
 namespace qvt {
@@ -74,8 +77,10 @@ void AppDelegate::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& w
 void AppDelegate::startCoreServices() {
     if (didStartCoreServices_) return;
     didStartCoreServices_ = true;
-    // Not part of this build yet: the application list, which starts first. Then the window list:
     std::weak_ptr<AppDelegate> weak = weak_from_this();
+    taskbarApps_->start([weak](const TaskbarAppSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->taskbarAppsDidChange(snapshot);
+    });
     taskbarWindows_->start(kTaskbarWindowPollInterval, [weak](const TaskbarWindowSnapshot& snapshot) {
         if (auto self = weak.lock()) self->taskbarWindowsDidChange(snapshot);
     });
@@ -107,10 +112,26 @@ void AppDelegate::startCoreServices() {
 
 void AppDelegate::taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot) {
     if (!bridge_) return;
-    lastTaskbarWindowSnapshot_ = snapshot;
-    // Not part of this build yet: "taskbar.itemsChanged", whose payload joins these windows with the
-    // pinned and running applications and the active one, goes out from here once the application
-    // list is built.
+    publishTaskbarItems(taskbarApps_->snapshot(), snapshot);
+}
+
+void AppDelegate::taskbarAppsDidChange(const TaskbarAppSnapshot& snapshot) {
+    publishTaskbarItems(snapshot, currentTaskbarWindows());
+}
+
+std::optional<TaskbarWindowSnapshot> AppDelegate::currentTaskbarWindows() {
+    if (lastTaskbarWindowSnapshot_) return lastTaskbarWindowSnapshot_;
+    auto current = taskbarWindows_->currentSnapshot();
+    if (current) lastTaskbarWindowSnapshot_ = current;
+    return current;
+}
+
+void AppDelegate::publishTaskbarItems(const TaskbarAppSnapshot& apps,
+                                      const std::optional<TaskbarWindowSnapshot>& windows) {
+    if (!bridge_) return;
+    taskbarApps_->notePublished(apps);
+    if (windows) lastTaskbarWindowSnapshot_ = windows;
+    bridge_->broadcastEvent("taskbar.itemsChanged", taskbarItemsPayload(apps, windows));
 }
 
 void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView) {
@@ -134,8 +155,23 @@ void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
     // The tray tells its change handler only when what it shows has changed; an icon that lands
     // also brings its application into the tray at its stored place.
     trayApps_->refresh();
-    // Not part of this build yet: the taskbar and the start menu's index, which are
-    // republished here when one of the paths is on them and what they show has changed.
+    republishTaskbarForChangedIcons(paths);
+    // Not part of this build yet: the start menu's index, which is republished here when one of
+    // the paths is on it and what it shows has changed.
+}
+
+void AppDelegate::republishTaskbarForChangedIcons(const std::set<std::string>& paths) {
+    const auto& last = taskbarApps_->lastSnapshot();
+    auto showsAnyPath = [&](const std::vector<TaskbarApp>& apps) {
+        return std::any_of(apps.begin(), apps.end(),
+                           [&](const TaskbarApp& app) { return paths.count(app.path) > 0; });
+    };
+    // Before the taskbar was first answered or published it shows no icon that could be stale; it
+    // gets every icon with its first list.
+    if (!last || (!showsAnyPath(last->pinned) && !showsAnyPath(last->running))) return;
+    TaskbarAppSnapshot fresh = taskbarApps_->snapshot();
+    if (last == fresh) return;
+    publishTaskbarItems(fresh, currentTaskbarWindows());
 }
 
 }  // namespace qvt

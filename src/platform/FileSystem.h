@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     // The folder this file system's "/" lies at: empty on a Mac; in the simulated Mac the folder
     // that holds its whole disk, so that "/System" there is this folder's "System".
     virtual std::string startupDiskRoot() const { return {}; }
+    // When the file or folder at the path was last modified (nanoseconds of the file system's
+    // clock, only for comparing with another reading), or nothing when nothing is there.
+    virtual std::optional<std::int64_t> modificationTime(const std::string& path) const = 0;
 };
 
 }  // namespace qvt

@@ -350,6 +350,21 @@ struct TimingFunction {
     bool operator==(const TimingFunction&) const = default;
 };
 
+// What an open panel offers (the platform's NSOpenPanel settings).
+struct OpenPanelSpec {
+    std::string title;
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    bool allowsMultipleSelection = false;
+    bool resolvesAliases = true;
+    // The file name extensions that may be chosen ("app"); empty: any file.
+    std::vector<std::string> allowedFileTypes;
+
+    bool operator==(const OpenPanelSpec&) const = default;
+};
+// The chosen item's path, or nothing when the user cancelled or chose nothing.
+using OpenPanelCompletion = std::function<void(std::optional<std::string> chosenPath)>;
+
 class Panels {
 public:
     virtual ~Panels() = default;
@@ -396,6 +411,13 @@ public:
                          Task completion) = 0;
 
     virtual RuntimeClasses& runtimeClasses() = 0;
+
+    // ---- file panels ----
+    // Shows an open panel and returns at once: nothing waits for the user and no nested event
+    // loop runs. The completion runs once, on the main queue, as an event of its own, after the
+    // panel has left the screen. Packages whose extension is allowed (an ".app" bundle folder) are
+    // chosen as files, as on the platform, rather than entered.
+    virtual void beginOpenPanel(const OpenPanelSpec& spec, OpenPanelCompletion completion) = 0;
 };
 
 // An installed event monitor, removed when the handle goes.

@@ -69,7 +69,7 @@ class Shell:
     """One run of the shell in its own folder, following its status report; the page script runs in
     the first taskbar once it has rendered (after the screenshot, when one is asked for)."""
 
-    def __init__(self, binary, workdir, automation_script=AUTOMATION_SCRIPT, screenshot=True):
+    def __init__(self, binary, workdir, automation_script=AUTOMATION_SCRIPT, screenshot=True, extra_arguments=()):
         self.status_path = os.path.join(workdir, "status.json")
         self.screenshot_path = os.path.join(workdir, "taskbar.png")
         self.preferences_dir = os.path.join(workdir, "preferences")
@@ -82,6 +82,7 @@ class Shell:
                      "--preferences-dir", self.preferences_dir]
         if screenshot:
             arguments += ["--screenshot", self.screenshot_path]
+        arguments += list(extra_arguments)
         self.process = subprocess.Popen(arguments, stdout=self.log, stderr=subprocess.STDOUT, env=env)
 
     def status(self):

@@ -10,11 +10,13 @@ import { call, onEvent } from './bridge.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
 import { trayIcons } from './taskbarTray.js';
+import { createTaskbarApps } from './taskbarApps.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
 let stopFollowingCloses = null;
 let stopFollowingSources = null;
+let taskbarApps = null;
 const toggle = createFlyoutToggle();
 
 function warn(what) {
@@ -86,6 +88,7 @@ function showSettings(panel, list, snapshot) {
   panel.dataset.alignment = taskbar.alignment || 'center';
   panel.dataset.size = taskbar.size || 'medium';
   panel.dataset.settings = 'loaded';
+  if (taskbarApps !== null) taskbarApps.applySettings(snapshot);
 }
 
 // Writes the text only when it differs: every write makes the page paint again and send the
@@ -149,7 +152,10 @@ export function renderTaskbar(root) {
     flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻')),
   );
 
-  panel.append(start, search, list, tray);
+  if (taskbarApps !== null) taskbarApps.dispose();
+  taskbarApps = createTaskbarApps();
+
+  panel.append(start, search, taskbarApps.node, list, tray);
   root.replaceChildren(panel);
   startClock(clock);
 

@@ -48,6 +48,23 @@ namespace qvt {
 
 namespace {
 
+// The frontmost application of the simulated Mac, for the status report.
+JSONValue frontmostBundleId(const sim::SimMac& mac) {
+    auto front = mac.workspace.frontmostApplication();
+    if (!front || !front->bundleIdentifier) return nullptr;
+    return *front->bundleIdentifier;
+}
+
+// The simulated Mac's windows front to back: {"id", "title", "minimized"}.
+JSONValue simulatedWindows(const sim::SimMac& mac) {
+    JSONValue::Array windows;
+    for (const auto& window : mac.desktop.windows()) {
+        windows.emplace_back(JSONValue::Object{
+            {"id", window.number}, {"title", window.title}, {"minimized", window.minimized}});
+    }
+    return windows;
+}
+
 // Time for the page to paint what it rendered before the screen is read.
 constexpr double kScreenshotSettleSeconds = 0.4;
 constexpr std::string_view kDockDomain = "com.apple.dock";
@@ -420,6 +437,8 @@ JSONValue Shell::simulatedMacState() const {
          main == system.audio.elements.end() ? JSONValue(nullptr) : JSONValue(main->second * 100.0)},
         {"isAsleep", system.power.isAsleep},
         {"isScreenLocked", system.isScreenLocked},
+        {"frontmostBundleId", frontmostBundleId(parts_->mac)},
+        {"windows", simulatedWindows(parts_->mac)},
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/linux/GdkCoordinates.h"
 #include "platform/linux/GdkScreens.h"
+#include "platform/linux/GtkOpenPanel.h"
 #include "platform/linux/GtkPanel.h"
 #include "platform/linux/GtkViewNode.h"
 #include "platform/linux/PixbufImage.h"
@@ -296,6 +297,10 @@ void GtkPanels::dispatch(GdkEvent* event) {
     }
     gtk_main_do_event(event);
     if (translated) panel->notifyObserver(*translated);
+}
+
+void GtkPanels::beginOpenPanel(const OpenPanelSpec& spec, OpenPanelCompletion completion) {
+    beginGtkOpenPanel(spec, std::move(completion));
 }
 
 }  // namespace qvt::host

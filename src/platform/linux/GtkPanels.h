@@ -67,6 +67,7 @@ public:
     void animate(double duration, TimingFunction timing, std::vector<PanelAnimation> changes,
                  Task completion) override;
     RuntimeClasses& runtimeClasses() override;
+    void beginOpenPanel(const OpenPanelSpec& spec, OpenPanelCompletion completion) override;
 
     // ---- for GtkPanel ----
     GdkScreens& screens() const { return screens_; }

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,6 +103,13 @@ Result<std::vector<std::uint8_t>> SimFileSystem::readFile(const std::string& pat
 Result<void> SimFileSystem::checkOnDisk(const std::string& path) const {
     if (!path.empty() && path.front() == '/' && isWithin(normalised(path), root())) return {};
     return makeError("outside_disk", "Not on the simulated disk: " + path);
+}
+
+std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& path) const {
+    std::error_code error;
+    auto time = fs::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
 Result<void> SimFileSystem::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -35,6 +35,7 @@ public:
     bool isReadableFile(const std::string& path) const override;
     Result<std::vector<std::uint8_t>> readFile(const std::string& path) const override;
     std::string startupDiskRoot() const override { return root(); }
+    std::optional<std::int64_t> modificationTime(const std::string& path) const override;
 
     // ---- test controls ----
     // The temporary folder the disk lives in.

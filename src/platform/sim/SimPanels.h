@@ -67,6 +67,7 @@ public:
     void animate(double duration, TimingFunction timing, std::vector<PanelAnimation> changes,
                  Task completion) override;
     RuntimeClasses& runtimeClasses() override { return classes_; }
+    void beginOpenPanel(const OpenPanelSpec& spec, OpenPanelCompletion completion) override;
 
     // ---- test controls ----
     void setMouseLocation(Point location) { mouse_ = location; }
@@ -107,6 +108,18 @@ public:
     SimRuntimeClasses& classes() { return classes_; }
     int activationCount() const { return activationCount_; }
 
+    // The open panels shown so far, in order.
+    const std::vector<OpenPanelSpec>& openPanels() const { return openPanelSpecs_; }
+    bool isOpenPanelWaiting() const { return static_cast<bool>(waitingOpenPanel_); }
+    // The user's answer to the open panel on screen: a chosen path, or nothing to cancel. The
+    // completion runs on the main queue; false when no open panel waits.
+    bool answerOpenPanel(std::optional<std::string> chosenPath);
+    // Answers every later open panel this way as soon as it is shown (a scenario's choice);
+    // nothing makes panels wait for `answerOpenPanel` again.
+    void setOpenPanelAnswer(std::optional<std::optional<std::string>> answer) {
+        openPanelAnswer_ = std::move(answer);
+    }
+
     // ---- for SimPanel ----
     void panelOrderedFront(SimPanel& panel);
     void panelOrderedOut(SimPanel& panel);
@@ -146,6 +159,9 @@ private:
     std::vector<AnimationRecord> animations_;
     std::uint64_t nextId_ = 1;
     std::uint64_t nextWindowNumber_ = 100;
+    std::vector<OpenPanelSpec> openPanelSpecs_;
+    OpenPanelCompletion waitingOpenPanel_;
+    std::optional<std::optional<std::string>> openPanelAnswer_;
 };
 
 }  // namespace qvt::sim

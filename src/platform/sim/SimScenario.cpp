@@ -106,6 +106,40 @@ Result<std::string> readFolder(element value, const std::string& path) {
     return *folder;
 }
 
+// {"choose": "/Applications/Spotify.app"} or {"cancel": true}: how the user answers open panels.
+Result<std::optional<std::string>> readScenarioOpenPanel(const simdjson::dom::element& value) {
+    if (!value.is_object()) return invalid("openPanel", "must be an object");
+    if (auto choose = value["choose"]; !choose.error()) {
+        auto folder = readFolder(choose.value_unsafe(), "openPanel.choose");
+        QVT_TRY(folder);
+        return std::optional<std::string>(std::move(*folder));
+    }
+    if (auto cancel = value["cancel"]; !cancel.error() && cancel.value_unsafe().is_bool())
+        return std::optional<std::string>();
+    return invalid("openPanel", "needs \"choose\" (a path) or \"cancel\": true");
+}
+
+// ["accessibility", "screenCapture", ...]: the privacy services the user has granted the shell.
+Result<std::vector<PrivacyService>> readScenarioGrants(const simdjson::dom::element& value) {
+    static const std::map<std::string_view, PrivacyService> kServices{
+        {"accessibility", PrivacyService::accessibility},
+        {"listenEvent", PrivacyService::listenEvent},
+        {"postEvent", PrivacyService::postEvent},
+        {"screenCapture", PrivacyService::screenCapture},
+        {"fullDiskAccess", PrivacyService::fullDiskAccess}};
+    if (!value.is_array()) return invalid("granted", "must be a list of privacy services");
+    std::vector<PrivacyService> granted;
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (auto item : items) {
+        auto found = item.is_string() ? kServices.find(item.get_string().value_unsafe()) : kServices.end();
+        if (found == kServices.end())
+            return invalid("granted",
+                           "lists accessibility, listenEvent, postEvent, screenCapture or fullDiskAccess");
+        granted.push_back(found->second);
+    }
+    return granted;
+}
+
 Result<std::uint32_t> readColour(element value, const std::string& path) {
     auto text = readString(value, path);
     QVT_TRY(text);
@@ -234,6 +268,14 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             events = field.value;  // read once the calendars are known
         } else if (key == "inputSources") {
             QVT_TRY(store(readScenarioInputSources(field.value), scenario.inputSources_));
+        } else if (key == "granted") {
+            auto granted = readScenarioGrants(field.value);
+            QVT_TRY(granted);
+            scenario.granted_ = std::move(*granted);
+        } else if (key == "openPanel") {
+            auto answer = readScenarioOpenPanel(field.value);
+            QVT_TRY(answer);
+            scenario.openPanelAnswer_ = std::move(*answer);
         } else if (key == "system") {
             auto system = readScenarioSystemSettings(field.value);
             QVT_TRY(system);
@@ -279,6 +321,12 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         applyScenarioCalendar(calendars_, events_, mac);
     }
     if (inputSources_) applyScenarioInputSources(*inputSources_, mac);
+    for (PrivacyService service : granted_) mac.privacy.grant(service);
+    if (openPanelAnswer_) {
+        mac.panels.setOpenPanelAnswer(*openPanelAnswer_
+                                          ? std::optional<std::string>(mac.files.root() + **openPanelAnswer_)
+                                          : std::optional<std::string>());
+    }
     return {};
 }
 

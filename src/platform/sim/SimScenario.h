@@ -72,6 +72,7 @@
 #include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimScenarioServices.h"
 
 namespace qvt::sim {
@@ -141,6 +142,9 @@ private:
     std::optional<ScenarioInputSources> inputSources_;
     // The "system" section, when the scenario has one.
     std::shared_ptr<const ScenarioSystemSettings> system_;
+    // How the user answers open panels: a path chosen, or nothing (cancel); absent: tests answer.
+    std::optional<std::optional<std::string>> openPanelAnswer_;
+    std::vector<PrivacyService> granted_;
 };
 
 }  // namespace qvt::sim

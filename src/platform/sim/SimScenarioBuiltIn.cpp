@@ -9,6 +9,7 @@ std::string_view SimScenario::builtInText() {
     return R"json({
   "scenario": 1,
   "name": "A working day",
+  "granted": ["accessibility"],
   "preferences": {
     "com.apple.dock": {
       "autohide": false,

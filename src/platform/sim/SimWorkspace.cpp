@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "platform/plist/PlistCodec.h"
 
@@ -75,6 +76,20 @@ void SimWorkspace::uninstallApp(const std::string& bundleIdentifier) {
         installed_.erase(it);
     }
     (void)files_.remove(path);
+}
+
+Result<std::string> SimWorkspace::moveApp(const std::string& bundleIdentifier, const std::string& folder) {
+    std::lock_guard lock(mutex_);
+    auto it = installed_.find(bundleIdentifier);
+    if (it == installed_.end())
+        return makeError("not_found", "No application " + bundleIdentifier + " installed");
+    auto path = folder + "/" + it->second.name + ".app";
+    QVT_TRY(files_.makeDirectory(folder));
+    std::error_code error;
+    std::filesystem::rename(it->second.path, path, error);
+    if (error) return makeError("io_error", "Could not move " + it->second.path);
+    it->second.path = path;
+    return path;
 }
 
 std::optional<std::string> SimWorkspace::pathForApplication(const std::string& bundleIdentifier) const {

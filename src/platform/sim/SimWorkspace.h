@@ -60,6 +60,9 @@ public:
     // Writes the bundle and registers it; answers its path.
     Result<std::string> installApp(const SimAppSpec& spec);
     void uninstallApp(const std::string& bundleIdentifier);
+    // Moves an installed bundle folder into another folder, as the user dragging it in Finder;
+    // answers the new path.
+    Result<std::string> moveApp(const std::string& bundleIdentifier, const std::string& folder);
     // The registered application with that display name (as AppleScript addresses applications).
     std::optional<std::string> bundleIdentifierForName(const std::string& name) const;
     std::optional<std::string> nameForBundleIdentifier(const std::string& bundleIdentifier) const;

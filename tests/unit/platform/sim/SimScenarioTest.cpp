@@ -188,6 +188,11 @@ TEST(SimScenario, RejectsBadFilesWithAMessageThatSaysWhere) {
          R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true,
              "windows": [{"layer": 3}]}]})",
          "applications[0].windows[0].layer: unknown key"},
+        {"granted not a list", R"({"scenario": 1, "granted": "accessibility"})", "granted: must be a list"},
+        {"unknown grant", R"({"scenario": 1, "granted": ["camera"]})", "granted: lists accessibility"},
+        {"open panel without answer", R"({"scenario": 1, "openPanel": {}})", "openPanel: needs"},
+        {"open panel relative path", R"({"scenario": 1, "openPanel": {"choose": "A.app"}})",
+         "openPanel.choose: must be an absolute path"},
         {"display not a number",
          R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true,
              "windows": [{"display": "main"}]}]})",
@@ -239,6 +244,29 @@ TEST(SimScenario, ALateImageWaitsItsDelayOnlyForItsOwnFile) {
     stopped.delay(icon, 10);
     stopped.stop();
     EXPECT_TRUE(stopped.loadImage(icon));
+}
+
+TEST(SimScenario, GrantsPermissionsAndAnswersOpenPanelsAsItSays) {
+    auto parsed = SimScenario::parse(
+        R"({"scenario": 1, "granted": ["accessibility"], "openPanel": {"choose": "/Applications/A.app"}})");
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    SimMac mac;
+    ASSERT_TRUE(parsed->applyTo(mac));
+    EXPECT_TRUE(mac.privacy.isGranted(PrivacyService::accessibility));
+    EXPECT_FALSE(mac.privacy.isGranted(PrivacyService::screenCapture));
+    std::optional<std::string> chosen;
+    mac.panels.beginOpenPanel({.title = "t"}, [&](std::optional<std::string> path) { chosen = path; });
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(chosen, mac.files.root() + "/Applications/A.app");
+
+    auto cancelling = SimScenario::parse(R"({"scenario": 1, "openPanel": {"cancel": true}})");
+    ASSERT_TRUE(cancelling);
+    SimMac other;
+    ASSERT_TRUE(cancelling->applyTo(other));
+    bool answered = false;
+    other.panels.beginOpenPanel({}, [&](std::optional<std::string> path) { answered = !path; });
+    other.runtime.runUntilIdle();
+    EXPECT_TRUE(answered);
 }
 
 TEST(SimScenario, DeepNestingIsRejectedNotOverflowed) {

@@ -1,0 +1,85 @@
+// PinnedAppStore: the ordered list of applications pinned to the taskbar, kept in the user defaults.
+//
+//   PinnedAppStore store({preferences, workspace, bundles, log});
+//   auto pins = store.load();                                   // first run: the Dock's pins
+//   auto pinned = store.pin("com.apple.Safari", std::nullopt);  // appended, at the workspace's path
+//   if (!pinned) reply.fail(pinned.error());                    // "app_not_found", "save_failed"
+//   store.move("com.apple.Safari", 0);
+//
+// The list lives under "taskbar.pinnedApps" in the standard domain as a data value, the compact
+// JSON text of the pins in taskbar order; every operation reads it anew, changes it, writes it back
+// and answers the resulting list. When nothing is stored the first list is the Dock's kept
+// applications, or failing that the installed ones of four Apple applications.
+//
+// Stored text that cannot be read is never lost: the original value is kept aside under
+// "taskbar.pinnedApps.unreadable" (the last few such values, newest last) and logged before
+// anything replaces it, and a list of which only some elements are unusable loads the usable ones.
+// A path given with a pin is taken only when it is an application bundle with the pin's identifier;
+// otherwise the application is found by identifier.
+//
+// Thread affinity: main queue only; no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Result.h"
+#include "platform/Workspace.h"
+#include "taskbar/apps/DockPersistentApps.h"
+#include "taskbar/apps/PinnedApp.h"
+
+namespace qvt {
+
+class PinnedAppStore {
+public:
+    struct Ports {
+        Preferences& preferences;
+        Workspace& workspace;
+        const Bundles& bundles;
+        LogSink& log;
+    };
+
+    static constexpr std::string_view storageKey = "taskbar.pinnedApps";
+    static constexpr std::string_view unreadableKey = "taskbar.pinnedApps.unreadable";
+    static constexpr std::size_t unreadableLimit = 5;
+
+    explicit PinnedAppStore(Ports ports);
+
+    // The stored list; without one (or with one that cannot be read) the fallback list, saved.
+    std::vector<PinnedApp> load();
+    // Errors: "save_failed".
+    Result<void> save(const std::vector<PinnedApp>& pins);
+
+    // Adds the application at the end, or updates the path of its pin in place. Errors:
+    // "app_not_found" (no usable path given and none installed), "save_failed".
+    Result<std::vector<PinnedApp>> pin(const std::string& bundleIdentifier,
+                                       const std::optional<std::string>& path);
+    // Removes every pin of the identifier (none is no error); always saves. Errors: "save_failed".
+    Result<std::vector<PinnedApp>> unpin(const std::string& bundleIdentifier);
+    // Moves the pin to the index, clamped to the list. Errors: "save_failed".
+    Result<std::vector<PinnedApp>> move(const std::string& bundleIdentifier, std::int64_t targetIndex);
+    // Replaces all pins by the Dock's, or the defaults when the Dock's list cannot be read.
+    Result<std::vector<PinnedApp>> resetFromDock();
+
+    DockPinnedApps pinnedAppsFromDock() const;
+    std::vector<PinnedApp> defaultPinnedApps() const;
+
+private:
+    std::optional<std::vector<PinnedApp>> readStored();
+    void keepAside(const PlistValue& value);
+    std::vector<PinnedApp> fallbackPins() const;
+
+    Preferences& preferences_;
+    Workspace& workspace_;
+    const Bundles& bundles_;
+    Logger logger_;
+};
+
+}  // namespace qvt
