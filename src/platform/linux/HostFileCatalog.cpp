@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace qvt {
+namespace qvt::host {
 
 namespace {
 
@@ -71,4 +71,4 @@ Result<std::vector<std::uint8_t>> HostFileCatalog::iconPNG(const std::string& pa
     return png;
 }
 
-}  // namespace qvt
+}  // namespace qvt::host

@@ -8,7 +8,7 @@
 #include "platform/DiskFileCatalog.h"
 #include "platform/Images.h"
 
-namespace qvt {
+namespace qvt::host {
 
 class HostFileCatalog final : public DiskFileCatalog {
 public:
@@ -25,4 +25,4 @@ private:
     std::string iconThemeFolder_;
 };
 
-}  // namespace qvt
+}  // namespace qvt::host

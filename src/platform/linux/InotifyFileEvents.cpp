@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace qvt {
+namespace qvt::host {
 
 namespace {
 
@@ -126,4 +126,4 @@ Result<std::unique_ptr<FileEventStream>> InotifyFileEvents::startStream(std::vec
     return std::unique_ptr<FileEventStream>(std::make_unique<InotifyStream>(std::move(state), source));
 }
 
-}  // namespace qvt
+}  // namespace qvt::host

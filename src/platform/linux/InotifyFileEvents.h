@@ -6,7 +6,7 @@
 
 #include "platform/FileEvents.h"
 
-namespace qvt {
+namespace qvt::host {
 
 class InotifyFileEvents final : public FileEvents {
 public:
@@ -18,4 +18,4 @@ public:
                                                          std::function<void()> onChange) override;
 };
 
-}  // namespace qvt
+}  // namespace qvt::host
