@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,12 +74,35 @@ public:
     }
 };
 
+// One result of a live query: its attributes by name (kMDItemPath, kMDItemFSName,
+// kMDItemFSContentChangeDate, kMDItemContentType, kMDItemFSSize).
+using MetadataAttributes = std::map<std::string, MetadataValue>;
+
+enum class LiveQueryNotification { didFinishGathering, didUpdate };
+
+// A live query (NSMetadataQuery) over folders for every item that has a name ("%K LIKE '*'" on the
+// file-system name). It gathers once and then follows changes; each notification arrives on the main
+// queue. Results are read between disableUpdates and enableUpdates, so they don't change meanwhile.
+// Created, started, read and stopped on the main queue only; destroying it stops it.
+class LiveMetadataQuery {
+public:
+    virtual ~LiveMetadataQuery() = default;
+    virtual void start(std::function<void(LiveQueryNotification)> onNotification) = 0;
+    virtual void disableUpdates() = 0;
+    virtual void enableUpdates() = 0;
+    virtual std::vector<MetadataAttributes> results() const = 0;
+    virtual void stop() = 0;
+};
+
 class Metadata {
 public:
     virtual ~Metadata() = default;
 
     // MDQueryCreate with the text; nothing when the text can't be used.
     virtual std::unique_ptr<MetadataQuery> createQuery(const std::string& queryText) = 0;
+
+    // A live query whose search scopes are the folders.
+    virtual std::unique_ptr<LiveMetadataQuery> createLiveQuery(std::vector<std::string> folders) = 0;
 };
 
 }  // namespace qvt

@@ -53,9 +53,10 @@ public:
     void allowReading(const std::string& path);
     // The locations that need Full Disk Access.
     std::vector<std::string> protectedLocations() const;
+    // False when reading the path is refused (denied, or protected without Full Disk Access).
+    bool mayRead(const std::string& path) const;
 
 private:
-    bool mayRead(const std::string& path) const;
     Result<void> checkOnDisk(const std::string& path) const;
 
     const SimPrivacy& privacy_;

@@ -28,6 +28,8 @@
 #include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDock.h"
+#include "platform/sim/SimFileCatalog.h"
+#include "platform/sim/SimFileEvents.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimImages.h"
 #include "platform/sim/SimInputSources.h"
@@ -88,6 +90,8 @@ public:
     SimChildProcesses children{runtime};
     SimMediaPlayers mediaPlayers{appleScript};
     SimInputSources inputSources;
+    SimFileCatalog fileCatalog{files};
+    SimFileEvents fileEvents;
 
     // The media keys reach the simulated players.
     MediaKeys& mediaKeys() { return mediaPlayers; }

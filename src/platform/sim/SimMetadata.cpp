@@ -1,5 +1,6 @@
 #include "platform/sim/SimMetadata.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -183,13 +184,121 @@ std::unique_ptr<MetadataQuery> SimMetadata::createQuery(const std::string& query
 }
 
 void SimMetadata::addItem(Item item) {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(item));
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(item));
+    }
+    notifyLiveQueries();
 }
 
 void SimMetadata::clearItems() {
+    {
+        std::lock_guard lock(mutex_);
+        items_.clear();
+    }
+    notifyLiveQueries();
+}
+
+// A live query over folders for every item with a name, as the file manager's live query asks.
+class SimMetadata::LiveQuery final : public LiveMetadataQuery {
+public:
+    LiveQuery(SimMetadata& owner, std::vector<std::string> folders)
+        : owner_(owner), registry_(owner.live_), folders_(std::move(folders)) {}
+    ~LiveQuery() override { stop(); }
+
+    void start(std::function<void(LiveQueryNotification)> onNotification) override {
+        if (started_) return;
+        started_ = true;
+        handler_ = std::move(onNotification);
+        {
+            std::lock_guard lock(registry_->mutex);
+            registry_->queries.push_back(this);
+        }
+        owner_.notifyLiveQueries();
+    }
+    void disableUpdates() override { updatesEnabled_ = false; }
+    void enableUpdates() override { updatesEnabled_ = true; }
+    std::vector<MetadataAttributes> results() const override { return results_; }
+    void stop() override {
+        std::lock_guard lock(registry_->mutex);
+        std::erase(registry_->queries, this);
+        handler_ = nullptr;
+    }
+
+    void deliver() {
+        if (!handler_ || !updatesEnabled_) return;
+        results_ = owner_.liveResults(folders_);
+        auto notification =
+            gathered_ ? LiveQueryNotification::didUpdate : LiveQueryNotification::didFinishGathering;
+        gathered_ = true;
+        auto handler = handler_;
+        handler(notification);
+    }
+
+private:
+    SimMetadata& owner_;
+    std::shared_ptr<LiveRegistry> registry_;
+    std::vector<std::string> folders_;
+    std::function<void(LiveQueryNotification)> handler_;
+    std::vector<MetadataAttributes> results_;
+    bool started_ = false;
+    bool gathered_ = false;
+    bool updatesEnabled_ = true;
+};
+
+std::unique_ptr<LiveMetadataQuery> SimMetadata::createLiveQuery(std::vector<std::string> folders) {
+    return std::make_unique<LiveQuery>(*this, std::move(folders));
+}
+
+std::vector<SimMetadata::Item> SimMetadata::liveResults(const std::vector<std::string>& folders) const {
+    std::vector<MetadataScope> scopes;
+    for (const auto& folder : folders) scopes.push_back(MetadataScope::path(folder));
     std::lock_guard lock(mutex_);
-    items_.clear();
+    std::vector<Item> results;
+    for (const auto& item : items_) {
+        if (item.contains(kMDItemFSName) && inScopes(item, scopes)) results.push_back(item);
+    }
+    return results;
+}
+
+void SimMetadata::setNotificationQueue(DispatchQueue* queue) {
+    std::lock_guard lock(mutex_);
+    notificationQueue_ = queue;
+}
+
+void SimMetadata::notifyLiveQueries() {
+    DispatchQueue* queue = nullptr;
+    {
+        std::lock_guard lock(live_->mutex);
+        if (live_->queries.empty()) return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        queue = notificationQueue_;
+    }
+    if (queue) queue->async([this] { deliverLiveNotifications(); });
+}
+
+void SimMetadata::deliverLiveNotifications() {
+    std::vector<LiveQuery*> queries;
+    {
+        std::lock_guard lock(live_->mutex);
+        queries = live_->queries;
+    }
+    for (auto* query : queries) {
+        bool stillLive = false;
+        {
+            std::lock_guard lock(live_->mutex);
+            stillLive =
+                std::find(live_->queries.begin(), live_->queries.end(), query) != live_->queries.end();
+        }
+        if (stillLive) query->deliver();
+    }
+}
+
+int SimMetadata::liveQueryCount() const {
+    std::lock_guard lock(live_->mutex);
+    return static_cast<int>(live_->queries.size());
 }
 
 void SimMetadata::failQueries(bool fail) {

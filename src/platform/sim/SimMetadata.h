@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/Metadata.h"
+#include "platform/Runtime.h"
 
 namespace qvt::sim {
 
@@ -30,6 +31,7 @@ public:
     using Item = std::map<std::string, MetadataValue>;
 
     std::unique_ptr<MetadataQuery> createQuery(const std::string& queryText) override;
+    std::unique_ptr<LiveMetadataQuery> createLiveQuery(std::vector<std::string> folders) override;
 
     // ---- test controls ----
     void addItem(Item item);
@@ -38,8 +40,15 @@ public:
     std::vector<std::string> queryTexts() const;
     // The scopes of the last executed query.
     std::vector<MetadataScope> lastScopes() const;
+    // Live queries post their notifications here (the main queue); without a queue a test delivers
+    // them with `deliverLiveNotifications`.
+    void setNotificationQueue(DispatchQueue* queue);
+    // Gathering for started live queries that have not gathered yet, an update for the others.
+    void deliverLiveNotifications();
+    int liveQueryCount() const;
 
     class Query;
+    class LiveQuery;
     struct Condition;
 
 private:
@@ -49,6 +58,15 @@ private:
     bool failing_ = false;
     std::vector<std::string> texts_;
     std::vector<MetadataScope> lastScopes_;
+    DispatchQueue* notificationQueue_ = nullptr;
+    // Shared with the live queries, which may outlive this index (a stop posted to a queue).
+    struct LiveRegistry {
+        std::mutex mutex;
+        std::vector<LiveQuery*> queries;
+    };
+    std::shared_ptr<LiveRegistry> live_ = std::make_shared<LiveRegistry>();
+    std::vector<Item> liveResults(const std::vector<std::string>& folders) const;
+    void notifyLiveQueries();
 };
 
 }  // namespace qvt::sim
