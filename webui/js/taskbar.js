@@ -9,6 +9,7 @@
 import { call, onEvent } from './bridge.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
+import { attachWindowPreviews } from './windowPreviews.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
@@ -149,6 +150,7 @@ export function renderTaskbar(root) {
 
   panel.append(start, search, list, tray);
   root.replaceChildren(panel);
+  attachWindowPreviews(panel);
   startClock(clock);
 
   stopFollowingSettings = onEvent('settings.changed', (payload) => showSettings(panel, list, payload));

@@ -187,6 +187,25 @@ SimAppSpec specOf(const SimScenario::Application& app, const SimFileSystem& file
 
 }  // namespace
 
+// "privacy": the names of the privacy grants the user has given the shell.
+static Result<std::vector<PrivacyService>> readPrivacyGrants(element value) {
+    static const std::map<std::string_view, PrivacyService> kNames = {
+        {"accessibility", PrivacyService::accessibility},
+        {"inputMonitoring", PrivacyService::listenEvent},
+        {"screenRecording", PrivacyService::screenCapture},
+        {"fullDiskAccess", PrivacyService::fullDiskAccess},
+    };
+    if (!value.is_array()) return invalid("privacy", "must be an array of permission names");
+    std::vector<PrivacyService> grants;
+    simdjson::dom::array names = value.get_array().value_unsafe();
+    for (element name : names) {
+        auto found = name.is_string() ? kNames.find(name.get_string().value_unsafe()) : kNames.end();
+        if (found == kNames.end()) return invalid("privacy", "names an unknown permission");
+        grants.push_back(found->second);
+    }
+    return grants;
+}
+
 Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
     simdjson::dom::parser parser;
     simdjson::padded_string padded(jsonText);
@@ -228,6 +247,8 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             auto system = readScenarioSystemSettings(field.value);
             QVT_TRY(system);
             scenario.system_ = std::make_shared<ScenarioSystemSettings>(std::move(*system));
+        } else if (key == "privacy") {
+            QVT_TRY(store(readPrivacyGrants(field.value), scenario.grants_));
         } else {
             return invalid(key, "unknown key");
         }
@@ -269,6 +290,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         applyScenarioCalendar(calendars_, events_, mac);
     }
     if (inputSources_) applyScenarioInputSources(*inputSources_, mac);
+    for (PrivacyService service : grants_) mac.privacy.grant(service);
     return {};
 }
 
