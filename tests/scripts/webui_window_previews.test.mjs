@@ -9,7 +9,7 @@ const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../
 globalThis.window = new EventTarget();
 window.webkit = { messageHandlers: { qvtBridge: { postMessage: () => {} } } };
 
-const { titlesOf, windowIdsOf } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
+const { titlesOf, windowIdsOf, windowsOfApplication } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
 
 test('a button names its windows as positive integers, in order', () => {
   assert.deepEqual(windowIdsOf('101, 102,103'), [101, 102, 103]);
@@ -23,4 +23,10 @@ test('titles come from the window list of "taskbar.items", by window number', ()
   assert.deepEqual([...titles], [[101, 'Start Page'], [102, 'Safari']]);
   assert.equal(titlesOf(null).size, 0);
   assert.equal(titlesOf({ pinned: [] }).size, 0);
+});
+
+test('without numbers from the taskbar, the popup shows every window of the application', () => {
+  const items = { windows: [{ id: 5, bundleId: 'a' }, { id: 6, bundleId: 'b' }, { id: 7, bundleId: 'a' }] };
+  assert.deepEqual(windowsOfApplication(items, 'a'), [5, 7]);
+  assert.deepEqual(windowsOfApplication({}, 'a'), []);
 });

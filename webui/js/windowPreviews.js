@@ -30,6 +30,13 @@ export function titlesOf(items) {
   return titles;
 }
 
+// The window numbers of one application in a "taskbar.items" answer, in the list's order.
+export function windowsOfApplication(items, bundleId) {
+  const windows = items && Array.isArray(items.windows) ? items.windows : [];
+  return windows.filter((window) => window && window.bundleId === bundleId && typeof window.id === 'number')
+    .map((window) => window.id);
+}
+
 // ---- the taskbar side ----
 
 let stopFollowingSettings = null;
@@ -102,13 +109,15 @@ export async function showWindowPreviews(list, target) {
     card.querySelector('.window-preview-image').src = payload.url;
     card.dataset.ready = 'true';
   });
-  const ids = Array.isArray(target.windowIds) ? target.windowIds : [];
+  const items = await call('taskbar.items').catch(() => null);
+  const titles = titlesOf(items);
+  const ids = Array.isArray(target.windowIds) && target.windowIds.length ? target.windowIds
+    : windowsOfApplication(items, target.bundleId);
   if (!ids.length) {
     list.replaceChildren(element('p', 'flyout-note', 'No windows'));
     list.dataset.state = 'empty';
     return;
   }
-  const titles = await call('taskbar.items').then(titlesOf).catch(() => new Map());
   try {
     const started = await call('window.thumbnails.start', { windowIds: ids, ...PREVIEW_SIZE });
     liveSession = started.sessionId;
