@@ -57,7 +57,12 @@ BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 void BM_Scale(benchmark::State& state) {
     Desktop desktop;
     const CapturedImage image = desktop.capture();
-    for (auto _ : state) benchmark::DoNotOptimize(scaledToFit(image, 640, 400));
+    for (auto _ : state) {
+        state.PauseTiming();
+        CapturedImage copy = image;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(scaledToFit(std::move(copy), 640, 400));
+    }
 }
 BENCHMARK(BM_Scale)->Unit(benchmark::kMillisecond);
 

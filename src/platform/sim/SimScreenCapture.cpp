@@ -3,11 +3,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qvt::sim {
 
@@ -38,19 +40,15 @@ RGB colourOf(std::string_view bundleIdentifier) {
     return {0.25 + 0.55 * pure.red, 0.25 + 0.55 * pure.green, 0.25 + 0.55 * pure.blue};
 }
 
-void roundedRectangle(cairo_t* cr, double width, double height, double radius) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, width - radius, radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, width - radius, height - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, radius, height - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, radius, radius, radius, M_PI, 3 * M_PI / 2);
+// Adds the area outside a rounded corner: from the corner along one edge to where the quarter
+// circle centred at (cx, cy) starts, around it from angle `from` (radians), and back.
+void cornerOutside(cairo_t* cr, double x, double y, double cx, double cy, double radius, double from) {
+    cairo_move_to(cr, x, y);
+    cairo_arc(cr, cx, cy, radius, from, from + M_PI / 2);
     cairo_close_path(cr);
 }
 
 void drawPicture(cairo_t* cr, int width, int height, RGB colour, const std::string& title) {
-    const double radius = std::min({10.0, width / 4.0, height / 4.0});
-    roundedRectangle(cr, width, height, radius);
-    cairo_clip(cr);
     cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
     cairo_paint(cr);
     const double bar = std::min(28.0, height / 4.0);
@@ -64,27 +62,22 @@ void drawPicture(cairo_t* cr, int width, int height, RGB colour, const std::stri
         cairo_move_to(cr, std::min(12.0, width / 8.0), bar * 0.72);
         cairo_show_text(cr, title.c_str());
     }
+    const double radius = std::min({10.0, width / 4.0, height / 4.0});
+    if (radius < 1) return;
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    // Clearing the four small corners costs far less than clipping the whole picture to a shape.
+    cornerOutside(cr, 0, 0, radius, radius, radius, M_PI);
+    cornerOutside(cr, width, 0, width - radius, radius, radius, 3 * M_PI / 2);
+    cornerOutside(cr, width, height, width - radius, height - radius, radius, 0);
+    cornerOutside(cr, 0, height, radius, height - radius, radius, M_PI / 2);
+    cairo_fill(cr);
 }
 
-// Cairo keeps premultiplied ARGB in native-endian 32-bit words; the port speaks RGBA bytes.
-CapturedImage toRGBA(cairo_surface_t* surface, int width, int height) {
-    CapturedImage image{width, height,
-                        std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    std::uint8_t* out = image.rgba.data();
-    for (int y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t argb = row[x];
-            *out++ = static_cast<std::uint8_t>(argb >> 16);
-            *out++ = static_cast<std::uint8_t>(argb >> 8);
-            *out++ = static_cast<std::uint8_t>(argb);
-            *out++ = static_cast<std::uint8_t>(argb >> 24);
-        }
-    }
-    return image;
+// Cairo keeps premultiplied ARGB in native-endian 32-bit words, which on this little-endian
+// machine are the bytes blue, green, red, alpha; the port speaks red, green, blue, alpha.
+static_assert(std::endian::native == std::endian::little);
+void swapRedAndBlue(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
 }
 
 }  // namespace
@@ -150,15 +143,21 @@ Result<CapturedImage> SimScreenCapture::drawWindow(std::uint32_t windowID) const
     for (const auto& app : workspace_.runningApplications()) {
         if (app.processIdentifier == window->ownerPID) bundleIdentifier = app.bundleIdentifier.value_or("");
     }
+    // Cairo draws straight into the picture's own buffer: its rows are exactly width x 4 bytes.
+    CapturedImage image{width, height,
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), cairo_surface_destroy);
+        cairo_image_surface_create_for_data(image.rgba.data(), CAIRO_FORMAT_ARGB32, width, height, width * 4),
+        cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return makeError("capture_failed", "No memory for the picture");
     cairo_t* cr = cairo_create(surface.get());
     drawPicture(cr, width, height, colourOf(bundleIdentifier), window->title);
     cairo_destroy(cr);
     cairo_surface_flush(surface.get());
-    return toRGBA(surface.get(), width, height);
+    surface.reset();
+    swapRedAndBlue(image.rgba);
+    return image;
 }
 
 void SimScreenCapture::setShareableContentDelay(double seconds) {

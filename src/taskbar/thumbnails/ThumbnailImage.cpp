@@ -99,6 +99,18 @@ std::uint8_t toByte(float value) {
     return static_cast<std::uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
 }
 
+// The bulk of scaling. Blocks of a fixed length, and pointers promised not to alias (bytes may alias
+// anything otherwise), let the compiler turn the inner loop into vector instructions.
+void accumulateRow(float* __restrict sum, const std::uint8_t* __restrict source, float weight,
+                   std::size_t count) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::size_t j = 0; j < kBlock; ++j) sum[i + j] += weight * static_cast<float>(source[i + j]);
+    }
+    for (; i < count; ++i) sum[i] += weight * static_cast<float>(source[i]);
+}
+
 CapturedImage averageDown(const CapturedImage& image, int width, int height) {
     const std::vector<Span> columns = spans(image.width, width);
     const std::vector<Span> rows = spans(image.height, height);
@@ -112,7 +124,7 @@ CapturedImage averageDown(const CapturedImage& image, int width, int height) {
         for (std::size_t k = 0; k < row.weights.size(); ++k) {
             const std::uint8_t* source = image.rgba.data() + (row.first + k) * sourceRow;
             const float weight = row.weights[k];
-            for (std::size_t i = 0; i < sourceRow; ++i) accumulated[i] += weight * source[i];
+            accumulateRow(accumulated.data(), source, weight, sourceRow);
         }
         for (const Span& column : columns) {
             float sum[4] = {0, 0, 0, 0};
@@ -158,6 +170,8 @@ bool encode(const CapturedImage& image, std::vector<std::uint8_t>& bytes, std::v
     png_set_write_fn(png, &bytes, appendToVector, nullptr);
     // Thumbnails are made while the popup waits for them: speed matters more than a few bytes.
     png_set_compression_level(png, 1);
+    // One cheap filter instead of trying all five on every row; window pictures are mostly flat.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
