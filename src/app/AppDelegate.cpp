@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "taskbar/thumbnails/WindowThumbnailURLSchemeHandler.h"
+
 namespace qvt {
 
 namespace {
@@ -101,11 +103,18 @@ SparkleUpdateController* AppDelegate::updateController() {
 void AppDelegate::makeBridgeAndCoordinator() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
+    windowThumbnails_->setOnThumbnailUpdated(
+        [weak](const std::string& sessionId, std::int64_t windowId, const std::string& url) {
+            if (auto self = weak.lock())
+                self->thumbnailRequests_->sendThumbnailUpdated(sessionId, windowId, url);
+        });
     if (makeWindowCoordinator_) {
-        windowCoordinator_ = makeWindowCoordinator_(LaunchContext{
-            bridge_, settingsStore_, [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
-                if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
-            }});
+        windowCoordinator_ = makeWindowCoordinator_(
+            LaunchContext{bridge_, settingsStore_,
+                          [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+                              if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
+                          },
+                          std::make_shared<WindowThumbnailURLSchemeHandler>(windowThumbnails_)});
     }
     if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
 }

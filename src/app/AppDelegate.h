@@ -51,6 +51,7 @@
 #include "app/SystemRequestHandlers.h"
 #include "app/TaskbarPopupRequestHandlers.h"
 #include "app/TrayRequestHandlers.h"
+#include "app/ThumbnailRequestHandlers.h"
 #include "app/WindowRequestHandlers.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
@@ -104,6 +105,8 @@ public:
         std::shared_ptr<WebUIBridge> bridge;
         SettingsStore& settingsStore;
         WebViewLoaded onWebViewLoaded;
+        // The handler of the thumbnail scheme, for every web view the coordinator makes.
+        std::shared_ptr<URLSchemeHandler> thumbnailSchemeHandler = nullptr;
     };
     using CoordinatorFactory = std::function<std::shared_ptr<AppWindowCoordinator>(const LaunchContext&)>;
 
@@ -226,6 +229,9 @@ public:
     const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return taskbarApps_; }
     // The window list as the taskbar knows it now: the last delivered, else the provider's.
     std::optional<TaskbarWindowSnapshot> currentTaskbarWindows();
+    const std::shared_ptr<WindowThumbnailService>& windowThumbnailService() const {
+        return windowThumbnails_;
+    }
     // The window list as last delivered; nothing before the first delivery.
     const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
         return lastTaskbarWindowSnapshot_;
@@ -300,6 +306,9 @@ private:
     std::shared_ptr<AIProvider> aiProvider_;
     std::unique_ptr<WindowRequestHandlers> windowRequests_;
     std::unique_ptr<TaskbarPopupRequestHandlers> taskbarPopupRequests_;
+    // The web views' thumbnail scheme serves from the same service, so it is made with the handlers.
+    std::shared_ptr<WindowThumbnailService> windowThumbnails_;
+    std::unique_ptr<ThumbnailRequestHandlers> thumbnailRequests_;
     std::unique_ptr<MediaRequestHandlers> mediaRequests_;
     std::unique_ptr<CalendarRequestHandlers> calendarRequests_;
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;

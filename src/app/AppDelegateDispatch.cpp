@@ -50,6 +50,14 @@ void AppDelegate::buildRequestHandlers() {
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
     taskbarPopupRequests_->registerRows(requestTable_);
     buildTaskbarAppRequestHandlers();
+    windowThumbnails_ =
+        WindowThumbnailService::create({platform_.runtime, platform_.log, platform_.screenCapture});
+    thumbnailRequests_ = std::make_unique<ThumbnailRequestHandlers>(ThumbnailRequestHandlers::Dependencies{
+        .service = windowThumbnails_,
+        .screens = platform_.screens,
+        .bridge = [this] { return bridge_; },
+    });
+    thumbnailRequests_->registerRows(requestTable_);
     buildServiceRequestHandlers();
 }
 

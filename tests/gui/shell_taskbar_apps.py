@@ -25,7 +25,7 @@ import shell_end_to_end  # noqa: E402
 SCENARIO = {
     "scenario": 1,
     "name": "Three applications",
-    "granted": ["accessibility"],
+    "privacy": ["accessibility"],
     "preferences": {"com.apple.dock": {"persistent-apps": [
         {"tile-data": {"bundle-identifier": "com.apple.Safari"}},
         {"tile-data": {"bundle-identifier": "com.apple.Notes"}},

@@ -4,6 +4,7 @@
 import { call, onEvent } from './bridge.js';
 import { element, fillFromBridge, mountFlyout } from './flyout.js';
 import { languageRows } from './language.js';
+import { closeButton, showWindowPreviews } from './windowPreviews.js';
 
 function row(text, detail) {
   const item = element('div', 'flyout-row');
@@ -66,18 +67,16 @@ export function renderLanguage(root) {
 // The tray popup lives with the taskbar's tray icons, which it shares its dragging with.
 export { renderTrayPopup as renderTray } from './taskbarTray.js';
 
-// The windows of one application, as the taskbar asked for them ("taskbar.appWindows.open"). Which
-// windows there are comes from the taskbar's window list; until it lists them the popup shows the
-// window numbers it was given.
+// The windows of one application, as the taskbar asked for them ("taskbar.appWindows.open"), each
+// with its live picture and its title from the taskbar's window list.
 export function renderTaskbarAppWindows(root) {
   const title = element('h1', 'panel-title', 'Windows');
   const list = element('div', 'flyout-list');
-  mountFlyout(root, 'taskbarAppWindows', null, title, list);
+  mountFlyout(root, 'taskbarAppWindows', null, closeButton(), title, list);
   const show = (target) => {
     if (!target || !target.bundleId) return;
     title.textContent = target.bundleId;
-    const ids = Array.isArray(target.windowIds) ? target.windowIds : [];
-    list.replaceChildren(...(ids.length ? ids.map((id) => row(`Window ${id}`)) : [element('p', 'flyout-note', 'All windows')]));
+    showWindowPreviews(list, target);
   };
   onEvent('taskbar.appWindowsTargetChanged', show);
   call('taskbar.appWindows.context').then(show).catch(() => {});

@@ -11,6 +11,7 @@ import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
 import { trayIcons } from './taskbarTray.js';
 import { createTaskbarApps } from './taskbarApps.js';
+import { attachWindowPreviews } from './windowPreviews.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
@@ -157,6 +158,7 @@ export function renderTaskbar(root) {
 
   panel.append(start, search, taskbarApps.node, list, tray);
   root.replaceChildren(panel);
+  attachWindowPreviews(panel);
   startClock(clock);
 
   stopFollowingSettings = onEvent('settings.changed', (payload) => showSettings(panel, list, payload));

@@ -83,6 +83,8 @@ function appButton(group) {
   button.type = 'button';
   button.title = group.app.name;
   button.dataset.bundleId = group.app.bundleId;
+  // The window previews open for the windows a button stands for.
+  button.dataset.windowIds = group.windows.map((win) => win.id).join(',');
   button.classList.toggle('is-running', group.isRunning);
   button.classList.toggle('is-active', group.isActive);
   button.append(icon(group.app), element('span', 'taskbar-app-dot'));
@@ -101,6 +103,7 @@ function windowButton(group, win) {
   button.title = win.title;
   button.dataset.bundleId = group.app.bundleId;
   button.dataset.windowId = String(win.id);
+  button.dataset.windowIds = String(win.id);
   button.classList.toggle('is-active', win.isActive === true);
   button.classList.toggle('is-minimized', win.isMinimized === true);
   // The application's icon is republished as soon as it is rendered; a window's only with the

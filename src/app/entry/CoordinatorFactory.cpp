@@ -38,7 +38,7 @@ AppDelegate::CoordinatorFactory makeCoordinatorFactory(CoordinatorComposition c)
                const AppDelegate::LaunchContext& launch) -> std::shared_ptr<AppWindowCoordinator> {
         const Platform& platform = c.platform;
         auto host = WebViewHost::create(platform.webViews, platform.runtime, platform.log, platform.bundles,
-                                        c.registry);
+                                        c.registry, launch.thumbnailSchemeHandler);
         auto coordinator = WindowCoordinator::create({
             .bridge = launch.bridge,
             .webViewHost = std::move(host),

@@ -78,7 +78,7 @@ public:
     SimAccessibility accessibility{privacy, desktop, workspace, runtime};
     SimWindowServer windowServer{privacy, desktop, workspace};
     SimMetadata metadata;
-    SimScreenCapture screenCapture{privacy};
+    SimScreenCapture screenCapture{privacy, desktop, workspace, runtime};
     SimCalendar calendar{privacy, runtime};
     SimAppleScript appleScript{privacy, workspace};
     SimImages images{files};

@@ -144,7 +144,8 @@ private:
     std::shared_ptr<const ScenarioSystemSettings> system_;
     // How the user answers open panels: a path chosen, or nothing (cancel); absent: tests answer.
     std::optional<std::optional<std::string>> openPanelAnswer_;
-    std::vector<PrivacyService> granted_;
+    // What the user has allowed the shell ("privacy").
+    std::vector<PrivacyService> grants_;
 };
 
 }  // namespace qvt::sim

@@ -5,11 +5,13 @@ namespace qvt::sim {
 // A Mac as many people leave it: the Dock at the bottom, always shown, with its usual tiles; a few
 // applications at work (Safari in front with three windows, Music minimised) and a tray of menu-bar
 // helpers, two of whose icons take a while to decode and one without an icon of its own.
+// applications at work (Safari in front with three windows, Music minimised) and two menu-bar helpers;
+// the shell may record the screen, so the taskbar's window previews show the windows.
 std::string_view SimScenario::builtInText() {
     return R"json({
   "scenario": 1,
   "name": "A working day",
-  "granted": ["accessibility"],
+  "privacy": ["accessibility", "screenRecording"],
   "preferences": {
     "com.apple.dock": {
       "autohide": false,

@@ -188,8 +188,8 @@ TEST(SimScenario, RejectsBadFilesWithAMessageThatSaysWhere) {
          R"({"scenario": 1, "applications": [{"name": "A", "bundleIdentifier": "a", "running": true,
              "windows": [{"layer": 3}]}]})",
          "applications[0].windows[0].layer: unknown key"},
-        {"granted not a list", R"({"scenario": 1, "granted": "accessibility"})", "granted: must be a list"},
-        {"unknown grant", R"({"scenario": 1, "granted": ["camera"]})", "granted: lists accessibility"},
+        {"privacy not a list", R"({"scenario": 1, "privacy": "accessibility"})", "privacy: must be an array"},
+        {"unknown grant", R"({"scenario": 1, "privacy": ["camera"]})", "privacy: names an unknown permission"},
         {"open panel without answer", R"({"scenario": 1, "openPanel": {}})", "openPanel: needs"},
         {"open panel relative path", R"({"scenario": 1, "openPanel": {"choose": "A.app"}})",
          "openPanel.choose: must be an absolute path"},
@@ -248,7 +248,7 @@ TEST(SimScenario, ALateImageWaitsItsDelayOnlyForItsOwnFile) {
 
 TEST(SimScenario, GrantsPermissionsAndAnswersOpenPanelsAsItSays) {
     auto parsed = SimScenario::parse(
-        R"({"scenario": 1, "granted": ["accessibility"], "openPanel": {"choose": "/Applications/A.app"}})");
+        R"({"scenario": 1, "privacy": ["accessibility"], "openPanel": {"choose": "/Applications/A.app"}})");
     ASSERT_TRUE(parsed) << parsed.error().message;
     SimMac mac;
     ASSERT_TRUE(parsed->applyTo(mac));

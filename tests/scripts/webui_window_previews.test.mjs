@@ -1,0 +1,32 @@
+// The stand-in window previews' reading of what the taskbar and the native side give them, run in
+// Node.js.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../webui');
+globalThis.window = new EventTarget();
+window.webkit = { messageHandlers: { qvtBridge: { postMessage: () => {} } } };
+
+const { titlesOf, windowIdsOf, windowsOfApplication } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
+
+test('a button names its windows as positive integers, in order', () => {
+  assert.deepEqual(windowIdsOf('101, 102,103'), [101, 102, 103]);
+  assert.deepEqual(windowIdsOf('0,-3,x,4.5,,7'), [7]);
+  assert.deepEqual(windowIdsOf(undefined), []);
+  assert.deepEqual(windowIdsOf(''), []);
+});
+
+test('titles come from the window list of "taskbar.items", by window number', () => {
+  const titles = titlesOf({ windows: [{ id: 101, title: 'Start Page' }, { id: 102, title: '', name: 'Safari' }, { id: '9' }] });
+  assert.deepEqual([...titles], [[101, 'Start Page'], [102, 'Safari']]);
+  assert.equal(titlesOf(null).size, 0);
+  assert.equal(titlesOf({ pinned: [] }).size, 0);
+});
+
+test('without numbers from the taskbar, the popup shows every window of the application', () => {
+  const items = { windows: [{ id: 5, bundleId: 'a' }, { id: 6, bundleId: 'b' }, { id: 7, bundleId: 'a' }] };
+  assert.deepEqual(windowsOfApplication(items, 'a'), [5, 7]);
+  assert.deepEqual(windowsOfApplication({}, 'a'), []);
+});

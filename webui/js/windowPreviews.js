@@ -1,0 +1,143 @@
+// Window previews: resting the pointer on a taskbar button of an application with windows opens the
+// window-list popup for it, and the popup shows a live picture of each window with its title.
+//
+// A taskbar button takes part by carrying `data-bundle-id` and `data-window-ids` (window numbers,
+// comma-separated). The popup asks "window.thumbnails.start" for pictures of its windows, shows each
+// at the URL it is given (a placeholder until the first capture arrives), swaps in every
+// "window.thumbnailUpdated" and ends the session when it goes away. Previews follow the setting
+// "taskbar.showWindowPreviews".
+
+import { call, onEvent } from './bridge.js';
+import { element } from './flyout.js';
+import { anchorOf } from './flyoutToggle.js';
+
+export const HOVER_DELAY_MS = 400;
+// The largest picture in points; the native side scales it to the display.
+export const PREVIEW_SIZE = { maxWidth: 200, maxHeight: 120 };
+
+// The window numbers a taskbar button names: positive integers only, in order.
+export function windowIdsOf(text) {
+  return String(text || '').split(',').map((part) => Number(part.trim()))
+    .filter((id) => Number.isInteger(id) && id > 0);
+}
+
+// The titles of the windows in a "taskbar.items" answer, by window number.
+export function titlesOf(items) {
+  const titles = new Map();
+  for (const window of (items && Array.isArray(items.windows) ? items.windows : [])) {
+    if (window && typeof window.id === 'number') titles.set(window.id, window.title || window.name || '');
+  }
+  return titles;
+}
+
+// The window numbers of one application in a "taskbar.items" answer, in the list's order.
+export function windowsOfApplication(items, bundleId) {
+  const windows = items && Array.isArray(items.windows) ? items.windows : [];
+  return windows.filter((window) => window && window.bundleId === bundleId && typeof window.id === 'number')
+    .map((window) => window.id);
+}
+
+// ---- the taskbar side ----
+
+let stopFollowingSettings = null;
+
+export function attachWindowPreviews(panel) {
+  let previewsOn = true;
+  let timer = null;
+  let current = null;
+  const follow = (snapshot) => {
+    previewsOn = !(snapshot && snapshot.taskbar && snapshot.taskbar.showWindowPreviews === false);
+  };
+  call('settings.snapshot').then(follow).catch(() => {});
+  if (stopFollowingSettings) stopFollowingSettings();
+  stopFollowingSettings = onEvent('settings.changed', follow);
+  const open = (button) => {
+    const windowIds = windowIdsOf(button.dataset.windowIds);
+    if (!previewsOn || !windowIds.length) return;
+    call('taskbar.appWindows.open', { bundleId: button.dataset.bundleId, windowIds, anchor: anchorOf(button) })
+      .catch((error) => console.warn('the window previews did not open', error));
+  };
+  panel.addEventListener('mouseover', (event) => {
+    const button = event.target && event.target.closest ? event.target.closest('[data-bundle-id]') : null;
+    if (button === current) return;
+    clearTimeout(timer);
+    current = button;
+    if (button) timer = setTimeout(() => open(button), HOVER_DELAY_MS);
+  });
+  panel.addEventListener('mouseleave', () => {
+    clearTimeout(timer);
+    current = null;
+  });
+}
+
+// ---- the popup side ----
+
+let liveSession = null;
+let stopUpdates = null;
+
+function endSession() {
+  if (liveSession) call('window.thumbnails.cancel', { sessionId: liveSession }).catch(() => {});
+  liveSession = null;
+}
+
+window.addEventListener('pagehide', endSession);
+
+function previewCard(item, title) {
+  const card = element('button', 'window-preview');
+  card.type = 'button';
+  card.dataset.windowId = String(item.windowId);
+  const image = element('img', 'window-preview-image');
+  image.alt = title;
+  image.src = item.url;
+  card.dataset.ready = String(Boolean(item.ready));
+  card.append(image, element('span', 'window-preview-title', title));
+  card.addEventListener('click', () => {
+    call('window.activate', { windowId: item.windowId })
+      .then(() => call('window.close', { window: 'taskbarAppWindows' }))
+      .catch((error) => console.warn('the window did not come forward', error));
+  });
+  return card;
+}
+
+// Fills `list` with the previews of the target's windows ({bundleId, windowIds}).
+export async function showWindowPreviews(list, target) {
+  endSession();
+  if (stopUpdates) stopUpdates();
+  stopUpdates = onEvent('window.thumbnailUpdated', (payload) => {
+    const card = payload && list.querySelector(`.window-preview[data-window-id="${Number(payload.windowId)}"]`);
+    if (!card || typeof payload.url !== 'string') return;
+    card.querySelector('.window-preview-image').src = payload.url;
+    card.dataset.ready = 'true';
+  });
+  const items = await call('taskbar.items').catch(() => null);
+  const titles = titlesOf(items);
+  const ids = Array.isArray(target.windowIds) && target.windowIds.length ? target.windowIds
+    : windowsOfApplication(items, target.bundleId);
+  if (!ids.length) {
+    list.replaceChildren(element('p', 'flyout-note', 'No windows'));
+    list.dataset.state = 'empty';
+    return;
+  }
+  try {
+    const started = await call('window.thumbnails.start', { windowIds: ids, ...PREVIEW_SIZE });
+    liveSession = started.sessionId;
+    list.replaceChildren(...started.items.map((item) => previewCard(item, titles.get(item.windowId) || `Window ${item.windowId}`)));
+    list.dataset.state = 'loaded';
+  } catch (error) {
+    list.replaceChildren(element('p', 'flyout-note', `No previews (${error.message})`));
+    list.dataset.state = 'unavailable';
+  }
+}
+
+// The popup's own close button: ends the previews and the popup.
+export function closeButton() {
+  const button = element('button', 'window-previews-close', '×');
+  button.type = 'button';
+  button.title = 'Close';
+  button.setAttribute('aria-label', 'Close');
+  button.addEventListener('click', () => {
+    endSession();
+    call('window.close', { window: 'taskbarAppWindows' }).catch(() => {});
+  });
+  return button;
+}
