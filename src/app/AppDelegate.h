@@ -50,6 +50,7 @@
 #include "app/SystemRequestHandlers.h"
 #include "app/TaskbarPopupRequestHandlers.h"
 #include "app/WindowRequestHandlers.h"
+#include "app/search/SearchServices.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -217,6 +218,7 @@ public:
 private:
     void buildRequestHandlers();
     void buildServiceRequestHandlers();
+    void buildSearchRequestHandlers();
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -277,6 +279,7 @@ private:
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;
+    std::unique_ptr<SearchServices> search_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

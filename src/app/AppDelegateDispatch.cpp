@@ -50,6 +50,7 @@ void AppDelegate::buildRequestHandlers() {
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
     taskbarPopupRequests_->registerRows(requestTable_);
     buildServiceRequestHandlers();
+    buildSearchRequestHandlers();
 }
 
 void AppDelegate::buildServiceRequestHandlers() {

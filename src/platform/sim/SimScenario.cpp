@@ -224,6 +224,8 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             events = field.value;  // read once the calendars are known
         } else if (key == "inputSources") {
             QVT_TRY(store(readScenarioInputSources(field.value), scenario.inputSources_));
+        } else if (key == "documents") {
+            QVT_TRY(store(readScenarioDocuments(field.value), scenario.documents_));
         } else if (key == "system") {
             auto system = readScenarioSystemSettings(field.value);
             QVT_TRY(system);
@@ -252,6 +254,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
     for (const auto& app : applications_) {
         auto installed = mac.workspace.installApp(specOf(app, mac.files));
         if (!installed) return installed.error();
+        indexScenarioApplication(mac, app.name, app.bundleIdentifier, *installed);
     }
     std::optional<int> frontmost;
     for (const auto& app : applications_) {
@@ -269,6 +272,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         applyScenarioCalendar(calendars_, events_, mac);
     }
     if (inputSources_) applyScenarioInputSources(*inputSources_, mac);
+    QVT_TRY(applyScenarioDocuments(documents_, mac));
     return {};
 }
 

@@ -71,6 +71,7 @@
 #include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/sim/SimScenarioDocuments.h"
 #include "platform/sim/SimScenarioServices.h"
 
 namespace qvt::sim {
@@ -129,6 +130,7 @@ private:
     std::vector<ScenarioCalendar> calendars_;
     std::vector<ScenarioEvent> events_;
     std::optional<ScenarioInputSources> inputSources_;
+    std::vector<ScenarioDocument> documents_;
     // The "system" section, when the scenario has one.
     std::shared_ptr<const ScenarioSystemSettings> system_;
 };
