@@ -27,7 +27,8 @@ bool isContainedRelativePath(const std::string& text) {
 Result<ScenarioDocument> readDocument(element item, const std::string& at) {
     if (!item.is_object()) return invalid(at, "must be an object");
     ScenarioDocument document;
-    for (auto field : item.get_object().value_unsafe()) {
+    simdjson::dom::object members = item.get_object().value_unsafe();
+    for (auto field : members) {
         std::string key(field.key);
         if (key == "path" && field.value.is_string()) {
             document.path = std::string(field.value.get_string().value_unsafe());
@@ -50,7 +51,8 @@ Result<ScenarioDocument> readDocument(element item, const std::string& at) {
 Result<std::vector<ScenarioDocument>> readScenarioDocuments(element value) {
     if (!value.is_array()) return invalid("documents", "must be an array");
     std::vector<ScenarioDocument> documents;
-    for (element item : value.get_array().value_unsafe()) {
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (element item : items) {
         auto document = readDocument(item, "documents[" + std::to_string(documents.size()) + "]");
         if (!document) return document.error();
         documents.push_back(std::move(*document));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/SearchText.h"
+
 namespace qvt::test {
 
 SearchSources ScriptedSources::make() {
@@ -9,7 +11,9 @@ SearchSources ScriptedSources::make() {
     made.searchApplications = [this](const std::optional<std::string>& query, int offset, int limit) {
         ApplicationMatches matches{{}, isApplicationIndexIndexing};
         for (const auto& app : applications) {
-            if (query && !query->empty() && app.name.find(*query) == std::string::npos) continue;
+            if (query && !query->empty() &&
+                lowercased(app.name).find(lowercased(*query)) == std::string::npos)
+                continue;
             if (offset-- > 0) continue;
             if (matches.applications.size() < static_cast<std::size_t>(limit))
                 matches.applications.push_back(app);
