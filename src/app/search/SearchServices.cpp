@@ -37,12 +37,6 @@ SearchServices::SearchServices(Dependencies dependencies)
     Platform& platform = dependencies_.platform;
     web_ = WebSearchProvider::create(platform.runtime, platform.network, platform.log,
                                      webSearchConfiguration(platform.runtime));
-    applications_ = MetadataApplicationIndex::create(platform.runtime, platform.metadata,
-                                                     [icons = dependencies_.icons](const std::string& path) {
-                                                         return icons ? icons->iconBase64(path) : "";
-                                                     });
-    documents_ = MetadataDocumentIndex::create(platform.runtime, platform.metadata,
-                                               platform.fileSystem.homeDirectory());
     auto activateApp = dependencies_.activateApp;
     if (!activateApp) {
         activateApp = [&runtime = platform.runtime, &workspace = platform.workspace](const BridgeCall& call) {
@@ -72,27 +66,53 @@ void SearchServices::registerRows(BridgeMethodTable& table) {
     handlers_->registerRows(table);
 }
 
+std::shared_ptr<MetadataApplicationIndex> SearchServices::applicationIndex() {
+    std::lock_guard guard(indexes_->lock);
+    if (!indexes_->applications) {
+        Platform& platform = dependencies_.platform;
+        indexes_->applications = MetadataApplicationIndex::create(
+            platform.runtime, platform.metadata, [icons = dependencies_.icons](const std::string& path) {
+                return icons ? icons->iconBase64(path) : "";
+            });
+    }
+    return indexes_->applications;
+}
+
+std::shared_ptr<MetadataDocumentIndex> SearchServices::documentIndex() {
+    std::lock_guard guard(indexes_->lock);
+    if (!indexes_->documents) {
+        Platform& platform = dependencies_.platform;
+        indexes_->documents = MetadataDocumentIndex::create(platform.runtime, platform.metadata,
+                                                            platform.fileSystem.homeDirectory());
+    }
+    return indexes_->documents;
+}
+
+// The closures run on the main queue while this object exists (the handlers that call them are its
+// own), except the live application search, which reads the index only once one has been made.
 SearchSources SearchServices::makeSources() {
     SearchSources sources;
-    sources.prepareApplications = [applications = applications_, bridge = dependencies_.bridge] {
-        applications->refreshIfNeeded([bridge] {
+    sources.prepareApplications = [this, bridge = dependencies_.bridge] {
+        applicationIndex()->refreshIfNeeded([bridge] {
             if (auto current = bridge ? bridge() : nullptr)
                 current->broadcastEvent("start.appsIndexChanged", std::nullopt);
         });
     };
-    sources.searchApplications = [applications = applications_](const auto& query, int offset, int limit) {
-        return applications->search(query, offset, limit);
+    sources.searchApplications = [this](const auto& query, int offset, int limit) {
+        return applicationIndex()->search(query, offset, limit);
     };
-    sources.searchApplicationsLive = [weak = std::weak_ptr(applications_)](const std::string& query,
-                                                                           int limit) {
-        auto applications = weak.lock();
+    sources.searchApplicationsLive = [indexes = indexes_](const std::string& query, int limit) {
+        std::shared_ptr<MetadataApplicationIndex> applications;
+        {
+            std::lock_guard guard(indexes->lock);
+            applications = indexes->applications;
+        }
         return applications ? applications->searchLive(query, limit) : std::vector<SearchApplication>{};
     };
     sources.pinnedApplications = dependencies_.pinnedApplications;
-    sources.prepareDocuments = [documents = documents_] { documents->prepareIfNeeded(); };
-    sources.searchDocuments = [documents = documents_](const auto& query, int limit,
-                                                       SearchSources::DocumentCompletion) {
-        return documents->search(query, limit);
+    sources.prepareDocuments = [this] { documentIndex()->prepareIfNeeded(); };
+    sources.searchDocuments = [this](const auto& query, int limit, SearchSources::DocumentCompletion) {
+        return documentIndex()->search(query, limit);
     };
     sources.searchWeb = [web = web_](const std::string& query, int limit,
                                      SearchSources::WebCompletion completion) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,11 +63,20 @@ private:
     SearchSources makeSources();
     std::optional<std::string> documentsFolder() const;
 
+    // The indexes, made on the first search that needs them; shared with the sources' closures,
+    // which may outlive this object on a worker queue.
+    struct Indexes {
+        std::mutex lock;  // guards both pointers
+        std::shared_ptr<MetadataApplicationIndex> applications;
+        std::shared_ptr<MetadataDocumentIndex> documents;
+    };
+    std::shared_ptr<MetadataApplicationIndex> applicationIndex();
+    std::shared_ptr<MetadataDocumentIndex> documentIndex();
+
     Dependencies dependencies_;
     SearchHistoryStore history_;
     std::shared_ptr<WebSearchProvider> web_;
-    std::shared_ptr<MetadataApplicationIndex> applications_;
-    std::shared_ptr<MetadataDocumentIndex> documents_;
+    std::shared_ptr<Indexes> indexes_ = std::make_shared<Indexes>();
     std::unique_ptr<SearchRequestHandlers> handlers_;
 };
 
