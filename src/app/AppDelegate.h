@@ -53,6 +53,7 @@
 #include "app/TrayRequestHandlers.h"
 #include "app/ThumbnailRequestHandlers.h"
 #include "app/WindowRequestHandlers.h"
+#include "app/search/SearchServices.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -246,6 +247,7 @@ private:
     void buildServiceRequestHandlers();
     void buildTaskbarAppRequestHandlers();
     void republishTaskbarForChangedIcons(const std::set<std::string>& paths);
+    void buildSearchRequestHandlers();
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -316,6 +318,7 @@ private:
     std::unique_ptr<SystemRequestHandlers> systemRequests_;
     std::unique_ptr<TrayRequestHandlers> trayRequests_;
     std::unique_ptr<PinRequestHandlers> pinRequests_;
+    std::unique_ptr<SearchServices> search_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

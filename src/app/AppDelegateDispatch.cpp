@@ -59,6 +59,7 @@ void AppDelegate::buildRequestHandlers() {
     });
     thumbnailRequests_->registerRows(requestTable_);
     buildServiceRequestHandlers();
+    buildSearchRequestHandlers();
 }
 
 void AppDelegate::buildTaskbarAppRequestHandlers() {

@@ -1,6 +1,8 @@
-// The search flyout: a query field (results come later through the bridge).
+// The search flyout: results as you type, grouped by kind, and a tab for the AI chat.
 
+import { aiChatTab } from './searchTabs.js';
 import { element, mountFlyout } from './flyout.js';
+import { attachSearch } from './searchResults.js';
 
 export function renderSearch(root) {
   const input = element('input', 'flyout-search');
@@ -8,11 +10,12 @@ export function renderSearch(root) {
   input.placeholder = 'Type here to search';
   input.autofocus = true;
   const results = element('div', 'search-results');
-  results.append(element('p', 'flyout-note', 'Results appear as you type.'));
-  input.addEventListener('input', () => {
-    const query = input.value.trim();
-    results.replaceChildren(element('p', 'flyout-note', query ? `Searching for “${query}”…` : 'Results appear as you type.'));
-  });
-  mountFlyout(root, 'search', null, input, results);
+  const searchPage = element('div', 'search-page');
+  searchPage.append(input, results);
+  const tabs = aiChatTab(searchPage, () => input.focus());
+  mountFlyout(root, 'search', null, tabs.bar, searchPage, tabs.chatPage);
+  const search = attachSearch(input, results);
+  // With the field empty, the panel opens on the recommended and recent results.
+  search.refresh();
   input.focus();
 }

@@ -1,6 +1,7 @@
 // The start menu: the installed applications, once the native side lists them.
 
 import { element, fillFromBridge, mountFlyout } from './flyout.js';
+import { attachStartSearch } from './startSearch.js';
 
 function appTile(app) {
   const tile = element('button', 'start-app');
@@ -23,6 +24,7 @@ export function renderStart(root) {
   search.placeholder = 'Search for apps, settings and documents';
   const apps = element('div', 'start-apps');
   mountFlyout(root, 'start', null, search, element('h2', 'flyout-heading', 'All apps'), apps);
+  attachStartSearch(search, apps.previousElementSibling, apps);
   fillFromBridge(apps, 'start.apps', (result) => ((result && result.apps) || []).map(appTile),
     'Applications appear here once they are indexed');
 }

@@ -61,7 +61,8 @@ public:
                         processes,     files,        workspace,   accessibility, windowServer,
                         screenCapture, calendar,     appleScript, images,        screens,
                         panels,        alerts,       network,     keychain,      children,
-                        mediaPlayers,  inputSources, system.host, system.host,   system.controls()};
+                        mediaPlayers,  inputSources, system.host, system.host,   system.controls(),
+                        metadata};
     }
 
     SimRuntime runtime;

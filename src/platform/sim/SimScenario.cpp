@@ -181,6 +181,8 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             auto answer = readScenarioOpenPanel(field.value);
             QVT_TRY(answer);
             scenario.openPanelAnswer_ = std::move(*answer);
+        } else if (key == "documents") {
+            QVT_TRY(store(readScenarioDocuments(field.value), scenario.documents_));
         } else if (key == "system") {
             auto system = readScenarioSystemSettings(field.value);
             QVT_TRY(system);
@@ -211,6 +213,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
     for (const auto& app : applications_) {
         auto installed = mac.workspace.installApp(specOf(app, mac.files));
         if (!installed) return installed.error();
+        indexScenarioApplication(mac, app.name, app.bundleIdentifier, *installed);
     }
     std::optional<int> frontmost;
     for (const auto& app : applications_) {
@@ -234,6 +237,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
                                           : std::optional<std::string>());
     }
     for (PrivacyService service : grants_) mac.privacy.grant(service);
+    QVT_TRY(applyScenarioDocuments(documents_, mac));
     return {};
 }
 

@@ -73,6 +73,7 @@
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
 #include "platform/sim/SimPrivacy.h"
+#include "platform/sim/SimScenarioDocuments.h"
 #include "platform/sim/SimScenarioServices.h"
 
 namespace qvt::sim {
@@ -140,6 +141,7 @@ private:
     std::vector<ScenarioCalendar> calendars_;
     std::vector<ScenarioEvent> events_;
     std::optional<ScenarioInputSources> inputSources_;
+    std::vector<ScenarioDocument> documents_;
     // The "system" section, when the scenario has one.
     std::shared_ptr<const ScenarioSystemSettings> system_;
     // How the user answers open panels: a path chosen, or nothing (cancel); absent: tests answer.

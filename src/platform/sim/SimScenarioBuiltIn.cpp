@@ -90,7 +90,13 @@ std::string_view SimScenario::builtInText() {
       {"id": "com.apple.inputmethod.Kotoeri.RomajiTyping.Japanese", "name": "Hiragana", "languages": ["ja"]}
     ],
     "current": "com.apple.keylayout.US"
-  }
+  },
+  "documents": [
+    {"path": "Documents/Quarterly Report.pdf", "hoursAgo": 2, "contentType": "com.adobe.pdf"},
+    {"path": "Documents/Budget 2027.numbers", "hoursAgo": 26},
+    {"path": "Desktop/Screenshot of the taskbar.png", "hoursAgo": 5, "contentType": "public.png"},
+    {"path": "Downloads/Release notes.txt", "hoursAgo": 50, "contentType": "public.plain-text"}
+  ]
 }
 )json";
 }

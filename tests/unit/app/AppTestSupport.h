@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ namespace qvt::test {
 // The window coordinator as the application controller sees it, recording every call.
 class RecordingWindowCoordinator final : public AppWindowCoordinator {
 public:
-    void open(WindowCase kind, const std::shared_ptr<WebView>&) override { opened.push_back(kind); }
+    void open(WindowCase kind, const std::shared_ptr<WebView>&) override {
+        if (!unopenable.contains(kind)) opened.push_back(kind);
+    }
     bool bringToFront(WindowCase kind) override {
         broughtToFront.push_back(kind);
         return std::find(opened.begin(), opened.end(), kind) != opened.end();
@@ -53,6 +56,8 @@ public:
     }
 
     std::vector<WindowCase> opened;
+    // Kinds whose panel cannot be made: opening them leaves nothing open.
+    std::set<WindowCase> unopenable;
     std::vector<WindowCase> broughtToFront;
     std::vector<WindowCase> closed;
     std::vector<std::string> calls;

@@ -1,0 +1,83 @@
+// The immediate answer of one "search.query" over 2,000 installed applications and 4,000 indexed
+// documents (in-memory indexes of the shell's own shape, filled from the simulated file index),
+// encoded as the bridge sends it. The live application search and the web fetch answer later and
+// are not part of the immediate answer, so the request comes without a web view and the web source
+// only reports that its fetch is on its way.
+#include <benchmark/benchmark.h>
+
+#include "app/search/MetadataSearchIndexes.h"
+#include "app/search/SearchQueryOrchestrator.h"
+#include "platform/sim/SimMac.h"
+#include "platform/sim/SimScenarioDocuments.h"
+
+namespace qvt {
+namespace {
+
+struct Load {
+    Load() {
+        for (int i = 0; i < 2000; ++i) {
+            std::string name = "Application " + std::to_string(i);
+            sim::indexScenarioApplication(mac, name, "com.example.app" + std::to_string(i),
+                                          "/Applications/" + name + ".app");
+        }
+        std::vector<sim::ScenarioDocument> documents;
+        for (int i = 0; i < 4000; ++i) {
+            documents.push_back(
+                {"Documents/Report " + std::to_string(i) + ".txt", static_cast<double>(i), "public.data"});
+        }
+        if (!sim::applyScenarioDocuments(documents, mac).ok()) std::abort();
+        applications = MetadataApplicationIndex::create(mac.runtime, mac.metadata, [](const std::string&) {
+            return std::string(100, 'A');  // a cached icon's size, roughly
+        });
+        documentIndex = MetadataDocumentIndex::create(mac.runtime, mac.metadata, mac.files.homeDirectory());
+        applications->refreshIfNeeded({});
+        documentIndex->prepareIfNeeded();
+        mac.runtime.runUntilIdle();
+
+        SearchSources sources;
+        sources.searchApplications = [this](const auto& query, int offset, int limit) {
+            return applications->search(query, offset, limit);
+        };
+        sources.searchDocuments = [this](const auto& query, int limit, SearchSources::DocumentCompletion) {
+            return documentIndex->search(query, limit);
+        };
+        sources.searchWeb = [](const std::string&, int, SearchSources::WebCompletion) {
+            return WebSearchAnswer{{}, true};
+        };
+        search = SearchQueryOrchestrator::create(
+            {mac.runtime, mac.log, std::move(sources), history,
+             [] { return std::optional<std::string>("/Users/user/Documents"); },
+             [](const std::string&, JSONValue::Object, WebView&) {}});
+    }
+
+    sim::SimMac mac;
+    SearchHistoryStore history{mac.preferences, mac.log};
+    std::shared_ptr<MetadataApplicationIndex> applications;
+    std::shared_ptr<MetadataDocumentIndex> documentIndex;
+    std::shared_ptr<SearchQueryOrchestrator> search;
+};
+
+Load& load() {
+    static Load instance;
+    return instance;
+}
+
+void BM_SearchQueryFirstAnswer(benchmark::State& state, const char* query) {
+    Load& l = load();
+    auto request = SearchQueryRequest::read(JSONValue::Object{{"query", query}});
+    for (auto _ : state) {
+        auto reply = l.search->handleSearchQuery(request, nullptr);
+        auto text = JSONValue::encode(reply);
+        benchmark::DoNotOptimize(text);
+    }
+}
+
+// "report 3" matches 1,111 documents and no application; "applic" matches every application;
+// "zzz" matches nothing, so every entry of both indexes is compared.
+BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, documents, "report 3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, applications, "applic")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, nothing, "zzz")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, emptyField, "")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qvt

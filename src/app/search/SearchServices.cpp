@@ -1,0 +1,156 @@
+#include "app/search/SearchServices.h"
+
+#include "app/search/SearchResultOpener.h"
+#include "search/web/WebLink.h"
+
+namespace qvt {
+
+namespace {
+
+WebSearchConfiguration webSearchConfiguration(const Runtime& runtime) {
+    WebSearchConfiguration configuration{.endpoints = {},
+                                         .locale = WebSearchLocale::fromEnvironment(runtime)};
+    auto endpoint = runtime.environment(SearchServices::kWebEndpointVariable);
+    if (endpoint && isWebLink(*endpoint)) {
+        configuration.endpoints = {*endpoint, *endpoint, *endpoint};
+    }
+    return configuration;
+}
+
+std::optional<std::string> stringMember(const std::optional<JSONValue::Object>& payload,
+                                        std::string_view key) {
+    if (!payload) return std::nullopt;
+    auto it = payload->find(key);
+    if (it == payload->end() || !it->second.asString()) return std::nullopt;
+    return *it->second.asString();
+}
+
+JSONValue orNull(const std::optional<std::string>& value) {
+    return value ? JSONValue(*value) : JSONValue();
+}
+
+}  // namespace
+
+SearchServices::SearchServices(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)),
+      history_(dependencies_.platform.preferences, dependencies_.platform.log) {
+    Platform& platform = dependencies_.platform;
+    web_ = WebSearchProvider::create(platform.runtime, platform.network, platform.log,
+                                     webSearchConfiguration(platform.runtime));
+    auto activateApp = dependencies_.activateApp;
+    if (!activateApp) {
+        activateApp = [&runtime = platform.runtime, &workspace = platform.workspace](const BridgeCall& call) {
+            return activateAppStandIn(runtime, workspace, call);
+        };
+    }
+    handlers_ = std::make_unique<SearchRequestHandlers>(SearchRequestHandlers::Dependencies{
+        .runtime = platform.runtime,
+        .log = platform.log,
+        .workspace = platform.workspace,
+        .fileSystem = platform.fileSystem,
+        .history = history_,
+        .sources = makeSources(),
+        .documentsFolder = [this] { return documentsFolder(); },
+        .sendEvent =
+            [bridge = dependencies_.bridge](const std::string& type, JSONValue::Object payload,
+                                            WebView& webView) {
+                if (auto current = bridge ? bridge() : nullptr)
+                    current->sendEvent(type, std::move(payload), webView);
+            },
+        .activateApp = std::move(activateApp),
+        .navigateSettings = dependencies_.navigateSettings,
+    });
+}
+
+void SearchServices::registerRows(BridgeMethodTable& table) {
+    handlers_->registerRows(table);
+}
+
+std::shared_ptr<MetadataApplicationIndex> SearchServices::applicationIndex() {
+    std::lock_guard guard(indexes_->lock);
+    if (!indexes_->applications) {
+        Platform& platform = dependencies_.platform;
+        indexes_->applications = MetadataApplicationIndex::create(
+            platform.runtime, platform.metadata, [icons = dependencies_.icons](const std::string& path) {
+                return icons ? icons->iconBase64(path) : "";
+            });
+    }
+    return indexes_->applications;
+}
+
+std::shared_ptr<MetadataDocumentIndex> SearchServices::documentIndex() {
+    std::lock_guard guard(indexes_->lock);
+    if (!indexes_->documents) {
+        Platform& platform = dependencies_.platform;
+        indexes_->documents = MetadataDocumentIndex::create(platform.runtime, platform.metadata,
+                                                            platform.fileSystem.homeDirectory());
+    }
+    return indexes_->documents;
+}
+
+// The closures run on the main queue while this object exists (the handlers that call them are its
+// own), except the live application search, which reads the index only once one has been made.
+SearchSources SearchServices::makeSources() {
+    SearchSources sources;
+    sources.prepareApplications = [this, bridge = dependencies_.bridge] {
+        applicationIndex()->refreshIfNeeded([bridge] {
+            if (auto current = bridge ? bridge() : nullptr)
+                current->broadcastEvent("start.appsIndexChanged", std::nullopt);
+        });
+    };
+    sources.searchApplications = [this](const auto& query, int offset, int limit) {
+        return applicationIndex()->search(query, offset, limit);
+    };
+    sources.searchApplicationsLive = [indexes = indexes_](const std::string& query, int limit) {
+        std::shared_ptr<MetadataApplicationIndex> applications;
+        {
+            std::lock_guard guard(indexes->lock);
+            applications = indexes->applications;
+        }
+        return applications ? applications->searchLive(query, limit) : std::vector<SearchApplication>{};
+    };
+    sources.pinnedApplications = dependencies_.pinnedApplications;
+    sources.prepareDocuments = [this] { documentIndex()->prepareIfNeeded(); };
+    sources.searchDocuments = [this](const auto& query, int limit, SearchSources::DocumentCompletion) {
+        return documentIndex()->search(query, limit);
+    };
+    sources.searchWeb = [web = web_](const std::string& query, int limit,
+                                     SearchSources::WebCompletion completion) {
+        auto answer = web->search(query, limit, std::move(completion));
+        return WebSearchAnswer{std::move(answer.hits), answer.isLoading};
+    };
+    return sources;
+}
+
+std::optional<std::string> SearchServices::documentsFolder() const {
+    std::string folder = dependencies_.platform.fileSystem.homeDirectory() + "/Documents";
+    if (!dependencies_.platform.fileSystem.fileExists(folder)) return std::nullopt;
+    return folder;
+}
+
+BridgeResponse SearchServices::activateAppStandIn(Runtime& runtime, Workspace& workspace,
+                                                  const BridgeCall& call) {
+    auto bundleId = stringMember(call.payload, "bundleId");
+    auto appName = stringMember(call.payload, "appName");
+    auto path = stringMember(call.payload, "path");
+    if (!bundleId && !appName && !path)
+        return call.fail("invalid_payload", "Missing bundleId, appName, or path");
+    runtime.mainQueue().async([&workspace, bundleId, path] {
+        if (bundleId) {
+            for (const auto& running : workspace.runningApplications()) {
+                if (running.bundleIdentifier != bundleId) continue;
+                workspace.unhide(running.processIdentifier);
+                workspace.activate(running.processIdentifier, ActivationOptions::allWindows);
+                return;
+            }
+        }
+        auto bundlePath = path ? path : (bundleId ? workspace.pathForApplication(*bundleId) : std::nullopt);
+        if (bundlePath) workspace.openURL(SearchResultOpener::fileURL(*bundlePath));
+    });
+    return call.succeed({{"bundleId", orNull(bundleId)},
+                         {"appName", orNull(appName)},
+                         {"path", orNull(path)},
+                         {"state", "queued"}});
+}
+
+}  // namespace qvt

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The search panel of the real quorvantile binary on the built-in scenario, under the current
+(virtual) X display, with web search pointed at a loopback server this test starts.
+
+A script in the taskbar's page asks the shell to open the search panel. There it waits for the
+results the empty field offers, types "notes" and waits until the scenario's application (Notes)
+and document (Release notes.txt) stand in the grouped results and the web results from the
+loopback server have arrived as late results. Enter then opens the first result, the application.
+
+    shell_search.py BINARY GOOGLE_PAGE      (run by ctest under tests/gui/with-xvfb)
+"""
+import http.server
+import os
+import signal
+import sys
+import threading
+
+import shell_end_to_end
+from shell_end_to_end import PAGE_HELPERS, check, run_shell
+
+SCRIPT = r"""
+(async () => {
+""" + PAGE_HELPERS + r"""  try {
+    if (window.qvt.kind === 'taskbar') {
+      window.webkit.messageHandlers.qvtShell.postMessage({ command: 'open', window: 'search' });
+      return;
+    }
+    if (window.qvt.kind !== 'search') return;
+    const results = await until('the first results', () => {
+      const node = document.querySelector('.panel-search .search-results');
+      return node && node.dataset.state === 'loaded' ? node : null;
+    });
+    const shown = () => [...results.querySelectorAll('.search-result')].map((row) => ({
+      id: row.dataset.id, kind: row.dataset.kind,
+      title: row.querySelector('.search-result-title').textContent }));
+    const input = document.querySelector('.panel-search .flyout-search');
+    // The first query starts the indexes; the field is asked again until they have answered.
+    const kinds = () => new Set(shown().map((row) => row.kind));
+    for (let i = 0; i < 100 && !(kinds().has('app') && kinds().has('document')); i += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      input.dispatchEvent(new Event('input'));
+      await until('the empty field to answer', () => results.dataset.state === 'loaded');
+    }
+    report({ event: 'emptyQuery', rows: shown() });
+    input.value = 'notes';
+    input.dispatchEvent(new Event('input'));
+    await until('the results for notes', () => results.dataset.query === 'notes' && results.dataset.state === 'loaded');
+    await until('the web results', () => shown().some((row) => row.kind === 'web' && row.id.includes('example.com')));
+    report({ event: 'typed', rows: shown(), groups: [...results.querySelectorAll('.search-group h2')].map((h) => h.textContent) });
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await until('the first result to open', () => results.dataset.opened || results.dataset.openError);
+    report({ event: 'opened', id: results.dataset.opened || null, error: results.dataset.openError || null });
+  } catch (error) {
+    report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
+  }
+})();
+"""
+
+
+def serve_result_page(page_path):
+    """A loopback server answering every GET with the recorded result page; returns (server, port)."""
+    with open(page_path, "rb") as page:
+        body = page.read()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, server.server_address[1]
+
+
+def no_failure(shell):
+    failed = shell.automation_event("failed")
+    check(failed is None, f"no page script failed: {failed}")
+
+
+def check_search(shell):
+    shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
+    empty = shell.wait_for("the empty query's results", lambda: shell.automation_event("emptyQuery")
+                           or shell.automation_event("failed"))
+    no_failure(shell)
+    kinds = {row["kind"] for row in empty["rows"]}
+    check({"app", "document", "settings"} <= kinds, f"the empty field offers apps, documents and settings: {kinds}")
+
+    typed = shell.wait_for("the typed query's results", lambda: shell.automation_event("typed")
+                           or shell.automation_event("failed"))
+    no_failure(shell)
+    rows = typed["rows"]
+    check(rows and rows[0]["id"] == "app:com.apple.Notes", f"the Notes application comes first: {rows[:2]}")
+    check(any(r["kind"] == "document" and r["title"] == "Release notes.txt" for r in rows),
+          f"the scenario's document is found: {rows}")
+    check(any(r["kind"] == "web" and r["title"] == "Example & Co" for r in rows),
+          f"the loopback server's results arrived as web results: {rows}")
+    check(typed["groups"][:2] == ["Apps", "Documents"], f"grouped by kind: {typed['groups']}")
+
+    opened = shell.wait_for("the opening", lambda: shell.automation_event("opened") or shell.automation_event("failed"))
+    no_failure(shell)
+    check(opened.get("id") == "app:com.apple.Notes" and not opened.get("error"), f"Enter opened the first result: {opened}")
+
+    shell.process.send_signal(signal.SIGTERM)
+    status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
+    check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+
+
+if __name__ == "__main__":
+    server, port = serve_result_page(sys.argv[2])
+    os.environ["QVT_WEB_SEARCH_ENDPOINT"] = f"http://127.0.0.1:{port}"
+    try:
+        run_shell(check_search, automation_script=SCRIPT, screenshot=False)
+    finally:
+        server.shutdown()
+    print(f"{shell_end_to_end.passed} passed, 0 failed")
