@@ -15,7 +15,16 @@ void AppDelegate::buildSearchRequestHandlers() {
             [this](std::optional<std::string> tab, std::optional<std::string> anchor) {
                 sendSettingsNavigation({std::move(tab), std::nullopt, std::move(anchor)});
             },
-        .pinnedApplications = {},
+        .pinnedApplications =
+            [this] {
+                std::vector<SearchApplication> pinned;
+                if (!taskbarApps_) return pinned;
+                const auto& last = taskbarApps_->lastSnapshot();
+                TaskbarAppSnapshot apps = last ? *last : taskbarApps_->snapshot();
+                for (const auto& app : apps.pinned)
+                    pinned.push_back({app.bundleIdentifier, app.name, app.path, app.iconBase64});
+                return pinned;
+            },
     });
     search_->registerRows(requestTable_);
 }

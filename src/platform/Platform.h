@@ -7,6 +7,8 @@
 #include "platform/Bundle.h"
 #include "platform/Calendar.h"
 #include "platform/ChildProcesses.h"
+#include "platform/FileCatalog.h"
+#include "platform/FileEvents.h"
 #include "platform/FileSystem.h"
 #include "platform/HostStatistics.h"
 #include "platform/Images.h"
@@ -56,6 +58,8 @@ struct Platform {
     PowerSources& powerSources;
     SystemControlPorts systemControls;
     Metadata& metadata;
+    FileCatalog& fileCatalog;
+    FileEvents& fileEvents;
 };
 
 }  // namespace qvt

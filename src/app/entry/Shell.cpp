@@ -157,7 +157,9 @@ struct Shell::Parts {
                         hostStatistics,
                         procStatistics,
                         systemControls(),
-                        mac.metadata};
+                        mac.metadata,
+                        mac.fileCatalog,
+                        mac.fileEvents};
     }
 
     // The display's keyboard layouts when it has several to switch between, else the scenario's.

@@ -1,16 +1,12 @@
-// MetadataSearchIndexes: small in-memory indexes of the installed applications and the user's
-// documents, filled from the platform's file index (Spotlight), for the search to read until the
-// start menu's application index and the document index take their place.
+// MetadataSearchIndexes: a small in-memory index of the installed applications, filled from the
+// platform's file index (Spotlight), for the search to read until the start menu's application
+// index takes its place.
 //
 //   auto apps = MetadataApplicationIndex::create(runtime, metadata, iconOf);
 //   apps->refreshIfNeeded([] { announce(); });              // builds once, off the main queue
 //   auto matches = apps->search("saf", 0, 10);              // at once, from memory
 //
-//   auto documents = MetadataDocumentIndex::create(runtime, metadata, homeFolder);
-//   documents->prepareIfNeeded();
-//   auto recent = documents->search(std::nullopt, 8);       // the most recently changed first
-//
-// Both build on their own serial queue and keep what they found behind a lock; the searches run on
+// It builds on its own serial queue and keep what they found behind a lock; the searches run on
 // the main queue from memory, except `searchLive`, which asks the file index anew and blocks.
 // Closures hold the index weakly. Thread affinity: as stated per method.
 #pragma once
@@ -64,35 +60,6 @@ private:
     std::mutex lock_;  // guards entries_ and isBuilding_
     std::vector<Entry> entries_;
     bool isBuilding_ = false;
-};
-
-class MetadataDocumentIndex : public std::enable_shared_from_this<MetadataDocumentIndex> {
-public:
-    static constexpr std::size_t kMaxDocuments = 4000;
-
-    static std::shared_ptr<MetadataDocumentIndex> create(Runtime& runtime, Metadata& metadata,
-                                                         std::string homeFolder);
-
-    // Builds the index once, off the main queue. Main queue.
-    void prepareIfNeeded();
-    // The most recently changed documents for no or a blank query (pending while the index is being
-    // built), else those whose name contains the query (case ignored); never pending for a query,
-    // since the index answers from memory. Main queue.
-    DocumentSearchAnswer search(const std::optional<std::string>& query, int limit);
-
-private:
-    MetadataDocumentIndex(Runtime& runtime, Metadata& metadata, std::string homeFolder);
-    std::vector<DocumentSearchHit> queryDocuments();
-
-    Runtime& runtime_;
-    Metadata& metadata_;
-    std::string homeFolder_;
-    std::shared_ptr<DispatchQueue> queue_;
-    std::mutex lock_;  // guards documents_, lowercasedNames_, isBuilding_ and isBuilt_
-    std::vector<DocumentSearchHit> documents_;
-    std::vector<std::string> lowercasedNames_;
-    bool isBuilding_ = false;
-    bool isBuilt_ = false;
 };
 
 }  // namespace qvt

@@ -78,12 +78,13 @@ std::shared_ptr<MetadataApplicationIndex> SearchServices::applicationIndex() {
     return indexes_->applications;
 }
 
-std::shared_ptr<MetadataDocumentIndex> SearchServices::documentIndex() {
+std::shared_ptr<DocumentSearchProvider> SearchServices::documentIndex() {
     std::lock_guard guard(indexes_->lock);
     if (!indexes_->documents) {
         Platform& platform = dependencies_.platform;
-        indexes_->documents = MetadataDocumentIndex::create(platform.runtime, platform.metadata,
-                                                            platform.fileSystem.homeDirectory());
+        indexes_->documents =
+            DocumentSearchProvider::create({platform.runtime, platform.log, platform.metadata,
+                                            platform.fileCatalog, platform.fileEvents, platform.fileSystem});
     }
     return indexes_->documents;
 }
@@ -111,8 +112,10 @@ SearchSources SearchServices::makeSources() {
     };
     sources.pinnedApplications = dependencies_.pinnedApplications;
     sources.prepareDocuments = [this] { documentIndex()->prepareIfNeeded(); };
-    sources.searchDocuments = [this](const auto& query, int limit, SearchSources::DocumentCompletion) {
-        return documentIndex()->search(query, limit);
+    sources.searchDocuments = [this](const auto& query, int limit,
+                                     SearchSources::DocumentCompletion completion) {
+        auto [hits, isPending] = documentIndex()->search(query, limit, std::move(completion));
+        return DocumentSearchAnswer{std::move(hits), isPending};
     };
     sources.searchWeb = [web = web_](const std::string& query, int limit,
                                      SearchSources::WebCompletion completion) {

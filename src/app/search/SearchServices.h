@@ -25,6 +25,7 @@
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/icons/AppIconCache.h"
 #include "platform/Platform.h"
+#include "search/documents/DocumentSearchProvider.h"
 #include "search/history/SearchHistoryStore.h"
 #include "search/web/WebSearchProvider.h"
 
@@ -68,10 +69,10 @@ private:
     struct Indexes {
         std::mutex lock;  // guards both pointers
         std::shared_ptr<MetadataApplicationIndex> applications;
-        std::shared_ptr<MetadataDocumentIndex> documents;
+        std::shared_ptr<DocumentSearchProvider> documents;
     };
     std::shared_ptr<MetadataApplicationIndex> applicationIndex();
-    std::shared_ptr<MetadataDocumentIndex> documentIndex();
+    std::shared_ptr<DocumentSearchProvider> documentIndex();
 
     Dependencies dependencies_;
     SearchHistoryStore history_;

@@ -62,7 +62,7 @@ public:
                         screenCapture, calendar,     appleScript, images,        screens,
                         panels,        alerts,       network,     keychain,      children,
                         mediaPlayers,  inputSources, system.host, system.host,   system.controls(),
-                        metadata};
+                        metadata,      fileCatalog,  fileEvents};
     }
 
     SimRuntime runtime;

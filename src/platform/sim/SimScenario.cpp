@@ -119,6 +119,95 @@ Result<std::optional<std::string>> readScenarioOpenPanel(const simdjson::dom::el
     return invalid("openPanel", "needs \"choose\" (a path) or \"cancel\": true");
 }
 
+Result<std::uint32_t> readColour(element value, const std::string& path) {
+    auto text = readString(value, path);
+    QVT_TRY(text);
+    bool wellFormed = text->size() == 7 && text->front() == '#' &&
+                      text->find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    if (!wellFormed) return invalid(path, "must be a colour written #RRGGBB");
+    return static_cast<std::uint32_t>(std::stoul(text->substr(1), nullptr, 16));
+}
+
+// Moves a read value into its field, or passes the reading's error on.
+template <typename T, typename Field>
+Result<void> store(Result<T> read, Field& field) {
+    if (!read) return read.error();
+    field = std::move(*read);
+    return {};
+}
+
+Result<SimScenario::Application> readApplication(element value, const std::string& path) {
+    if (!value.is_object()) return invalid(path, "must be an object");
+    SimScenario::Application app;
+    simdjson::dom::object members = value.get_object().value_unsafe();
+    for (auto field : members) {
+        std::string key(field.key);
+        std::string at = path + "." + key;
+        if (key == "name") {
+            QVT_TRY(store(readString(field.value, at), app.name));
+        } else if (key == "bundleIdentifier") {
+            QVT_TRY(store(readString(field.value, at), app.bundleIdentifier));
+        } else if (key == "folder") {
+            QVT_TRY(store(readFolder(field.value, at), app.folder));
+        } else if (key == "running") {
+            QVT_TRY(store(readBool(field.value, at), app.running));
+        } else if (key == "menuBarOnly") {
+            QVT_TRY(store(readBool(field.value, at), app.menuBarOnly));
+        } else if (key == "iconColor") {
+            QVT_TRY(store(readColour(field.value, at), app.iconColor));
+        } else if (key == "iconDelay") {
+            QVT_TRY(store(readIconDelay(field.value, at), app.iconDelay));
+        } else if (key == "frontmost") {
+            QVT_TRY(store(readBool(field.value, at), app.frontmost));
+        } else if (key == "windows") {
+            QVT_TRY(store(readScenarioWindows(field.value, at), app.windows));
+        } else {
+            return invalid(at, "unknown key");
+        }
+    }
+    if (app.name.empty() || app.name.find('/') != std::string::npos) {
+        return invalid(path + ".name", "must be a non-empty name without \"/\"");
+    }
+    if (app.bundleIdentifier.empty()) return invalid(path + ".bundleIdentifier", "must not be empty");
+    if ((app.frontmost || !app.windows.empty()) && !app.running)
+        return invalid(path + ".running", "must be true for an application with windows or in front");
+    return app;
+}
+
+Result<std::vector<SimScenario::Application>> readApplications(element value) {
+    if (!value.is_array()) return invalid("applications", "must be an array");
+    std::vector<SimScenario::Application> apps;
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (element item : items) {
+        std::string path = "applications[" + std::to_string(apps.size()) + "]";
+        auto app = readApplication(item, path);
+        QVT_TRY(app);
+        for (const auto& earlier : apps) {
+            if (earlier.bundleIdentifier == app->bundleIdentifier) {
+                return invalid(path + ".bundleIdentifier", "repeats " + app->bundleIdentifier);
+            }
+            if (earlier.frontmost && app->frontmost)
+                return invalid(path + ".frontmost", "only one application");
+        }
+        apps.push_back(std::move(*app));
+    }
+    return apps;
+}
+
+SimAppSpec specOf(const SimScenario::Application& app, const SimFileSystem& files) {
+    SimAppSpec spec;
+    spec.name = app.name;
+    spec.bundleIdentifier = app.bundleIdentifier;
+    if (!app.folder.empty()) spec.folder = files.root() + app.folder;
+    spec.activationPolicy = app.menuBarOnly ? ActivationPolicy::accessory : ActivationPolicy::regular;
+    if (app.iconColor) {
+        auto channel = [&](int shift) { return static_cast<std::uint8_t>((*app.iconColor >> shift) & 0xFF); };
+        spec.iconFile = "AppIcon";
+        spec.resources["AppIcon.icns"] = SimImages::solidPNG(64, {channel(16), channel(8), channel(0), 0xFF});
+    }
+    return spec;
+}
+
 }  // namespace
 
 // "privacy": the names of the privacy grants the user has given the shell.
@@ -177,7 +266,7 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             events = field.value;  // read once the calendars are known
         } else if (key == "inputSources") {
             QVT_TRY(store(readScenarioInputSources(field.value), scenario.inputSources_));
-                } else if (key == "openPanel") {
+        } else if (key == "openPanel") {
             auto answer = readScenarioOpenPanel(field.value);
             QVT_TRY(answer);
             scenario.openPanelAnswer_ = std::move(*answer);

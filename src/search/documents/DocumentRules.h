@@ -16,6 +16,7 @@
 
 #include "platform/FileCatalog.h"
 #include "platform/Metadata.h"
+#include "search/documents/DocumentSearchHit.h"
 
 namespace qvt {
 
@@ -25,15 +26,6 @@ struct IndexedDocument {
     std::string path;
     std::optional<double> modificationDate;  // seconds since 1970
     bool operator==(const IndexedDocument&) const = default;
-};
-
-// A document answered to a search.
-struct DocumentSearchHit {
-    std::string name;
-    std::string path;
-    std::optional<std::string> iconBase64;
-    std::optional<double> timestampMs;
-    bool operator==(const DocumentSearchHit&) const = default;
 };
 
 inline constexpr std::int64_t kMaxDocumentFileSize = 52'428'800;  // 50 MiB
