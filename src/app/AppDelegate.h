@@ -38,6 +38,7 @@
 
 #include "app/AIRequestHandlers.h"
 #include "app/AppEvents.h"
+#include "app/AppRequestHandlers.h"
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "app/CalendarRequestHandlers.h"
@@ -67,6 +68,7 @@
 #include "services/dock/DockIntegrationController.h"
 #include "services/trackpad/TrackpadMiddleClickManager.h"
 #include "services/updates/SparkleUpdateController.h"
+#include "taskbar/overlap/TaskbarWindowOverlapGuard.h"
 #include "taskbar/windows/TaskbarWindowItem.h"
 #include "taskbar/windows/TaskbarWindowProvider.h"
 
@@ -114,6 +116,9 @@ public:
         // Makes the update framework's standard updater, on first use. Without one there are no
         // update checks.
         std::function<std::unique_ptr<Updater>()> makeUpdater = {};
+        // The application object's terminate: (the ordinary quit path), used once a restart has
+        // started the new instance. Without one a restart leaves this instance running.
+        std::function<void()> requestTermination = {};
     };
 
     static std::shared_ptr<AppDelegate> create(Dependencies dependencies);
@@ -156,6 +161,15 @@ public:
     void callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
                              const std::shared_ptr<WebView>& webView = nullptr);
     const BridgeMethodTable& requestTable() const { return requestTable_; }
+
+    // ---- menu actions ----
+
+    // Opens Activity Monitor; false when it is nowhere to be found.
+    bool openActivityMonitor();
+    // Starts a new instance of the shell, then quits this one, leaving the Dock to the new instance.
+    void relaunch();
+    // The application requests, for the menu rows that stand for them.
+    AppRequestHandlers& appRequests() { return *appRequests_; }
 
     // The window coordinator's web-view-loaded callback.
     void webViewDidLoad(WindowCase kind, const std::shared_ptr<WebView>& webView);
@@ -205,6 +219,8 @@ public:
     DockRestoreDecision dockRestoreDecision() const { return dockRestoreDecision_; }
     bool didStartCoreServices() const { return didStartCoreServices_; }
     const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const { return taskbarWindows_; }
+    // Made and started at launch.
+    const std::shared_ptr<TaskbarWindowOverlapGuard>& overlapGuard() const { return overlapGuard_; }
     // The window list as last delivered; nothing before the first delivery.
     const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
         return lastTaskbarWindowSnapshot_;
@@ -220,6 +236,7 @@ private:
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
+    void startOverlapGuard();
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.
@@ -228,6 +245,8 @@ private:
     void presentDockRestorePrompt();
     void dockRestorePromptAnswered(std::optional<std::size_t> pressedButton);
     void restoreDockForTerminationIfNeeded();
+    // Quits for a restart: the new instance already holds the Dock, so nothing is restored or asked.
+    void terminateForRelaunch();
     void flushPreferences();
 
     bool environmentSwitch(const char* name, std::optional<bool>& cache);
@@ -238,6 +257,7 @@ private:
     PermissionCenter& permissionCenter_;
     CoordinatorFactory makeWindowCoordinator_;
     std::function<void(bool)> replyToApplicationShouldTerminate_;
+    std::function<void()> requestTermination_;
     Logger logger_;
 
     std::shared_ptr<AppWindowCoordinator> windowCoordinator_;
@@ -263,6 +283,7 @@ private:
     std::shared_ptr<LanguageInputSourceProvider> languageSources_;
     std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
     std::optional<TaskbarWindowSnapshot> lastTaskbarWindowSnapshot_;
+    std::shared_ptr<TaskbarWindowOverlapGuard> overlapGuard_;
     bool didStartCalendarObservation_ = false;
 
     // The request handlers by area, then the table that refers to them.
@@ -277,6 +298,7 @@ private:
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;
+    std::unique_ptr<AppRequestHandlers> appRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;
@@ -288,6 +310,8 @@ private:
     bool didRestoreDockForTermination_ = false;
     // Set once a termination signal was handled: the process is ending and asks nothing more.
     bool isEndingForSignal_ = false;
+    // Set once a restart has started the new instance, which now holds the Dock.
+    bool isHandingOverToNewInstance_ = false;
     std::optional<bool> eagerIndexingSwitch_;
     std::optional<bool> disableNowPlayingSwitch_;
 };

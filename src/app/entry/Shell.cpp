@@ -304,6 +304,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 },
                 p.runtime, p.log);
         },
+        .requestTermination = [this] { requestQuit(); },
     });
     p.signals = std::make_unique<host::UnixSignalWatch>(std::vector<int>{SIGTERM, SIGINT},
                                                         [this](int signal) { onTerminationSignal(signal); });
