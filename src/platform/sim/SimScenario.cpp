@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/Check.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimMac.h"
@@ -185,6 +188,25 @@ SimAppSpec specOf(const SimScenario::Application& app, const SimFileSystem& file
     return spec;
 }
 
+// The "granted" list: privacy services by name.
+Result<std::vector<PrivacyService>> readGrantedServices(element value) {
+    static const std::pair<const char*, PrivacyService> kNames[] = {
+        {"accessibility", PrivacyService::accessibility},   {"listenEvent", PrivacyService::listenEvent},
+        {"postEvent", PrivacyService::postEvent},           {"screenCapture", PrivacyService::screenCapture},
+        {"fullDiskAccess", PrivacyService::fullDiskAccess},
+    };
+    if (!value.is_array()) return invalid("granted", "must be an array");
+    std::vector<PrivacyService> granted;
+    for (element item : value.get_array().value_unsafe()) {
+        if (!item.is_string()) return invalid("granted", "must hold service names");
+        std::string_view name = item.get_string().value_unsafe();
+        auto known = std::find_if(std::begin(kNames), std::end(kNames), [&](const auto& n) { return name == n.first; });
+        if (known == std::end(kNames)) return invalid("granted", "unknown service " + std::string(name));
+        granted.push_back(known->second);
+    }
+    return granted;
+}
+
 }  // namespace
 
 Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
@@ -228,6 +250,10 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             auto system = readScenarioSystemSettings(field.value);
             QVT_TRY(system);
             scenario.system_ = std::make_shared<ScenarioSystemSettings>(std::move(*system));
+        } else if (key == "granted") {
+            auto granted = readGrantedServices(field.value);
+            QVT_TRY(granted);
+            scenario.granted_ = std::move(*granted);
         } else {
             return invalid(key, "unknown key");
         }
@@ -262,6 +288,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         if (app.frontmost) frontmost = launched->processIdentifier;
     }
     if (frontmost) mac.workspace.activate(*frontmost, ActivationOptions::none);
+    for (PrivacyService service : granted_) mac.privacy.grant(service);
     if (system_) applyScenarioSystemSettings(*system_, mac.system);
     mac.dock.launch();
     if (!calendars_.empty()) {

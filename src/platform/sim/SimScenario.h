@@ -71,6 +71,7 @@
 #include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimScenarioServices.h"
 
 namespace qvt::sim {
@@ -131,6 +132,8 @@ private:
     std::optional<ScenarioInputSources> inputSources_;
     // The "system" section, when the scenario has one.
     std::shared_ptr<const ScenarioSystemSettings> system_;
+    // The privacy grants the user has already given ("granted").
+    std::vector<PrivacyService> granted_;
 };
 
 }  // namespace qvt::sim

@@ -195,6 +195,22 @@ TEST(SimScenario, RejectsBadFilesWithAMessageThatSaysWhere) {
     }
 }
 
+TEST(SimScenario, GrantedPermissionsAreGivenAndUnknownOnesRejected) {
+    SimMac mac;
+    auto parsed = SimScenario::parse(R"({"scenario": 1, "granted": ["accessibility", "screenCapture"]})");
+    ASSERT_TRUE(parsed);
+    ASSERT_TRUE(parsed->applyTo(mac));
+    EXPECT_TRUE(mac.privacy.isGranted(PrivacyService::accessibility));
+    EXPECT_TRUE(mac.privacy.isGranted(PrivacyService::screenCapture));
+    EXPECT_FALSE(mac.privacy.isGranted(PrivacyService::fullDiskAccess));
+    for (const char* text : {R"({"scenario": 1, "granted": "accessibility"})",
+                             R"({"scenario": 1, "granted": ["camera"]})", R"({"scenario": 1, "granted": [1]})"}) {
+        auto bad = SimScenario::parse(text);
+        ASSERT_FALSE(bad) << text;
+        EXPECT_NE(bad.error().message.find("granted"), std::string::npos) << bad.error().message;
+    }
+}
+
 TEST(SimScenario, DeepNestingIsRejectedNotOverflowed) {
     std::string deep = R"({"scenario": 1, "preferences": {"d": {"k": )";
     for (int i = 0; i < 200; ++i) deep += "[";
