@@ -56,8 +56,8 @@ Result<ProcessOutput> SimMac::openUnregisteredPath(const std::string& path) {
     ProcessOutput output;
     std::optional<BundleInfo> bundle = path.ends_with(".app") ? bundles.bundleAt(path) : std::nullopt;
     if (bundle && bundle->identifier) {
-        auto launched =
-            workspace.launchBundleAt(path, *bundle->identifier, bundle->infoString("CFBundleName").value_or(""));
+        auto launched = workspace.launchBundleAt(path, *bundle->identifier,
+                                                 bundle->infoString("CFBundleName").value_or(""));
         if (launched) {
             workspace.unhide(launched->processIdentifier);
             workspace.activate(launched->processIdentifier, ActivationOptions::none);

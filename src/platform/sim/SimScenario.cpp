@@ -200,7 +200,8 @@ Result<std::vector<PrivacyService>> readGrantedServices(element value) {
     for (element item : value.get_array().value_unsafe()) {
         if (!item.is_string()) return invalid("granted", "must hold service names");
         std::string_view name = item.get_string().value_unsafe();
-        auto known = std::find_if(std::begin(kNames), std::end(kNames), [&](const auto& n) { return name == n.first; });
+        auto known = std::find_if(std::begin(kNames), std::end(kNames),
+                                  [&](const auto& n) { return name == n.first; });
         if (known == std::end(kNames)) return invalid("granted", "unknown service " + std::string(name));
         granted.push_back(known->second);
     }

@@ -107,8 +107,8 @@ public:
     // ---- quitting, revealing and opening by path (test controls) ----
     // Starts the bundle at the path as a process of its own (another copy of an installed
     // application, say), unless a process of exactly that bundle runs; answers the process.
-    Result<RunningApplication> launchBundleAt(const std::string& bundlePath, const std::string& bundleIdentifier,
-                                              const std::string& name);
+    Result<RunningApplication> launchBundleAt(const std::string& bundlePath,
+                                              const std::string& bundleIdentifier, const std::string& name);
     // While set, terminate (or forceTerminate) of that process answers false and it keeps running.
     void refuseTermination(int processIdentifier, bool refuse);
     void refuseForceTermination(int processIdentifier, bool refuse);

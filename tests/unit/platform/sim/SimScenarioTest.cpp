@@ -203,8 +203,9 @@ TEST(SimScenario, GrantedPermissionsAreGivenAndUnknownOnesRejected) {
     EXPECT_TRUE(mac.privacy.isGranted(PrivacyService::accessibility));
     EXPECT_TRUE(mac.privacy.isGranted(PrivacyService::screenCapture));
     EXPECT_FALSE(mac.privacy.isGranted(PrivacyService::fullDiskAccess));
-    for (const char* text : {R"({"scenario": 1, "granted": "accessibility"})",
-                             R"({"scenario": 1, "granted": ["camera"]})", R"({"scenario": 1, "granted": [1]})"}) {
+    for (const char* text :
+         {R"({"scenario": 1, "granted": "accessibility"})", R"({"scenario": 1, "granted": ["camera"]})",
+          R"({"scenario": 1, "granted": [1]})"}) {
         auto bad = SimScenario::parse(text);
         ASSERT_FALSE(bad) << text;
         EXPECT_NE(bad.error().message.find("granted"), std::string::npos) << bad.error().message;
