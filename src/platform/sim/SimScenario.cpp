@@ -197,7 +197,8 @@ Result<std::vector<PrivacyService>> readGrantedServices(element value) {
     };
     if (!value.is_array()) return invalid("granted", "must be an array");
     std::vector<PrivacyService> granted;
-    for (element item : value.get_array().value_unsafe()) {
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (element item : items) {
         if (!item.is_string()) return invalid("granted", "must hold service names");
         std::string_view name = item.get_string().value_unsafe();
         auto known = std::find_if(std::begin(kNames), std::end(kNames),

@@ -17,15 +17,19 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
     EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
     EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);
-    // Only the icon cache, the calendar, the firewall tool, trackpad middle click and the taskbar's
-    // window list work off the main queue so far; every other queue comes with its service (the
-    // now-playing ones with the first media request, the window actions' with the first action).
+    // Only the icon cache, the calendar, the firewall tool, trackpad middle click, the taskbar's
+    // window list, application activation and the overlap guard work off the main queue so far;
+    // every other queue comes with its service (the now-playing ones with the first media request,
+    // the window actions' with the first action).
     EXPECT_EQ(
         harness.mac.runtime.queueLabels(),
         (std::vector<std::string>{
             "com.quorvantile.macos.appicon.render", "com.quorvantile.macos.firewallStatus",
             "com.quorvantile.trackpad.middleclick", "com.quorvantile.macos.taskbarwindow.poll",
-            "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize", "com.quorvantile.macos.calendar"}));
+            "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize", "com.quorvantile.macos.calendar",
+            "com.quorvantile.macos.appActivate", "com.quorvantile.macos.taskbar.overlapguard"}));
+    ASSERT_TRUE(harness.app->overlapGuard());
+    EXPECT_TRUE(harness.app->overlapGuard()->isStarted());
 }
 
 TEST(Launch, WithHideDockOffARecordLeftByAnEarlierRunIsRestored) {
