@@ -2,7 +2,11 @@
 """Processor use of the idle shell: the share of one core the native process spends while nothing
 happens, after its taskbar is ready.
 
-    bench/shell_idle_cpu.py [BINARY] [SECONDS] [SETTLE]   (default: the release build, 60 s, 5 s)
+    bench/shell_idle_cpu.py [BINARY] [SECONDS] [SETTLE] [SCENARIO]
+        (default: the release build, 60 s, 5 s, the built-in scenario)
+
+bench/scenarios/fifty-windows.json is a desktop of 50 windows with Accessibility granted, so the
+window list and the overlap guard read all of them while the shell idles.
 
 Needs an X display; without one, run it under tests/gui/with-xvfb. Starts the shell on the built-in
 scenario with fresh preferences, waits until the taskbar page has rendered, lets start-up work
@@ -76,7 +80,8 @@ def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_BINARY
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
     settle = float(sys.argv[3]) if len(sys.argv) > 3 else 5.0
-    with ShellRun(binary) as shell:
+    scenario = sys.argv[4] if len(sys.argv) > 4 else None
+    with ShellRun(binary, scenario) as shell:
         shell.wait_for_taskbar()
         time.sleep(settle)
         web = child_pids(shell.pid)

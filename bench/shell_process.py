@@ -38,8 +38,9 @@ def child_pids(pid):
 
 
 class ShellRun:
-    def __init__(self, binary=DEFAULT_BINARY):
+    def __init__(self, binary=DEFAULT_BINARY, scenario=None):
         self.binary = binary
+        self.scenario = scenario
         self.process = None
         self.started = None
 
@@ -49,8 +50,11 @@ class ShellRun:
         self.status_path = os.path.join(workdir, "status.json")
         env = dict(os.environ, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"))
         self.started = time.monotonic()
-        self.process = subprocess.Popen([self.binary, "--status-file", self.status_path, "--log-level", "error",
-                                         "--preferences-dir", os.path.join(workdir, "preferences")],
+        arguments = [self.binary, "--status-file", self.status_path, "--log-level", "error",
+                     "--preferences-dir", os.path.join(workdir, "preferences")]
+        if self.scenario:
+            arguments += ["--scenario", self.scenario]
+        self.process = subprocess.Popen(arguments,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         return self
 

@@ -34,6 +34,7 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       permissionCenter_(dependencies.permissionCenter),
       makeWindowCoordinator_(std::move(dependencies.makeWindowCoordinator)),
       replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
+      requestTermination_(std::move(dependencies.requestTermination)),
       logger_(platform_.log, "AppDelegate"),
       settingsChanged_("settings.changed",
                        [](const SettingsSnapshot& snapshot) {
@@ -83,7 +84,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (windowCoordinator_) windowCoordinator_->open(WindowCase::taskbar, nullptr);
     dockIntegrationController_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
     // Termination signals are watched by the process entry, which owns the main loop and hands each
-    // one to handleTerminationSignal. Not part of this build yet: the overlap guard.
+    // one to handleTerminationSignal.
+    startOverlapGuard();
     if (SparkleUpdateController* updates = updateController())
         updates->scheduleBackgroundCheck(kUpdateCheckDelay);
     if (platform_.runtime.environment("QVT_DEBUG_OPEN_CALENDAR") == "1") {
@@ -91,6 +93,18 @@ void AppDelegate::applicationDidFinishLaunching() {
             if (auto self = weak.lock()) self->debugOpenCalendar();
         });
     }
+}
+
+void AppDelegate::startOverlapGuard() {
+    std::weak_ptr<AppWindowCoordinator> coordinator = windowCoordinator_;
+    overlapGuard_ = TaskbarWindowOverlapGuard::create(
+        {platform_.runtime, platform_.log, platform_.workspace, platform_.accessibility, platform_.screens,
+         platform_.windowServer},
+        [coordinator](const Screen& screen) {
+            auto held = coordinator.lock();
+            return held ? held->taskbarReservedHeight(screen) : 0.0;
+        });
+    overlapGuard_->start();
 }
 
 SparkleUpdateController* AppDelegate::updateController() {

@@ -38,6 +38,7 @@
 
 #include "app/AIRequestHandlers.h"
 #include "app/AppEvents.h"
+#include "app/AppRequestHandlers.h"
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "app/CalendarRequestHandlers.h"
@@ -75,6 +76,7 @@
 #include "taskbar/tray/TrayLayoutStore.h"
 #include "taskbar/apps/PinnedAppStore.h"
 #include "taskbar/apps/TaskbarAppProvider.h"
+#include "taskbar/overlap/TaskbarWindowOverlapGuard.h"
 #include "taskbar/windows/TaskbarWindowItem.h"
 #include "taskbar/windows/TaskbarWindowProvider.h"
 
@@ -124,6 +126,9 @@ public:
         // Makes the update framework's standard updater, on first use. Without one there are no
         // update checks.
         std::function<std::unique_ptr<Updater>()> makeUpdater = {};
+        // The application object's terminate: (the ordinary quit path), used once a restart has
+        // started the new instance. Without one a restart leaves this instance running.
+        std::function<void()> requestTermination = {};
     };
 
     static std::shared_ptr<AppDelegate> create(Dependencies dependencies);
@@ -166,6 +171,15 @@ public:
     void callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
                              const std::shared_ptr<WebView>& webView = nullptr);
     const BridgeMethodTable& requestTable() const { return requestTable_; }
+
+    // ---- menu actions ----
+
+    // Opens Activity Monitor; false when it is nowhere to be found.
+    bool openActivityMonitor();
+    // Starts a new instance of the shell, then quits this one, leaving the Dock to the new instance.
+    void relaunch();
+    // The application requests, for the menu rows that stand for them.
+    AppRequestHandlers& appRequests() { return *appRequests_; }
 
     // The window coordinator's web-view-loaded callback.
     void webViewDidLoad(WindowCase kind, const std::shared_ptr<WebView>& webView);
@@ -233,6 +247,8 @@ public:
     const std::shared_ptr<WindowThumbnailService>& windowThumbnailService() const {
         return windowThumbnails_;
     }
+    // Made and started at launch.
+    const std::shared_ptr<TaskbarWindowOverlapGuard>& overlapGuard() const { return overlapGuard_; }
     // The window list as last delivered; nothing before the first delivery.
     const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
         return lastTaskbarWindowSnapshot_;
@@ -251,6 +267,7 @@ private:
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
+    void startOverlapGuard();
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.
@@ -259,6 +276,8 @@ private:
     void presentDockRestorePrompt();
     void dockRestorePromptAnswered(std::optional<std::size_t> pressedButton);
     void restoreDockForTerminationIfNeeded();
+    // Quits for a restart: the new instance already holds the Dock, so nothing is restored or asked.
+    void terminateForRelaunch();
     void flushPreferences();
 
     bool environmentSwitch(const char* name, std::optional<bool>& cache);
@@ -269,6 +288,7 @@ private:
     PermissionCenter& permissionCenter_;
     CoordinatorFactory makeWindowCoordinator_;
     std::function<void(bool)> replyToApplicationShouldTerminate_;
+    std::function<void()> requestTermination_;
     Logger logger_;
 
     std::shared_ptr<AppWindowCoordinator> windowCoordinator_;
@@ -299,6 +319,7 @@ private:
     SnapshotPublisher<TrayAppSnapshot> trayItemsChanged_;
     std::unique_ptr<PinnedAppStore> pinnedApps_;
     std::shared_ptr<TaskbarAppProvider> taskbarApps_;
+    std::shared_ptr<TaskbarWindowOverlapGuard> overlapGuard_;
     bool didStartCalendarObservation_ = false;
 
     // The request handlers by area, then the table that refers to them.
@@ -319,6 +340,7 @@ private:
     std::unique_ptr<TrayRequestHandlers> trayRequests_;
     std::unique_ptr<PinRequestHandlers> pinRequests_;
     std::unique_ptr<SearchServices> search_;
+    std::unique_ptr<AppRequestHandlers> appRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;
@@ -330,6 +352,8 @@ private:
     bool didRestoreDockForTermination_ = false;
     // Set once a termination signal was handled: the process is ending and asks nothing more.
     bool isEndingForSignal_ = false;
+    // Set once a restart has started the new instance, which now holds the Dock.
+    bool isHandingOverToNewInstance_ = false;
     std::optional<bool> eagerIndexingSwitch_;
     std::optional<bool> disableNowPlayingSwitch_;
 };

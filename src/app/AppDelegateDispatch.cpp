@@ -119,6 +119,18 @@ void AppDelegate::buildServiceRequestHandlers() {
     trayRequests_ = std::make_unique<TrayRequestHandlers>(
         TrayRequestHandlers::Dependencies{.provider = *trayApps_, .events = *this});
     trayRequests_->registerRows(requestTable_);
+    appRequests_ = std::make_unique<AppRequestHandlers>(AppRequestHandlers::Dependencies{
+        .runtime = platform_.runtime,
+        .log = platform_.log,
+        .workspace = platform_.workspace,
+        .bundles = platform_.bundles,
+        .fileSystem = platform_.fileSystem,
+        .activator = AppActivator::create({platform_.runtime, platform_.log, platform_.workspace,
+                                           platform_.processes, platform_.bundles, platform_.fileSystem}),
+        // The area calls back only while it exists, and the delegate owns it.
+        .onRelaunched = [this] { terminateForRelaunch(); },
+    });
+    appRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

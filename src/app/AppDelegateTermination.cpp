@@ -19,6 +19,7 @@ AlertSpec dockRestoreAlert() {
 }  // namespace
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (isHandingOverToNewInstance_) return TerminateReply::now;
     const DockIntegrationSettings& dock = settingsStore_.payload().dock;
     if (!dock.restoreDockOnQuit || !dockIntegrationController_.overrideState()) return TerminateReply::now;
     if (!dock.confirmRestoreDockOnQuit) {
@@ -84,6 +85,23 @@ void AppDelegate::restoreDockForTerminationIfNeeded() {
         dockRestoreDecision_ != DockRestoreDecision::skip) {
         dockIntegrationController_.restore();
     }
+}
+
+void AppDelegate::relaunch() {
+    if (appRequests_) appRequests_->relaunch();
+}
+
+bool AppDelegate::openActivityMonitor() {
+    return appRequests_ && appRequests_->openActivityMonitor();
+}
+
+void AppDelegate::terminateForRelaunch() {
+    // Restoring the Dock now would show it under the new instance, which has already taken it over
+    // from the record this instance leaves in the user defaults.
+    isHandingOverToNewInstance_ = true;
+    dockRestoreDecision_ = DockRestoreDecision::skip;
+    dockRestorePrompt_.reset();
+    if (requestTermination_) requestTermination_();
 }
 
 void AppDelegate::flushPreferences() {

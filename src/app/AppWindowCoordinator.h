@@ -18,6 +18,7 @@
 
 #include "foundation/windows/WindowCase.h"
 #include "platform/Geometry.h"
+#include "platform/Screens.h"
 #include "platform/WebView.h"
 
 namespace qvt {
@@ -87,6 +88,12 @@ public:
     // The display number of the screen showing the web view's window; nothing when the view is in no
     // window or the window is on no screen. (A taskbar page counts for its panel's display.)
     virtual std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const = 0;
+
+    // The height the taskbar keeps free at the bottom of the screen; 0 without a taskbar panel there.
+    virtual double taskbarReservedHeight(const Screen& screen) const {
+        (void)screen;
+        return 0;
+    }
 };
 
 }  // namespace qvt

@@ -56,6 +56,9 @@ public:
         coordinator_->setTaskbarAppWindowsTarget(std::move(target.bundleId), std::move(target.windowIds));
     }
     std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const override;
+    double taskbarReservedHeight(const Screen& screen) const override {
+        return coordinator_->taskbarReservedHeight(screen);
+    }
 
     const std::shared_ptr<WindowCoordinator>& coordinator() const { return coordinator_; }
 

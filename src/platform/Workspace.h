@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace qvt {
 
 // NSApplicationActivationPolicy: regular applications show in the Dock, accessory ones only in
@@ -46,6 +48,13 @@ enum class ActivationOptions { none, allWindows };
 
 // NSWorkspace's notifications about running applications.
 enum class WorkspaceEvent { didLaunch, didTerminate, didActivate, didHide, didUnhide };
+
+// NSWorkspaceOpenConfiguration, as far as opening an application uses it.
+struct OpenApplicationOptions {
+    bool activates = true;
+    // Start another instance even when one already runs.
+    bool createsNewApplicationInstance = false;
+};
 
 struct WorkspaceObservation {
     std::uint64_t id = 0;
@@ -82,6 +91,22 @@ public:
     using Observer = std::function<void(WorkspaceEvent event, const RunningApplication& application)>;
     virtual WorkspaceObservation addObserver(Observer observer) = 0;
     virtual void removeObserver(WorkspaceObservation observation) = 0;
+
+    // NSRunningApplication terminate: asks the process to quit, as the Quit menu item would; the
+    // application may refuse or ask its user first. forceTerminate ends it at once. Both answer
+    // false when the process does not run or the request was refused.
+    virtual bool terminate(int processIdentifier) = 0;
+    virtual bool forceTerminate(int processIdentifier) = 0;
+
+    // Opens a Finder window with the file or folder at the path selected
+    // (activateFileViewerSelectingURLs:).
+    virtual void revealInFinder(const std::string& path) = 0;
+
+    // Opens the application bundle at the path (openApplicationAtURL:configuration:...). The
+    // completion runs once, on the main queue, with nothing or the reason it failed.
+    using OpenCompletion = std::function<void(Result<void> opened)>;
+    virtual void openApplication(const std::string& bundlePath, OpenApplicationOptions options,
+                                 OpenCompletion completion) = 0;
 };
 
 }  // namespace qvt

@@ -104,6 +104,23 @@ void mirrorScreensIntoSimulatedDisplays(const Screens& screens, sim::SimDisplays
     if (!mirrored.empty()) displays.displays = std::move(mirrored);
 }
 
+// The simulated Mac's windows live on this machine's screens too, in the window server's
+// coordinates (origin at the top left of the main screen, y downwards), so that the window list and
+// the overlap guard find each window's display and taskbar band.
+void mirrorScreensIntoDesktop(const Screens& screens, sim::SimDesktop& desktop) {
+    std::vector<Screen> list = screens.screens();
+    if (list.empty()) return;
+    const double mainTop = list.front().frame.maxY();
+    std::vector<sim::SimDisplay> displays;
+    for (const Screen& screen : list) {
+        auto number = screen.displayNumber();
+        if (!number) continue;
+        const Rect& frame = screen.frame;
+        displays.push_back({*number, {{frame.minX(), mainTop - frame.maxY()}, frame.size}});
+    }
+    if (!displays.empty()) desktop.setDisplays(std::move(displays));
+}
+
 std::string_view terminateReplyName(AppDelegate::TerminateReply reply) {
     switch (reply) {
         case AppDelegate::TerminateReply::cancel: return "cancel";
@@ -252,6 +269,7 @@ Result<std::unique_ptr<Shell>> Shell::create(const CommandLineOptions& options, 
     parts->screens = std::make_unique<host::GdkScreens>(gdk_display_get_default());
     if (auto pointer = host::XTestPointerEvents::open()) parts->pointer = std::move(*pointer);
     mirrorScreensIntoSimulatedDisplays(*parts->screens, parts->mac.system.displays);
+    mirrorScreensIntoDesktop(*parts->screens, parts->mac.desktop);
     parts->panels =
         std::make_unique<host::GtkPanels>(*parts->screens, parts->runtime, [](const WebView& view) {
             auto* hostView = dynamic_cast<const host::HostWebView*>(&view);
@@ -328,6 +346,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 },
                 p.runtime, p.log);
         },
+        .requestTermination = [this] { requestQuit(); },
     });
     p.signals = std::make_unique<host::UnixSignalWatch>(std::vector<int>{SIGTERM, SIGINT},
                                                         [this](int signal) { onTerminationSignal(signal); });

@@ -19,7 +19,8 @@ void SimMac::connectDesktop() {
 }
 
 // open(1) as it launches applications: by bundle identifier (-b), by name (-a) or by bundle path;
-// the application comes forward. Other files open with status 0 when they exist.
+// the application comes forward. Other files open with status 0 when they exist; a failure exits
+// with status 1 and says why on standard error, as the tool does.
 Result<ProcessOutput> SimMac::runOpenTool(const std::vector<std::string>& arguments) {
     ProcessOutput output;
     auto fail = [&](std::string message) {
@@ -37,10 +38,7 @@ Result<ProcessOutput> SimMac::runOpenTool(const std::vector<std::string>& argume
         if (!bundleIdentifier) return fail("Unable to find application named '" + arguments[1] + "'");
     } else if (arguments.size() == 1 && !arguments[0].starts_with("-")) {
         bundleIdentifier = workspace.bundleIdentifierAtPath(arguments[0]);
-        if (!bundleIdentifier) {
-            if (files.fileExists(arguments[0])) return Result<ProcessOutput>(output);
-            return fail("The file " + arguments[0] + " does not exist.");
-        }
+        if (!bundleIdentifier) return openUnregisteredPath(arguments[0]);
     } else {
         output.exitStatus = 1;
         output.standardError = "Usage: open [-a <application>] [-b <bundle identifier>] [filenames]\n";
@@ -50,6 +48,27 @@ Result<ProcessOutput> SimMac::runOpenTool(const std::vector<std::string>& argume
     if (!launched) return fail("LSOpenURLsWithRole() failed for the application " + *bundleIdentifier);
     workspace.unhide(launched->processIdentifier);
     workspace.activate(launched->processIdentifier, ActivationOptions::none);
+    return Result<ProcessOutput>(output);
+}
+
+// A path that is not the registered copy of an application: another copy of an application bundle
+// starts from where it is; any other existing file opens with status 0.
+Result<ProcessOutput> SimMac::openUnregisteredPath(const std::string& path) {
+    ProcessOutput output;
+    std::optional<BundleInfo> bundle = path.ends_with(".app") ? bundles.bundleAt(path) : std::nullopt;
+    if (bundle && bundle->identifier) {
+        auto launched = workspace.launchBundleAt(path, *bundle->identifier,
+                                                 bundle->infoString("CFBundleName").value_or(""));
+        if (launched) {
+            workspace.unhide(launched->processIdentifier);
+            workspace.activate(launched->processIdentifier, ActivationOptions::none);
+            return Result<ProcessOutput>(output);
+        }
+    } else if (files.fileExists(path)) {
+        return Result<ProcessOutput>(output);
+    }
+    output.exitStatus = 1;
+    output.standardError = "The file " + path + " does not exist.\n";
     return Result<ProcessOutput>(output);
 }
 

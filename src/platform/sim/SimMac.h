@@ -103,6 +103,7 @@ private:
     void installSystemTools();
     void connectDesktop();
     Result<ProcessOutput> runOpenTool(const std::vector<std::string>& arguments);
+    Result<ProcessOutput> openUnregisteredPath(const std::string& path);
 };
 
 }  // namespace qvt::sim

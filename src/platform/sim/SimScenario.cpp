@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/Check.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimMac.h"

@@ -53,6 +53,11 @@ public:
     bool hide(int processIdentifier) override;
     WorkspaceObservation addObserver(Observer observer) override;
     void removeObserver(WorkspaceObservation observation) override;
+    bool terminate(int processIdentifier) override;
+    bool forceTerminate(int processIdentifier) override;
+    void revealInFinder(const std::string& path) override;
+    void openApplication(const std::string& bundlePath, OpenApplicationOptions options,
+                         OpenCompletion completion) override;
     // Where observers are called (SimMac: the main queue); without one, nobody is told.
     void setNotificationQueue(DispatchQueue* queue);
 
@@ -102,7 +107,37 @@ public:
     // two System Settings schemes).
     void setURLSchemeHandled(const std::string& scheme, bool handled);
 
+    // ---- quitting, revealing and opening by path (test controls) ----
+    // Starts the bundle at the path as a process of its own (another copy of an installed
+    // application, say), unless a process of exactly that bundle runs; answers the process.
+    Result<RunningApplication> launchBundleAt(const std::string& bundlePath,
+                                              const std::string& bundleIdentifier, const std::string& name);
+    // While set, terminate (or forceTerminate) of that process answers false and it keeps running.
+    void refuseTermination(int processIdentifier, bool refuse);
+    void refuseForceTermination(int processIdentifier, bool refuse);
+    struct Termination {
+        int processIdentifier;
+        bool forced;
+        bool operator==(const Termination&) const = default;
+    };
+    // The terminations asked for so far, refused ones included, in order.
+    std::vector<Termination> terminations() const;
+    // The paths shown in Finder so far, in order.
+    std::vector<std::string> revealedPaths() const;
+    struct OpenedApplication {
+        std::string bundlePath;
+        bool activates;
+        bool createsNewApplicationInstance;
+        bool operator==(const OpenedApplication&) const = default;
+    };
+    // The applications opened through openApplication so far, failed ones included.
+    std::vector<OpenedApplication> openedApplications() const;
+    // While set, openApplication completes with this error instead of opening.
+    void failOpeningApplications(std::optional<Error> error);
+
 private:
+    // Ends the process as quitting would; false when it does not run.
+    bool removeProcess(int processIdentifier);
     // Tells the observers on the notification queue; call without the lock.
     void post(WorkspaceEvent event, RunningApplication application);
     std::optional<RunningApplication> runningLocked(int processIdentifier) const;
@@ -129,6 +164,12 @@ private:
     std::uint64_t nextObservation_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::set<std::string> handledSchemes_;
+    std::set<int> refusingTermination_;
+    std::set<int> refusingForceTermination_;
+    std::vector<Termination> terminations_;
+    std::vector<std::string> revealedPaths_;
+    std::vector<OpenedApplication> openedApplications_;
+    std::optional<Error> openApplicationError_;
 };
 
 }  // namespace qvt::sim

@@ -18,16 +18,20 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
     EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);
     // Only the icon cache, the calendar, the firewall tool, trackpad middle click, the taskbar's
-    // window list, web search and the live application search work off the main queue so far;
-    // every other queue comes with its service (the now-playing ones with the first media request,
-    // the window actions' with the first action, the search indexes' with the first search).
+    // window list, web search, the live application search, application activation and the overlap
+    // guard work off the main queue so far; every other queue comes with its service (the
+    // now-playing ones with the first media request, the window actions' with the first action, the
+    // search indexes' with the first search).
     EXPECT_EQ(
         harness.mac.runtime.queueLabels(),
         (std::vector<std::string>{
             "com.quorvantile.macos.appicon.render", "com.quorvantile.macos.firewallStatus",
             "com.quorvantile.trackpad.middleclick", "com.quorvantile.macos.taskbarwindow.poll",
             "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize", "com.quorvantile.macos.calendar",
-            "com.quorvantile.macos.search.web", "com.quorvantile.macos.search.apps.spotlight"}));
+            "com.quorvantile.macos.search.web", "com.quorvantile.macos.search.apps.spotlight",
+            "com.quorvantile.macos.appActivate", "com.quorvantile.macos.taskbar.overlapguard"}));
+    ASSERT_TRUE(harness.app->overlapGuard());
+    EXPECT_TRUE(harness.app->overlapGuard()->isStarted());
 }
 
 TEST(Launch, WithHideDockOffARecordLeftByAnEarlierRunIsRestored) {
