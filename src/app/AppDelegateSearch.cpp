@@ -10,7 +10,7 @@ void AppDelegate::buildSearchRequestHandlers() {
         .platform = platform_,
         .icons = iconCache_,
         .bridge = [this] { return bridge_; },
-        .activateApp = {},
+        .activateApp = [this](const BridgeCall& call) { return appRequests_->handleAppActivate(call); },
         .navigateSettings =
             [this](std::optional<std::string> tab, std::optional<std::string> anchor) {
                 sendSettingsNavigation({std::move(tab), std::nullopt, std::move(anchor)});

@@ -17,18 +17,6 @@ WebSearchConfiguration webSearchConfiguration(const Runtime& runtime) {
     return configuration;
 }
 
-std::optional<std::string> stringMember(const std::optional<JSONValue::Object>& payload,
-                                        std::string_view key) {
-    if (!payload) return std::nullopt;
-    auto it = payload->find(key);
-    if (it == payload->end() || !it->second.asString()) return std::nullopt;
-    return *it->second.asString();
-}
-
-JSONValue orNull(const std::optional<std::string>& value) {
-    return value ? JSONValue(*value) : JSONValue();
-}
-
 }  // namespace
 
 SearchServices::SearchServices(Dependencies dependencies)
@@ -38,11 +26,6 @@ SearchServices::SearchServices(Dependencies dependencies)
     web_ = WebSearchProvider::create(platform.runtime, platform.network, platform.log,
                                      webSearchConfiguration(platform.runtime));
     auto activateApp = dependencies_.activateApp;
-    if (!activateApp) {
-        activateApp = [&runtime = platform.runtime, &workspace = platform.workspace](const BridgeCall& call) {
-            return activateAppStandIn(runtime, workspace, call);
-        };
-    }
     handlers_ = std::make_unique<SearchRequestHandlers>(SearchRequestHandlers::Dependencies{
         .runtime = platform.runtime,
         .log = platform.log,
@@ -129,31 +112,6 @@ std::optional<std::string> SearchServices::documentsFolder() const {
     std::string folder = dependencies_.platform.fileSystem.homeDirectory() + "/Documents";
     if (!dependencies_.platform.fileSystem.fileExists(folder)) return std::nullopt;
     return folder;
-}
-
-BridgeResponse SearchServices::activateAppStandIn(Runtime& runtime, Workspace& workspace,
-                                                  const BridgeCall& call) {
-    auto bundleId = stringMember(call.payload, "bundleId");
-    auto appName = stringMember(call.payload, "appName");
-    auto path = stringMember(call.payload, "path");
-    if (!bundleId && !appName && !path)
-        return call.fail("invalid_payload", "Missing bundleId, appName, or path");
-    runtime.mainQueue().async([&workspace, bundleId, path] {
-        if (bundleId) {
-            for (const auto& running : workspace.runningApplications()) {
-                if (running.bundleIdentifier != bundleId) continue;
-                workspace.unhide(running.processIdentifier);
-                workspace.activate(running.processIdentifier, ActivationOptions::allWindows);
-                return;
-            }
-        }
-        auto bundlePath = path ? path : (bundleId ? workspace.pathForApplication(*bundleId) : std::nullopt);
-        if (bundlePath) workspace.openURL(SearchResultOpener::fileURL(*bundlePath));
-    });
-    return call.succeed({{"bundleId", orNull(bundleId)},
-                         {"appName", orNull(appName)},
-                         {"path", orNull(path)},
-                         {"state", "queued"}});
 }
 
 }  // namespace qvt

@@ -40,8 +40,8 @@ public:
         std::shared_ptr<AppIconCache> icons;
         // The bridge events leave through; nothing before it is made.
         std::function<std::shared_ptr<WebUIBridge>()> bridge;
-        // The "app.activate" handler; without one, a stand-in that brings a running application
-        // forward or opens its bundle.
+        // The "app.activate" handler, which opens application results; without one they answer
+        // "not_available".
         std::function<BridgeResponse(const BridgeCall& call)> activateApp;
         std::function<void(std::optional<std::string> tab, std::optional<std::string> anchor)>
             navigateSettings;
@@ -55,10 +55,6 @@ public:
 
     SearchRequestHandlers& handlers() { return *handlers_; }
     SearchHistoryStore& history() { return history_; }
-
-    // The "app.activate" answer of the stand-in: the payload checked, the activation queued on the
-    // main queue, {"bundleId", "appName", "path", "state": "queued"} at once.
-    static BridgeResponse activateAppStandIn(Runtime& runtime, Workspace& workspace, const BridgeCall& call);
 
 private:
     SearchSources makeSources();

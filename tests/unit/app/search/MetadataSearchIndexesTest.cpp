@@ -3,6 +3,7 @@
 #include "app/search/MetadataSearchIndexes.h"
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimScenarioDocuments.h"
+#include "search/documents/DocumentSearchProvider.h"
 
 namespace qvt {
 namespace {
@@ -50,27 +51,28 @@ TEST_F(MetadataIndexes, ApplicationsAreIndexedOnceOffTheMainQueueAndSearchedFrom
     EXPECT_TRUE(index->searchLive("sa notes", 5).empty());
 }
 
-TEST_F(MetadataIndexes, DocumentsAreTheHomeFoldersFilesMostRecentlyChangedFirst) {
+TEST_F(MetadataIndexes, ScenarioDocumentsReachTheDocumentIndexMostRecentlyChangedFirst) {
     addDocument("Documents/Old notes.txt", 30);
     addDocument("Desktop/New plan.key", 1);
     addDocument("Downloads/Middle report.pdf", 5);
     sim::indexScenarioApplication(mac, "Tool", "com.example.tool",
                                   mac.files.homeDirectory() + "/Applications/Tool.app");
-    auto index = MetadataDocumentIndex::create(mac.runtime, mac.metadata, mac.files.homeDirectory());
+    auto index = DocumentSearchProvider::create(
+        {mac.runtime, mac.log, mac.metadata, mac.fileCatalog, mac.fileEvents, mac.files});
     index->prepareIfNeeded();
-    EXPECT_TRUE(index->search(std::nullopt, 10).isPending);
+    EXPECT_TRUE(index->searchIndex(10).second);
     mac.runtime.runUntilIdle();
-    auto recent = index->search(std::nullopt, 10);
-    EXPECT_FALSE(recent.isPending);
+    auto [recent, indexing] = index->searchIndex(10);
+    EXPECT_FALSE(indexing);
     std::vector<std::string> names;
-    for (const auto& hit : recent.hits) names.push_back(hit.name);
+    for (const auto& hit : recent) names.push_back(hit.name);
     EXPECT_EQ(names, (std::vector<std::string>{"New plan.key", "Middle report.pdf", "Old notes.txt"}));
-    EXPECT_EQ(recent.hits[0].timestampMs, (mac.runtime.wallClockNow() - 3600) * 1000);
-    auto found = index->search(std::string("REPORT"), 10);
-    EXPECT_FALSE(found.isPending);
-    ASSERT_EQ(found.hits.size(), 1u);
-    EXPECT_EQ(found.hits[0].path, mac.files.homeDirectory() + "/Downloads/Middle report.pdf");
-    EXPECT_EQ(index->search(std::nullopt, 0).hits.size(), 1u);
+    EXPECT_EQ(recent[0].timestampMs, (mac.runtime.wallClockNow() - 3600) * 1000);
+    std::vector<DocumentSearchHit> found;
+    EXPECT_TRUE(index->search(std::string("REPORT"), 10, [&](auto hits) { found = std::move(hits); }).second);
+    mac.runtime.runUntilIdle();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, mac.files.homeDirectory() + "/Downloads/Middle report.pdf");
 }
 
 TEST_F(MetadataIndexes, AnIndexGoneBeforeItsBuildRanBuildsNothing) {
