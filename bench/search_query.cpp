@@ -1,5 +1,6 @@
 // The immediate answer of one "search.query" over 2,000 installed applications and 4,000 indexed
-// documents (in-memory indexes of the shell's own shape, filled from the simulated file index),
+// documents (the shell's own indexes, filled from the simulated file index; a typed query's
+// documents come from the document search's cached Spotlight answer, as for any repeated text),
 // encoded as the bridge sends it. The live application search and the web fetch answer later and
 // are not part of the immediate answer, so the request comes without a web view and the web source
 // only reports that its fetch is on its way.
@@ -9,6 +10,7 @@
 #include "app/search/SearchQueryOrchestrator.h"
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimScenarioDocuments.h"
+#include "search/documents/DocumentSearchProvider.h"
 
 namespace qvt {
 namespace {
@@ -29,7 +31,8 @@ struct Load {
         applications = MetadataApplicationIndex::create(mac.runtime, mac.metadata, [](const std::string&) {
             return std::string(100, 'A');  // a cached icon's size, roughly
         });
-        documentIndex = MetadataDocumentIndex::create(mac.runtime, mac.metadata, mac.files.homeDirectory());
+        documentIndex = DocumentSearchProvider::create(
+            {mac.runtime, mac.log, mac.metadata, mac.fileCatalog, mac.fileEvents, mac.files});
         applications->refreshIfNeeded({});
         documentIndex->prepareIfNeeded();
         mac.runtime.runUntilIdle();
@@ -38,8 +41,10 @@ struct Load {
         sources.searchApplications = [this](const auto& query, int offset, int limit) {
             return applications->search(query, offset, limit);
         };
-        sources.searchDocuments = [this](const auto& query, int limit, SearchSources::DocumentCompletion) {
-            return documentIndex->search(query, limit);
+        sources.searchDocuments = [this](const auto& query, int limit,
+                                         SearchSources::DocumentCompletion completion) {
+            auto [hits, isPending] = documentIndex->search(query, limit, std::move(completion));
+            return DocumentSearchAnswer{std::move(hits), isPending};
         };
         sources.searchWeb = [](const std::string&, int, SearchSources::WebCompletion) {
             return WebSearchAnswer{{}, true};
@@ -48,12 +53,17 @@ struct Load {
             {mac.runtime, mac.log, std::move(sources), history,
              [] { return std::optional<std::string>("/Users/user/Documents"); },
              [](const std::string&, JSONValue::Object, WebView&) {}});
+        // Each text once, so its Spotlight answer is cached as after the user's first keystroke.
+        for (const char* query : {"report 3", "applic", "zzz"}) {
+            search->handleSearchQuery(SearchQueryRequest::read(JSONValue::Object{{"query", query}}), nullptr);
+            mac.runtime.runUntilIdle();
+        }
     }
 
     sim::SimMac mac;
     SearchHistoryStore history{mac.preferences, mac.log};
     std::shared_ptr<MetadataApplicationIndex> applications;
-    std::shared_ptr<MetadataDocumentIndex> documentIndex;
+    std::shared_ptr<DocumentSearchProvider> documentIndex;
     std::shared_ptr<SearchQueryOrchestrator> search;
 };
 

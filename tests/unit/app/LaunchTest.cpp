@@ -28,8 +28,8 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
             "com.quorvantile.macos.appicon.render", "com.quorvantile.macos.firewallStatus",
             "com.quorvantile.trackpad.middleclick", "com.quorvantile.macos.taskbarwindow.poll",
             "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize", "com.quorvantile.macos.calendar",
-            "com.quorvantile.macos.search.web", "com.quorvantile.macos.search.apps.spotlight",
-            "com.quorvantile.macos.appActivate", "com.quorvantile.macos.taskbar.overlapguard"}));
+            "com.quorvantile.macos.appActivate", "com.quorvantile.macos.search.web",
+            "com.quorvantile.macos.search.apps.spotlight", "com.quorvantile.macos.taskbar.overlapguard"}));
     ASSERT_TRUE(harness.app->overlapGuard());
     EXPECT_TRUE(harness.app->overlapGuard()->isStarted());
 }

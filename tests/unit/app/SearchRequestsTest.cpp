@@ -39,31 +39,40 @@ TEST_F(SearchRequests, AQueryFindsTheIndexedApplicationsAndDocumentsOnceTheIndex
 
     BridgeResponse second = harness.send("search.query", JSONValue::Object{{"query", "safari"}});
     auto ids = itemIds(second);
-    ASSERT_GE(ids.size(), 2u);
+    ASSERT_GE(ids.size(), 1u);
     EXPECT_EQ(ids[0], "app:com.apple.Safari");
     const std::string documentPath = harness.mac.files.homeDirectory() + "/Documents/Safari notes.txt";
-    EXPECT_EQ(ids[1], "document:" + documentPath);
-    // The live search of the file index follows as an event to the asking view.
+    // The live searches of the file index follow as events to the asking view: the applications
+    // and the documents, whose typed search is Spotlight's.
     harness.mac.runtime.runUntilIdle();
     auto late = test::events(*harness.view, "search.appResults");
     ASSERT_FALSE(late.empty());
     EXPECT_EQ(late.back().payload->find("category")->second, JSONValue("all"));
+    auto documents = test::events(*harness.view, "search.documentResults");
+    ASSERT_FALSE(documents.empty());
+    EXPECT_NE(JSONValue::encode(*documents.back().payload).value().find("document:" + documentPath),
+              std::string::npos);
 
     BridgeResponse opened =
         harness.send("search.open", JSONValue::Object{{"kind", "document"}, {"path", documentPath}});
     ASSERT_TRUE(opened.ok);
     BridgeResponse recent = harness.send("search.query", JSONValue::Object{});
-    EXPECT_EQ(itemIds(recent), (std::vector<std::string>{"document:" + documentPath}));
+    // The opened document first, then the taskbar's pins as recommendations (Safari among them).
+    auto recentIds = itemIds(recent);
+    ASSERT_FALSE(recentIds.empty());
+    EXPECT_EQ(recentIds[0], "document:" + documentPath);
 }
 
 TEST_F(SearchRequests, OpeningAnApplicationQueuesItsActivation) {
     BridgeResponse response = harness.send(
         "search.open",
         JSONValue::Object{{"kind", "app"}, {"bundleId", "com.apple.Safari"}, {"title", "Safari"}});
-    ASSERT_TRUE(response.ok);
+    ASSERT_TRUE(response.ok) << response.error->message;
     EXPECT_EQ(response.result->find("state")->second, JSONValue("queued"));
     harness.mac.runtime.runUntilIdle();
-    EXPECT_EQ(harness.mac.workspace.openedURLs().size(), 1u);
+    auto front = harness.mac.workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, "com.apple.Safari");
     EXPECT_FALSE(harness.send("search.open", JSONValue::Object{{"kind", "app"}}).ok);
 }
 

@@ -119,7 +119,7 @@ TEST_F(TrayAppProviderTest, NamesComeFromTheDisplayNameThenTheBundleName) {
     };
     for (const auto& c : cases) {
         auto spec = menuBarApp("Plain Name", std::string("com.example.") + c.name);
-        spec.folder = std::string("/Applications/") + c.name;
+        spec.folder = mac_.files.root() + "/Applications/" + c.name;
         spec.extraInfo = c.extraInfo;
         run(spec);
     }
