@@ -29,6 +29,7 @@
 #include "platform/linux/GtkAlerts.h"
 #include "platform/linux/GtkPanels.h"
 #include "platform/linux/HostBundles.h"
+#include "platform/linux/HostKeychain.h"
 #include "platform/linux/HostRuntime.h"
 #include "platform/linux/HostWebView.h"
 #include "platform/linux/HostWebViewFactory.h"
@@ -196,10 +197,13 @@ struct Shell::Parts {
     host::HostRuntime runtime;
     host::SpdlogSink log;
     host::CurlHTTPSession network{runtime};
-    // The AI service key, in a file only the user may read, beside the preferences of a test run.
-    host::FileKeychain keychain{options.preferencesDirectory
-                                    ? *options.preferencesDirectory + "/keychain.json"
-                                    : host::FileKeychain::defaultPath()};
+    // The AI service key: in the desktop's Secret Service when one is running, otherwise in a file
+    // only the user may read. A run with a preferences folder of its own (a test run) keeps the key
+    // in a file beside those preferences, so it never reaches the desktop's keyring.
+    host::HostKeychain keychain =
+        options.preferencesDirectory
+            ? host::HostKeychain(*options.preferencesDirectory + "/keychain.json", log, [] { return false; })
+            : host::HostKeychain(host::FileKeychain::defaultPath(), log);
     // The shell's own bundle on the real disk; the applications it shows live on the simulated one.
     host::HostBundles ownBundle;
     // The one table of panel kinds, owned here by the composition root.
