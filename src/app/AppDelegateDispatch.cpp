@@ -89,6 +89,11 @@ void AppDelegate::buildServiceRequestHandlers() {
         .events = *this,
     });
     systemRequests_->registerRows(requestTable_);
+    startRequests_ = std::make_unique<StartRequestHandlers>(StartRequestHandlers::Dependencies{
+        .provider = [this] { return startAppProvider(); },
+        .onIndexBuilt = [this] { publishStartAppsIndexChanged(); },
+    });
+    startRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

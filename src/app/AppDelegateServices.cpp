@@ -113,8 +113,22 @@ void AppDelegate::scheduleIconRefresh(const std::string& bundlePath) {
 
 void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
     if (paths.empty()) return;
+    if (bridge_ && startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths))
+        bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
     // Not part of this build yet: the taskbar, the tray and the start menu's index, which are
     // republished here when one of the paths is on them and what they show has changed.
+}
+
+const std::shared_ptr<StartAppProvider>& AppDelegate::startAppProvider() {
+    if (!startAppProvider_) {
+        startAppProvider_ = StartAppProvider::create({platform_.runtime, platform_.log, platform_.fileSystem,
+                                                      platform_.bundles, platform_.metadata, iconCache_});
+    }
+    return startAppProvider_;
+}
+
+void AppDelegate::publishStartAppsIndexChanged() {
+    if (bridge_) bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
 }
 
 }  // namespace qvt

@@ -14,6 +14,7 @@
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/MediaKeys.h"
+#include "platform/Metadata.h"
 #include "platform/Network.h"
 #include "platform/Panels.h"
 #include "platform/Preferences.h"
@@ -54,6 +55,7 @@ struct Platform {
     HostStatistics& hostStatistics;
     PowerSources& powerSources;
     SystemControlPorts systemControls;
+    Metadata& metadata;
 };
 
 }  // namespace qvt

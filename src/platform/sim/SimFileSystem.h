@@ -34,6 +34,12 @@ public:
     bool fileExists(const std::string& path) const override;
     bool isReadableFile(const std::string& path) const override;
     Result<std::vector<std::uint8_t>> readFile(const std::string& path) const override;
+    // Listed by name. A folder counts as a package when its extension is one the Mac presents as a
+    // single file ("app", "bundle", "framework", ...); a name that starts with "." is hidden.
+    Result<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path,
+                                                            HiddenFiles hidden) const override;
+    // The location under `root()`.
+    std::string systemLocation(std::string_view macPath) const override;
 
     // ---- test controls ----
     // The temporary folder the disk lives in.

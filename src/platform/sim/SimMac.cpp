@@ -12,6 +12,7 @@ SimMac::SimMac() {
 void SimMac::connectDesktop() {
     desktop.setHiddenQuery([this](int pid) { return workspace.isHidden(pid); });
     workspace.setNotificationQueue(&runtime.mainQueue());
+    workspace.setSpotlightIndex(&metadata);
     workspace.setListener(
         {.onActivate = [this](int pid, ActivationOptions) { desktop.raiseApplication(pid); },
          .onTerminate = [this](int pid) { desktop.closeWindowsOf(pid); }});

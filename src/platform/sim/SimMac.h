@@ -55,11 +55,11 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,       log,          preferences, bundles,       webViews,
-                        processes,     files,        workspace,   accessibility, windowServer,
-                        screenCapture, calendar,     appleScript, images,        screens,
-                        panels,        alerts,       network,     keychain,      children,
-                        mediaPlayers,  inputSources, system.host, system.host,   system.controls()};
+        return Platform{
+            runtime,      log,           preferences,  bundles,           webViews, processes,   files,
+            workspace,    accessibility, windowServer, screenCapture,     calendar, appleScript, images,
+            screens,      panels,        alerts,       network,           keychain, children,    mediaPlayers,
+            inputSources, system.host,   system.host,  system.controls(), metadata};
     }
 
     SimRuntime runtime;

@@ -98,6 +98,8 @@ public:
         std::optional<std::uint32_t> iconColor;  // 0xRRGGBB
         bool frontmost = false;
         std::vector<Window> windows;  // front to back
+        // Further folders holding a copy of the same bundle, as when one was copied by hand.
+        std::vector<std::string> alsoIn;
 
         bool operator==(const Application&) const = default;
     };
