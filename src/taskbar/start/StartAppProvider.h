@@ -82,6 +82,7 @@ public:
     // The index as it stands, in order.
     std::vector<StartAppIndexItem> indexedItems() const;
 
+private:
     // An indexed item with its name and identifier folded once for the name search.
     struct Entry {
         StartAppIndexItem item;
@@ -90,7 +91,6 @@ public:
     };
     using Index = std::vector<Entry>;
 
-private:
     explicit StartAppProvider(Ports ports);
 
     void build(std::function<void()> completion);
