@@ -115,8 +115,8 @@ void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
     if (paths.empty()) return;
     if (bridge_ && startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths))
         bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
-    // Not part of this build yet: the taskbar, the tray and the start menu's index, which are
-    // republished here when one of the paths is on them and what they show has changed.
+    // Not part of this build yet: the taskbar and the tray, which are republished here when one of
+    // the paths is on them and what they show has changed.
 }
 
 const std::shared_ptr<StartAppProvider>& AppDelegate::startAppProvider() {
