@@ -49,6 +49,7 @@
 #include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
+#include "app/StartRequestHandlers.h"
 #include "app/SystemRequestHandlers.h"
 #include "app/TaskbarPopupRequestHandlers.h"
 #include "app/TrayRequestHandlers.h"
@@ -224,6 +225,13 @@ public:
     // Republishes the lists that show any of the paths, when what they show has changed.
     void republishForChangedIcons(const std::set<std::string>& paths);
 
+    // ---- the start menu's index ----
+
+    // The installed-applications index, made on first use and kept.
+    const std::shared_ptr<StartAppProvider>& startAppProvider();
+    // "start.appsIndexChanged" without payload to every web view, once a bridge exists.
+    void publishStartAppsIndexChanged();
+
     // ---- state, for the composition root and tests ----
 
     const std::shared_ptr<AppIconCache>& iconCache() const { return iconCache_; }
@@ -341,6 +349,8 @@ private:
     std::unique_ptr<PinRequestHandlers> pinRequests_;
     std::unique_ptr<SearchServices> search_;
     std::unique_ptr<AppRequestHandlers> appRequests_;
+    std::shared_ptr<StartAppProvider> startAppProvider_;
+    std::unique_ptr<StartRequestHandlers> startRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

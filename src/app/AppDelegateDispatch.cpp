@@ -131,6 +131,11 @@ void AppDelegate::buildServiceRequestHandlers() {
         .onRelaunched = [this] { terminateForRelaunch(); },
     });
     appRequests_->registerRows(requestTable_);
+    startRequests_ = std::make_unique<StartRequestHandlers>(StartRequestHandlers::Dependencies{
+        .provider = [this] { return startAppProvider(); },
+        .onIndexBuilt = [this] { publishStartAppsIndexChanged(); },
+    });
+    startRequests_->registerRows(requestTable_);
 }
 
 WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {

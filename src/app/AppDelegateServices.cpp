@@ -156,8 +156,8 @@ void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
     // also brings its application into the tray at its stored place.
     trayApps_->refresh();
     republishTaskbarForChangedIcons(paths);
-    // Not part of this build yet: the start menu's index, which is republished here when one of
-    // the paths is on it and what it shows has changed.
+    if (bridge_ && startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths))
+        bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
 }
 
 void AppDelegate::republishTaskbarForChangedIcons(const std::set<std::string>& paths) {
@@ -172,6 +172,18 @@ void AppDelegate::republishTaskbarForChangedIcons(const std::set<std::string>& p
     TaskbarAppSnapshot fresh = taskbarApps_->snapshot();
     if (last == fresh) return;
     publishTaskbarItems(fresh, currentTaskbarWindows());
+}
+
+const std::shared_ptr<StartAppProvider>& AppDelegate::startAppProvider() {
+    if (!startAppProvider_) {
+        startAppProvider_ = StartAppProvider::create({platform_.runtime, platform_.log, platform_.fileSystem,
+                                                      platform_.bundles, platform_.metadata, iconCache_});
+    }
+    return startAppProvider_;
+}
+
+void AppDelegate::publishStartAppsIndexChanged() {
+    if (bridge_) bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
 }
 
 }  // namespace qvt

@@ -13,11 +13,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Result.h"
 
 namespace qvt {
+
+// One entry of a folder listing, with the resource values the platform reports for it.
+struct DirectoryEntry {
+    std::string path;  // the folder's path joined with the entry's name
+    bool isDirectory = false;
+    // A folder the platform presents as one file (an application bundle, a framework, ...).
+    bool isPackage = false;
+    bool isHidden = false;
+
+    bool operator==(const DirectoryEntry&) const = default;
+};
+
+enum class HiddenFiles { include, skip };
 
 class FileSystem {
 public:
@@ -42,6 +56,14 @@ public:
     // When the file or folder at the path was last modified (nanoseconds of the file system's
     // clock, only for comparing with another reading), or nothing when nothing is there.
     virtual std::optional<std::int64_t> modificationTime(const std::string& path) const = 0;
+    // The folder's immediate contents, in the order the file system lists them. Failure codes:
+    // "not_found", "permission_denied", "io_error" (also for a path that is no folder).
+    virtual Result<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path,
+                                                                    HiddenFiles hidden) const = 0;
+
+    // Where one of the Mac's fixed locations ("/Applications", "/System/Library/CoreServices") lies
+    // on this file system; the path itself on a Mac.
+    std::string systemLocation(std::string_view macPath) const { return startupDiskRoot() + std::string(macPath); }
 };
 
 }  // namespace qvt

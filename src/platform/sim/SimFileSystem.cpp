@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +27,24 @@ std::string normalised(const std::string& path) {
 bool isWithin(const std::string& path, const std::string& base) {
     if (path == base) return true;
     return path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/';
+}
+
+// Folder extensions the Mac shows as one file rather than as a folder to open.
+bool isPackageExtension(const std::string& extension) {
+    static constexpr std::array<std::string_view, 12> kinds = {
+        ".app", ".bundle", ".framework", ".plugin", ".kext",     ".appex",
+        ".xpc", ".pkg",    ".mpkg",      ".rtfd",   ".prefPane", ".photoslibrary"};
+    return std::find(kinds.begin(), kinds.end(), extension) != kinds.end();
+}
+
+DirectoryEntry entryOf(const fs::directory_entry& item) {
+    std::error_code error;
+    DirectoryEntry entry;
+    entry.path = item.path().string();
+    entry.isDirectory = item.is_directory(error);
+    entry.isPackage = entry.isDirectory && isPackageExtension(item.path().extension().string());
+    entry.isHidden = item.path().filename().string().starts_with(".");
+    return entry;
 }
 
 }  // namespace
@@ -110,7 +130,24 @@ std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& p
     auto time = fs::last_write_time(path, error);
     if (error) return std::nullopt;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+Result<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path,
+                                                                       HiddenFiles hidden) const {
+    std::error_code error;
+    if (!fs::exists(path, error)) return makeError("not_found", "No folder at " + path);
+    if (!mayRead(path)) return makeError("permission_denied", "Not permitted to read " + path);
+    std::vector<DirectoryEntry> entries;
+    fs::directory_iterator items(path, error);
+    if (error) return makeError("io_error", "Could not list " + path);
+    for (const auto& item : items) {
+        auto entry = entryOf(item);
+        if (hidden == HiddenFiles::skip && entry.isHidden) continue;
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.path < b.path; });
+    return entries;
 }
+
 
 Result<void> SimFileSystem::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (auto onDisk = checkOnDisk(path); !onDisk.ok()) return onDisk;

@@ -13,6 +13,7 @@ void SimMac::connectDesktop() {
     desktop.setHiddenQuery([this](int pid) { return workspace.isHidden(pid); });
     workspace.setNotificationQueue(&runtime.mainQueue());
     metadata.setNotificationQueue(&runtime.mainQueue());
+    workspace.setSpotlightIndex(&metadata);
     workspace.setListener(
         {.onActivate = [this](int pid, ActivationOptions) { desktop.raiseApplication(pid); },
          .onTerminate = [this](int pid) { desktop.closeWindowsOf(pid); }});

@@ -191,6 +191,31 @@ void SimMetadata::addItem(Item item) {
     notifyLiveQueries();
 }
 
+void SimMetadata::removeItemsAt(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(items_, [&](const Item& item) {
+        auto it = item.find(kMDItemPath);
+        const std::string* itemPath = it == item.end() ? nullptr : std::get_if<std::string>(&it->second);
+        return itemPath &&
+               (*itemPath == path || (itemPath->starts_with(path) && itemPath->size() > path.size() &&
+                                      (*itemPath)[path.size()] == '/'));
+    });
+}
+
+SimMetadata::Item SimMetadata::applicationItem(const std::string& path, const std::string& bundleIdentifier,
+                                               const std::string& displayName) {
+    auto slash = path.find_last_of('/');
+    return {
+        {kMDItemPath, path},
+        {kMDItemFSName, slash == std::string::npos ? path : path.substr(slash + 1)},
+        {kMDItemDisplayName, displayName},
+        {kMDItemCFBundleIdentifier, bundleIdentifier},
+        {kMDItemContentType, std::string("com.apple.application-bundle")},
+        {kMDItemContentTypeTree,
+         std::vector<std::string>{"com.apple.application-bundle", "com.apple.application", "com.apple.bundle",
+                                  "com.apple.package", "public.directory", "public.item"}}};
+}
+
 void SimMetadata::clearItems() {
     {
         std::lock_guard lock(mutex_);

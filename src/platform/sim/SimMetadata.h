@@ -35,6 +35,11 @@ public:
 
     // ---- test controls ----
     void addItem(Item item);
+    // Takes out the items at the path and under it, as when a folder is deleted.
+    void removeItemsAt(const std::string& path);
+    // The item of an application bundle at the path, as the index describes one.
+    static Item applicationItem(const std::string& path, const std::string& bundleIdentifier,
+                                const std::string& displayName);
     void clearItems();
     void failQueries(bool fail);
     std::vector<std::string> queryTexts() const;

@@ -122,6 +122,18 @@ Result<std::optional<std::string>> readScenarioOpenPanel(const simdjson::dom::el
     return invalid("openPanel", "needs \"choose\" (a path) or \"cancel\": true");
 }
 
+Result<std::vector<std::string>> readFolders(element value, const std::string& path) {
+    if (!value.is_array()) return invalid(path, "must be an array of folders");
+    std::vector<std::string> folders;
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (element item : items) {
+        auto folder = readFolder(item, path + "[" + std::to_string(folders.size()) + "]");
+        QVT_TRY(folder);
+        folders.push_back(std::move(*folder));
+    }
+    return folders;
+}
+
 Result<std::uint32_t> readColour(element value, const std::string& path) {
     auto text = readString(value, path);
     QVT_TRY(text);
@@ -164,6 +176,8 @@ Result<SimScenario::Application> readApplication(element value, const std::strin
             QVT_TRY(store(readBool(field.value, at), app.frontmost));
         } else if (key == "windows") {
             QVT_TRY(store(readScenarioWindows(field.value, at), app.windows));
+        } else if (key == "alsoIn") {
+            QVT_TRY(store(readFolders(field.value, at), app.alsoIn));
         } else {
             return invalid(at, "unknown key");
         }
@@ -303,6 +317,12 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         for (const auto& [key, value] : contents) QVT_TRY(mac.preferences.setValue(domain, key, value));
     }
     for (const auto& app : applications_) {
+        // The copies first, so that the workspace knows the application by its own folder.
+        for (const auto& folder : app.alsoIn) {
+            auto copy = specOf(app, mac.files);
+            copy.folder = mac.files.root() + folder;
+            QVT_TRY(mac.workspace.installApp(copy));
+        }
         auto installed = mac.workspace.installApp(specOf(app, mac.files));
         if (!installed) return installed.error();
         indexScenarioApplication(mac, app.name, app.bundleIdentifier, *installed);

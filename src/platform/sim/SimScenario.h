@@ -102,6 +102,8 @@ public:
         double iconDelay = 0;                    // seconds the icon takes to decode
         bool frontmost = false;
         std::vector<Window> windows;  // front to back
+        // Further folders holding a copy of the same bundle, as when one was copied by hand.
+        std::vector<std::string> alsoIn;
 
         bool operator==(const Application&) const = default;
     };

@@ -4,9 +4,10 @@ namespace qvt::sim {
 
 // A Mac as many people leave it: the Dock at the bottom, always shown, with its usual tiles; a few
 // applications at work (Safari in front with three windows, Music minimised) and a tray of menu-bar
-// helpers, two of whose icons take a while to decode and one without an icon of its own.
-// applications at work (Safari in front with three windows, Music minimised) and two menu-bar helpers;
-// the shell may record the screen, so the taskbar's window previews show the windows.
+// helpers, two of whose icons take a while to decode and one without an icon of its own; the shell
+// may record the screen, so the taskbar's window previews show the windows. Some fifty applications
+// are installed, in the system's folders, in folders of their own under /Applications and in the
+// user's own Applications folder, where a copy of Firefox also lies.
 std::string_view SimScenario::builtInText() {
     return R"json({
   "scenario": 1,
@@ -68,7 +69,49 @@ std::string_view SimScenario::builtInText() {
      "iconColor": "#30B158", "iconDelay": 2.0},
     {"name": "Maccy", "bundleIdentifier": "org.p0deje.Maccy", "menuBarOnly": true, "running": true,
      "iconColor": "#8E5BD9", "iconDelay": 1.0},
-    {"name": "Sync Agent", "bundleIdentifier": "com.example.syncagent", "menuBarOnly": true, "running": true}
+    {"name": "Sync Agent", "bundleIdentifier": "com.example.syncagent", "menuBarOnly": true, "running": true},
+    {"name": "Google Chrome", "bundleIdentifier": "com.google.Chrome", "iconColor": "#4285F4"},
+    {"name": "Firefox", "bundleIdentifier": "org.mozilla.firefox", "iconColor": "#FF7139",
+     "alsoIn": ["/Users/user/Applications"]},
+    {"name": "Slack", "bundleIdentifier": "com.tinyspeck.slackmacgap", "iconColor": "#4A154B"},
+    {"name": "zoom.us", "bundleIdentifier": "us.zoom.xos", "iconColor": "#2D8CFF"},
+    {"name": "Microsoft Word", "bundleIdentifier": "com.microsoft.Word", "iconColor": "#2B579A"},
+    {"name": "Microsoft Excel", "bundleIdentifier": "com.microsoft.Excel", "iconColor": "#217346"},
+    {"name": "Microsoft PowerPoint", "bundleIdentifier": "com.microsoft.Powerpoint", "iconColor": "#D24726"},
+    {"name": "Microsoft Outlook", "bundleIdentifier": "com.microsoft.Outlook", "iconColor": "#0078D4"},
+    {"name": "1Password", "bundleIdentifier": "com.1password.1password", "iconColor": "#0572EC"},
+    {"name": "Figma", "bundleIdentifier": "com.figma.Desktop", "iconColor": "#A259FF"},
+    {"name": "Notion", "bundleIdentifier": "notion.id", "iconColor": "#222222"},
+    {"name": "Docker", "bundleIdentifier": "com.docker.docker", "iconColor": "#2496ED"},
+    {"name": "iTerm", "bundleIdentifier": "com.googlecode.iterm2", "iconColor": "#3C3C3C"},
+    {"name": "Xcode", "bundleIdentifier": "com.apple.dt.Xcode", "iconColor": "#1575F9"},
+    {"name": "Discord", "bundleIdentifier": "com.hnc.Discord", "iconColor": "#5865F2"},
+    {"name": "VLC", "bundleIdentifier": "org.videolan.vlc", "iconColor": "#FF8800"},
+    {"name": "The Unarchiver", "bundleIdentifier": "com.macpaw.site.theunarchiver", "iconColor": "#C98A3C"},
+    {"name": "Keynote", "bundleIdentifier": "com.apple.iWork.Keynote", "iconColor": "#1B7CF2"},
+    {"name": "Pages", "bundleIdentifier": "com.apple.iWork.Pages", "iconColor": "#F7A23B"},
+    {"name": "Numbers", "bundleIdentifier": "com.apple.iWork.Numbers", "iconColor": "#2FB454"},
+    {"name": "Adobe Photoshop 2024", "bundleIdentifier": "com.adobe.Photoshop", "folder": "/Applications/Adobe Photoshop 2024", "iconColor": "#31A8FF"},
+    {"name": "Adobe Illustrator 2024", "bundleIdentifier": "com.adobe.illustrator", "folder": "/Applications/Adobe Illustrator 2024", "iconColor": "#FF9A00"},
+    {"name": "CleanShot X", "bundleIdentifier": "pl.maketheweb.cleanshotx", "folder": "/Applications/Setapp", "iconColor": "#6E5BFF"},
+    {"name": "Obsidian", "bundleIdentifier": "md.obsidian", "folder": "/Users/user/Applications", "iconColor": "#7C3AED"},
+    {"name": "App Store", "bundleIdentifier": "com.apple.AppStore", "folder": "/System/Applications", "iconColor": "#0D96F6"},
+    {"name": "Photos", "bundleIdentifier": "com.apple.Photos", "folder": "/System/Applications", "iconColor": "#F4B400"},
+    {"name": "Maps", "bundleIdentifier": "com.apple.Maps", "folder": "/System/Applications", "iconColor": "#34A853"},
+    {"name": "Messages", "bundleIdentifier": "com.apple.MobileSMS", "folder": "/System/Applications", "iconColor": "#34C759"},
+    {"name": "FaceTime", "bundleIdentifier": "com.apple.FaceTime", "folder": "/System/Applications", "iconColor": "#30D158"},
+    {"name": "Reminders", "bundleIdentifier": "com.apple.reminders", "folder": "/System/Applications", "iconColor": "#FF9500"},
+    {"name": "Preview", "bundleIdentifier": "com.apple.Preview", "folder": "/System/Applications", "iconColor": "#5AC8FA"},
+    {"name": "TextEdit", "bundleIdentifier": "com.apple.TextEdit", "folder": "/System/Applications", "iconColor": "#A2A2A2"},
+    {"name": "Contacts", "bundleIdentifier": "com.apple.AddressBook", "folder": "/System/Applications", "iconColor": "#B08D57"},
+    {"name": "Podcasts", "bundleIdentifier": "com.apple.podcasts", "folder": "/System/Applications", "iconColor": "#9933CC"},
+    {"name": "Books", "bundleIdentifier": "com.apple.iBooksX", "folder": "/System/Applications", "iconColor": "#FF9F0A"},
+    {"name": "Calculator", "bundleIdentifier": "com.apple.calculator", "folder": "/System/Applications", "iconColor": "#505050"},
+    {"name": "Weather", "bundleIdentifier": "com.apple.weather", "folder": "/System/Applications", "iconColor": "#1E88E5"},
+    {"name": "Activity Monitor", "bundleIdentifier": "com.apple.ActivityMonitor", "folder": "/System/Applications/Utilities", "iconColor": "#3A3A3C"},
+    {"name": "Disk Utility", "bundleIdentifier": "com.apple.DiskUtility", "folder": "/System/Applications/Utilities", "iconColor": "#8E8E93"},
+    {"name": "Console", "bundleIdentifier": "com.apple.Console", "folder": "/System/Applications/Utilities", "iconColor": "#48484A"},
+    {"name": "Screenshot", "bundleIdentifier": "com.apple.screenshot.launcher", "folder": "/System/Applications/Utilities", "iconColor": "#636366"}
   ],
   "calendars": [
     {"id": "work", "title": "Work", "color": "#1E88E5"},

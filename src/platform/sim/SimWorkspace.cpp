@@ -63,7 +63,20 @@ Result<std::string> SimWorkspace::installApp(const SimAppSpec& spec) {
         QVT_TRY(files_.writeFile(path + "/Contents/Resources/" + name, bytes));
     std::lock_guard lock(mutex_);
     installed_[spec.bundleIdentifier] = InstalledApp{spec.name, path, spec.activationPolicy};
+    if (spotlight_) {
+        auto displayName = spec.extraInfo.find("CFBundleDisplayName");
+        const std::string* shown =
+            displayName == spec.extraInfo.end() ? nullptr : displayName->second.asString();
+        spotlight_->removeItemsAt(path);
+        spotlight_->addItem(
+            SimMetadata::applicationItem(path, spec.bundleIdentifier, shown ? *shown : spec.name));
+    }
     return path;
+}
+
+void SimWorkspace::setSpotlightIndex(SimMetadata* metadata) {
+    std::lock_guard lock(mutex_);
+    spotlight_ = metadata;
 }
 
 void SimWorkspace::uninstallApp(const std::string& bundleIdentifier) {
@@ -74,6 +87,7 @@ void SimWorkspace::uninstallApp(const std::string& bundleIdentifier) {
         if (it == installed_.end()) return;
         path = it->second.path;
         installed_.erase(it);
+        if (spotlight_) spotlight_->removeItemsAt(path);
     }
     (void)files_.remove(path);
 }

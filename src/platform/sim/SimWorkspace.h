@@ -26,6 +26,7 @@
 #include "platform/Runtime.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimMetadata.h"
 
 namespace qvt::sim {
 
@@ -61,8 +62,13 @@ public:
     // Where observers are called (SimMac: the main queue); without one, nobody is told.
     void setNotificationQueue(DispatchQueue* queue);
 
+    // Where installed bundles are indexed for Spotlight (SimMac: its metadata); without one, nowhere.
+    void setSpotlightIndex(SimMetadata* metadata);
+
     // ---- test controls ----
-    // Writes the bundle and registers it; answers its path.
+    // Writes the bundle, registers it and indexes it; answers its path. Installing an application
+    // again in another folder leaves the first copy on the disk and in the index, and registers the
+    // new one.
     Result<std::string> installApp(const SimAppSpec& spec);
     void uninstallApp(const std::string& bundleIdentifier);
     // Moves an installed bundle folder into another folder, as the user dragging it in Finder;
@@ -160,6 +166,7 @@ private:
     std::vector<Activation> activations_;
     Listener listener_;
     DispatchQueue* notificationQueue_ = nullptr;
+    SimMetadata* spotlight_ = nullptr;
     std::map<std::uint64_t, Observer> observers_;
     std::uint64_t nextObservation_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,4 +1,5 @@
-// TaskbarApp and TaskbarAppSnapshot: the taskbar's applications, pinned and running.
+// TaskbarApp and TaskbarAppSnapshot: one application as the taskbar, the start menu and the search
+// panel show it, and the taskbar's applications, pinned and running.
 //
 //   JSONValue::Object json = taskbarAppPayload(app);   // {"bundleId", "name", "path", "icon"}
 //
