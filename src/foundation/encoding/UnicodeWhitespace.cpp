@@ -33,4 +33,24 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
     return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
+std::vector<std::string> splitOnWhitespace(std::string_view text) {
+    std::vector<std::string> pieces;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    auto length = static_cast<int32_t>(text.size());
+    int32_t pieceStart = 0;
+    int32_t at = 0;
+    while (at < length) {
+        int32_t next = at;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c >= 0 && isWhitespaceOrNewline(static_cast<char32_t>(c))) {
+            if (at > pieceStart) pieces.emplace_back(text.substr(pieceStart, at - pieceStart));
+            pieceStart = next;
+        }
+        at = next;
+    }
+    if (length > pieceStart) pieces.emplace_back(text.substr(pieceStart));
+    return pieces;
+}
+
 }  // namespace qvt

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvt {
 
@@ -17,5 +18,8 @@ bool isWhitespaceOrNewline(char32_t c);
 
 // The text without white space and newlines at either end.
 std::string trimWhitespaceAndNewlines(std::string_view text);
+
+// The pieces of the text between runs of white space and newlines, empty pieces left out, in order.
+std::vector<std::string> splitOnWhitespace(std::string_view text);
 
 }  // namespace qvt

@@ -130,6 +130,8 @@ std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& p
     auto time = fs::last_write_time(path, error);
     if (error) return std::nullopt;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
 Result<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path,
                                                                        HiddenFiles hidden) const {
     std::error_code error;

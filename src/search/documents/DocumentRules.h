@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/encoding/UnicodeWhitespace.h"
 #include "platform/FileCatalog.h"
 #include "platform/Metadata.h"
 #include "search/documents/DocumentSearchHit.h"
@@ -55,9 +56,6 @@ std::string lastPathComponent(std::string_view path);
 // file-system name, else the path's last component.
 std::optional<IndexedDocument> documentFromMetadata(const MetadataAttributes& item,
                                                     const FileCatalog& catalog);
-
-// The pieces of the text between runs of Unicode white space, empty pieces left out.
-std::vector<std::string> splitOnWhitespace(std::string_view text);
 
 // The Spotlight query text for a normalised query: every one of its first six terms must match the
 // file name, the path or the indexed text, case and diacritics ignored.

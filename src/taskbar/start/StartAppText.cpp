@@ -18,25 +18,4 @@ std::string foldedForContainment(std::string_view text) {
     return toUTF8(U_FAILURE(status) ? unicode : composed);
 }
 
-std::vector<std::string> splitOnWhitespace(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::string current;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t at = 0; at < length;) {
-        int32_t start = at;
-        UChar32 c;
-        U8_NEXT(bytes, at, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            if (!current.empty()) pieces.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.append(
-                text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
-        }
-    }
-    if (!current.empty()) pieces.push_back(std::move(current));
-    return pieces;
-}
-
 }  // namespace qvt

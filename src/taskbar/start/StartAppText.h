@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/encoding/UnicodeWhitespace.h"
+
 namespace qvt {
 
 // The text in the form `foldedContains` compares: case-folded and canonically composed.
@@ -23,8 +25,5 @@ std::string foldedForContainment(std::string_view text);
 inline bool foldedContains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
-
-// The pieces between runs of Unicode white space, empty pieces left out, in order.
-std::vector<std::string> splitOnWhitespace(std::string_view text);
 
 }  // namespace qvt
