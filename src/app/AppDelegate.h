@@ -44,6 +44,7 @@
 #include "app/IconRefreshDebouncer.h"
 #include "app/LanguageRequestHandlers.h"
 #include "app/MediaRequestHandlers.h"
+#include "app/NotificationRequestHandlers.h"
 #include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
@@ -176,6 +177,10 @@ public:
     void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) override;
     // The window list's change callback: keeps the list for the taskbar's next publication.
     void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
+    // "notifications.changed" with the list payload of the snapshot, to every web view.
+    void publishNotifications(const NotificationSnapshot& snapshot);
+    // The notification store, made on first use.
+    const std::shared_ptr<NotificationStore>& notificationStore();
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -220,6 +225,8 @@ private:
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
+    void buildNotificationRequestHandlers();
+    void activateNotificationApp(const std::optional<std::string>& bundleIdentifier, const std::string& appName);
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.
@@ -274,6 +281,8 @@ private:
     std::unique_ptr<TaskbarPopupRequestHandlers> taskbarPopupRequests_;
     std::unique_ptr<MediaRequestHandlers> mediaRequests_;
     std::unique_ptr<CalendarRequestHandlers> calendarRequests_;
+    std::shared_ptr<NotificationStore> notificationStore_;
+    std::unique_ptr<NotificationRequestHandlers> notificationRequests_;
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;

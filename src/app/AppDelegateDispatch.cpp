@@ -49,6 +49,7 @@ void AppDelegate::buildRequestHandlers() {
     windowRequests_->registerRows(requestTable_);
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
     taskbarPopupRequests_->registerRows(requestTable_);
+    buildNotificationRequestHandlers();
     buildServiceRequestHandlers();
 }
 

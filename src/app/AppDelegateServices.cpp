@@ -67,8 +67,10 @@ void AppDelegate::startCoreServices() {
     taskbarWindows_->start(kTaskbarWindowPollInterval, [weak](const TaskbarWindowSnapshot& snapshot) {
         if (auto self = weak.lock()) self->taskbarWindowsDidChange(snapshot);
     });
-    // Not part of this build yet, in their starting order: the notification database and the tray.
-    // Then the input sources:
+    notificationStore()->start([weak](const NotificationSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->publishNotifications(snapshot);
+    });
+    // Not part of this build yet: the tray. Then the input sources:
     languageSources_->startObserving([weak](const LanguageInputSourceSnapshot& snapshot) {
         if (auto self = weak.lock()) self->publishLanguageSourcesChanged(snapshot);
     });

@@ -18,6 +18,7 @@
 #include "platform/Panels.h"
 #include "platform/Preferences.h"
 #include "platform/Process.h"
+#include "platform/PropertyLists.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
@@ -54,6 +55,7 @@ struct Platform {
     HostStatistics& hostStatistics;
     PowerSources& powerSources;
     SystemControlPorts systemControls;
+    PropertyLists& propertyLists;
 };
 
 }  // namespace qvt

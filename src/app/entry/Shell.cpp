@@ -138,7 +138,8 @@ struct Shell::Parts {
                         inputSources(),
                         hostStatistics,
                         procStatistics,
-                        systemControls()};
+                        systemControls(),
+                        mac.propertyLists};
     }
 
     // The display's keyboard layouts when it has several to switch between, else the scenario's.

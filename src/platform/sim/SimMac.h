@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/plist/CodecPropertyLists.h"
 #include "platform/sim/CapturingLog.h"
 #include "platform/sim/MemoryPreferences.h"
 #include "platform/sim/SimAccessibility.h"
@@ -59,7 +60,8 @@ public:
                         processes,     files,        workspace,   accessibility, windowServer,
                         screenCapture, calendar,     appleScript, images,        screens,
                         panels,        alerts,       network,     keychain,      children,
-                        mediaPlayers,  inputSources, system.host, system.host,   system.controls()};
+                        mediaPlayers,  inputSources, system.host, system.host,   system.controls(),
+                        propertyLists};
     }
 
     SimRuntime runtime;
@@ -88,6 +90,7 @@ public:
     SimChildProcesses children{runtime};
     SimMediaPlayers mediaPlayers{appleScript};
     SimInputSources inputSources;
+    CodecPropertyLists propertyLists;
 
     // The media keys reach the simulated players.
     MediaKeys& mediaKeys() { return mediaPlayers; }

@@ -218,7 +218,8 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
     // permission and system requests are built (2 settings, 4 AI, 14 window rows, thumbnails aside,
     // 5 taskbar-popup rows, 2 media, 1 calendar, 2 language, 7 quick-settings, 7 permission and
     // system); everything else still waits for its subsystem.
-    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 5 - 2 - 1 - 2 - 7 - 7);
+    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 5 - 2 - 1 - 2 - 7 - 7
+                               - 6 /* notifications */);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {
