@@ -226,7 +226,8 @@ private:
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
     void buildNotificationRequestHandlers();
-    void activateNotificationApp(const std::optional<std::string>& bundleIdentifier, const std::string& appName);
+    void activateNotificationApp(const std::optional<std::string>& bundleIdentifier,
+                                 const std::string& appName);
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.

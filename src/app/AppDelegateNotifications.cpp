@@ -5,8 +5,8 @@ namespace qvt {
 
 const std::shared_ptr<NotificationStore>& AppDelegate::notificationStore() {
     if (!notificationStore_) {
-        NotificationStore::Ports ports{platform_.runtime,   platform_.log,     platform_.accessibility,
-                                       platform_.workspace, platform_.bundles, platform_.fileSystem,
+        NotificationStore::Ports ports{platform_.runtime,       platform_.log,     platform_.accessibility,
+                                       platform_.workspace,     platform_.bundles, platform_.fileSystem,
                                        platform_.propertyLists, iconCache_};
         notificationStore_ = NotificationStore::create(
             ports, NotificationDatabase::Layout::underHome(platform_.fileSystem.homeDirectory()));
@@ -16,14 +16,15 @@ const std::shared_ptr<NotificationStore>& AppDelegate::notificationStore() {
 
 void AppDelegate::buildNotificationRequestHandlers() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    notificationRequests_ = std::make_unique<NotificationRequestHandlers>(NotificationRequestHandlers::Dependencies{
-        .store = [this] { return notificationStore(); },
-        .publish = [this](const NotificationSnapshot& snapshot) { publishNotifications(snapshot); },
-        .activateApp =
-            [weak](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
-                if (auto self = weak.lock()) self->activateNotificationApp(bundleIdentifier, appName);
-            },
-    });
+    notificationRequests_ =
+        std::make_unique<NotificationRequestHandlers>(NotificationRequestHandlers::Dependencies{
+            .store = [this] { return notificationStore(); },
+            .publish = [this](const NotificationSnapshot& snapshot) { publishNotifications(snapshot); },
+            .activateApp =
+                [weak](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
+                    if (auto self = weak.lock()) self->activateNotificationApp(bundleIdentifier, appName);
+                },
+        });
     notificationRequests_->registerRows(requestTable_);
 }
 
@@ -37,7 +38,8 @@ void AppDelegate::activateNotificationApp(const std::optional<std::string>& bund
                                           const std::string& appName) {
     // A running instance comes forward; launching one is the application activation's to do.
     for (const auto& app : platform_.workspace.runningApplications()) {
-        bool matches = bundleIdentifier ? app.bundleIdentifier == bundleIdentifier : app.localizedName == appName;
+        bool matches =
+            bundleIdentifier ? app.bundleIdentifier == bundleIdentifier : app.localizedName == appName;
         if (!matches) continue;
         platform_.workspace.unhide(app.processIdentifier);
         platform_.workspace.activate(app.processIdentifier, ActivationOptions::allWindows);

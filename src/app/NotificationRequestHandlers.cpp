@@ -4,7 +4,8 @@
 
 namespace qvt {
 
-NotificationRequestHandlers::NotificationRequestHandlers(Dependencies dependencies) : d_(std::move(dependencies)) {}
+NotificationRequestHandlers::NotificationRequestHandlers(Dependencies dependencies)
+    : d_(std::move(dependencies)) {}
 
 void NotificationRequestHandlers::registerRows(BridgeMethodTable& table) {
     using N = NotificationRequestHandlers;
@@ -29,7 +30,8 @@ JSONValue::Object NotificationRequestHandlers::notificationItemPayload(const Not
     };
 }
 
-JSONValue::Object NotificationRequestHandlers::notificationsListPayload(const NotificationSnapshot& snapshot) {
+JSONValue::Object NotificationRequestHandlers::notificationsListPayload(
+    const NotificationSnapshot& snapshot) {
     JSONValue::Array items;
     items.reserve(snapshot.items.size());
     for (const auto& item : snapshot.items) items.emplace_back(notificationItemPayload(item));

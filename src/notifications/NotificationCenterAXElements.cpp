@@ -1,5 +1,8 @@
 // NotificationCenterAXProvider: reading single elements, finding buttons, and pressing.
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <iterator>
 
 #include "foundation/encoding/UnicodeWhitespace.h"
 #include "notifications/NotificationCenterAXProvider.h"
@@ -41,7 +44,8 @@ std::string NotificationCenterAXProvider::roleOf(AXElement element) {
     return axString(ports_.accessibility.copyAttributeValue(element, kAXRole)).value_or("");
 }
 
-std::optional<AXElement> NotificationCenterAXProvider::dismissButton(AXElement candidate, const Rect& reference) {
+std::optional<AXElement> NotificationCenterAXProvider::dismissButton(AXElement candidate,
+                                                                     const Rect& reference) {
     auto lowered = [this](AXElement element, const char* attribute) {
         return NotificationText::lowercased(
             axString(ports_.accessibility.copyAttributeValue(element, attribute)).value_or(""));
@@ -66,7 +70,8 @@ std::optional<AXElement> NotificationCenterAXProvider::dismissButton(AXElement c
         if (containsAny(lowered(element, kAXTitle), {"close", "clear", "remove"})) score += kWordScore;
         if (containsAny(lowered(element, kAXDescription), {"close", "clear", "remove"})) score += kWordScore;
         if (containsAny(lowered(element, kAXIdentifier), {"close", "clear"})) score += kIdentifierScore;
-        double distance = std::abs(reference.maxX() - frame->maxX()) + std::abs(reference.maxY() - frame->maxY());
+        double distance =
+            std::abs(reference.maxX() - frame->maxX()) + std::abs(reference.maxY() - frame->maxY());
         score += std::max(0.0, kProximityScore - distance / kProximityFalloff);
         if (!best || score > bestScore) {
             best = element;
@@ -97,7 +102,8 @@ std::optional<AXElement> NotificationCenterAXProvider::groupClearButton(AXElemen
     return std::nullopt;
 }
 
-std::optional<RunningApplication> NotificationCenterAXProvider::runningAppNamed(const std::string& name) const {
+std::optional<RunningApplication> NotificationCenterAXProvider::runningAppNamed(
+    const std::string& name) const {
     if (name.empty()) return std::nullopt;
     for (const auto& app : ports_.workspace.runningApplications())
         if (app.localizedName == name) return app;
@@ -122,8 +128,8 @@ std::optional<std::string> NotificationCenterAXProvider::bundleIdentifierFor(AXE
     return std::nullopt;
 }
 
-std::optional<std::string> NotificationCenterAXProvider::iconFor(const std::optional<std::string>& bundleIdentifier,
-                                                                 const std::string& appName) {
+std::optional<std::string> NotificationCenterAXProvider::iconFor(
+    const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
     if (!ports_.iconCache) return std::nullopt;
     std::optional<std::string> location;
     if (bundleIdentifier) location = ports_.workspace.pathForApplication(*bundleIdentifier);
@@ -161,7 +167,8 @@ bool NotificationCenterAXProvider::perform(AXAction action, const std::string& i
     switch (action) {
         case AXAction::press: return press(handle->pressElement);
         case AXAction::dismiss: return handle->dismissElement && press(*handle->dismissElement);
-        case AXAction::dismissStack: return handle->stackDismissElement && press(*handle->stackDismissElement);
+        case AXAction::dismissStack:
+            return handle->stackDismissElement && press(*handle->stackDismissElement);
         case AXAction::dismissAll: break;
     }
     return false;

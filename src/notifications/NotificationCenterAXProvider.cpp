@@ -1,6 +1,9 @@
 #include "notifications/NotificationCenterAXProvider.h"
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <iterator>
 
 #include "foundation/encoding/UnicodeWhitespace.h"
 #include "notifications/NotificationText.h"
@@ -74,7 +77,8 @@ std::vector<NotificationItem> NotificationCenterAXProvider::snapshot() {
     return items;
 }
 
-std::vector<NotificationCenterAXProvider::Candidate> NotificationCenterAXProvider::collectCandidates(AXElement root) {
+std::vector<NotificationCenterAXProvider::Candidate> NotificationCenterAXProvider::collectCandidates(
+    AXElement root) {
     std::vector<Candidate> candidates;
     std::deque<AXElement> queue{root};
     for (int taken = 0; taken < kMaxTraversalNodes && !queue.empty(); ++taken) {
@@ -84,8 +88,8 @@ std::vector<NotificationCenterAXProvider::Candidate> NotificationCenterAXProvide
             auto frame = frameOf(element);
             std::string role = roleOf(element);
             bool isMenu = role == "AXMenuBarItem" || role == "AXMenuItem";
-            if (frame && frame->width() >= kMinBannerWidth && frame->height() >= kMinBannerHeight && !isMenu &&
-                (role != "AXButton" || frame->height() >= kMinButtonBannerHeight)) {
+            if (frame && frame->width() >= kMinBannerWidth && frame->height() >= kMinBannerHeight &&
+                !isMenu && (role != "AXButton" || frame->height() >= kMinButtonBannerHeight)) {
                 candidates.push_back({element, *frame});
             }
         }
@@ -166,12 +170,13 @@ std::optional<NotificationCenterAXProvider::BannerTexts> NotificationCenterAXPro
     return banner;
 }
 
-std::string NotificationCenterAXProvider::accessibilityItemId(const std::optional<std::string>& bundleIdentifier,
-                                                              const BannerTexts& texts,
-                                                              const std::string& axIdentifier) {
+std::string NotificationCenterAXProvider::accessibilityItemId(
+    const std::optional<std::string>& bundleIdentifier, const BannerTexts& texts,
+    const std::string& axIdentifier) {
     static constexpr char kSeparator[] = "\x1f";
     std::string fields = NotificationText::lowercased(bundleIdentifier.value_or(texts.appName));
-    for (const std::string* field : {&texts.appName, &texts.title, &texts.body}) fields += kSeparator + *field;
+    for (const std::string* field : {&texts.appName, &texts.title, &texts.body})
+        fields += kSeparator + *field;
     if (!axIdentifier.empty()) fields += kSeparator + axIdentifier;
     return "ax_" + NotificationText::sha256Prefix(fields, kAXIdBytes);
 }

@@ -94,7 +94,8 @@ private:
     std::optional<AXElement> dismissButton(AXElement candidate, const Rect& reference);
     std::optional<AXElement> groupClearButton(AXElement candidate);
     std::optional<std::string> bundleIdentifierFor(AXElement candidate, const std::string& appName);
-    std::optional<std::string> iconFor(const std::optional<std::string>& bundleIdentifier, const std::string& appName);
+    std::optional<std::string> iconFor(const std::optional<std::string>& bundleIdentifier,
+                                       const std::string& appName);
     std::optional<RunningApplication> runningAppNamed(const std::string& name) const;
     std::optional<ElementHandle> handleFor(const std::string& id);
     bool press(AXElement element);

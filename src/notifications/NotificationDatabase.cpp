@@ -46,7 +46,8 @@ std::vector<std::string> NotificationDatabase::databaseURLs() {
     bool anyExists = std::any_of(cachedDatabaseURLs_.begin(), cachedDatabaseURLs_.end(),
                                  [this](const std::string& path) { return ports_.files.fileExists(path); });
     if (anyExists) {
-        std::erase_if(cachedDatabaseURLs_, [this](const std::string& path) { return !ports_.files.fileExists(path); });
+        std::erase_if(cachedDatabaseURLs_,
+                      [this](const std::string& path) { return !ports_.files.fileExists(path); });
         return cachedDatabaseURLs_;
     }
     cachedDatabaseURLs_ = searchDatabaseFiles();
@@ -98,7 +99,8 @@ Result<std::string> NotificationDatabase::copyDatabase(const std::string& path) 
         return copyFailed(why);
     };
     // The port answers the platform's privacy rules (Full Disk Access) before SQLite opens the file.
-    if (!ports_.files.isReadableFile(path)) return fail("The file \"db\" couldn't be opened because you don't have permission to view it.");
+    if (!ports_.files.isReadableFile(path))
+        return fail("The file \"db\" couldn't be opened because you don't have permission to view it.");
     std::error_code error;
     fs::create_directories(layout_.privateDirectory, error);
     fs::permissions(layout_.privateDirectory, fs::perms::owner_all, fs::perm_options::replace, error);
@@ -191,7 +193,8 @@ void NotificationDatabase::writePresented(const std::vector<std::string>& ids, b
             sqlite3_reset(byUuid.get());
             sqlite3_clear_bindings(byUuid.get());
             sqlite3_bind_int(byUuid.get(), 1, presented ? 1 : 0);
-            sqlite3_bind_blob(byUuid.get(), 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(byUuid.get(), 2, bytes->data(), static_cast<int>(bytes->size()),
+                              SQLITE_TRANSIENT);
             sqlite3_step(byUuid.get());
         } else if (auto record = parseRecordId(id)) {
             sqlite3_reset(byRecord.get());

@@ -18,7 +18,8 @@ const std::string* textAt(const PlistValue::Dictionary& dict, const char* key) {
 }
 
 template <std::size_t N>
-std::optional<std::string> firstText(const PlistValue::Dictionary& dict, const std::array<const char*, N>& keys) {
+std::optional<std::string> firstText(const PlistValue::Dictionary& dict,
+                                     const std::array<const char*, N>& keys) {
     for (const char* key : keys)
         if (auto* text = textAt(dict, key)) return *text;
     return std::nullopt;
@@ -54,7 +55,8 @@ public:
     explicit ArchiveResolver(const PlistValue::Array& objects) : objects_(objects) {}
 
     std::optional<PlistValue> resolve(const PlistValue& value, int depth) {
-        if (++made_ > NotificationPayload::kMaxResolvedValues || depth > kMaxResolveDepth) return std::nullopt;
+        if (++made_ > NotificationPayload::kMaxResolvedValues || depth > kMaxResolveDepth)
+            return std::nullopt;
         if (auto index = referenceIndex(value)) return resolveReference(*index, depth);
         if (auto* dict = value.asDictionary()) {
             PlistValue::Dictionary resolved;
@@ -79,20 +81,29 @@ public:
     }
 
 private:
+    struct Resolved {
+        PlistValue value;
+        std::size_t size = 1;  // the values it is made of, counted against the budget on every use
+    };
+
     std::optional<PlistValue> resolveReference(std::int64_t index, int depth) {
-        if (auto it = table_.find(index); it != table_.end()) return it->second;
+        if (auto it = table_.find(index); it != table_.end()) {
+            made_ += it->second.size;
+            if (made_ > NotificationPayload::kMaxResolvedValues) return std::nullopt;
+            return it->second.value;
+        }
         // Null stands in while the object resolves, so a reference back to it ends there.
-        table_[index] = archiveNull();
+        table_[index] = Resolved{archiveNull()};
         if (index < 0 || static_cast<std::uint64_t>(index) >= objects_.size()) return archiveNull();
+        std::size_t before = made_;
         auto resolved = resolve(objects_[static_cast<std::size_t>(index)], depth + 1);
         if (!resolved) return std::nullopt;
-        made_ += 1;
-        table_[index] = *resolved;
+        table_[index] = Resolved{*resolved, made_ - before};
         return resolved;
     }
 
     const PlistValue::Array& objects_;
-    std::map<std::int64_t, PlistValue> table_;
+    std::map<std::int64_t, Resolved> table_;
     std::size_t made_ = 0;
 };
 
@@ -120,7 +131,8 @@ std::optional<std::string> firstFound(const std::map<std::string, std::string>& 
 
 }  // namespace
 
-std::optional<PlistValue::Dictionary> NotificationPayload::decode(const PropertyLists& lists, std::string_view bytes,
+std::optional<PlistValue::Dictionary> NotificationPayload::decode(const PropertyLists& lists,
+                                                                  std::string_view bytes,
                                                                   const Logger& logger) {
     auto decoded = lists.decode(bytes);
     if (!decoded) {
@@ -154,7 +166,8 @@ PayloadText NotificationPayload::payloadText(const PlistValue::Dictionary& paylo
     return text;
 }
 
-std::optional<PlistValue::Dictionary> NotificationPayload::resolveKeyedArchive(const PlistValue::Dictionary& payload) {
+std::optional<PlistValue::Dictionary> NotificationPayload::resolveKeyedArchive(
+    const PlistValue::Dictionary& payload) {
     auto objects = payload.find("$objects");
     auto top = payload.find("$top");
     if (objects == payload.end() || top == payload.end() || !objects->second.asArray() ||
@@ -171,7 +184,8 @@ std::optional<PlistValue::Dictionary> NotificationPayload::resolveKeyedArchive(c
     return result;
 }
 
-std::optional<double> NotificationPayload::recordTimestamp(double recordSeconds, const PlistValue* payloadDate) {
+std::optional<double> NotificationPayload::recordTimestamp(double recordSeconds,
+                                                           const PlistValue* payloadDate) {
     if (recordSeconds > 0 && std::isfinite(recordSeconds)) return kSecondsFrom1970To2001 + recordSeconds;
     if (payloadDate) {
         auto number = payloadDate->asNumber();

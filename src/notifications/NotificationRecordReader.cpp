@@ -41,7 +41,8 @@ NotificationRecord readRow(sqlite3_stmt* statement) {
 }  // namespace
 
 Result<NotificationDatabase::Read> NotificationDatabase::readDatabase(const std::string& copyPath,
-                                                                      const std::string& fileTag, double now) {
+                                                                      const std::string& fileTag,
+                                                                      double now) {
     SqliteConnection db = openSqlite(copyPath, SQLITE_OPEN_READONLY);
     if (!db) {
         logger_.debug("Notification db open failed.");
@@ -85,8 +86,8 @@ NotificationDatabase::MappedRecord NotificationDatabase::mapRecord(const Notific
         if (text.title) item.title = *text.title;
         if (text.body) item.body = *text.body;
         // An empty "app" names no application; the record's own one stays.
-        if (auto it = payload->find("app"); it != payload->end() && it->second.asString() &&
-                                            !it->second.asString()->empty()) {
+        if (auto it = payload->find("app");
+            it != payload->end() && it->second.asString() && !it->second.asString()->empty()) {
             bundleIdentifier = *it->second.asString();
         }
         if (auto it = payload->find("date"); it != payload->end()) payloadDate = &it->second;
@@ -107,8 +108,8 @@ NotificationDatabase::MappedRecord NotificationDatabase::mapRecord(const Notific
     return mapped;
 }
 
-const NotificationDatabase::AppFacts& NotificationDatabase::appFacts(const std::optional<std::string>& bundleIdentifier,
-                                                                     AppFactsCache& cache) const {
+const NotificationDatabase::AppFacts& NotificationDatabase::appFacts(
+    const std::optional<std::string>& bundleIdentifier, AppFactsCache& cache) const {
     std::string key = bundleIdentifier ? "b:" + *bundleIdentifier : std::string("-");
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     AppFacts facts;

@@ -6,16 +6,19 @@
 
 namespace qvt {
 
-std::shared_ptr<NotificationStore> NotificationStore::create(Ports ports, NotificationDatabase::Layout layout) {
+std::shared_ptr<NotificationStore> NotificationStore::create(Ports ports,
+                                                             NotificationDatabase::Layout layout) {
     return std::make_shared<NotificationStore>(std::move(ports), std::move(layout));
 }
 
 NotificationStore::NotificationStore(Ports ports, NotificationDatabase::Layout layout)
     : ports_(std::move(ports)),
       logger_(ports_.log, "NotificationStore"),
-      pollQueue_(ports_.runtime.makeSerialQueue("com.quorvantile.notifications.poll", QualityOfService::utility)),
+      pollQueue_(
+          ports_.runtime.makeSerialQueue("com.quorvantile.notifications.poll", QualityOfService::utility)),
       axProvider_({ports_.accessibility, ports_.workspace, ports_.bundles, ports_.runtime, ports_.iconCache}),
-      database_({ports_.files, ports_.workspace, ports_.bundles, ports_.propertyLists, ports_.iconCache, ports_.log},
+      database_({ports_.files, ports_.workspace, ports_.bundles, ports_.propertyLists, ports_.iconCache,
+                 ports_.log},
                 std::move(layout)) {}
 
 void NotificationStore::start(OnChange onChange) {
@@ -63,8 +66,8 @@ void NotificationStore::poll() {
     });
 }
 
-NotificationStore::Merged NotificationStore::mergeAccessibilityItems(std::vector<NotificationItem> databaseItems,
-                                                                     const std::vector<NotificationItem>& screenItems) {
+NotificationStore::Merged NotificationStore::mergeAccessibilityItems(
+    std::vector<NotificationItem> databaseItems, const std::vector<NotificationItem>& screenItems) {
     Merged merged;
     merged.items = std::move(databaseItems);
     if (screenItems.empty()) return merged;
@@ -88,7 +91,8 @@ std::optional<NotificationSnapshot> NotificationStore::applyItems(PollResult res
     std::set<std::string> present;
     for (auto& item : result.merged.items) {
         if (readIds_.contains(item.id)) item.isRead = true;
-        if (result.undatedIds.contains(item.id)) item.timestamp = firstSeen_.emplace(item.id, now).first->second;
+        if (result.undatedIds.contains(item.id))
+            item.timestamp = firstSeen_.emplace(item.id, now).first->second;
         present.insert(item.id);
     }
     items_.clear();
@@ -141,22 +145,24 @@ void NotificationStore::dismiss(const std::string& id, Completion completion) {
     runAction(id, AXAction::dismiss, kDismissFollowUpDelay, std::move(completion));
 }
 
-void NotificationStore::runAction(const std::string& id, AXAction action, double followUp, Completion completion) {
-    pollQueue_->async([weak = weak_from_this(), id, action, followUp, completion = std::move(completion)]() mutable {
-        auto self = weak.lock();
-        if (!self) return;
-        auto axId = self->accessibilityId(id);
-        auto& accessibility = self->ports_.accessibility;
-        PressOutcome outcome = PressOutcome::nothingToPress;
-        if (axId && accessibility.isProcessTrusted(TrustPrompt::none)) {
-            bool pressed = self->axProvider_.perform(action, *axId);
-            outcome = pressed ? PressOutcome::pressed : PressOutcome::failed;
-            // Opening a banner also takes it off the screen, as clicking it does.
-            if (pressed && action == AXAction::press && accessibility.isProcessTrusted(TrustPrompt::none))
-                (void)self->axProvider_.perform(AXAction::dismiss, *axId);
-        }
-        self->finishAction(outcome, followUp, std::move(completion));
-    });
+void NotificationStore::runAction(const std::string& id, AXAction action, double followUp,
+                                  Completion completion) {
+    pollQueue_->async(
+        [weak = weak_from_this(), id, action, followUp, completion = std::move(completion)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            auto axId = self->accessibilityId(id);
+            auto& accessibility = self->ports_.accessibility;
+            PressOutcome outcome = PressOutcome::nothingToPress;
+            if (axId && accessibility.isProcessTrusted(TrustPrompt::none)) {
+                bool pressed = self->axProvider_.perform(action, *axId);
+                outcome = pressed ? PressOutcome::pressed : PressOutcome::failed;
+                // Opening a banner also takes it off the screen, as clicking it does.
+                if (pressed && action == AXAction::press && accessibility.isProcessTrusted(TrustPrompt::none))
+                    (void)self->axProvider_.perform(AXAction::dismiss, *axId);
+            }
+            self->finishAction(outcome, followUp, std::move(completion));
+        });
 }
 
 void NotificationStore::clearAll(Completion completion) {
@@ -166,9 +172,11 @@ void NotificationStore::clearAll(Completion completion) {
         PressOutcome outcome = PressOutcome::nothingToPress;
         if (self->ports_.accessibility.isProcessTrusted(TrustPrompt::none)) {
             bool hadBanners = !self->axProvider_.snapshot().empty();
-            if (hadBanners) outcome = self->axProvider_.performOnAll() ? PressOutcome::pressed : PressOutcome::failed;
+            if (hadBanners)
+                outcome = self->axProvider_.performOnAll() ? PressOutcome::pressed : PressOutcome::failed;
         }
-        if (outcome == PressOutcome::failed) self->logger_.info("Clearing the notifications on screen failed.");
+        if (outcome == PressOutcome::failed)
+            self->logger_.info("Clearing the notifications on screen failed.");
         self->finishAction(outcome, kDismissFollowUpDelay, std::move(completion));
     });
 }

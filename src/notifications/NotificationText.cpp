@@ -6,6 +6,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <memory>
@@ -88,7 +89,8 @@ std::string NotificationText::contentKey(const NotificationItem& item) {
 std::string NotificationText::prefixClusters(std::string_view text, std::size_t count) {
     auto unicode = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !breaks) return std::string(text);
     breaks->setText(unicode);
     int32_t end = breaks->first();
@@ -103,7 +105,8 @@ std::string NotificationText::prefixClusters(std::string_view text, std::size_t 
 std::size_t NotificationText::clusterCount(std::string_view text) {
     auto unicode = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !breaks) return static_cast<std::size_t>(unicode.countChar32());
     breaks->setText(unicode);
     std::size_t count = 0;
@@ -150,7 +153,8 @@ std::optional<std::int64_t> NotificationText::parseRecordNumber(std::string_view
     // Parsing the digits with their sign keeps INT64_MIN readable and every overflow refused.
     std::string signedDigits = (negative ? "-" : "") + std::string(text);
     std::int64_t value = 0;
-    auto [end, error] = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
+    auto [end, error] =
+        std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
     if (error != std::errc() || end != signedDigits.data() + signedDigits.size()) return std::nullopt;
     return value;
 }

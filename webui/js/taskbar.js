@@ -9,6 +9,7 @@
 import { call, onEvent } from './bridge.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
+import { followUnreadCount } from './notifications.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
@@ -138,14 +139,16 @@ export function renderTaskbar(root) {
   const language = element('span', 'taskbar-glyph taskbar-text taskbar-language-name', '');
   followLanguage(language);
 
+  const notifications = flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻'));
   const tray = element('div', 'taskbar-tray');
   tray.append(
     flyoutButton('tray', 'Hidden icons', element('span', 'taskbar-glyph', '⌃')),
     flyoutButton('language', 'Input language', language),
     flyoutButton('quickSettings', 'Quick settings', element('span', 'taskbar-glyph', '◔ ◑')),
     clockBox,
-    flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻')),
+    notifications,
   );
+  followUnreadCount(notifications);
 
   panel.append(start, search, list, tray);
   root.replaceChildren(panel);

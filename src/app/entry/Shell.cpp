@@ -86,6 +86,18 @@ void mirrorScreensIntoSimulatedDisplays(const Screens& screens, sim::SimDisplays
     if (!mirrored.empty()) displays.displays = std::move(mirrored);
 }
 
+// A page script's notification, posted to the simulated Notification Center as if an application had.
+void postScriptedNotification(sim::SimMac& mac, const JSONValue::Object& message) {
+    auto text = [&message](const char* key) {
+        auto it = message.find(key);
+        return it != message.end() && it->second.asString() ? *it->second.asString() : std::string();
+    };
+    (void)mac.notificationCenter.post({.bundleIdentifier = text("app"),
+                                       .title = text("title"),
+                                       .body = text("body"),
+                                       .deliveredAt = mac.runtime.wallClockNow()});
+}
+
 std::string_view terminateReplyName(AppDelegate::TerminateReply reply) {
     switch (reply) {
         case AppDelegate::TerminateReply::cancel: return "cancel";
@@ -358,6 +370,7 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     if (auto command = message.find("command"); command != message.end()) {
         if (command->second == JSONValue("quit")) requestQuit();
         if (command->second == JSONValue("open")) openPanel(message);
+        if (command->second == JSONValue("postNotification")) postScriptedNotification(p.mac, message);
         return;
     }
     auto event = message.find("event");

@@ -36,6 +36,7 @@
 #include "platform/sim/SimMediaPlayers.h"
 #include "platform/sim/SimMetadata.h"
 #include "platform/sim/SimNetwork.h"
+#include "platform/sim/SimNotificationCenter.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
@@ -91,6 +92,7 @@ public:
     SimMediaPlayers mediaPlayers{appleScript};
     SimInputSources inputSources;
     CodecPropertyLists propertyLists;
+    SimNotificationCenter notificationCenter{files, workspace, accessibility};
 
     // The media keys reach the simulated players.
     MediaKeys& mediaKeys() { return mediaPlayers; }

@@ -224,6 +224,10 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             events = field.value;  // read once the calendars are known
         } else if (key == "inputSources") {
             QVT_TRY(store(readScenarioInputSources(field.value), scenario.inputSources_));
+        } else if (key == "notifications") {
+            auto notifications = readScenarioNotifications(field.value);
+            QVT_TRY(notifications);
+            scenario.notifications_ = std::move(*notifications);
         } else if (key == "system") {
             auto system = readScenarioSystemSettings(field.value);
             QVT_TRY(system);
@@ -269,6 +273,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
         applyScenarioCalendar(calendars_, events_, mac);
     }
     if (inputSources_) applyScenarioInputSources(*inputSources_, mac);
+    QVT_TRY(applyScenarioNotifications(notifications_, mac));
     return {};
 }
 

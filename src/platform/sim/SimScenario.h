@@ -34,6 +34,10 @@
 //     "events": [                                     // placed relative to the day it is applied
 //     "inputSources": {                               // the enabled keyboard input sources
 //     "system": {"volume": 35, "wifiNetwork": "Home", "battery": 64}   // see SimScenarioSystem.h
+//     "notifications": [                              // Notification Center's records and banners
+//       {"app": "com.apple.mail", "title": "Alice", "body": "Lunch at 1?", "minutesAgo": 5,
+//        "presented": false, "onScreen": true, "archived": false}
+//     ],
 //     ],
 //     }
 //   }
@@ -71,6 +75,7 @@
 #include "platform/Geometry.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/sim/SimScenarioNotifications.h"
 #include "platform/sim/SimScenarioServices.h"
 
 namespace qvt::sim {
@@ -121,6 +126,7 @@ public:
     const std::vector<ScenarioCalendar>& calendars() const { return calendars_; }
     const std::vector<ScenarioEvent>& events() const { return events_; }
     const std::optional<ScenarioInputSources>& inputSources() const { return inputSources_; }
+    const std::vector<ScenarioNotification>& notifications() const { return notifications_; }
 
 private:
     std::string name_;
@@ -129,6 +135,7 @@ private:
     std::vector<ScenarioCalendar> calendars_;
     std::vector<ScenarioEvent> events_;
     std::optional<ScenarioInputSources> inputSources_;
+    std::vector<ScenarioNotification> notifications_;
     // The "system" section, when the scenario has one.
     std::shared_ptr<const ScenarioSystemSettings> system_;
 };

@@ -77,7 +77,17 @@ std::string_view SimScenario::builtInText() {
       {"id": "com.apple.inputmethod.Kotoeri.RomajiTyping.Japanese", "name": "Hiragana", "languages": ["ja"]}
     ],
     "current": "com.apple.keylayout.US"
-  }
+  },
+  "notifications": [
+    {"app": "com.apple.mail", "title": "Alice Martin", "body": "Lunch at one? The new place on Elm Street.",
+     "minutesAgo": 4},
+    {"app": "com.apple.iCal", "title": "Design review", "body": "Today at 14:00, Room 2", "minutesAgo": 15},
+    {"app": "com.apple.mail", "title": "Build report", "body": "All 412 checks passed.", "minutesAgo": 50,
+     "presented": true, "archived": true},
+    {"app": "com.spotify.client", "title": "New release", "body": "Your weekly mix is ready.",
+     "minutesAgo": 180, "presented": true},
+    {"app": "com.apple.Notes", "title": "Shopping", "body": "Milk, bread, coffee", "minutesAgo": 1440}
+  ]
 }
 )json";
 }
