@@ -15,14 +15,14 @@ const std::shared_ptr<NotificationStore>& AppDelegate::notificationStore() {
 }
 
 void AppDelegate::buildNotificationRequestHandlers() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    // The area lives inside this delegate and guards its own late completions, so it may hold `this`.
     notificationRequests_ =
         std::make_unique<NotificationRequestHandlers>(NotificationRequestHandlers::Dependencies{
             .store = [this] { return notificationStore(); },
             .publish = [this](const NotificationSnapshot& snapshot) { publishNotifications(snapshot); },
             .activateApp =
-                [weak](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
-                    if (auto self = weak.lock()) self->activateNotificationApp(bundleIdentifier, appName);
+                [this](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
+                    activateNotificationApp(bundleIdentifier, appName);
                 },
         });
     notificationRequests_->registerRows(requestTable_);

@@ -48,11 +48,13 @@ Result<std::vector<ScenarioNotification>> readScenarioNotifications(element valu
     if (!value.is_array()) return invalid("notifications", "must be an array");
     std::vector<ScenarioNotification> notifications;
     std::size_t index = 0;
-    for (element item : value.get_array().value_unsafe()) {
+    simdjson::dom::array items = value.get_array().value_unsafe();
+    for (element item : items) {
         std::string path = "notifications[" + std::to_string(index++) + "]";
         if (!item.is_object()) return invalid(path, "must be an object");
         ScenarioNotification notification;
-        for (auto field : item.get_object().value_unsafe()) {
+        simdjson::dom::object fields = item.get_object().value_unsafe();
+        for (auto field : fields) {
             std::string key(field.key);
             QVT_TRY(readMember(notification, key, field.value, path + "." + key));
         }

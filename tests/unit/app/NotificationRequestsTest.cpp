@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/NotificationRequestHandlers.h"
-#include "tests/unit/app/AppTestSupport.h"
+#include "unit/app/AppTestSupport.h"
 
 namespace qvt::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "notifications/NotificationCenterAXProvider.h"
-#include "tests/unit/notifications/NotificationFixture.h"
+#include "unit/notifications/NotificationFixture.h"
 
 namespace qvt::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "notifications/NotificationDatabase.h"
 #include "notifications/NotificationText.h"
-#include "tests/unit/notifications/NotificationFixture.h"
+#include "unit/notifications/NotificationFixture.h"
 
 namespace qvt::test {
 namespace {
