@@ -13,7 +13,8 @@ namespace qvt {
 namespace {
 
 constexpr int kRowsPerTransaction = 5;
-constexpr int kCopies = 150;
+constexpr int kBatches = 300;
+constexpr int kMaxCopies = 200;
 
 TEST(NotificationDatabaseCopy, EveryCopyOfADatabaseBeingWrittenIsConsistent) {
     sim::SimMac mac;
@@ -23,11 +24,12 @@ TEST(NotificationDatabaseCopy, EveryCopyOfADatabaseBeingWrittenIsConsistent) {
     auto writer = sim::NotificationDatabaseWriter::create(path);
     ASSERT_TRUE(writer);
     std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
     std::atomic<int> written{0};
     std::thread notificationCenter([&] {
         auto db = sim::NotificationDatabaseWriter::create(path);
         ASSERT_TRUE(db);
-        for (int batch = 0; !stop.load(); ++batch) {
+        for (int batch = 0; batch < kBatches && !stop.load(); ++batch) {
             ASSERT_TRUE((*db)->execute("BEGIN IMMEDIATE"));
             for (int i = 0; i < kRowsPerTransaction; ++i) {
                 std::string title = "row " + std::to_string(batch * kRowsPerTransaction + i);
@@ -41,6 +43,7 @@ TEST(NotificationDatabaseCopy, EveryCopyOfADatabaseBeingWrittenIsConsistent) {
             // Checkpoints now and then move the log into the main file while copies are taken.
             if (batch % 7 == 0) ASSERT_TRUE((*db)->execute("PRAGMA wal_checkpoint(PASSIVE)"));
         }
+        finished.store(true);
     });
     // The writer stops and is joined however the loop below ends.
     struct JoinOnExit {
@@ -54,7 +57,9 @@ TEST(NotificationDatabaseCopy, EveryCopyOfADatabaseBeingWrittenIsConsistent) {
     NotificationDatabase database(
         {mac.files, mac.workspace, mac.bundles, mac.propertyLists, nullptr, mac.log}, layout);
     std::size_t lastCount = 0;
-    for (int copy = 0; copy < kCopies; ++copy) {
+    // Copies are taken for as long as the writer writes.
+    int copies = 0;
+    for (; copies < kMaxCopies && !finished.load(); ++copies) {
         auto copied = database.copyDatabase(path);
         ASSERT_TRUE(copied) << copied.error().message;
         auto read = database.readDatabase(*copied, "t", 0);
@@ -65,8 +70,8 @@ TEST(NotificationDatabaseCopy, EveryCopyOfADatabaseBeingWrittenIsConsistent) {
         for (const auto& item : read->items) ASSERT_TRUE(item.title.starts_with("row ")) << item.title;
         lastCount = count;
     }
-    stop.store(true);
     notificationCenter.join();
+    EXPECT_GT(copies, 1) << "the copies overlapped the writing";
     auto final = database.readAll(0);
     EXPECT_TRUE(final.isComplete);
     EXPECT_EQ(final.items.size(), static_cast<std::size_t>(written.load()));
