@@ -1,7 +1,8 @@
 // The cost of one notification poll over a database of 10,000 records: copying Notification
 // Center's database, reading and decoding every record, merging with the banners on screen and
 // comparing with the last list. "Changed" is a store's first poll (the list is built and
-// delivered); "Unchanged" is a later poll of a started store on an idle database.
+// delivered); "Unchanged" is a later poll of a started store on an idle database. The second
+// argument says whether items carry application icons (a base64 PNG each) or none.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,7 +57,9 @@ std::shared_ptr<NotificationStore> makeStore(sim::SimMac& mac, const std::shared
 void BM_NotificationPollChanged(benchmark::State& state) {
     sim::SimMac mac;
     populate(mac, static_cast<int>(state.range(0)));
-    auto icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    std::shared_ptr<AppIconCache> icons;
+    if (state.range(1))
+        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
     std::size_t items = 0;
     for (auto _ : state) {
         auto store = makeStore(mac, icons);
@@ -66,12 +69,14 @@ void BM_NotificationPollChanged(benchmark::State& state) {
     }
     state.counters["items"] = static_cast<double>(items);
 }
-BENCHMARK(BM_NotificationPollChanged)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationPollChanged)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
 
 void BM_NotificationPollUnchanged(benchmark::State& state) {
     sim::SimMac mac;
     populate(mac, static_cast<int>(state.range(0)));
-    auto icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    std::shared_ptr<AppIconCache> icons;
+    if (state.range(1))
+        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
     int deliveries = 0;
     auto store = makeStore(mac, icons);
     store->start([&deliveries](const NotificationSnapshot&) { ++deliveries; });
@@ -80,6 +85,6 @@ void BM_NotificationPollUnchanged(benchmark::State& state) {
     for (auto _ : state) mac.runtime.advance(NotificationStore::kPollInterval);
     state.counters["deliveries"] = static_cast<double>(deliveries - before);
 }
-BENCHMARK(BM_NotificationPollUnchanged)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationPollUnchanged)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace
