@@ -46,6 +46,7 @@
 #include "app/LanguageRequestHandlers.h"
 #include "app/MediaRequestHandlers.h"
 #include "app/PinRequestHandlers.h"
+#include "app/NotificationRequestHandlers.h"
 #include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
@@ -210,6 +211,10 @@ public:
     void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
     // The application list's change callback: publishes the taskbar with the delivered snapshot.
     void taskbarAppsDidChange(const TaskbarAppSnapshot& snapshot);
+    // "notifications.changed" with the list payload of the snapshot, to every web view.
+    void publishNotifications(const NotificationSnapshot& snapshot);
+    // The notification store, made on first use.
+    const std::shared_ptr<NotificationStore>& notificationStore();
 
     // ---- environment switches, each read once and on only for exactly "1" ----
 
@@ -276,6 +281,9 @@ private:
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
     void startOverlapGuard();
+    void buildNotificationRequestHandlers();
+    void activateNotificationApp(const std::optional<std::string>& bundleIdentifier,
+                                 const std::string& appName);
     void startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView);
     void startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.
@@ -342,6 +350,8 @@ private:
     std::unique_ptr<ThumbnailRequestHandlers> thumbnailRequests_;
     std::unique_ptr<MediaRequestHandlers> mediaRequests_;
     std::unique_ptr<CalendarRequestHandlers> calendarRequests_;
+    std::shared_ptr<NotificationStore> notificationStore_;
+    std::unique_ptr<NotificationRequestHandlers> notificationRequests_;
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;

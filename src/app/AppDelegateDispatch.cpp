@@ -58,6 +58,7 @@ void AppDelegate::buildRequestHandlers() {
         .bridge = [this] { return bridge_; },
     });
     thumbnailRequests_->registerRows(requestTable_);
+    buildNotificationRequestHandlers();
     buildServiceRequestHandlers();
     buildSearchRequestHandlers();
 }

@@ -84,7 +84,11 @@ void AppDelegate::startCoreServices() {
     taskbarWindows_->start(kTaskbarWindowPollInterval, [weak](const TaskbarWindowSnapshot& snapshot) {
         if (auto self = weak.lock()) self->taskbarWindowsDidChange(snapshot);
     });
-    // Not part of this build yet: the notification database, which starts here. Then the tray:
+    // The notification database:
+    notificationStore()->start([weak](const NotificationSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->publishNotifications(snapshot);
+    });
+    // The tray:
     trayApps_->start([weak](const TrayAppSnapshot& snapshot) {
         if (auto self = weak.lock()) self->trayDidChange(snapshot);
     });

@@ -21,6 +21,7 @@
 #include "platform/Panels.h"
 #include "platform/Preferences.h"
 #include "platform/Process.h"
+#include "platform/PropertyLists.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Screens.h"
@@ -60,6 +61,7 @@ struct Platform {
     Metadata& metadata;
     FileCatalog& fileCatalog;
     FileEvents& fileEvents;
+    PropertyLists& propertyLists;
 };
 
 }  // namespace qvt

@@ -1,9 +1,9 @@
 // The panel kinds the native program opens, each at the route "#/" + kind.
 
 import { renderCalendar } from './calendar.js';
+import { renderNotifications } from './notifications.js';
 import {
   renderLanguage,
-  renderNotifications,
   renderTaskbarAppWindows,
   renderTaskbarOverflow,
   renderTray,

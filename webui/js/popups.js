@@ -1,4 +1,4 @@
-// The small popups that list what the native side reports: notifications, input languages, the
+// The small popups that list what the native side reports: input languages, the
 // tray's applications, one application's windows and the taskbar's overflow.
 
 import { call, onEvent } from './bridge.js';
@@ -11,15 +11,6 @@ function row(text, detail) {
   item.append(element('span', 'flyout-row-title', text));
   if (detail) item.append(element('span', 'flyout-row-detail', detail));
   return item;
-}
-
-export function renderNotifications(root) {
-  const list = element('div', 'flyout-list');
-  const panel = mountFlyout(root, 'notifications', 'Notifications', list);
-  // The native side asks first, so the page can play its closing transition.
-  onEvent('window.closeRequested', () => panel.classList.add('is-closing'));
-  fillFromBridge(list, 'notifications.list',
-    (result) => ((result && result.items) || []).map((n) => row(n.title || n.appName, n.body)), 'No new notifications');
 }
 
 let stopFollowingSources = null;

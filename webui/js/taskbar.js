@@ -12,6 +12,7 @@ import { currentShortName } from './language.js';
 import { trayIcons } from './taskbarTray.js';
 import { createTaskbarApps } from './taskbarApps.js';
 import { attachWindowPreviews } from './windowPreviews.js';
+import { followUnreadCount } from './notifications.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
@@ -143,6 +144,7 @@ export function renderTaskbar(root) {
   const language = element('span', 'taskbar-glyph taskbar-text taskbar-language-name', '');
   followLanguage(language);
 
+  const notifications = flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻'));
   const tray = element('div', 'taskbar-tray');
   const chevron = flyoutButton('tray', 'Hidden icons', element('span', 'taskbar-glyph', '⌃'));
   tray.append(
@@ -150,8 +152,9 @@ export function renderTaskbar(root) {
     flyoutButton('language', 'Input language', language),
     flyoutButton('quickSettings', 'Quick settings', element('span', 'taskbar-glyph', '◔ ◑')),
     clockBox,
-    flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻')),
+    notifications,
   );
+  followUnreadCount(notifications);
 
   if (taskbarApps !== null) taskbarApps.dispose();
   taskbarApps = createTaskbarApps();

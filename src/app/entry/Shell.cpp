@@ -120,6 +120,16 @@ void mirrorScreensIntoDesktop(const Screens& screens, sim::SimDesktop& desktop) 
         displays.push_back({*number, {{frame.minX(), mainTop - frame.maxY()}, frame.size}});
     }
     if (!displays.empty()) desktop.setDisplays(std::move(displays));
+// A page script's notification, posted to the simulated Notification Center as if an application had.
+void postScriptedNotification(sim::SimMac& mac, const JSONValue::Object& message) {
+    auto text = [&message](const char* key) {
+        auto it = message.find(key);
+        return it != message.end() && it->second.asString() ? *it->second.asString() : std::string();
+    };
+    (void)mac.notificationCenter.post({.bundleIdentifier = text("app"),
+                                       .title = text("title"),
+                                       .body = text("body"),
+                                       .deliveredAt = mac.runtime.wallClockNow()});
 }
 
 std::string_view terminateReplyName(AppDelegate::TerminateReply reply) {
@@ -177,7 +187,8 @@ struct Shell::Parts {
                         systemControls(),
                         mac.metadata,
                         mac.fileCatalog,
-                        mac.fileEvents};
+                        mac.fileEvents,
+                        mac.propertyLists};
     }
 
     // The display's keyboard layouts when it has several to switch between, else the scenario's.
@@ -404,6 +415,7 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     if (auto command = message.find("command"); command != message.end()) {
         if (command->second == JSONValue("quit")) requestQuit();
         if (command->second == JSONValue("open")) openPanel(message);
+        if (command->second == JSONValue("postNotification")) postScriptedNotification(p.mac, message);
         return;
     }
     auto event = message.find("event");

@@ -107,6 +107,7 @@ bool SimAccessibility::isRunning(int pid) const {
 
 std::optional<int> SimAccessibility::ownerOf(AXElement element) const {
     if (kindOf(element) == Kind::application) return static_cast<int>(valueOf(element));
+    if (kindOf(element) == Kind::scripted) return std::nullopt;
     return desktop_.ownerOf(static_cast<std::uint32_t>(valueOf(element)));
 }
 
@@ -138,6 +139,7 @@ AXRead SimAccessibility::copyAttributeValue(AXElement element, const std::string
         }
         case Kind::closeButton:
         case Kind::minimizeButton: return readButton(element, attribute);
+        case Kind::scripted: return scripted_.read(element, attribute);
     }
     return {std::nullopt, kAXErrorIllegalArgument};
 }
@@ -145,6 +147,9 @@ AXRead SimAccessibility::copyAttributeValue(AXElement element, const std::string
 AXRead SimAccessibility::readApplication(int pid, const std::string& attribute) {
     if (!isRunning(pid)) return {std::nullopt, kAXErrorInvalidUIElement};
     if (attribute == kAXRole) return {AXValue{std::string("AXApplication")}};
+    if (attribute == kAXWindows || attribute == kAXChildren) {
+        if (auto scripted = scripted_.windowsOf(pid)) return {AXValue{std::move(*scripted)}};
+    }
     if (attribute == kAXWindows || attribute == kAXChildren) {
         std::vector<AXElement> elements;
         for (auto number : desktop_.accessibleWindowNumbersOf(pid)) elements.push_back(windowElement(number));
@@ -249,6 +254,7 @@ int SimAccessibility::writeWindow(std::uint32_t number, const std::string& attri
 std::vector<std::string> SimAccessibility::actionNames(AXElement element) {
     if (!privacy_.isGranted(PrivacyService::accessibility)) return {};
     if (kindOf(element) == Kind::closeButton || kindOf(element) == Kind::minimizeButton) return {kAXPress};
+    if (kindOf(element) == Kind::scripted) return scripted_.actionNames(element);
     return {};
 }
 
@@ -259,6 +265,7 @@ int SimAccessibility::performAction(AXElement element, const std::string& action
         if (failingActions_.contains({element.identity, action})) return kAXErrorCannotComplete;
     }
     auto kind = kindOf(element);
+    if (kind == Kind::scripted) return scripted_.perform(element, action);
     if (kind != Kind::closeButton && kind != Kind::minimizeButton) return kAXErrorActionUnsupported;
     if (action != kAXPress) return kAXErrorActionUnsupported;
     auto number = static_cast<std::uint32_t>(valueOf(element));

@@ -29,6 +29,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Runtime.h"
+#include "platform/sim/SimAXTree.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimWorkspace.h"
@@ -67,11 +68,19 @@ public:
     // Attribute reads so far of elements of that process (application, windows and buttons).
     int readCount(int processIdentifier) const;
     int totalReadCount() const;
+    // Elements of the simulated system processes (Notification Center's banners).
+    SimAXTree& scriptedElements() { return scripted_; }
 
     class Observer;
 
 private:
-    enum class Kind : std::uint64_t { application = 1, window = 2, closeButton = 3, minimizeButton = 4 };
+    enum class Kind : std::uint64_t {
+        application = 1,
+        window = 2,
+        closeButton = 3,
+        minimizeButton = 4,
+        scripted = 12
+    };
     static AXElement make(Kind kind, std::uint64_t value);
     static Kind kindOf(AXElement element);
     static std::uint64_t valueOf(AXElement element);
@@ -96,6 +105,7 @@ private:
     std::map<int, int> reads_;
     std::map<Observer*, int> observers_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    SimAXTree scripted_{static_cast<std::uint64_t>(Kind::scripted) << 40};
 };
 
 }  // namespace qvt::sim

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/plist/CodecPropertyLists.h"
 #include "platform/sim/CapturingLog.h"
 #include "platform/sim/MemoryPreferences.h"
 #include "platform/sim/SimAccessibility.h"
@@ -37,6 +38,7 @@
 #include "platform/sim/SimMediaPlayers.h"
 #include "platform/sim/SimMetadata.h"
 #include "platform/sim/SimNetwork.h"
+#include "platform/sim/SimNotificationCenter.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimProcesses.h"
@@ -62,7 +64,7 @@ public:
                         screenCapture, calendar,     appleScript, images,        screens,
                         panels,        alerts,       network,     keychain,      children,
                         mediaPlayers,  inputSources, system.host, system.host,   system.controls(),
-                        metadata,      fileCatalog,  fileEvents};
+                        metadata,      fileCatalog,  fileEvents,  propertyLists};
     }
 
     SimRuntime runtime;
@@ -93,6 +95,8 @@ public:
     SimInputSources inputSources;
     SimFileCatalog fileCatalog{files};
     SimFileEvents fileEvents;
+    CodecPropertyLists propertyLists;
+    SimNotificationCenter notificationCenter{files, workspace, accessibility};
 
     // The media keys reach the simulated players.
     MediaKeys& mediaKeys() { return mediaPlayers; }

@@ -289,6 +289,10 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
             scenario.openPanelAnswer_ = std::move(*answer);
         } else if (key == "documents") {
             QVT_TRY(store(readScenarioDocuments(field.value), scenario.documents_));
+        } else if (key == "notifications") {
+            auto notifications = readScenarioNotifications(field.value);
+            QVT_TRY(notifications);
+            scenario.notifications_ = std::move(*notifications);
         } else if (key == "system") {
             auto system = readScenarioSystemSettings(field.value);
             QVT_TRY(system);
@@ -350,6 +354,7 @@ Result<void> SimScenario::applyTo(SimMac& mac) const {
     }
     for (PrivacyService service : grants_) mac.privacy.grant(service);
     QVT_TRY(applyScenarioDocuments(documents_, mac));
+    QVT_TRY(applyScenarioNotifications(notifications_, mac));
     return {};
 }
 

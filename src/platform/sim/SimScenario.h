@@ -34,6 +34,10 @@
 //     "events": [                                     // placed relative to the day it is applied
 //     "inputSources": {                               // the enabled keyboard input sources
 //     "system": {"volume": 35, "wifiNetwork": "Home", "battery": 64}   // see SimScenarioSystem.h
+//     "notifications": [                              // Notification Center's records and banners
+//       {"app": "com.apple.mail", "title": "Alice", "body": "Lunch at 1?", "minutesAgo": 5,
+//        "presented": false, "onScreen": true, "archived": false}
+//     ],
 //     ],
 //     }
 //   }
@@ -74,6 +78,7 @@
 #include "platform/Result.h"
 #include "platform/sim/SimPrivacy.h"
 #include "platform/sim/SimScenarioDocuments.h"
+#include "platform/sim/SimScenarioNotifications.h"
 #include "platform/sim/SimScenarioServices.h"
 
 namespace qvt::sim {
@@ -135,6 +140,7 @@ public:
     const std::vector<ScenarioCalendar>& calendars() const { return calendars_; }
     const std::vector<ScenarioEvent>& events() const { return events_; }
     const std::optional<ScenarioInputSources>& inputSources() const { return inputSources_; }
+    const std::vector<ScenarioNotification>& notifications() const { return notifications_; }
 
 private:
     std::string name_;
@@ -144,6 +150,7 @@ private:
     std::vector<ScenarioEvent> events_;
     std::optional<ScenarioInputSources> inputSources_;
     std::vector<ScenarioDocument> documents_;
+    std::vector<ScenarioNotification> notifications_;
     // The "system" section, when the scenario has one.
     std::shared_ptr<const ScenarioSystemSettings> system_;
     // How the user answers open panels: a path chosen, or nothing (cancel); absent: tests answer.

@@ -139,6 +139,16 @@ std::string_view SimScenario::builtInText() {
     {"path": "Documents/Budget 2027.numbers", "hoursAgo": 26},
     {"path": "Desktop/Screenshot of the taskbar.png", "hoursAgo": 5, "contentType": "public.png"},
     {"path": "Downloads/Release notes.txt", "hoursAgo": 50, "contentType": "public.plain-text"}
+  ],
+  "notifications": [
+    {"app": "com.apple.mail", "title": "Alice Martin", "body": "Lunch at one? The new place on Elm Street.",
+     "minutesAgo": 4},
+    {"app": "com.apple.iCal", "title": "Design review", "body": "Today at 14:00, Room 2", "minutesAgo": 15},
+    {"app": "com.apple.mail", "title": "Build report", "body": "All 412 checks passed.", "minutesAgo": 50,
+     "presented": true, "archived": true},
+    {"app": "com.spotify.client", "title": "New release", "body": "Your weekly mix is ready.",
+     "minutesAgo": 180, "presented": true},
+    {"app": "com.apple.Notes", "title": "Shopping", "body": "Milk, bread, coffee", "minutesAgo": 1440}
   ]
 }
 )json";

@@ -214,12 +214,10 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // The settings, AI chat, window-panel, taskbar-popup, media, calendar, language, quick-settings,
-    // permission, system, tray, thumbnail, taskbar-item, pin, search, application and start-menu
-    // requests are built (2 settings, 4 AI, 14 window rows, 2 thumbnail rows, 5 taskbar-popup rows, 2
-    // media, 1 calendar, 2 language, 7 quick-settings, 7 permission and system, 2 tray, 7 taskbar
-    // items and pins, 2 search, 5 application, 1 start); the rest still waits.
-    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 2 - 5 - 2 - 1 - 2 - 7 - 7 - 2 - 7 - 2 - 5 - 1);
+    // Built: 2 settings, 4 AI, 14 window rows, 2 thumbnail rows, 5 taskbar-popup rows, 2 media, 1
+    // calendar, 2 language, 7 quick-settings, 7 permission and system, 2 tray, 7 taskbar items and
+    // pins, 2 search, 5 application, 1 start and 6 notification requests; the rest still waits.
+    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 2 - 5 - 2 - 1 - 2 - 7 - 7 - 2 - 7 - 2 - 5 - 1 - 6);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {

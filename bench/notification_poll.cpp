@@ -1,0 +1,90 @@
+// The cost of one notification poll over a database of 10,000 records: copying Notification
+// Center's database, reading and decoding every record, merging with the banners on screen and
+// comparing with the last list. "Changed" is a store's first poll (the list is built and
+// delivered); "Unchanged" is a later poll of a started store on an idle database. The second
+// argument says whether items carry application icons (a base64 PNG each) or none.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "foundation/icons/AppIconCache.h"
+#include "notifications/NotificationStore.h"
+#include "platform/sim/NotificationDatabaseWriter.h"
+#include "platform/sim/SimMac.h"
+
+namespace {
+
+using namespace qvt;
+
+void populate(sim::SimMac& mac, int records) {
+    mac.privacy.grant(sim::PrivacyService::fullDiskAccess);
+    mac.privacy.grant(sim::PrivacyService::accessibility);
+    for (int app = 0; app < 20; ++app) {
+        (void)mac.workspace.installApp({.name = "App " + std::to_string(app),
+                                        .bundleIdentifier = "com.example.app" + std::to_string(app)});
+    }
+    auto layout = NotificationDatabase::Layout::underHome(mac.files.homeDirectory());
+    auto db = sim::NotificationDatabaseWriter::create(layout.containerDirectory + "/db2/db");
+    (void)(*db)->execute("BEGIN");
+    for (int i = 0; i < records; ++i) {
+        auto form = i % 3 == 0 ? sim::PayloadForm::keyedArchive : sim::PayloadForm::request;
+        std::vector<std::uint8_t> uuid(16);
+        for (int b = 0; b < 16; ++b) uuid[b] = static_cast<std::uint8_t>((i >> (b % 4 * 8)) + b);
+        (void)(*db)->insert({.appIdentifier = "com.example.app" + std::to_string(i % 20),
+                             .uuid = uuid,
+                             .data = sim::NotificationDatabaseWriter::payload(
+                                 form, std::nullopt, "Title " + std::to_string(i),
+                                 "A body of some length, " + std::to_string(i)),
+                             .deliveredDate = 7e8 + i,
+                             .presented = i % 2});
+    }
+    (void)(*db)->execute("COMMIT");
+    for (int i = 0; i < 5; ++i) {
+        (void)mac.notificationCenter.post({.bundleIdentifier = "com.example.app1",
+                                           .title = "Banner " + std::to_string(i),
+                                           .body = "on screen",
+                                           .deliveredAt = mac.runtime.wallClockNow(),
+                                           .onScreen = true});
+    }
+}
+
+std::shared_ptr<NotificationStore> makeStore(sim::SimMac& mac, const std::shared_ptr<AppIconCache>& icons) {
+    return NotificationStore::create({mac.runtime, mac.log, mac.accessibility, mac.workspace, mac.bundles,
+                                      mac.files, mac.propertyLists, icons},
+                                     NotificationDatabase::Layout::underHome(mac.files.homeDirectory()));
+}
+
+void BM_NotificationPollChanged(benchmark::State& state) {
+    sim::SimMac mac;
+    populate(mac, static_cast<int>(state.range(0)));
+    std::shared_ptr<AppIconCache> icons;
+    if (state.range(1))
+        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    std::size_t items = 0;
+    for (auto _ : state) {
+        auto store = makeStore(mac, icons);
+        store->start([&items](const NotificationSnapshot& snapshot) { items = snapshot.items.size(); });
+        mac.runtime.runUntilIdle();
+        store->stop();
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_NotificationPollChanged)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
+
+void BM_NotificationPollUnchanged(benchmark::State& state) {
+    sim::SimMac mac;
+    populate(mac, static_cast<int>(state.range(0)));
+    std::shared_ptr<AppIconCache> icons;
+    if (state.range(1))
+        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    int deliveries = 0;
+    auto store = makeStore(mac, icons);
+    store->start([&deliveries](const NotificationSnapshot&) { ++deliveries; });
+    mac.runtime.advance(NotificationStore::kPollInterval);
+    int before = deliveries;
+    for (auto _ : state) mac.runtime.advance(NotificationStore::kPollInterval);
+    state.counters["deliveries"] = static_cast<double>(deliveries - before);
+}
+BENCHMARK(BM_NotificationPollUnchanged)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The notifications of AppDelegate: the store, its requests and its change events.
+#include "app/AppDelegate.h"
+
+namespace qvt {
+
+const std::shared_ptr<NotificationStore>& AppDelegate::notificationStore() {
+    if (!notificationStore_) {
+        NotificationStore::Ports ports{platform_.runtime,       platform_.log,     platform_.accessibility,
+                                       platform_.workspace,     platform_.bundles, platform_.fileSystem,
+                                       platform_.propertyLists, iconCache_};
+        notificationStore_ = NotificationStore::create(
+            ports, NotificationDatabase::Layout::underHome(platform_.fileSystem.homeDirectory()));
+    }
+    return notificationStore_;
+}
+
+void AppDelegate::buildNotificationRequestHandlers() {
+    // The area lives inside this delegate and guards its own late completions, so it may hold `this`.
+    notificationRequests_ =
+        std::make_unique<NotificationRequestHandlers>(NotificationRequestHandlers::Dependencies{
+            .store = [this] { return notificationStore(); },
+            .publish = [this](const NotificationSnapshot& snapshot) { publishNotifications(snapshot); },
+            .activateApp =
+                [this](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
+                    activateNotificationApp(bundleIdentifier, appName);
+                },
+        });
+    notificationRequests_->registerRows(requestTable_);
+}
+
+void AppDelegate::publishNotifications(const NotificationSnapshot& snapshot) {
+    if (bridge_)
+        bridge_->broadcastEvent("notifications.changed",
+                                NotificationRequestHandlers::notificationsListPayload(snapshot));
+}
+
+void AppDelegate::activateNotificationApp(const std::optional<std::string>& bundleIdentifier,
+                                          const std::string& appName) {
+    // A running instance comes forward; launching one is the application activation's to do.
+    for (const auto& app : platform_.workspace.runningApplications()) {
+        bool matches =
+            bundleIdentifier ? app.bundleIdentifier == bundleIdentifier : app.localizedName == appName;
+        if (!matches) continue;
+        platform_.workspace.unhide(app.processIdentifier);
+        platform_.workspace.activate(app.processIdentifier, ActivationOptions::allWindows);
+        return;
+    }
+    logger_.info("No running application for the notification of " + appName);
+}
+
+}  // namespace qvt
