@@ -120,6 +120,8 @@ void mirrorScreensIntoDesktop(const Screens& screens, sim::SimDesktop& desktop) 
         displays.push_back({*number, {{frame.minX(), mainTop - frame.maxY()}, frame.size}});
     }
     if (!displays.empty()) desktop.setDisplays(std::move(displays));
+}
+
 // A page script's notification, posted to the simulated Notification Center as if an application had.
 void postScriptedNotification(sim::SimMac& mac, const JSONValue::Object& message) {
     auto text = [&message](const char* key) {
