@@ -41,6 +41,7 @@
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "app/CalendarRequestHandlers.h"
+#include "app/ContextMenuRequestHandlers.h"
 #include "app/IconRefreshDebouncer.h"
 #include "app/LanguageRequestHandlers.h"
 #include "app/MediaRequestHandlers.h"
@@ -217,6 +218,8 @@ public:
 private:
     void buildRequestHandlers();
     void buildServiceRequestHandlers();
+    void buildContextMenuRequestHandlers();
+    void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -277,6 +280,8 @@ private:
     std::unique_ptr<LanguageRequestHandlers> languageRequests_;
     std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
     std::unique_ptr<SystemRequestHandlers> systemRequests_;
+    std::shared_ptr<TaskbarSystemActions> taskbarSystemActions_;
+    std::shared_ptr<ContextMenuRequestHandlers> contextMenuRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "app/MenuWindowActionsAdapter.h"
 #include "app/TaskbarWindowActionsAdapter.h"
 #include "platform/Check.h"
 
@@ -50,6 +51,52 @@ void AppDelegate::buildRequestHandlers() {
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
     taskbarPopupRequests_->registerRows(requestTable_);
     buildServiceRequestHandlers();
+    buildContextMenuRequestHandlers();
+}
+
+void AppDelegate::buildContextMenuRequestHandlers() {
+    taskbarSystemActions_ = TaskbarSystemActions::create(
+        {platform_.runtime, platform_.log, platform_.workspace, platform_.windowServer,
+         platform_.accessibility, platform_.preferences, platform_.fileSystem});
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    contextMenuRequests_ = ContextMenuRequestHandlers::create({
+        .runtime = platform_.runtime,
+        .workspace = platform_.workspace,
+        .settingsStore = settingsStore_,
+        .events = *this,
+        .shellActions = taskbarSystemActions_,
+        // Pins are not kept yet: every application counts as not pinned.
+        .findPin = [](const std::string&) { return std::optional<ContextMenuRequestHandlers::Pin>(); },
+        .windowSnapshot = [list = taskbarWindows_] { return list->currentSnapshot(); },
+        .windowActions = std::make_shared<MenuWindowActionsAdapter>(taskbarWindows_),
+        .windowActionQueue = windowRequests_->taskbarWindowActionQueue(),
+        .callHandler =
+            [weak](std::string_view method, std::optional<JSONValue::Object> payload) {
+                if (auto app = weak.lock()) app->callHandlerDirectly(method, std::move(payload));
+            },
+        .coordinator = [weak] { return weak.lock() ? weak.lock()->windowCoordinator_ : nullptr; },
+        .openTaskbarSettings =
+            [weak](const std::shared_ptr<WebView>& webView) {
+                if (auto app = weak.lock()) app->openTaskbarSettings(webView);
+            },
+        .appCommands = {.terminate =
+                            [weak] {
+                                auto app = weak.lock();
+                                if (app && app->applicationShouldTerminate() == TerminateReply::now &&
+                                    app->replyToApplicationShouldTerminate_) {
+                                    app->replyToApplicationShouldTerminate_(true);
+                                }
+                            }},
+    });
+    contextMenuRequests_->registerRows(requestTable_);
+}
+
+void AppDelegate::openTaskbarSettings(const std::shared_ptr<WebView>& webView) {
+    if (windowCoordinator_) {
+        windowCoordinator_->open(WindowCase::settings, webView);
+        windowCoordinator_->bringToFront(WindowCase::settings);
+    }
+    sendSettingsNavigation({.tab = "taskbar"});
 }
 
 void AppDelegate::buildServiceRequestHandlers() {

@@ -215,10 +215,10 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
     // The settings, AI chat, window-panel, taskbar-popup, media, calendar, language, quick-settings,
-    // permission and system requests are built (2 settings, 4 AI, 14 window rows, thumbnails aside,
-    // 5 taskbar-popup rows, 2 media, 1 calendar, 2 language, 7 quick-settings, 7 permission and
-    // system); everything else still waits for its subsystem.
-    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 5 - 2 - 1 - 2 - 7 - 7);
+    // permission, system and context-menu requests are built (2 settings, 4 AI, 14 window rows,
+    // thumbnails aside, 5 taskbar-popup rows, 2 media, 1 calendar, 2 language, 7 quick-settings, 7
+    // permission and system, 3 context menus); everything else still waits for its subsystem.
+    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 5 - 2 - 1 - 2 - 7 - 7 - 3);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {
