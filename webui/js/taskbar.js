@@ -7,6 +7,7 @@
 // flyouts closed by themselves. Nothing here touches the document until `renderTaskbar` runs.
 
 import { call, onEvent } from './bridge.js';
+import { installContextMenus } from './contextMenus.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
 
@@ -148,6 +149,7 @@ export function renderTaskbar(root) {
   );
 
   panel.append(start, search, list, tray);
+  installContextMenus(panel);
   root.replaceChildren(panel);
   startClock(clock);
 
