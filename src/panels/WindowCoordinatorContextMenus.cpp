@@ -33,6 +33,8 @@ Rect movedDown(Rect frame, double points) {
 void WindowCoordinator::configureMenuPanel(Panel& panel, std::uint64_t collectionBehavior, bool movable) {
     PanelProperties properties = panel.properties();
     properties.appearance = Appearance::aqua;
+    // Both menus stand at the same level, above the taskbar, its popups and every flyout.
+    static_assert(kTrayMenuLevel == kTaskbarContextMenuLevel);
     properties.level = kTaskbarContextMenuLevel;
     properties.opaque = false;
     properties.backgroundColor = clearColor();
@@ -59,11 +61,6 @@ Result<void> WindowCoordinator::makeTaskbarContextMenuPanel(ContextMenuSlot& slo
 Result<void> WindowCoordinator::makeTrayMenuPanel(ContextMenuSlot& slot, Size size) {
     auto made = KeyablePanel::create(panels_, {{0, 0}, size}, StyleMask::borderless);
     if (!made) return made.error();
-    (*made)->panel().setProperties([&] {
-        auto properties = (*made)->panel().properties();
-        properties.level = kTrayMenuLevel;
-        return properties;
-    }());
     configureMenuPanel((*made)->panel(), kTrayMenuBehavior, false);
     slot.panel = *made;
     slot.host = MenuHostingView::create(panels_, runtime_, slot.panel->platformPanel(), ColorScheme::light);
@@ -145,7 +142,7 @@ bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& w
         }
     }
     if (!wasVisible) {
-        panels_.animate(kFadeInDuration, kMenuTiming, {{slot.panel->platformPanel(), 1.0, frame}}, nullptr);
+        panels_.animate(kFadeInDuration, kMenuTiming, {{slot.panel->platformPanel(), 1.0, frame}}, [] {});
     }
     slot.host->startFollowingModifiers();
     return true;
