@@ -169,7 +169,7 @@ void paintSymbol(cairo_t* cr, const DrawSymbol& symbol) {
 std::string symbolGlyph(const std::string& name) {
     static const std::map<std::string, std::string> glyphs{
         {"gearshape", "\u2699"},
-        {"power", "\u23FB"},
+        {"power", "\u2299"},
         {"arrow.clockwise", "\u21BB"},
         {"checkmark", "\u2713"},
         {"folder", "\u25A4"},
