@@ -69,7 +69,10 @@ void AppDelegate::buildContextMenuRequestHandlers() {
         .findPin = [](const std::string&) { return std::optional<ContextMenuRequestHandlers::Pin>(); },
         .windowSnapshot = [list = taskbarWindows_] { return list->currentSnapshot(); },
         .windowActions = std::make_shared<MenuWindowActionsAdapter>(taskbarWindows_),
-        .windowActionQueue = windowRequests_->taskbarWindowActionQueue(),
+        .windowActionQueue =
+            [weak] {
+                return weak.lock() ? weak.lock()->windowRequests_->taskbarWindowActionQueue() : nullptr;
+            },
         .callHandler =
             [weak](std::string_view method, std::optional<JSONValue::Object> payload) {
                 if (auto app = weak.lock()) app->callHandlerDirectly(method, std::move(payload));

@@ -178,10 +178,11 @@ std::function<void()> ContextMenuRequestHandlers::onWindowQueue(
 // afterwards so the taskbar shows what they did.
 void ContextMenuRequestHandlers::performOnTaskbarWindowActionQueue(
     std::function<void(MenuWindowActions&)> action) {
-    if (!d_.windowActions || !d_.windowActionQueue) return;
+    auto queue = d_.windowActionQueue ? d_.windowActionQueue() : nullptr;
+    if (!d_.windowActions || !queue) return;
     std::weak_ptr<MenuWindowActions> weak = d_.windowActions;
     DispatchQueue& main = d_.runtime.mainQueue();
-    d_.windowActionQueue->async([weak, action = std::move(action), &main] {
+    queue->async([weak, action = std::move(action), &main] {
         auto actions = weak.lock();
         if (!actions) return;
         action(*actions);

@@ -75,7 +75,8 @@ public:
         std::function<std::optional<Pin>(const std::string& bundleIdentifier)> findPin;
         std::function<std::optional<TaskbarWindowSnapshot>()> windowSnapshot;
         std::shared_ptr<MenuWindowActions> windowActions;
-        std::shared_ptr<DispatchQueue> windowActionQueue;
+        // The window-action queue, made on first use.
+        std::function<std::shared_ptr<DispatchQueue>()> windowActionQueue;
         HandlerCall callHandler;
         std::function<std::shared_ptr<AppWindowCoordinator>()> coordinator;
         // Opens the settings panel for the requesting page and shows its taskbar tab.

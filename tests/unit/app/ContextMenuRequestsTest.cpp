@@ -65,8 +65,7 @@ public:
             },
             .windowSnapshot = [this] { return windows; },
             .windowActions = windowActions,
-            .windowActionQueue = mac.runtime.makeSerialQueue("com.quorvantile.macos.taskbarwindow.actions",
-                                                             QualityOfService::userInitiated),
+            .windowActionQueue = [this] { return actionQueue; },
             .callHandler =
                 [this](std::string_view method, std::optional<JSONValue::Object> payload) {
                     handlerCalls.emplace_back(std::string(method),
@@ -126,6 +125,8 @@ public:
     std::shared_ptr<test::RecordingWindowCoordinator> coordinator =
         std::make_shared<test::RecordingWindowCoordinator>();
     std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<DispatchQueue> actionQueue = mac.runtime.makeSerialQueue(
+        "com.quorvantile.macos.taskbarwindow.actions", QualityOfService::userInitiated);
     std::shared_ptr<TaskbarSystemActions> shell;
     std::shared_ptr<ContextMenuRequestHandlers> menus;
 };
