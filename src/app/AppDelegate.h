@@ -42,6 +42,7 @@
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "app/CalendarRequestHandlers.h"
+#include "app/ContextMenuRequestHandlers.h"
 #include "app/IconRefreshDebouncer.h"
 #include "app/LanguageRequestHandlers.h"
 #include "app/MediaRequestHandlers.h"
@@ -277,6 +278,9 @@ private:
     void buildTaskbarAppRequestHandlers();
     void republishTaskbarForChangedIcons(const std::set<std::string>& paths);
     void buildSearchRequestHandlers();
+    TaskbarAppSnapshot taskbarAppsNow();
+    void buildContextMenuRequestHandlers();
+    void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
@@ -361,6 +365,8 @@ private:
     std::unique_ptr<AppRequestHandlers> appRequests_;
     std::shared_ptr<StartAppProvider> startAppProvider_;
     std::unique_ptr<StartRequestHandlers> startRequests_;
+    std::shared_ptr<TaskbarSystemActions> taskbarSystemActions_;
+    std::shared_ptr<ContextMenuRequestHandlers> contextMenuRequests_;
     BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;

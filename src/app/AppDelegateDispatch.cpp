@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "app/MenuWindowActionsAdapter.h"
 #include "app/TaskbarWindowActionsAdapter.h"
 #include "platform/Check.h"
 
@@ -61,6 +62,71 @@ void AppDelegate::buildRequestHandlers() {
     buildNotificationRequestHandlers();
     buildServiceRequestHandlers();
     buildSearchRequestHandlers();
+    buildContextMenuRequestHandlers();
+}
+
+void AppDelegate::buildContextMenuRequestHandlers() {
+    taskbarSystemActions_ = TaskbarSystemActions::create(
+        {platform_.runtime, platform_.log, platform_.workspace, platform_.windowServer,
+         platform_.accessibility, platform_.preferences, platform_.fileSystem});
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    contextMenuRequests_ = ContextMenuRequestHandlers::create({
+        .runtime = platform_.runtime,
+        .workspace = platform_.workspace,
+        .settingsStore = settingsStore_,
+        .events = *this,
+        .shellActions = taskbarSystemActions_,
+        .findPin =
+            [weak](const std::string& bundleIdentifier) -> std::optional<ContextMenuRequestHandlers::Pin> {
+            auto app = weak.lock();
+            if (!app) return std::nullopt;
+            for (const auto& pinned : app->taskbarAppsNow().pinned) {
+                if (pinned.bundleIdentifier == bundleIdentifier)
+                    return ContextMenuRequestHandlers::Pin{pinned.path};
+            }
+            return std::nullopt;
+        },
+        .windowSnapshot = [list = taskbarWindows_] { return list->currentSnapshot(); },
+        .windowActions = std::make_shared<MenuWindowActionsAdapter>(taskbarWindows_),
+        .windowActionQueue =
+            [weak] {
+                return weak.lock() ? weak.lock()->windowRequests_->taskbarWindowActionQueue() : nullptr;
+            },
+        .callHandler =
+            [weak](std::string_view method, std::optional<JSONValue::Object> payload) {
+                if (auto app = weak.lock()) app->callHandlerDirectly(method, std::move(payload));
+            },
+        .coordinator = [weak] { return weak.lock() ? weak.lock()->windowCoordinator_ : nullptr; },
+        .openTaskbarSettings =
+            [weak](const std::shared_ptr<WebView>& webView) {
+                if (auto app = weak.lock()) app->openTaskbarSettings(webView);
+            },
+        .appCommands = {.openActivityMonitor =
+                            [weak] {
+                                if (auto app = weak.lock()) app->appRequests_->openActivityMonitor();
+                            },
+                        .relaunch =
+                            [weak] {
+                                if (auto app = weak.lock()) app->appRequests_->relaunch();
+                            },
+                        .terminate =
+                            [weak] {
+                                auto app = weak.lock();
+                                if (app && app->applicationShouldTerminate() == TerminateReply::now &&
+                                    app->replyToApplicationShouldTerminate_) {
+                                    app->replyToApplicationShouldTerminate_(true);
+                                }
+                            }},
+    });
+    contextMenuRequests_->registerRows(requestTable_);
+}
+
+void AppDelegate::openTaskbarSettings(const std::shared_ptr<WebView>& webView) {
+    if (windowCoordinator_) {
+        windowCoordinator_->open(WindowCase::settings, webView);
+        windowCoordinator_->bringToFront(WindowCase::settings);
+    }
+    sendSettingsNavigation({.tab = "taskbar"});
 }
 
 void AppDelegate::buildTaskbarAppRequestHandlers() {

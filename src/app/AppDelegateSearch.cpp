@@ -18,15 +18,19 @@ void AppDelegate::buildSearchRequestHandlers() {
         .pinnedApplications =
             [this] {
                 std::vector<SearchApplication> pinned;
-                if (!taskbarApps_) return pinned;
-                const auto& last = taskbarApps_->lastSnapshot();
-                TaskbarAppSnapshot apps = last ? *last : taskbarApps_->snapshot();
-                for (const auto& app : apps.pinned)
+                for (const auto& app : taskbarAppsNow().pinned)
                     pinned.push_back({app.bundleIdentifier, app.name, app.path, app.iconBase64});
                 return pinned;
             },
     });
     search_->registerRows(requestTable_);
+}
+
+// The taskbar's applications as last shown, else as they are now.
+TaskbarAppSnapshot AppDelegate::taskbarAppsNow() {
+    if (!taskbarApps_) return {};
+    const auto& last = taskbarApps_->lastSnapshot();
+    return last ? *last : taskbarApps_->snapshot();
 }
 
 }  // namespace qvt

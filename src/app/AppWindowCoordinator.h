@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "foundation/windows/WindowCase.h"
+#include "panels/menus/TaskbarContextMenuEntry.h"
+#include "panels/menus/TrayContextMenuView.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
 #include "platform/WebView.h"
@@ -93,6 +95,22 @@ public:
     virtual double taskbarReservedHeight(const Screen& screen) const {
         (void)screen;
         return 0;
+    }
+
+    // ---- native context menus ----
+    // Each answers whether the menu is now shown; a composition without menus shows none.
+
+    // The taskbar's menu of `entries` beside `anchor` (the requester's rectangle).
+    virtual bool showTaskbarContextMenu(const std::shared_ptr<WebView>& /*requester*/,
+                                        std::vector<TaskbarContextMenuEntry> /*entries*/,
+                                        const Rect& /*anchor*/) {
+        return false;
+    }
+    // A tray icon's menu headed by the application's name, beside `anchor`, at `size`.
+    virtual bool showTrayContextMenu(const std::shared_ptr<WebView>& /*requester*/,
+                                     const std::string& /*appName*/, TrayContextMenuActions /*actions*/,
+                                     const Rect& /*anchor*/, Size /*size*/) {
+        return false;
     }
 };
 

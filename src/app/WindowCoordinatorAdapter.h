@@ -59,6 +59,14 @@ public:
     double taskbarReservedHeight(const Screen& screen) const override {
         return coordinator_->taskbarReservedHeight(screen);
     }
+    bool showTaskbarContextMenu(const std::shared_ptr<WebView>& requester,
+                                std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor) override {
+        return coordinator_->showTaskbarContextMenu(requester, std::move(entries), anchor);
+    }
+    bool showTrayContextMenu(const std::shared_ptr<WebView>& requester, const std::string& appName,
+                             TrayContextMenuActions actions, const Rect& anchor, Size size) override {
+        return coordinator_->showTrayContextMenu(requester, {appName, std::move(actions), anchor, size});
+    }
 
     const std::shared_ptr<WindowCoordinator>& coordinator() const { return coordinator_; }
 

@@ -158,11 +158,16 @@ BridgeResponse WindowRequestHandlers::handleWindowIdAction(const BridgeCall& cal
 
 // The actions may wait on the window server, so they leave the main queue; the list is polled again
 // afterwards so the taskbar shows what they did.
-void WindowRequestHandlers::performOnTaskbarWindowActionQueue(std::int64_t windowId, WindowAction action) {
+std::shared_ptr<DispatchQueue> WindowRequestHandlers::taskbarWindowActionQueue() {
     if (!taskbarWindowActionQueue_) {
         taskbarWindowActionQueue_ = runtime_.makeSerialQueue("com.quorvantile.macos.taskbarwindow.actions",
                                                              QualityOfService::userInitiated);
     }
+    return taskbarWindowActionQueue_;
+}
+
+void WindowRequestHandlers::performOnTaskbarWindowActionQueue(std::int64_t windowId, WindowAction action) {
+    taskbarWindowActionQueue();
     std::weak_ptr<TaskbarWindowActions> weak = windowActions_;
     DispatchQueue& main = runtime_.mainQueue();
     taskbarWindowActionQueue_->async([weak, windowId, action = std::move(action), &main] {

@@ -50,6 +50,10 @@ public:
     // "window.toggleMinimize" and "window.taskbarClick" act alike.
     BridgeResponse handleWindowTaskbarClick(const BridgeCall& call);
 
+    // The serial queue the window actions run on, made on first use; the native menus' window rows
+    // share it so that actions on one window keep their order.
+    std::shared_ptr<DispatchQueue> taskbarWindowActionQueue();
+
 private:
     using WindowAction = std::function<void(TaskbarWindowActions&, std::int64_t windowId)>;
     BridgeResponse handleWindowIdAction(const BridgeCall& call, WindowAction action);

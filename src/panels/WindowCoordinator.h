@@ -51,6 +51,8 @@
 #include "panels/PanelSlot.h"
 #include "panels/TaskbarAutoHide.h"
 #include "panels/TaskbarEventForwardingPanel.h"
+#include "panels/menus/TaskbarContextMenuEntry.h"
+#include "panels/menus/TrayContextMenuView.h"
 #include "platform/Log.h"
 #include "platform/Panels.h"
 #include "platform/Result.h"
@@ -175,6 +177,29 @@ public:
     // that is one.
     static std::shared_ptr<WebView> firstWebView(const Panel& panel);
 
+    // ---- native context menus ----
+
+    // Shows the taskbar's menu of `entries` next to `anchor` (the page's rectangle of the clicked
+    // element): 240 points wide, above the anchor when it fits, fading in as it rises 10 points.
+    // Showing it while it is open swaps its entries and moves it at once. False, showing nothing,
+    // for no entries or a page in no window.
+    bool showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
+                                std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor);
+    // Fades the taskbar's menu out over 0.16 s; its monitors go at once, shown or not.
+    void closeTaskbarContextMenu();
+    struct TrayMenuRequest {
+        std::string appName;
+        TrayContextMenuActions actions;
+        Rect anchor;
+        Size size{220, 220};
+    };
+    // Shows the tray icon's menu next to `anchor`; each row runs its action and then closes the menu.
+    // False, showing nothing, for a page in no window.
+    bool showTrayContextMenu(const std::shared_ptr<WebView>& webView, TrayMenuRequest request);
+    // Orders the tray menu out at once and removes its monitors.
+    void closeTrayMenu();
+    const ContextMenuSlots& contextMenus() const { return contextMenus_; }
+
     // ---- state, read-only ----
 
     bool isTaskbarOpen() const { return isTaskbarOpen_; }
@@ -245,6 +270,18 @@ private:
     void watchTaskbarAppWindowsHover(FlyoutSlot& slot);
     void evaluateTaskbarAppWindowsHover(bool throttled);
     bool isTaskbarPanel(const std::shared_ptr<Panel>& panel) const;
+
+    // Context menus.
+    Result<void> makeTaskbarContextMenuPanel(ContextMenuSlot& slot, Size size);
+    Result<void> makeTrayMenuPanel(ContextMenuSlot& slot, Size size);
+    void configureMenuPanel(Panel& panel, std::uint64_t collectionBehavior, bool movable);
+    std::shared_ptr<MenuContent> makeTaskbarContextMenuView(std::vector<TaskbarContextMenuEntry> entries);
+    std::shared_ptr<MenuContent> makeTrayContextMenuView(const std::string& appName,
+                                                         const TrayContextMenuActions& actions, Size size);
+    void installTaskbarContextMenuMonitors(ContextMenuSlot& slot);
+    void installTrayMenuMonitors(ContextMenuSlot& slot);
+    void observeMenuResignKey(ContextMenuSlot& slot, void (WindowCoordinator::*close)());
+    std::optional<Screen> screenForMenu(const Panel& caller) const;
 
     // Taskbar.
     std::vector<Screen> taskbarTargetScreens() const;

@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Drawing.h"
 #include "platform/Geometry.h"
 #include "platform/Result.h"
 #include "platform/Runtime.h"
@@ -106,6 +107,16 @@ enum class EventType : int {
     otherMouseUp = 26,
     otherMouseDragged = 27,
 };
+
+// Modifier-key bits of an event's flags word.
+namespace ModifierFlag {
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t control = 0x40000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t command = 0x100000;
+}  // namespace ModifierFlag
+
+inline constexpr std::uint16_t kEscapeKeyCode = 53;
 
 using EventMask = std::uint64_t;
 constexpr EventMask eventMask(EventType type) {
@@ -247,6 +258,14 @@ public:
     virtual std::shared_ptr<WebView> webView() const = 0;
     // The visual effect, for views made by Panels::makeVisualEffectView; otherwise nothing.
     virtual std::optional<VisualEffect> visualEffect() const = 0;
+
+    // What the view draws itself, above its layer and below its subviews; nothing draws nothing.
+    // A view of an adapter that cannot draw keeps the drawing and shows nothing of it.
+    virtual void setDrawing(std::shared_ptr<const Drawing> drawing) { drawing_ = std::move(drawing); }
+    virtual std::shared_ptr<const Drawing> drawing() const { return drawing_; }
+
+private:
+    std::shared_ptr<const Drawing> drawing_;
 };
 
 // What a panel is made with; the capabilities cannot change afterwards.
@@ -396,6 +415,8 @@ public:
     // one that led to the work now running, such as a click whose page script is asking for a
     // window move); nothing before the first.
     virtual std::optional<Event> currentEvent() const = 0;
+    // The modifier keys held down now, as the platform's flag bits (ModifierFlag below).
+    virtual std::uint64_t currentModifierFlags() const { return 0; }
     virtual EventMonitorToken addLocalMonitor(EventMask mask, LocalEventHandler handler) = 0;
     virtual EventMonitorToken addGlobalMonitor(EventMask mask, GlobalEventHandler handler) = 0;
     // Removes a monitor; unknown tokens are ignored.

@@ -72,6 +72,9 @@ enum class WindowServerFunction {
     getProcessForPID
 };
 
+// Where a synthesised event claims to come from (CGEventSourceStateID).
+enum class EventSourceState { combinedSession, hidSystem };
+
 class WindowServer {
 public:
     virtual ~WindowServer() = default;
@@ -109,6 +112,15 @@ public:
     // CGPreflightPostEventAccess / CGRequestPostEventAccess.
     virtual bool preflightPostEventAccess() = 0;
     virtual bool requestPostEventAccess() = 0;
+
+    // CGEventSourceCreate: whether an event source of that state can be made now.
+    virtual bool canCreateEventSource(EventSourceState /*state*/) { return false; }
+    // A keyboard event from a source of that state, with the flags word, posted at the HID event
+    // tap: it reaches the frontmost application as if typed. False when the event could not be made.
+    virtual bool postKeyboardEvent(EventSourceState /*state*/, std::uint16_t /*keyCode*/, bool /*keyDown*/,
+                                   std::uint64_t /*flags*/) {
+        return false;
+    }
 };
 
 }  // namespace qvt

@@ -7,6 +7,7 @@
 // flyouts closed by themselves. Nothing here touches the document until `renderTaskbar` runs.
 
 import { call, onEvent } from './bridge.js';
+import { installContextMenus } from './contextMenus.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { currentShortName } from './language.js';
 import { trayIcons } from './taskbarTray.js';
@@ -160,6 +161,7 @@ export function renderTaskbar(root) {
   taskbarApps = createTaskbarApps();
 
   panel.append(start, search, taskbarApps.node, list, tray);
+  installContextMenus(panel);
   root.replaceChildren(panel);
   attachWindowPreviews(panel);
   startClock(clock);

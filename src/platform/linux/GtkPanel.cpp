@@ -190,6 +190,9 @@ gboolean GtkPanel::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
 
 void GtkPanel::onActiveChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkPanel*>(data);
+    // Without a window manager the keyboard follows the pointer into any window; a panel that
+    // cannot become key is never the key window, so it never resigns.
+    if (!self->spec_.canBecomeKey) return;
     bool active = gtk_window_is_active(GTK_WINDOW(self->window_));
     if (self->wasActive_ && !active && self->owner_) self->owner_->panelResignedKey(*self);
     self->wasActive_ = active;

@@ -13,9 +13,6 @@ namespace qvt::host {
 
 namespace {
 
-// The platform's key code for Escape, the one key the panels act on.
-constexpr std::uint16_t kEscapeKeyCode = 53;
-
 // The private graphics classes of the platform do not exist on this machine.
 class NoRuntimeClasses final : public RuntimeClasses {
 public:
@@ -51,6 +48,16 @@ std::optional<EventType> eventTypeOf(const GdkEvent* event) {
         case GDK_SCROLL: return EventType::scrollWheel;
         default: return std::nullopt;
     }
+}
+
+// GDK's modifier state as the platform's flag bits; Alt stands for Option and Super for Command.
+std::uint64_t modifierFlagsOf(guint state) {
+    std::uint64_t flags = 0;
+    if (state & GDK_SHIFT_MASK) flags |= ModifierFlag::shift;
+    if (state & GDK_CONTROL_MASK) flags |= ModifierFlag::control;
+    if (state & GDK_MOD1_MASK) flags |= ModifierFlag::option;
+    if (state & (GDK_SUPER_MASK | GDK_META_MASK | GDK_MOD4_MASK)) flags |= ModifierFlag::command;
+    return flags;
 }
 
 }  // namespace
@@ -237,6 +244,11 @@ RuntimeClasses& GtkPanels::runtimeClasses() {
     return none;
 }
 
+std::uint64_t GtkPanels::currentModifierFlags() const {
+    GdkKeymap* keymap = gdk_keymap_get_for_display(display());
+    return keymap ? modifierFlagsOf(gdk_keymap_get_modifier_state(keymap)) : 0;
+}
+
 void GtkPanels::handleGdkEvent(GdkEvent* event, gpointer self) {
     static_cast<GtkPanels*>(self)->dispatch(event);
 }
@@ -273,7 +285,7 @@ std::optional<Event> GtkPanels::translate(GdkEvent* event, const std::shared_ptr
         out.keyCode = event->key.keyval == GDK_KEY_Escape ? kEscapeKeyCode : event->key.hardware_keycode;
     }
     GdkModifierType state;
-    if (gdk_event_get_state(event, &state)) out.modifierFlags = state;
+    if (gdk_event_get_state(event, &state)) out.modifierFlags = modifierFlagsOf(state);
     return out;
 }
 

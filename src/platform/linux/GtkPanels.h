@@ -59,6 +59,7 @@ public:
     Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) override;
     Point mouseLocation() const override;
     std::optional<Event> currentEvent() const override { return currentEvent_; }
+    std::uint64_t currentModifierFlags() const override;
     EventMonitorToken addLocalMonitor(EventMask mask, LocalEventHandler handler) override;
     EventMonitorToken addGlobalMonitor(EventMask mask, GlobalEventHandler handler) override;
     void removeMonitor(EventMonitorToken token) override;

@@ -5,6 +5,7 @@
 
 #include "platform/Autoresizing.h"
 #include "platform/Check.h"
+#include "platform/linux/CairoDrawing.h"
 #include "platform/linux/PixbufImage.h"
 
 namespace qvt::host {
@@ -143,6 +144,11 @@ void GtkViewNode::setLayerStyle(const LayerStyle& style) {
     gtk_widget_queue_draw(widget_);
 }
 
+void GtkViewNode::setDrawing(std::shared_ptr<const Drawing> drawing) {
+    View::setDrawing(std::move(drawing));
+    gtk_widget_queue_draw(widget_);
+}
+
 void GtkViewNode::moveToWindow(const std::weak_ptr<Panel>& window) {
     bool changed = window_.lock() != window.lock();
     window_ = window;
@@ -176,6 +182,7 @@ void GtkViewNode::paint(cairo_t* cr) const {
     if (auto picture = std::dynamic_pointer_cast<const PixbufImage>(layer_.contents)) {
         paintCovering(cr, picture->pixbuf(), width, height);
     }
+    if (auto own = drawing()) paintDrawing(cr, *own);
 }
 
 }  // namespace qvt::host

@@ -59,6 +59,7 @@ public:
     void setOnMovedToWindow(Task onMoved) override { onMoved_ = std::move(onMoved); }
     std::shared_ptr<WebView> webView() const override { return webView_; }
     std::optional<VisualEffect> visualEffect() const override { return effect_; }
+    void setDrawing(std::shared_ptr<const Drawing> drawing) override;
 
     // ---- for the host's panels ----
     GtkWidget* widget() const { return widget_; }

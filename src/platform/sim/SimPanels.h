@@ -59,6 +59,7 @@ public:
     Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) override;
     Point mouseLocation() const override { return mouse_; }
     std::optional<Event> currentEvent() const override { return currentEvent_; }
+    std::uint64_t currentModifierFlags() const override { return modifierFlags_; }
     EventMonitorToken addLocalMonitor(EventMask mask, LocalEventHandler handler) override;
     EventMonitorToken addGlobalMonitor(EventMask mask, GlobalEventHandler handler) override;
     void removeMonitor(EventMonitorToken token) override { monitors_.erase(token.id); }
@@ -71,6 +72,8 @@ public:
 
     // ---- test controls ----
     void setMouseLocation(Point location) { mouse_ = location; }
+    // The modifier keys held down from now on (ModifierFlag bits).
+    void setModifierFlags(std::uint64_t flags) { modifierFlags_ = flags; }
     // Every posted or sent event becomes the current event; a test may also set or clear it.
     void setCurrentEvent(std::optional<Event> event) { currentEvent_ = std::move(event); }
     // Moves the pointer there and sends a mouse event, routed as described above.
@@ -153,6 +156,7 @@ private:
     std::optional<Appearance> appearance_;
     Point mouse_;
     std::optional<Event> currentEvent_;
+    std::uint64_t modifierFlags_ = 0;
     std::map<std::uint64_t, Monitor> monitors_;
     std::map<std::uint64_t, std::pair<const SimPanel*, Task>> resignObservers_;
     std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier

@@ -169,3 +169,14 @@ int SimWindowServer::windowListCallCount(std::uint32_t options) const {
 }
 
 }  // namespace qvt::sim
+
+namespace qvt::sim {
+
+bool SimWindowServer::postKeyboardEvent(EventSourceState state, std::uint16_t keyCode, bool keyDown,
+                                        std::uint64_t flags) {
+    if (!canCreateEventSource(state)) return false;
+    postedKeys_.push_back({keyCode, keyDown, flags, workspace_.frontmostProcess(), state});
+    return true;
+}
+
+}  // namespace qvt::sim

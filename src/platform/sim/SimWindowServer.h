@@ -52,6 +52,27 @@ public:
     bool requestListenEventAccess() override { return request(PrivacyService::listenEvent); }
     bool preflightPostEventAccess() override { return privacy_.isGranted(PrivacyService::postEvent); }
     bool requestPostEventAccess() override { return request(PrivacyService::postEvent); }
+    bool canCreateEventSource(EventSourceState state) override { return !refusedSources_.contains(state); }
+    bool postKeyboardEvent(EventSourceState state, std::uint16_t keyCode, bool keyDown,
+                           std::uint64_t flags) override;
+
+    // Keyboard events posted so far, with the application that was frontmost when each arrived.
+    struct PostedKey {
+        std::uint16_t keyCode = 0;
+        bool keyDown = false;
+        std::uint64_t flags = 0;
+        std::optional<int> frontmostProcess;
+        EventSourceState source = EventSourceState::combinedSession;
+        bool operator==(const PostedKey&) const = default;
+    };
+    const std::vector<PostedKey>& postedKeys() const { return postedKeys_; }
+    // While set, event sources of that state cannot be made.
+    void refuseEventSource(EventSourceState state, bool refuse) {
+        if (refuse)
+            refusedSources_.insert(state);
+        else
+            refusedSources_.erase(state);
+    }
 
     // ---- test controls ----
     // While set, the window-list call with exactly these options fails.
@@ -76,6 +97,8 @@ private:
     std::optional<std::int32_t> call(WindowServerFunction function, std::string text);
     WindowInfo rowFor(const SimWindow& window, const std::map<int, std::string>& ownerNames) const;
 
+    std::vector<PostedKey> postedKeys_;
+    std::set<EventSourceState> refusedSources_;
     SimPrivacy& privacy_;
     SimDesktop& desktop_;
     SimWorkspace& workspace_;

@@ -55,6 +55,28 @@ public:
         return it->second;
     }
 
+    bool showTaskbarContextMenu(const std::shared_ptr<WebView>&, std::vector<TaskbarContextMenuEntry> entries,
+                                const Rect& anchor) override {
+        taskbarMenu = std::move(entries);
+        menuAnchor = anchor;
+        return showsMenus;
+    }
+    bool showTrayContextMenu(const std::shared_ptr<WebView>&, const std::string& appName,
+                             TrayContextMenuActions actions, const Rect& anchor, Size size) override {
+        trayMenuName = appName;
+        trayMenu = std::move(actions);
+        menuAnchor = anchor;
+        trayMenuSize = size;
+        return showsMenus;
+    }
+
+    // The native menus asked for last; `showsMenus` false plays a page in no window.
+    bool showsMenus = true;
+    std::optional<std::vector<TaskbarContextMenuEntry>> taskbarMenu;
+    std::optional<std::string> trayMenuName;
+    TrayContextMenuActions trayMenu;
+    Rect menuAnchor;
+    Size trayMenuSize;
     std::vector<WindowCase> opened;
     // Kinds whose panel cannot be made: opening them leaves nothing open.
     std::set<WindowCase> unopenable;

@@ -214,10 +214,11 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
         EXPECT_EQ(response.error,
                   (BridgeError{"not_available", std::string(row.name) + " is not available yet"}));
     }
-    // Built: 2 settings, 4 AI, 14 window rows, 2 thumbnail rows, 5 taskbar-popup rows, 2 media, 1
-    // calendar, 2 language, 7 quick-settings, 7 permission and system, 2 tray, 7 taskbar items and
-    // pins, 2 search, 5 application, 1 start and 6 notification requests; the rest still waits.
-    EXPECT_EQ(unavailable, 72 - 2 - 4 - 14 - 2 - 5 - 2 - 1 - 2 - 7 - 7 - 2 - 7 - 2 - 5 - 1 - 6);
+    // Every method has its handler now (2 settings, 4 AI, 14 window rows, 2 thumbnail rows, 5
+    // taskbar-popup rows, 2 media, 1 calendar, 2 language, 7 quick-settings, 7 permission and system,
+    // 2 tray, 7 taskbar items and pins, 2 search, 5 application, 1 start, 6 notification and 3
+    // context-menu requests).
+    EXPECT_EQ(unavailable, 0);
 }
 
 TEST(BridgeDispatch, OnceTheDelegateIsGoneTheBridgeAnswersBridgeUnavailable) {

@@ -1,0 +1,137 @@
+// ContextMenuRequestHandlers: the requests that open the native menus ("taskbar.contextMenu",
+// "taskbar.emptyContextMenu", "tray.contextMenu"), the entries those menus have by application
+// state, and what each entry does.
+//
+//   auto menus = ContextMenuRequestHandlers::create({.runtime = runtime, ..., .callHandler = call});
+//   menus->registerRows(table);
+//   auto entries = menus->taskbarAppMenuEntries("com.apple.Safari", std::nullopt, 4711);
+//
+// Rows that stand for a bridge method run it through `callHandler` as if the web application had
+// asked, and nobody reads the answer; until the area behind such a method is composed in, it
+// answers "not_available" and the row does nothing visible. Window rows act on the window-action
+// queue, and the list is polled again afterwards; a fallback that needs a handler hops back to the
+// main queue first. Both requests answer "window_unavailable" when no menu could be shown.
+//
+// Every action holds the area weakly and does nothing once it is gone.
+// Thread affinity: main queue only (the window actions aside).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/AppEvents.h"
+#include "app/AppWindowCoordinator.h"
+#include "app/BridgeCall.h"
+#include "app/BridgeMethodTable.h"
+#include "foundation/json/JSONValue.h"
+#include "foundation/settings/SettingsStore.h"
+#include "panels/menus/TaskbarContextMenuEntry.h"
+#include "platform/Runtime.h"
+#include "platform/Workspace.h"
+#include "services/system/TaskbarSystemActions.h"
+#include "taskbar/windows/TaskbarWindowItem.h"
+
+namespace qvt {
+
+// What the menus ask of the taskbar's window list; the actions run on the window-action queue.
+class MenuWindowActions {
+public:
+    virtual ~MenuWindowActions() = default;
+    // True when the window came forward.
+    virtual bool activateWindow(std::int64_t windowId) = 0;
+    virtual void setWindowMinimized(std::int64_t windowId, bool minimized) = 0;
+    virtual void closeWindow(std::int64_t windowId) = 0;
+    virtual void closeAllWindows(const std::string& bundleIdentifier) = 0;
+    // Polls the list again (main queue).
+    virtual void refreshNow() = 0;
+};
+
+class ContextMenuRequestHandlers : public std::enable_shared_from_this<ContextMenuRequestHandlers> {
+public:
+    // A pinned application's record; nothing from `findPin` means it is not pinned.
+    struct Pin {
+        std::optional<std::string> path;
+    };
+    // The application-wide commands of the empty-area menu.
+    struct AppCommands {
+        std::function<void()> openActivityMonitor;
+        std::function<void()> relaunch;
+        std::function<void()> terminate;
+    };
+    using HandlerCall =
+        std::function<void(std::string_view method, std::optional<JSONValue::Object> payload)>;
+
+    struct Dependencies {
+        Runtime& runtime;
+        Workspace& workspace;
+        SettingsStore& settingsStore;
+        AppEvents& events;
+        std::shared_ptr<TaskbarSystemActions> shellActions;
+        std::function<std::optional<Pin>(const std::string& bundleIdentifier)> findPin;
+        std::function<std::optional<TaskbarWindowSnapshot>()> windowSnapshot;
+        std::shared_ptr<MenuWindowActions> windowActions;
+        // The window-action queue, made on first use.
+        std::function<std::shared_ptr<DispatchQueue>()> windowActionQueue;
+        HandlerCall callHandler;
+        std::function<std::shared_ptr<AppWindowCoordinator>()> coordinator;
+        // Opens the settings panel for the requesting page and shows its taskbar tab.
+        std::function<void(const std::shared_ptr<WebView>&)> openTaskbarSettings;
+        AppCommands appCommands;
+    };
+
+    static constexpr Size kDefaultTrayMenuSize{220, 220};
+
+    static std::shared_ptr<ContextMenuRequestHandlers> create(Dependencies dependencies);
+    void registerRows(BridgeMethodTable& table);
+
+    BridgeResponse handleTaskbarContextMenu(const BridgeCall& call);
+    BridgeResponse handleTaskbarEmptyContextMenu(const BridgeCall& call);
+    BridgeResponse handleTrayContextMenu(const BridgeCall& call);
+
+    std::vector<TaskbarContextMenuEntry> taskbarEmptyAreaMenuEntries(const std::shared_ptr<WebView>& webView);
+    std::vector<TaskbarContextMenuEntry> taskbarAppMenuEntries(const std::string& bundleIdentifier,
+                                                               const std::optional<std::string>& path,
+                                                               std::optional<std::int64_t> windowId);
+    // "taskbar.autoHide" turned over, the panels laid out again and "settings.changed" published.
+    void toggleTaskbarAutoHide();
+
+    // {"bundleId"} plus "path" when one is known.
+    static JSONValue::Object appPayload(const std::string& bundleIdentifier,
+                                        const std::optional<std::string>& path);
+
+private:
+    explicit ContextMenuRequestHandlers(Dependencies dependencies);
+    using Entries = std::vector<TaskbarContextMenuEntry>;
+
+    // Entry pieces.
+    TaskbarContextMenuItem pinMenuEntry(const std::string& bundleIdentifier, bool isPinned,
+                                        const std::optional<std::string>& path);
+    Entries newWindowMenuEntries(const RunningApplication& app);
+    Entries windowListMenuEntries(const RunningApplication& app,
+                                  const std::vector<TaskbarWindowItem>& windows);
+    TaskbarContextMenuItem showAllWindowsMenuEntry(const RunningApplication& app);
+    Entries windowStateMenuEntries(const TaskbarWindowItem& target, std::size_t windowCount);
+    Entries notRunningMenuEntries(const std::string& bundleIdentifier, bool isPinned,
+                                  const std::optional<std::string>& path);
+    std::vector<TaskbarWindowItem> windowsOf(const std::string& bundleIdentifier);
+    static std::optional<TaskbarWindowItem> targetWindow(const std::vector<TaskbarWindowItem>& windows,
+                                                         std::optional<std::int64_t> windowId);
+    std::optional<RunningApplication> runningApplication(const std::string& bundleIdentifier) const;
+
+    // Actions.
+    std::function<void()> callingHandler(std::string method, std::optional<JSONValue::Object> payload);
+    std::function<void()> onWindowQueue(std::function<void(MenuWindowActions&)> action);
+    void performOnTaskbarWindowActionQueue(std::function<void(MenuWindowActions&)> action);
+    void menuFocusWindowOrActivateApp(const TaskbarWindowItem& window);
+    void openPrivateBrowserWindow(const RunningApplication& app);
+    BridgeResponse showTaskbarMenu(const BridgeCall& call, Entries entries, const Rect& anchor);
+
+    Dependencies d_;
+};
+
+}  // namespace qvt

@@ -1,0 +1,263 @@
+// The two native context menus: their panels, showing them next to the clicked element, the taskbar
+// menu's fades, and their dismissal by outside clicks, Escape and losing key status.
+#include "panels/BackdropColors.h"
+#include "panels/FlyoutGeometry.h"
+#include "panels/KeyablePanel.h"
+#include "panels/NonActivatingPanel.h"
+#include "panels/ViewGeometry.h"
+#include "panels/WindowCoordinator.h"
+#include "panels/menus/TaskbarContextMenuView.h"
+
+namespace qvt {
+
+namespace {
+
+constexpr EventMask kMouseDowns = eventMask(EventType::leftMouseDown) | eventMask(EventType::rightMouseDown) |
+                                  eventMask(EventType::otherMouseDown);
+constexpr EventMask kMouseDownsAndKeys = kMouseDowns | eventMask(EventType::keyDown);
+constexpr TimingFunction kMenuTiming{0.2, 0, 0, 1};
+constexpr double kFadeInDuration = 0.22;
+constexpr double kFadeOutDuration = 0.16;
+constexpr double kRise = 10;
+constexpr std::uint64_t kTrayMenuBehavior =
+    CollectionBehavior::canJoinAllSpaces | CollectionBehavior::fullScreenAuxiliary;
+constexpr std::uint64_t kTaskbarMenuBehavior = kTrayMenuBehavior | CollectionBehavior::ignoresCycle;
+
+Rect movedDown(Rect frame, double points) {
+    frame.origin.y -= points;
+    return frame;
+}
+
+}  // namespace
+
+void WindowCoordinator::configureMenuPanel(Panel& panel, std::uint64_t collectionBehavior, bool movable) {
+    PanelProperties properties = panel.properties();
+    properties.appearance = Appearance::aqua;
+    // Both menus stand at the same level, above the taskbar, its popups and every flyout.
+    static_assert(kTrayMenuLevel == kTaskbarContextMenuLevel);
+    properties.level = kTaskbarContextMenuLevel;
+    properties.opaque = false;
+    properties.backgroundColor = clearColor();
+    properties.hasShadow = true;
+    properties.movableByWindowBackground = movable;
+    properties.hidesOnDeactivate = false;
+    properties.acceptsMouseMovedEvents = true;
+    properties.collectionBehavior = collectionBehavior;
+    properties.titleHidden = true;
+    properties.titlebarAppearsTransparent = true;
+    panel.setProperties(properties);
+}
+
+Result<void> WindowCoordinator::makeTaskbarContextMenuPanel(ContextMenuSlot& slot, Size size) {
+    auto made = NonActivatingPanel::create(panels_, {{0, 0}, size}, StyleMask::nonactivatingPanel);
+    if (!made) return made.error();
+    configureMenuPanel((*made)->panel(), kTaskbarMenuBehavior, false);
+    slot.panel = *made;
+    slot.host = MenuHostingView::create(panels_, runtime_, slot.panel->platformPanel(), ColorScheme::light);
+    observeMenuResignKey(slot, &WindowCoordinator::closeTaskbarContextMenu);
+    return {};
+}
+
+Result<void> WindowCoordinator::makeTrayMenuPanel(ContextMenuSlot& slot, Size size) {
+    auto made = KeyablePanel::create(panels_, {{0, 0}, size}, StyleMask::borderless);
+    if (!made) return made.error();
+    configureMenuPanel((*made)->panel(), kTrayMenuBehavior, false);
+    slot.panel = *made;
+    slot.host = MenuHostingView::create(panels_, runtime_, slot.panel->platformPanel(), ColorScheme::light);
+    observeMenuResignKey(slot, &WindowCoordinator::closeTrayMenu);
+    return {};
+}
+
+void WindowCoordinator::observeMenuResignKey(ContextMenuSlot& slot, void (WindowCoordinator::*close)()) {
+    slot.resignKeyObserver = ScopedPanelObserver(
+        panels_, panels_.addResignKeyObserver(slot.panel->platformPanel(), [weak = weak_from_this(), close] {
+            if (auto self = weak.lock()) ((*self).*close)();
+        }));
+}
+
+std::shared_ptr<MenuContent> WindowCoordinator::makeTaskbarContextMenuView(
+    std::vector<TaskbarContextMenuEntry> entries) {
+    auto onClose = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->closeTaskbarContextMenu();
+    };
+    return std::make_shared<TaskbarContextMenuView>(std::move(entries), onClose,
+                                                    panels_.currentModifierFlags());
+}
+
+std::shared_ptr<MenuContent> WindowCoordinator::makeTrayContextMenuView(const std::string& appName,
+                                                                        const TrayContextMenuActions& actions,
+                                                                        Size size) {
+    // Each row runs its action first and closes the menu second.
+    auto thenClose = [weak = weak_from_this()](std::function<void()> action) {
+        return [weak, action = std::move(action)] {
+            if (action) action();
+            if (auto self = weak.lock()) self->closeTrayMenu();
+        };
+    };
+    TrayContextMenuActions wrapped{thenClose(actions.onOpen), thenClose(actions.onOpenAtLogin),
+                                   thenClose(actions.onReveal), thenClose(actions.onQuit),
+                                   thenClose(actions.onForceQuit)};
+    return std::make_shared<TrayContextMenuView>(appName, std::move(wrapped), size);
+}
+
+std::optional<Screen> WindowCoordinator::screenForMenu(const Panel& caller) const {
+    if (auto screen = caller.screen()) return screen;
+    return mainOrFirstScreen();
+}
+
+bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
+                                               std::vector<TaskbarContextMenuEntry> entries,
+                                               const Rect& anchor) {
+    if (entries.empty() || !webView) return false;
+    auto view = panels_.viewForWebView(webView);
+    auto caller = view ? (*view)->window() : nullptr;
+    if (!caller) return false;
+
+    const Rect button = webViewRectToScreen(anchor, **view, *caller);
+    const Size size = TaskbarContextMenuView::menuSize(entries);
+    auto screen = screenForMenu(*caller);
+    const Rect bounds = screen ? screen->frame : Rect{{0, 0}, size};
+    const Rect frame = contextMenuFrameNearAnchor(button, size, bounds);
+
+    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::taskbarContextMenu];
+    if (!slot.panel && !makeTaskbarContextMenuPanel(slot, size)) return false;
+    // A menu still fading out counts as closed, so it fades in again.
+    const bool wasVisible = slot.isShowing();
+    slot.host->setRootView(makeTaskbarContextMenuView(std::move(entries)));
+    ++slot.showCount;
+    slot.isFadingOut = false;
+    Panel& panel = slot.panel->panel();
+    panel.setAlphaValue(wasVisible ? 1 : 0);
+    panel.setFrame(wasVisible ? frame : movedDown(frame, kRise), true);
+    installTaskbarContextMenuMonitors(slot);
+
+    if (caller->isVisible()) {
+        panel.orderFrontRegardless();
+    } else {
+        panels_.activateIgnoringOtherApps(true);
+        if (panel.canBecomeKeyWindow()) {
+            panel.makeKeyAndOrderFront();
+        } else {
+            panel.orderFrontRegardless();
+        }
+    }
+    if (!wasVisible) {
+        panels_.animate(kFadeInDuration, kMenuTiming, {{slot.panel->platformPanel(), 1.0, frame}}, [] {});
+    }
+    slot.host->startFollowingModifiers();
+    return true;
+}
+
+void WindowCoordinator::installTaskbarContextMenuMonitors(ContextMenuSlot& slot) {
+    slot.monitors.clear();
+    auto weak = weak_from_this();
+    slot.monitors.emplace_back(
+        panels_,
+        panels_.addLocalMonitor(kMouseDownsAndKeys, [weak](const Event& event) -> std::optional<Event> {
+            auto self = weak.lock();
+            if (!self) return event;
+            const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::taskbarContextMenu];
+            if (!menu.isShowing()) return event;
+            if (event.type == EventType::keyDown && event.keyCode == kEscapeKeyCode) {
+                self->closeTaskbarContextMenu();
+                return std::nullopt;
+            }
+            if (event.window.lock() != menu.panel->platformPanel()) self->closeTaskbarContextMenu();
+            return event;
+        }));
+    slot.monitors.emplace_back(panels_, panels_.addGlobalMonitor(kMouseDowns, [weak](const Event&) {
+        auto self = weak.lock();
+        if (!self) return;
+        const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::taskbarContextMenu];
+        if (!menu.isShowing() || menu.panel->panel().frame().contains(self->panels_.mouseLocation())) return;
+        self->runtime_.mainQueue().async([weak] {
+            if (auto again = weak.lock()) again->closeTaskbarContextMenu();
+        });
+    }));
+}
+
+void WindowCoordinator::closeTaskbarContextMenu() {
+    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::taskbarContextMenu];
+    slot.monitors.clear();
+    if (!slot.isShowing()) return;
+    slot.isFadingOut = true;
+    if (slot.host) slot.host->stopFollowingModifiers();
+    Panel& panel = slot.panel->panel();
+    const std::uint64_t show = slot.showCount;
+    auto completion = [weak = weak_from_this(), show] {
+        auto self = weak.lock();
+        if (!self) return;
+        ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::taskbarContextMenu];
+        // A show since this fade began owns the panel now.
+        if (menu.showCount != show || !menu.panel) return;
+        menu.isFadingOut = false;
+        menu.panel->panel().orderOut();
+        menu.panel->panel().setAlphaValue(1);
+    };
+    panels_.animate(kFadeOutDuration, kMenuTiming,
+                    {{slot.panel->platformPanel(), 0.0, movedDown(panel.frame(), kRise)}},
+                    [queue = &runtime_.mainQueue(), completion] { queue->async(completion); });
+}
+
+bool WindowCoordinator::showTrayContextMenu(const std::shared_ptr<WebView>& webView,
+                                            TrayMenuRequest request) {
+    if (!webView) return false;
+    auto view = panels_.viewForWebView(webView);
+    auto caller = view ? (*view)->window() : nullptr;
+    if (!caller) return false;
+
+    const Rect anchor = webViewRectToScreen(request.anchor, **view, *caller);
+    auto screen = screenForMenu(*caller);
+    const Rect bounds = screen ? screen->frame : Rect{{0, 0}, request.size};
+    const Rect frame = popupFrameNearAnchor(anchor, request.size, bounds);
+
+    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::trayMenu];
+    if (!slot.panel && !makeTrayMenuPanel(slot, request.size)) return false;
+    Panel& panel = slot.panel->panel();
+    panel.setFrame(frame, true);
+    slot.host->setRootView(makeTrayContextMenuView(request.appName, request.actions, request.size));
+    installTrayMenuMonitors(slot);
+
+    const FlyoutSlot* trayPopup = flyouts_.find(WindowCase::tray);
+    if (trayPopup && trayPopup->isVisible()) {
+        panel.orderFrontRegardless();
+    } else {
+        panels_.activateIgnoringOtherApps(true);
+        if (panel.canBecomeKeyWindow()) {
+            panel.makeKeyAndOrderFront();
+        } else {
+            panel.orderFrontRegardless();
+        }
+    }
+    return true;
+}
+
+void WindowCoordinator::installTrayMenuMonitors(ContextMenuSlot& slot) {
+    slot.monitors.clear();
+    auto weak = weak_from_this();
+    slot.monitors.emplace_back(
+        panels_, panels_.addLocalMonitor(kMouseDowns, [weak](const Event& event) -> std::optional<Event> {
+            auto self = weak.lock();
+            if (!self) return event;
+            const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::trayMenu];
+            if (menu.isVisible() && event.window.lock() != menu.panel->platformPanel()) self->closeTrayMenu();
+            return event;
+        }));
+    slot.monitors.emplace_back(panels_, panels_.addGlobalMonitor(kMouseDowns, [weak](const Event&) {
+        auto self = weak.lock();
+        if (!self) return;
+        const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::trayMenu];
+        if (!menu.isVisible() || menu.panel->panel().frame().contains(self->panels_.mouseLocation())) return;
+        self->runtime_.mainQueue().async([weak] {
+            if (auto again = weak.lock()) again->closeTrayMenu();
+        });
+    }));
+}
+
+void WindowCoordinator::closeTrayMenu() {
+    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::trayMenu];
+    if (slot.panel) slot.panel->panel().orderOut();
+    slot.monitors.clear();
+}
+
+}  // namespace qvt

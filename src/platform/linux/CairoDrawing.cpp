@@ -1,0 +1,215 @@
+#include "platform/linux/CairoDrawing.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace qvt::host {
+
+namespace {
+
+void roundedPath(cairo_t* cr, const Rect& r, double radius) {
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void setColor(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
+
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// Cairo's pixels are premultiplied too, as native 32-bit words of alpha, red, green, blue.
+SurfacePtr surfaceOf(const Bitmap& bitmap) {
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height),
+                       &cairo_surface_destroy);
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < bitmap.width; ++x) {
+            const std::uint8_t* p = &bitmap.premultipliedRGBA[(std::size_t(y) * bitmap.width + x) * 4];
+            row[x] = std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+// Sets the paint as the source; false when there is nothing to paint with.
+bool setPaint(cairo_t* cr, const Paint& paint, const Rect& frame, SurfacePtr& keep) {
+    if (const auto* color = std::get_if<Color>(&paint)) {
+        setColor(cr, *color);
+        return true;
+    }
+    if (const auto* gradient = std::get_if<LinearGradient>(&paint)) {
+        if (gradient->stops.empty()) return false;
+        cairo_pattern_t* pattern = cairo_pattern_create_linear(
+            frame.minX() + gradient->start.x * frame.width(),
+            frame.minY() + gradient->start.y * frame.height(), frame.minX() + gradient->end.x * frame.width(),
+            frame.minY() + gradient->end.y * frame.height());
+        std::size_t n = gradient->stops.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Color& c = gradient->stops[i];
+            double offset = n == 1 ? 0 : double(i) / double(n - 1);
+            cairo_pattern_add_color_stop_rgba(pattern, offset, c.red, c.green, c.blue, c.alpha);
+        }
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        return true;
+    }
+    if (const auto* image = std::get_if<ImagePattern>(&paint)) {
+        if (!image->image || image->image->width <= 0 || image->scale <= 0) return false;
+        keep = surfaceOf(*image->image);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(keep.get());
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_matrix_t matrix;
+        cairo_matrix_init_scale(&matrix, 1 / image->scale, 1 / image->scale);
+        cairo_pattern_set_matrix(pattern, &matrix);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        return true;
+    }
+    const auto& material = std::get<MaterialPaint>(paint);
+    // No blur of what lies behind: a wash close to the material's average.
+    setColor(cr, material.isDarkAppearance ? Color{0.16, 0.16, 0.17, 0.9} : Color{0.95, 0.95, 0.96, 0.92});
+    return true;
+}
+
+void paintShape(cairo_t* cr, const DrawShape& shape) {
+    cairo_save(cr);
+    if (shape.opacity < 1) cairo_push_group(cr);
+    if (shape.blendMode == BlendMode::overlay) cairo_set_operator(cr, CAIRO_OPERATOR_OVERLAY);
+    if (shape.shadow && shape.shadow->color.alpha > 0) {
+        Rect moved = shape.frame;
+        moved.origin.x += shape.shadow->offset.x;
+        moved.origin.y += shape.shadow->offset.y;
+        roundedPath(cr, moved, shape.cornerRadius);
+        Color soft = shape.shadow->color;
+        soft.alpha *= 0.5;
+        setColor(cr, soft);
+        cairo_fill(cr);
+    }
+    SurfacePtr keep(nullptr, &cairo_surface_destroy);
+    if (shape.fill && setPaint(cr, *shape.fill, shape.frame, keep)) {
+        roundedPath(cr, shape.frame, shape.cornerRadius);
+        cairo_fill(cr);
+    }
+    if (shape.stroke && setPaint(cr, *shape.stroke, shape.frame, keep)) {
+        roundedPath(cr, shape.frame, shape.cornerRadius);
+        cairo_set_line_width(cr, shape.lineWidth);
+        cairo_stroke(cr);
+    }
+    if (shape.opacity < 1) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, shape.opacity);
+    }
+    cairo_restore(cr);
+}
+
+PangoWeight pangoWeight(FontWeight weight) {
+    switch (weight) {
+        case FontWeight::medium: return PANGO_WEIGHT_MEDIUM;
+        case FontWeight::semibold: return PANGO_WEIGHT_SEMIBOLD;
+        case FontWeight::bold: return PANGO_WEIGHT_BOLD;
+        default: return PANGO_WEIGHT_NORMAL;
+    }
+}
+
+void paintLine(cairo_t* cr, const Rect& frame, const std::string& text, double size, FontWeight weight,
+               const Color& color, bool centred) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_font_description_set_weight(font, pangoWeight(weight));
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), int(text.size()));
+    pango_layout_set_width(layout, int(frame.width() * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    if (centred) pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    cairo_save(cr);
+    setColor(cr, color);
+    cairo_move_to(cr, frame.minX(), frame.midY() - height / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+void paintSymbol(cairo_t* cr, const DrawSymbol& symbol) {
+    std::string glyph = symbolGlyph(symbol.name);
+    if (!glyph.empty()) {
+        paintLine(cr, symbol.frame, glyph, symbol.pointSize, symbol.weight, symbol.color, true);
+        return;
+    }
+    cairo_save(cr);
+    setColor(cr, symbol.color);
+    cairo_arc(cr, symbol.frame.midX(), symbol.frame.midY(), 3, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+std::string symbolGlyph(const std::string& name) {
+    static const std::map<std::string, std::string> glyphs{
+        {"gearshape", "\u2699"},
+        {"power", "\u2299"},
+        {"arrow.clockwise", "\u21BB"},
+        {"checkmark", "\u2713"},
+        {"folder", "\u25A4"},
+        {"xmark.square", "\u2612"},
+        {"minus.square", "\u229F"},
+        {"pin.fill", "\u2316"},
+        {"pin.slash", "\u2300"},
+        {"bolt.fill", "\u26A1"},
+        {"lock.rectangle", "\u25A3"},
+        {"plus.rectangle.on.rectangle", "\u229E"},
+        {"rectangle.on.rectangle", "\u29C9"},
+        {"arrow.up.forward.square", "\u2197"},
+        {"waveform.path.ecg", "\u223F"},
+        {"rectangle.expand.vertical", "\u21D5"},
+        {"rectangle.compress.vertical", "\u2195"},
+    };
+    auto it = glyphs.find(name);
+    return it == glyphs.end() ? std::string() : it->second;
+}
+
+void paintDrawing(cairo_t* cr, const Drawing& drawing) {
+    int clips = 0;
+    for (const auto& item : drawing.items) {
+        if (const auto* shape = std::get_if<DrawShape>(&item)) {
+            paintShape(cr, *shape);
+        } else if (const auto* text = std::get_if<DrawText>(&item)) {
+            paintLine(cr, text->frame, text->text, text->fontSize, text->weight, text->color, false);
+        } else if (const auto* symbol = std::get_if<DrawSymbol>(&item)) {
+            paintSymbol(cr, *symbol);
+        } else if (const auto* clip = std::get_if<PushClip>(&item)) {
+            cairo_save(cr);
+            roundedPath(cr, clip->frame, clip->cornerRadius);
+            cairo_clip(cr);
+            ++clips;
+        } else if (clips > 0) {
+            cairo_restore(cr);
+            --clips;
+        }
+    }
+    while (clips-- > 0) cairo_restore(cr);
+}
+
+}  // namespace qvt::host

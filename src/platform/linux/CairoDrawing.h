@@ -1,0 +1,24 @@
+// CairoDrawing: paints a view's Drawing (Drawing.h) with cairo, texts with Pango.
+//
+//   paintDrawing(cr, *view.drawing());   // in the view's draw handler, origin at its top left
+//
+// Where this machine lacks what the platform has, it comes close: the translucent material is a
+// plain wash, continuous corners are circular, shadows are unblurred, and system symbols are drawn
+// as a few glyphs of the text font (or a dot) in the symbol's colour.
+// Thread affinity: the GTK main thread.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/Drawing.h"
+
+namespace qvt::host {
+
+void paintDrawing(cairo_t* cr, const Drawing& drawing);
+
+// The glyph that stands in for a system symbol; empty when there is none.
+std::string symbolGlyph(const std::string& name);
+
+}  // namespace qvt::host

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The real quorvantile binary on the built-in scenario: a synthetic right click on the taskbar's
+empty area opens the native taskbar menu beside it (a new X window of the menu's size, 240 x 209
+points for the six entries of the empty-area menu, right above the click), and Escape typed over it
+closes it again. The shell starts without complaining about missing backdrop pictures.
+
+    shell_context_menus.py BINARY [SCREENSHOT]     (run by ctest under tests/gui/with-xvfb)
+
+With SCREENSHOT, a picture of the open menu over the taskbar is written there.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_end_to_end import check, root_size, run_shell  # noqa: E402
+from shell_flyouts import viewable_windows, window_of_size, xdotool  # noqa: E402
+import shell_end_to_end  # noqa: E402
+
+EMPTY_AREA_SCRIPT = r"""
+(() => {
+  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+  const r = document.querySelector('.taskbar-settings').getBoundingClientRect();
+  report({ event: 'emptyArea', x: r.left, y: r.top, width: r.width, height: r.height });
+})();
+"""
+
+MENU_SIZE = (240, 209)
+
+
+def run(shell, width, height, screenshot_path):
+    shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
+    area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
+    taskbar = area["taskbarFrames"][0]["frame"]
+    top_of_taskbar = height - (taskbar["y"] + taskbar["height"])
+    x = int(taskbar["x"] + area["x"] + area["width"] / 2)
+    y = int(top_of_taskbar + area["y"] + area["height"] / 2)
+    before = viewable_windows()
+
+    xdotool("mousemove", "--sync", str(x), str(y))
+    xdotool("click", "3")
+    menu = shell.wait_for("the taskbar menu", lambda: [w for w in window_of_size(MENU_SIZE) if w not in before])
+    # It fades in rising 10 points to end with its bottom edge at the click; this window system may
+    # leave it at its starting place.
+    shown_at = time.monotonic()
+    shell.wait_for("the menu's fade-in", lambda: time.monotonic() - shown_at > 1.0)
+    menu = window_of_size(MENU_SIZE)
+    check(len(menu) == 1, f"the menu stays open: {[w for w in viewable_windows() if w not in before]}")
+    mx, my, mw, mh = menu[0]
+    check(y - 1 <= my + mh <= y + 11, f"the menu's bottom edge is at the click: {menu} at ({x}, {y})")
+    check(abs((mx + mw / 2) - x) <= 1 or mx == width - mw - 8 or mx == 8, f"the menu is centred on the click: {menu}")
+
+    if screenshot_path:
+        subprocess.run(["import", "-window", "root", screenshot_path], check=True)
+
+    # The keyboard goes to the window under the pointer on a bare X server.
+    xdotool("mousemove", "--sync", str(mx + mw // 2), str(my + mh // 2))
+    xdotool("key", "Escape")
+    shell.wait_for("Escape to close the menu", lambda: not window_of_size(MENU_SIZE))
+    check(True, "Escape closed the menu")
+
+    output = shell.output()
+    check("background image missing" not in output, "the backdrop pictures were found")
+    shell.process.send_signal(signal.SIGTERM)
+    shell.wait_for("the shell to end", lambda: shell.process.poll() is not None)
+    check(shell.process.returncode == 0, f"the shell ended with 0: {shell.process.returncode}")
+
+
+def main():
+    width, height = root_size()
+    screenshot_path = sys.argv[2] if len(sys.argv) > 2 else None
+    run_shell(lambda shell: run(shell, width, height, screenshot_path),
+              automation_script=EMPTY_AREA_SCRIPT, screenshot=False)
+    print(f"{shell_end_to_end.passed} passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
