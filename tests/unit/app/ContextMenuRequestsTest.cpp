@@ -19,6 +19,10 @@ struct RecordingEvents final : AppEvents {
     void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot&) override {}
     void publishCalendarEventsChanged() override {}
     void publishQuickSettingsState(const QuickSettingsSnapshot&) override {}
+    void publishTrayItems(const TrayAppSnapshot&) override {}
+    void rememberTrayItems(const TrayAppSnapshot&) override {}
+    void publishTaskbarItems(const TaskbarAppSnapshot&,
+                             const std::optional<TaskbarWindowSnapshot>&) override {}
     int settingsChanged = 0;
 };
 
