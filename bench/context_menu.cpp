@@ -8,6 +8,7 @@
 #include "panels/menus/TaskbarContextMenuView.h"
 #include "platform/linux/CairoDrawing.h"
 #include "platform/sim/SimMac.h"
+#include "support/NullAppEvents.h"
 
 namespace {
 
@@ -15,20 +16,6 @@ using namespace qvt;
 
 constexpr int kWindows = 20;
 const char* const kBrowser = "com.google.Chrome";
-
-struct NoEvents final : AppEvents {
-    void publishSettingsChanged(const SettingsSnapshot&) override {}
-    void publishPermissionChanged(PermissionKind, PermissionStatus) override {}
-    void publishAppWindowsTargetChanged(const std::string&,
-                                        const std::optional<std::vector<std::int64_t>>&) override {}
-    void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot&) override {}
-    void publishCalendarEventsChanged() override {}
-    void publishQuickSettingsState(const QuickSettingsSnapshot&) override {}
-    void publishTrayItems(const TrayAppSnapshot&) override {}
-    void rememberTrayItems(const TrayAppSnapshot&) override {}
-    void publishTaskbarItems(const TaskbarAppSnapshot&,
-                             const std::optional<TaskbarWindowSnapshot>&) override {}
-};
 
 struct MenuFixture {
     MenuFixture() {
@@ -52,7 +39,7 @@ struct MenuFixture {
     }
     sim::SimMac mac;
     SettingsStore settings{mac.preferences, mac.bundles, mac.log};
-    NoEvents events;
+    test::NullAppEvents events;
     TaskbarWindowSnapshot snapshot;
     std::shared_ptr<ContextMenuRequestHandlers> menus;
 };

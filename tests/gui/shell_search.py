@@ -89,7 +89,8 @@ def check_search(shell):
                            or shell.automation_event("failed"))
     no_failure(shell)
     kinds = {row["kind"] for row in empty["rows"]}
-    check({"app", "document", "settings"} <= kinds, f"the empty field offers apps, documents and settings: {kinds}")
+    # With nothing searched yet, the recommendations are the taskbar's pinned applications.
+    check(kinds == {"app"} and len(empty["rows"]) >= 1, f"the empty field recommends pinned apps: {empty['rows']}")
 
     typed = shell.wait_for("the typed query's results", lambda: shell.automation_event("typed")
                            or shell.automation_event("failed"))

@@ -6,23 +6,14 @@
 #include "panels/menus/TaskbarContextMenuView.h"
 #include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
+#include "support/NullAppEvents.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
 namespace {
 
-struct RecordingEvents final : AppEvents {
+struct RecordingEvents final : test::NullAppEvents {
     void publishSettingsChanged(const SettingsSnapshot&) override { ++settingsChanged; }
-    void publishPermissionChanged(PermissionKind, PermissionStatus) override {}
-    void publishAppWindowsTargetChanged(const std::string&,
-                                        const std::optional<std::vector<std::int64_t>>&) override {}
-    void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot&) override {}
-    void publishCalendarEventsChanged() override {}
-    void publishQuickSettingsState(const QuickSettingsSnapshot&) override {}
-    void publishTrayItems(const TrayAppSnapshot&) override {}
-    void rememberTrayItems(const TrayAppSnapshot&) override {}
-    void publishTaskbarItems(const TaskbarAppSnapshot&,
-                             const std::optional<TaskbarWindowSnapshot>&) override {}
     int settingsChanged = 0;
 };
 
