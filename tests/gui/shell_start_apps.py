@@ -61,9 +61,12 @@ SCRIPT = r"""
     search.dispatchEvent(new Event('input'));
     await until('the whole list again', () => list.dataset.state === 'loaded');
     const status = document.querySelector('.start-status');
+    const tile = list.querySelector('.start-app');
     list.querySelector('.start-app-pin').click();
     await until('the pin to be answered', () => status.textContent);
-    report({ event: 'pinned', status: status.textContent, count: list.querySelectorAll('.start-app').length });
+    const items = await window.qvt.call('taskbar.items');
+    report({ event: 'pinned', status: status.textContent, count: list.querySelectorAll('.start-app').length,
+             bundleId: tile.dataset.bundleId, pins: items.pinned.map((app) => app.bundleId) });
   } catch (error) {
     report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
   }
@@ -109,8 +112,8 @@ def check_start_apps(shell):
 
     pinned = event(shell, "pinned")
     check(pinned["count"] == 24, f"the list stays after pinning: {pinned}")
-    check("pinned" in pinned["status"] or "not available" in pinned["status"],
-          f"the status line tells what pinning did: {pinned}")
+    check("is pinned" in pinned["status"], f"the status line tells what pinning did: {pinned}")
+    check(pinned["bundleId"] in pinned["pins"], f"the pinned application is among the taskbar's pins: {pinned}")
 
     shell.process.send_signal(signal.SIGTERM)
     status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
