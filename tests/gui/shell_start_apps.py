@@ -6,7 +6,7 @@ A script in the taskbar's page asks the shell to open the start menu. In the sta
 for the list of installed applications (the index is built on the first request and announced),
 reports the first page and its total, turns to the next page, then types into the search field and
 waits for the list to narrow. Pressing an application's "Pin" button leaves the list as it was and
-says what happened in the status line.
+says what happened in the status line, and the application is then among the taskbar's pins.
 
     shell_start_apps.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
