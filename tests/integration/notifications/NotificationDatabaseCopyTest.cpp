@@ -41,7 +41,9 @@ TEST(NotificationDatabaseCopy, EveryCopyOfADatabaseBeingWrittenIsConsistent) {
             ASSERT_TRUE((*db)->execute("COMMIT"));
             written.fetch_add(kRowsPerTransaction);
             // Checkpoints now and then move the log into the main file while copies are taken.
-            if (batch % 7 == 0) ASSERT_TRUE((*db)->execute("PRAGMA wal_checkpoint(PASSIVE)"));
+            if (batch % 7 == 0) {
+                ASSERT_TRUE((*db)->execute("PRAGMA wal_checkpoint(PASSIVE)"));
+            }
         }
         finished.store(true);
     });
