@@ -18,6 +18,7 @@
 
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
+#include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/json/JSONValue.h"
@@ -30,6 +31,7 @@ namespace qvt {
 class AIRequestHandlers {
 public:
     struct Dependencies {
+        Runtime& runtime;
         // The provider, made on first use and kept by the caller.
         std::function<std::shared_ptr<AIProvider>()> provider;
         // The bridge events leave through; nothing before it is made.
@@ -40,19 +42,23 @@ public:
 
     void registerRows(BridgeMethodTable& table);
 
-    BridgeResponse handleAIStatus(const BridgeCall& call);
-    BridgeResponse handleAISetKey(const BridgeCall& call);
-    BridgeResponse handleAIClearKey(const BridgeCall& call);
-    BridgeResponse handleAIChat(const BridgeCall& call);
+    // Each reads or changes the key store off the main queue and answers later.
+    void handleAIStatus(const BridgeCall& call, BridgeReply reply);
+    void handleAISetKey(const BridgeCall& call, BridgeReply reply);
+    void handleAIClearKey(const BridgeCall& call, BridgeReply reply);
+    void handleAIChat(const BridgeCall& call, BridgeReply reply);
 
     // The "ai.response" payload of a chat's outcome.
     static JSONValue::Object aiResponsePayload(const std::string& requestId,
                                                const Result<std::string>& outcome);
 
 private:
-    JSONValue::Object keyStatus();
+    // What answers the reply on the main queue, made by work on the key queue.
+    using Answer = std::function<void(BridgeReply)>;
+    void withKeyStore(BridgeReply reply, std::function<Answer(AIProvider& provider)> work);
 
     Dependencies dependencies_;
+    std::shared_ptr<DispatchQueue> keyQueue_;  // made with the first request
 };
 
 }  // namespace qvt

@@ -27,6 +27,7 @@ void AppDelegate::buildRequestHandlers() {
     settingsRequests_->registerRows(requestTable_);
 
     aiRequests_ = std::make_unique<AIRequestHandlers>(AIRequestHandlers::Dependencies{
+        .runtime = platform_.runtime,
         .provider =
             [this] {
                 if (!aiProvider_) {

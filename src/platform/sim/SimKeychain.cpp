@@ -9,6 +9,7 @@ std::optional<OSStatus> SimKeychain::failure(Call call) const {
 }
 
 KeychainRead SimKeychain::copyGenericPassword(const GenericPasswordItem& item) {
+    noteAccess();
     std::lock_guard hold(mutex_);
     if (auto status = failure(Call::copy)) return {*status, {}};
     auto found = items_.find(keyOf(item));
@@ -18,6 +19,7 @@ KeychainRead SimKeychain::copyGenericPassword(const GenericPasswordItem& item) {
 
 OSStatus SimKeychain::addGenericPassword(const GenericPasswordItem& item,
                                          const std::vector<std::uint8_t>& data) {
+    noteAccess();
     std::lock_guard hold(mutex_);
     if (auto status = failure(Call::add)) return *status;
     return items_.emplace(keyOf(item), data).second ? kKeychainSuccess : kKeychainDuplicateItem;
@@ -25,6 +27,7 @@ OSStatus SimKeychain::addGenericPassword(const GenericPasswordItem& item,
 
 OSStatus SimKeychain::updateGenericPassword(const GenericPasswordItem& item,
                                             const std::vector<std::uint8_t>& data) {
+    noteAccess();
     std::lock_guard hold(mutex_);
     if (auto status = failure(Call::update)) return *status;
     auto found = items_.find(keyOf(item));
@@ -34,6 +37,7 @@ OSStatus SimKeychain::updateGenericPassword(const GenericPasswordItem& item,
 }
 
 OSStatus SimKeychain::deleteGenericPassword(const GenericPasswordItem& item) {
+    noteAccess();
     std::lock_guard hold(mutex_);
     if (auto status = failure(Call::remove)) return *status;
     return items_.erase(keyOf(item)) > 0 ? kKeychainSuccess : kKeychainItemNotFound;
@@ -59,6 +63,20 @@ std::optional<std::vector<std::uint8_t>> SimKeychain::itemData(const GenericPass
     auto found = items_.find(keyOf(item));
     if (found == items_.end()) return std::nullopt;
     return found->second;
+}
+
+void SimKeychain::setAccessObserver(std::function<void()> observer) {
+    std::lock_guard hold(mutex_);
+    observer_ = std::move(observer);
+}
+
+void SimKeychain::noteAccess() const {
+    std::function<void()> observer;
+    {
+        std::lock_guard hold(mutex_);
+        observer = observer_;
+    }
+    if (observer) observer();
 }
 
 }  // namespace qvt::sim

@@ -8,6 +8,7 @@
 // Thread affinity: any thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     void failCalls(Call call, OSStatus status);
     void clearFailures();
 
+    // Called at the start of every call, on the caller's thread (to see where calls are made).
+    void setAccessObserver(std::function<void()> observer);
+
     std::size_t itemCount() const;
     std::optional<std::vector<std::uint8_t>> itemData(const GenericPasswordItem& item) const;
 
@@ -39,10 +43,12 @@ private:
     using Key = std::pair<std::string, std::string>;
     static Key keyOf(const GenericPasswordItem& item) { return {item.service, item.account}; }
     std::optional<OSStatus> failure(Call call) const;
+    void noteAccess() const;
 
     mutable std::mutex mutex_;
     std::map<Key, std::vector<std::uint8_t>> items_;
     std::map<Call, OSStatus> failures_;
+    std::function<void()> observer_;
 };
 
 }  // namespace qvt::sim

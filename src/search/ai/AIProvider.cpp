@@ -141,7 +141,11 @@ bool AIProvider::deleteAPIKey() {
 }
 
 void AIProvider::chat(std::string_view prompt, Completion completion) {
-    std::optional<std::string> key = readAPIKey();
+    chatWithKey(readAPIKey(), prompt, std::move(completion));
+}
+
+void AIProvider::chatWithKey(const std::optional<std::string>& key, std::string_view prompt,
+                             Completion completion) {
     if (!key || key->empty()) {
         return deliver(std::move(completion),
                        makeError(std::string(kAIErrorMissingKey), "AI key not configured"));

@@ -16,8 +16,9 @@
 //
 // The key is a secret: it never appears in a log line or an error message, transport errors
 // included (any text holding it is scrubbed).
-// Thread affinity: the key calls are synchronous and meant for the main queue; `chat` may be
-// called from the main queue and answers on it, later, once, unless the provider is gone by then.
+// Thread affinity: the key calls are synchronous and may block on the key store, so callers on the
+// main queue run them on a queue of their own; `chat` and `chatWithKey` are called from the main
+// queue and answer on it, later, once, unless the provider is gone by then.
 #pragma once
 
 #include <functional>
@@ -58,6 +59,9 @@ public:
     std::optional<std::string> readAPIKey();
     bool storeAPIKey(std::string_view key);
     bool deleteAPIKey();
+    // `chat` with a key read earlier (off the main queue), so the main queue never waits on the
+    // key store.
+    void chatWithKey(const std::optional<std::string>& key, std::string_view prompt, Completion completion);
 
     void chat(std::string_view prompt, Completion completion);
 

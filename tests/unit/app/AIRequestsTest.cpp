@@ -38,6 +38,21 @@ TEST_F(AIRequests, TheKeyIsStoredReportedAndClearedWithoutEverBeingAnswered) {
     }
 }
 
+TEST_F(AIRequests, TheKeyStoreIsNeverAskedOnTheMainQueue) {
+    int calls = 0;
+    int onMainQueue = 0;
+    harness.mac.keychain.setAccessObserver([&] {
+        ++calls;
+        if (harness.mac.runtime.mainQueue().isCurrent()) ++onMainQueue;
+    });
+    ASSERT_TRUE(setKey("sk-secret-key").ok);
+    ASSERT_TRUE(harness.send("ai.status").ok);
+    ASSERT_TRUE(chat("hello").ok);
+    ASSERT_TRUE(harness.send("ai.clearKey").ok);
+    EXPECT_GE(calls, 4);
+    EXPECT_EQ(onMainQueue, 0);
+}
+
 struct FailureCase {
     const char* name;
     std::string method;
