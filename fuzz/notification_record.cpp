@@ -37,6 +37,13 @@ struct OneAppWorkspace final : qvt::Workspace {
     bool hide(int) override { return false; }
     qvt::WorkspaceObservation addObserver(Observer) override { return {}; }
     void removeObserver(qvt::WorkspaceObservation) override {}
+    bool terminate(int) override { return false; }
+    bool forceTerminate(int) override { return false; }
+    void revealInFinder(const std::string&) override {}
+    void openApplication(const std::string&, qvt::OpenApplicationOptions,
+                         OpenCompletion completion) override {
+        completion(qvt::makeError("not_found", "no applications here"));
+    }
 };
 struct NoBundles final : qvt::Bundles {
     qvt::BundleInfo mainBundle() const override { return {}; }
@@ -54,6 +61,11 @@ struct NoFiles final : qvt::FileSystem {
     bool fileExists(const std::string&) const override { return false; }
     bool isReadableFile(const std::string&) const override { return false; }
     qvt::Result<std::vector<std::uint8_t>> readFile(const std::string&) const override {
+        return qvt::makeError("not_found", "no files here");
+    }
+    std::optional<std::int64_t> modificationTime(const std::string&) const override { return std::nullopt; }
+    qvt::Result<std::vector<qvt::DirectoryEntry>> contentsOfDirectory(const std::string&,
+                                                                      qvt::HiddenFiles) const override {
         return qvt::makeError("not_found", "no files here");
     }
 };
