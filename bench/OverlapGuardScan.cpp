@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "SimDesktopFixture.h"
 #include "platform/sim/SimMac.h"
 #include "taskbar/overlap/TaskbarWindowOverlapGuard.h"
 
@@ -13,25 +14,9 @@ namespace {
 
 using namespace qvt;
 
-void populate(sim::SimMac& mac, int windows) {
-    mac.privacy.grant(sim::PrivacyService::accessibility);
-    for (int i = 0; i < windows; ++i) {
-        if (i % 5 == 0) {
-            auto id = "com.example.app" + std::to_string(i / 5);
-            (void)mac.workspace.installApp({.name = "App " + std::to_string(i / 5), .bundleIdentifier = id});
-            (void)mac.workspace.launchApp(id);
-        }
-        int pid = mac.workspace.runningApplications().back().processIdentifier;
-        double offset = (i % 20) * 12.0;
-        mac.desktop.openWindow(pid, {.title = "Document " + std::to_string(i),
-                                     .frame = {{80 + offset, 40 + offset}, {900, 500}},
-                                     .minimized = i % 7 == 0});
-    }
-}
-
 void BM_OverlapGuardScan(benchmark::State& state) {
     sim::SimMac mac;
-    populate(mac, static_cast<int>(state.range(0)));
+    bench::populateDesktop(mac, static_cast<int>(state.range(0)), {.steps = 20, .top = 40, .height = 500});
     auto guard = TaskbarWindowOverlapGuard::create(
         {mac.runtime, mac.log, mac.workspace, mac.accessibility, mac.screens, mac.windowServer},
         [](const Screen&) { return 48.0; });

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "SimDesktopFixture.h"
 #include "foundation/icons/AppIconCache.h"
 #include "platform/sim/SimMac.h"
 #include "taskbar/windows/TaskbarWindowProvider.h"
@@ -14,25 +15,9 @@ namespace {
 
 using namespace qvt;
 
-void populate(sim::SimMac& mac, int windows) {
-    mac.privacy.grant(sim::PrivacyService::accessibility);
-    for (int i = 0; i < windows; ++i) {
-        if (i % 5 == 0) {
-            auto id = "com.example.app" + std::to_string(i / 5);
-            (void)mac.workspace.installApp({.name = "App " + std::to_string(i / 5), .bundleIdentifier = id});
-            (void)mac.workspace.launchApp(id);
-        }
-        int pid = mac.workspace.runningApplications().back().processIdentifier;
-        double offset = (i % 40) * 12.0;
-        mac.desktop.openWindow(pid, {.title = "Document " + std::to_string(i),
-                                     .frame = {{80 + offset, 60 + offset}, {900, 600}},
-                                     .minimized = i % 7 == 0});
-    }
-}
-
 void BM_WindowPollAndDiff(benchmark::State& state) {
     sim::SimMac mac;
-    populate(mac, static_cast<int>(state.range(0)));
+    bench::populateDesktop(mac, static_cast<int>(state.range(0)));
     auto icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
     auto provider = TaskbarWindowProvider::create(
         {mac.runtime, mac.log, mac.workspace, mac.windowServer, mac.accessibility, mac.bundles, icons});
@@ -53,7 +38,7 @@ BENCHMARK(BM_WindowPollAndDiff)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond
 // attributes), without the list's own logic. A real Mac answers these calls at its own cost.
 void BM_SimulatedPlatformReads(benchmark::State& state) {
     sim::SimMac mac;
-    populate(mac, static_cast<int>(state.range(0)));
+    bench::populateDesktop(mac, static_cast<int>(state.range(0)));
     const char* attributes[] = {kAXSubrole, kAXWindowNumber, kAXTitle, kAXPosition, kAXSize};
     for (auto _ : state) {
         auto apps = mac.workspace.runningApplications();
