@@ -1,16 +1,18 @@
 // The immediate answer of one "search.query" over 2,000 installed applications and 4,000 indexed
-// documents (the shell's own indexes, filled from the simulated file index; a typed query's
-// documents come from the document search's cached Spotlight answer, as for any repeated text),
+// documents (the start menu's index of the applications installed on the simulated disk and the
+// document index filled from the simulated file index; a typed query's documents come from the
+// document search's cached Spotlight answer, as for any repeated text),
 // encoded as the bridge sends it. The live application search and the web fetch answer later and
 // are not part of the immediate answer, so the request comes without a web view and the web source
 // only reports that its fetch is on its way.
 #include <benchmark/benchmark.h>
 
-#include "app/search/MetadataSearchIndexes.h"
 #include "app/search/SearchQueryOrchestrator.h"
+#include "foundation/icons/AppIconCache.h"
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimScenarioDocuments.h"
 #include "search/documents/DocumentSearchProvider.h"
+#include "taskbar/start/StartAppProvider.h"
 
 namespace qvt {
 namespace {
@@ -19,8 +21,10 @@ struct Load {
     Load() {
         for (int i = 0; i < 2000; ++i) {
             std::string name = "Application " + std::to_string(i);
-            sim::indexScenarioApplication(mac, name, "com.example.app" + std::to_string(i),
-                                          "/Applications/" + name + ".app");
+            if (!mac.workspace
+                     .installApp({.name = name, .bundleIdentifier = "com.example.app" + std::to_string(i)})
+                     .ok())
+                std::abort();
         }
         std::vector<sim::ScenarioDocument> documents;
         for (int i = 0; i < 4000; ++i) {
@@ -28,18 +32,19 @@ struct Load {
                 {"Documents/Report " + std::to_string(i) + ".txt", static_cast<double>(i), "public.data"});
         }
         if (!sim::applyScenarioDocuments(documents, mac).ok()) std::abort();
-        applications = MetadataApplicationIndex::create(mac.runtime, mac.metadata, [](const std::string&) {
-            return std::string(100, 'A');  // a cached icon's size, roughly
-        });
+        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+        applications =
+            StartAppProvider::create({mac.runtime, mac.log, mac.files, mac.bundles, mac.metadata, icons});
         documentIndex = DocumentSearchProvider::create(
             {mac.runtime, mac.log, mac.metadata, mac.fileCatalog, mac.fileEvents, mac.files});
-        applications->refreshIfNeeded({});
+        applications->refreshIndexIfNeeded({});
         documentIndex->prepareIfNeeded();
         mac.runtime.runUntilIdle();
 
         SearchSources sources;
         sources.searchApplications = [this](const auto& query, int offset, int limit) {
-            return applications->search(query, offset, limit);
+            auto page = applications->search(query, offset, limit);
+            return ApplicationMatches{std::move(page.apps), page.isIndexing};
         };
         sources.searchDocuments = [this](const auto& query, int limit,
                                          SearchSources::DocumentCompletion completion) {
@@ -62,7 +67,8 @@ struct Load {
 
     sim::SimMac mac;
     SearchHistoryStore history{mac.preferences, mac.log};
-    std::shared_ptr<MetadataApplicationIndex> applications;
+    std::shared_ptr<AppIconCache> icons;
+    std::shared_ptr<StartAppProvider> applications;
     std::shared_ptr<DocumentSearchProvider> documentIndex;
     std::shared_ptr<SearchQueryOrchestrator> search;
 };

@@ -237,6 +237,9 @@ public:
     const std::shared_ptr<StartAppProvider>& startAppProvider();
     // "start.appsIndexChanged" without payload to every web view, once a bridge exists.
     void publishStartAppsIndexChanged();
+    // The index warm-up: 2.0 s later, off the main queue, the start menu's index is built and the
+    // document index prepared. Both providers are made now, on the main queue.
+    void scheduleEagerIndexing();
 
     // ---- state, for the composition root and tests ----
 
@@ -284,6 +287,11 @@ private:
     void sendAppWindowsTarget(WebView& webView);
     void deliverPendingSettingsNavigation(WebView& webView);
     void startCoreServices();
+    // Runs on a utility queue: starts the start menu's index build (announced on the main queue)
+    // and the document index's preparation, for the providers that still exist.
+    static void warmSearchIndexes(const std::weak_ptr<AppDelegate>& weak,
+                                  const std::weak_ptr<StartAppProvider>& apps,
+                                  const std::weak_ptr<DocumentSearchProvider>& documents);
     void startOverlapGuard();
     void buildNotificationRequestHandlers();
     void activateNotificationApp(const std::optional<std::string>& bundleIdentifier,
@@ -381,6 +389,7 @@ private:
     // Set once a restart has started the new instance, which now holds the Dock.
     bool isHandingOverToNewInstance_ = false;
     std::optional<bool> eagerIndexingSwitch_;
+    ScopedTask eagerIndexingTask_;
     std::optional<bool> disableNowPlayingSwitch_;
 };
 

@@ -8,20 +8,15 @@ void AppDelegate::buildSearchRequestHandlers() {
     // owns them and they are only called from its dispatcher.
     search_ = std::make_unique<SearchServices>(SearchServices::Dependencies{
         .platform = platform_,
-        .icons = iconCache_,
         .bridge = [this] { return bridge_; },
         .activateApp = [this](const BridgeCall& call) { return appRequests_->handleAppActivate(call); },
         .navigateSettings =
             [this](std::optional<std::string> tab, std::optional<std::string> anchor) {
                 sendSettingsNavigation({std::move(tab), std::nullopt, std::move(anchor)});
             },
-        .pinnedApplications =
-            [this] {
-                std::vector<SearchApplication> pinned;
-                for (const auto& app : taskbarAppsNow().pinned)
-                    pinned.push_back({app.bundleIdentifier, app.name, app.path, app.iconBase64});
-                return pinned;
-            },
+        .pinnedApplications = [this] { return taskbarAppsNow().pinned; },
+        .startApps = [this] { return startAppProvider(); },
+        .onStartAppsIndexBuilt = [this] { publishStartAppsIndexChanged(); },
     });
     search_->registerRows(requestTable_);
 }

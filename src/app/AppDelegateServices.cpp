@@ -10,6 +10,8 @@ namespace {
 
 // How often the taskbar's window list is polled.
 constexpr double kTaskbarWindowPollInterval = 0.75;
+// How long after the core services start the search indexes are warmed.
+constexpr double kEagerIndexingDelay = 2.0;
 
 }  // namespace
 
@@ -109,9 +111,7 @@ void AppDelegate::startCoreServices() {
     }
 
     trackpadMiddleClick_->applySettings(settingsStore_.payload().trackpad.middleClick);
-    // Not part of this build yet: when eagerIndexingEnabled(), the search-index warm-up 2.0 s later. The
-    // warm-up builds its providers here on the main queue and hands only their indexing to the utility queue,
-    // so no provider is ever built from two threads.
+    if (eagerIndexingEnabled()) scheduleEagerIndexing();
 }
 
 void AppDelegate::taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot) {
@@ -188,6 +188,30 @@ const std::shared_ptr<StartAppProvider>& AppDelegate::startAppProvider() {
 
 void AppDelegate::publishStartAppsIndexChanged() {
     if (bridge_) bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
+}
+
+void AppDelegate::scheduleEagerIndexing() {
+    // The providers' getters are main-queue only, so both are made here and the utility queue only
+    // starts their work, which each provider does on a queue of its own.
+    std::weak_ptr<StartAppProvider> apps = startAppProvider();
+    std::weak_ptr<DocumentSearchProvider> documents = search_->documentSearchProvider();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    eagerIndexingTask_ = platform_.runtime.globalQueue(QualityOfService::utility)
+                             .asyncAfter(kEagerIndexingDelay, [weak, apps, documents] {
+                                 if (weak.expired()) return;
+                                 warmSearchIndexes(weak, apps, documents);
+                             });
+}
+
+void AppDelegate::warmSearchIndexes(const std::weak_ptr<AppDelegate>& weak,
+                                    const std::weak_ptr<StartAppProvider>& apps,
+                                    const std::weak_ptr<DocumentSearchProvider>& documents) {
+    if (auto provider = apps.lock()) {
+        provider->refreshIndexIfNeeded([weak] {
+            if (auto self = weak.lock()) self->publishStartAppsIndexChanged();
+        });
+    }
+    if (auto provider = documents.lock()) provider->prepareIfNeeded();
 }
 
 }  // namespace qvt

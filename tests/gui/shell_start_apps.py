@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""The start menu's application list in the real quorvantile binary on the built-in scenario, under
-the current (virtual) X display.
+"""The start menu's application list and search box in the real quorvantile binary on the built-in
+scenario, under the current (virtual) X display, with web search pointed at a loopback port where
+nothing answers.
 
 A script in the taskbar's page asks the shell to open the start menu. In the start page it waits
 for the list of installed applications (the index is built on the first request and announced),
-reports the first page and its total, turns to the next page, then types into the search field and
-waits for the list to narrow. Pressing an application's "Pin" button leaves the list as it was and
-says what happened in the status line, and the application is then among the taskbar's pins.
+reports the first page and its total, turns to the next page, and asks the index for a few
+filtered pages. It then types into the start menu's search box: the list gives way to the grouped
+search results, the scenario's application first, and Enter opens it. Emptying the box brings the
+list back; pressing an application's "Pin" button leaves the list as it was and says what happened
+in the status line, and the application is then among the taskbar's pins.
 
     shell_start_apps.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
+import os
 import signal
 
 import shell_end_to_end
@@ -41,25 +45,31 @@ SCRIPT = r"""
     await until('the second page', () => label.textContent !== before && list.dataset.state === 'loaded');
     report({ event: 'secondPage', apps: shown(), label: label.textContent });
 
+    // The index filters by name and by identifier, as the start menu asks it.
+    const filter = async (query) => {
+      const page = await window.qvt.call('start.apps', { query, limit: 24 });
+      return { total: page.total, apps: page.apps.map((app) => ({ name: app.name, bundleId: app.bundleId, path: app.path })) };
+    };
+    report({ event: 'filtered', ...(await filter('fire')) });
+    report({ event: 'byIdentifier', ...(await filter('APPLE')) });
+    report({ event: 'nothing', ...(await filter('no such application')) });
+
     const search = document.querySelector('.panel-start .flyout-search');
+    const results = document.querySelector('.panel-start .search-results');
     search.value = 'fire';
     search.dispatchEvent(new Event('input'));
-    await until('the list to narrow', () => list.dataset.total === '1' && list.querySelectorAll('.start-app').length === 1);
-    report({ event: 'filtered', apps: shown(), label: label.textContent });
-
-    search.value = 'APPLE';
-    search.dispatchEvent(new Event('input'));
-    await until('the second filter', () => list.dataset.state === 'loaded' && list.dataset.total !== '1');
-    report({ event: 'byIdentifier', total: Number(list.dataset.total), apps: shown() });
-
-    search.value = 'no such application';
-    search.dispatchEvent(new Event('input'));
-    await until('the empty list', () => list.dataset.state === 'empty');
-    report({ event: 'nothing', total: Number(list.dataset.total), note: list.textContent });
+    await until('the search results', () => results.dataset.query === 'fire' && results.dataset.state === 'loaded');
+    const rows = [...results.querySelectorAll('.search-result')].map((row) => ({
+      id: row.dataset.id, kind: row.dataset.kind, title: row.querySelector('.search-result-title').textContent }));
+    report({ event: 'searched', rows, listHidden: list.hidden, resultsHidden: results.hidden,
+             groups: [...results.querySelectorAll('.search-group h2')].map((h) => h.textContent) });
+    search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await until('the first result to open', () => results.dataset.opened || results.dataset.openError);
+    report({ event: 'opened', id: results.dataset.opened || null, error: results.dataset.openError || null });
 
     search.value = '';
     search.dispatchEvent(new Event('input'));
-    await until('the whole list again', () => list.dataset.state === 'loaded');
+    await until('the whole list again', () => !list.hidden && results.hidden && list.dataset.state === 'loaded');
     const status = document.querySelector('.start-status');
     const tile = list.querySelector('.start-app');
     list.querySelector('.start-app-pin').click();
@@ -99,7 +109,7 @@ def check_start_apps(shell):
           "the second page shows other applications")
 
     filtered = event(shell, "filtered")
-    check([a["name"] for a in filtered["apps"]] == ["Firefox"], f"typing narrows the list: {filtered}")
+    check([a["name"] for a in filtered["apps"]] == ["Firefox"], f"the index narrows by name: {filtered}")
     check(filtered["apps"][0]["path"].endswith("/Users/user/Applications/Firefox.app"),
           f"the user's own copy is the one listed: {filtered['apps'][0]['path']}")
 
@@ -108,7 +118,19 @@ def check_start_apps(shell):
           f"a filter also matches bundle identifiers: {by_identifier['total']}")
 
     nothing = event(shell, "nothing")
-    check(nothing["total"] == 0 and "No applications" in nothing["note"], f"an empty result says so: {nothing}")
+    check(nothing["total"] == 0 and not nothing["apps"], f"a filter matching nothing lists nothing: {nothing}")
+
+    searched = event(shell, "searched")
+    rows = searched["rows"]
+    check(rows and rows[0]["id"] == "app:org.mozilla.firefox" and rows[0]["title"] == "Firefox",
+          f"typing in the box finds the scenario's application first: {rows[:3]}")
+    check(searched["groups"][0] == "Apps", f"the results are grouped by kind, applications first: {searched['groups']}")
+    check(any(r["kind"] == "web" for r in rows), f"the web search is offered as in the search panel: {rows}")
+    check(searched["listHidden"] and not searched["resultsHidden"], f"the results stand in the list's place: {searched}")
+
+    opened = event(shell, "opened")
+    check(opened.get("id") == "app:org.mozilla.firefox" and not opened.get("error"),
+          f"Enter opened the first result: {opened}")
 
     pinned = event(shell, "pinned")
     check(pinned["count"] == 24, f"the list stays after pinning: {pinned}")
@@ -121,5 +143,7 @@ def check_start_apps(shell):
 
 
 if __name__ == "__main__":
+    # The box's queries also ask the web; port 9 on loopback refuses them, so nothing leaves the machine.
+    os.environ["QVT_WEB_SEARCH_ENDPOINT"] = "http://127.0.0.1:9"
     run_shell(check_start_apps, automation_script=SCRIPT, screenshot=False)
     print(f"{shell_end_to_end.passed} passed, 0 failed")

@@ -5,6 +5,9 @@
 //   const search = attachSearch(input, resultsElement, { onActive: (isSearching) => ... });
 //   search.stop();   // ends the subscriptions
 //
+// With `searchesEmptyField: false` (the start menu) an empty field asks nothing and shows
+// nothing: the caller shows its own list there.
+//
 // Late results ("search.appResults", "search.documentResults", "search.webResults") are taken
 // only while their query is still the one in the field.
 
@@ -79,7 +82,9 @@ function resultRow(item) {
   return row;
 }
 
-export function attachSearch(input, results, { limit = 20, onActive = () => {}, onOpened = () => {} } = {}) {
+export function attachSearch(input, results, {
+  limit = 20, searchesEmptyField = true, onActive = () => {}, onOpened = () => {},
+} = {}) {
   let current = null; // { query, groups: Map(key -> items), recommended, history }
   let selected = 0;
   let sequence = 0;
@@ -141,6 +146,14 @@ export function attachSearch(input, results, { limit = 20, onActive = () => {}, 
     const query = input.value.trim();
     const asked = ++sequence;
     onActive(query.length > 0);
+    if (!query && !searchesEmptyField) {
+      // Answers and late results still on their way are for a text that is gone.
+      current = null;
+      results.replaceChildren();
+      results.dataset.state = 'idle';
+      results.dataset.query = '';
+      return;
+    }
     results.dataset.state = 'loading';
     let answer;
     try {

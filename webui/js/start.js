@@ -1,12 +1,16 @@
-// The start menu: the installed applications, a page at a time, filtered as the user types
-// ("start.apps"), each with a button that pins it to the taskbar ("taskbar.pin").
+// The start menu: the installed applications, a page at a time ("start.apps"), each with a button
+// that pins it to the taskbar ("taskbar.pin"). Typing in its search box searches as the search
+// panel does ("search.query", from this panel's own web view) and shows the grouped results in
+// place of the list until the box is emptied again.
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
+import { attachSearch } from './searchResults.js';
 
 export const PAGE_SIZE = 24;
 
 let stopIndexEvents = null;
+let stopSearch = null;
 
 // "1–24 of 70", or nothing to say for an empty list.
 export function pageLabel(offset, shown, total) {
@@ -46,8 +50,11 @@ function appTile(app, onPin) {
 export function renderStart(root) {
   const search = element('input', 'flyout-search');
   search.type = 'search';
-  search.placeholder = 'Type to find an app';
+  search.placeholder = 'Type here to search';
+  const heading = element('h2', 'flyout-heading', 'All apps');
   const apps = element('div', 'start-apps');
+  const results = element('div', 'search-results');
+  results.hidden = true;
   const previous = element('button', 'start-page-previous', 'Previous');
   const next = element('button', 'start-page-next', 'Next');
   const label = element('span', 'start-page-label');
@@ -56,7 +63,7 @@ export function renderStart(root) {
   next.type = 'button';
   const pager = element('div', 'start-pager');
   pager.append(previous, label, next);
-  mountFlyout(root, 'start', null, search, element('h2', 'flyout-heading', 'All apps'), apps, pager, status);
+  mountFlyout(root, 'start', null, search, heading, apps, pager, results, status);
 
   const state = { offset: 0, total: 0, sequence: 0 };
 
@@ -88,9 +95,7 @@ export function renderStart(root) {
   const load = () => {
     state.sequence += 1;
     const mine = state.sequence;
-    const payload = { offset: state.offset, limit: PAGE_SIZE };
-    if (search.value.trim()) payload.query = search.value;
-    return call('start.apps', payload)
+    return call('start.apps', { offset: state.offset, limit: PAGE_SIZE })
       .then((result) => { if (mine === state.sequence) show(result); })
       .catch((error) => {
         if (mine !== state.sequence) return;
@@ -99,7 +104,17 @@ export function renderStart(root) {
       });
   };
 
-  search.addEventListener('input', () => { state.offset = 0; load(); });
+  // A search starts the list over from its first page, which emptying the box then shows again.
+  const showResults = (isSearching) => {
+    if (isSearching && results.hidden && state.offset !== 0) {
+      state.offset = 0;
+      load();
+    }
+    for (const part of [heading, apps, pager]) part.hidden = isSearching;
+    results.hidden = !isSearching;
+  };
+  if (stopSearch) stopSearch();
+  stopSearch = attachSearch(search, results, { searchesEmptyField: false, onActive: showResults }).stop;
   previous.addEventListener('click', () => { state.offset = pageOffset(state.offset, -1, state.total); load(); });
   next.addEventListener('click', () => { state.offset = pageOffset(state.offset, 1, state.total); load(); });
   if (stopIndexEvents) stopIndexEvents();

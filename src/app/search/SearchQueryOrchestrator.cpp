@@ -124,10 +124,9 @@ SearchQueryOrchestrator::SourceResult SearchQueryOrchestrator::appSearchResults(
     // Every query of a web view, an empty one too, makes its earlier live searches stale.
     const std::int64_t generation = webView ? advanceGeneration(webView) : 0;
     if (!request.isQueryEmpty()) {
-        if (webView && sources.searchApplicationsLive) {
+        if (webView)
             runSpotlightAppSearch(*request.query, limit, generation,
                                   {request.queryText(), category, webView});
-        }
         if (!sources.searchApplications) return result;
         auto matches = sources.searchApplications(request.query, 0, limit);
         for (const auto& application : matches.applications) result.items.push_back(appItem(application));
@@ -269,14 +268,19 @@ std::int64_t SearchQueryOrchestrator::generation(const WebView& webView) const {
     return it == generations_.end() ? 0 : it->second.number;
 }
 
-void SearchQueryOrchestrator::runSpotlightAppSearch(const std::string& query, int limit,
-                                                    std::int64_t generation, LateTarget target) {
-    // The search function is copied so the worker never touches the orchestrator itself.
-    liveQueue_->async([weak = weak_from_this(), search = dependencies_.sources.searchApplicationsLive,
-                       &main = dependencies_.runtime.mainQueue(),
-                       query = trimmingWhitespaceAndNewlines(query), limit, generation,
+void SearchQueryOrchestrator::runSpotlightAppSearch(std::string query, int limit, std::int64_t generation,
+                                                    LateTarget target) {
+    query = trimmingWhitespaceAndNewlines(query);
+    const auto& bind = dependencies_.sources.liveApplicationSearch;
+    if (query.empty() || !bind) return;
+    // The search is bound here, on the main queue, so the worker never touches the orchestrator
+    // or its sources.
+    auto search = bind();
+    if (!search) return;
+    liveQueue_->async([weak = weak_from_this(), search = std::move(search),
+                       &main = dependencies_.runtime.mainQueue(), query = std::move(query), limit, generation,
                        target = std::move(target)] {
-        if (weak.expired() || query.empty()) return;
+        if (weak.expired()) return;
         auto applications = search(query, limit);
         if (applications.empty()) return;
         Items items;

@@ -106,8 +106,7 @@ private:
     Items settingsSearchResults(const std::optional<std::string>& query, int limit);
 
     std::int64_t advanceGeneration(const std::shared_ptr<WebView>& webView);
-    void runSpotlightAppSearch(const std::string& query, int limit, std::int64_t generation,
-                               LateTarget target);
+    void runSpotlightAppSearch(std::string query, int limit, std::int64_t generation, LateTarget target);
     void deliverSpotlightAppResults(Items items, std::int64_t generation, const LateTarget& target);
     void sendLateResults(std::string_view type, std::string_view logName, const Items& items,
                          const LateTarget& target);

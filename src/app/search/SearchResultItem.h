@@ -17,18 +17,12 @@
 #include "search/documents/DocumentSearchHit.h"
 #include "search/history/SearchHistoryEntry.h"
 #include "search/web/WebSearchHit.h"
+#include "taskbar/apps/TaskbarApp.h"
 
 namespace qvt {
 
-// An installed application as the application index and the pins describe it.
-struct SearchApplication {
-    std::string bundleIdentifier;
-    std::string name;
-    std::string path;
-    std::string iconBase64;
-
-    bool operator==(const SearchApplication&) const = default;
-};
+// An installed application as the start menu's index, Spotlight and the pins describe it.
+using SearchApplication = TaskbarApp;
 
 struct SearchResultItemPayload {
     std::string id;

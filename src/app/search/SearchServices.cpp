@@ -21,7 +21,9 @@ WebSearchConfiguration webSearchConfiguration(const Runtime& runtime) {
 
 SearchServices::SearchServices(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
-      history_(dependencies_.platform.preferences, dependencies_.platform.log) {
+      history_(dependencies_.platform.preferences, dependencies_.platform.log),
+      onStartAppsIndexBuiltWhileAlive_(
+          std::make_shared<std::function<void()>>(dependencies_.onStartAppsIndexBuilt)) {
     Platform& platform = dependencies_.platform;
     web_ = WebSearchProvider::create(platform.runtime, platform.network, platform.log,
                                      webSearchConfiguration(platform.runtime));
@@ -49,55 +51,58 @@ void SearchServices::registerRows(BridgeMethodTable& table) {
     handlers_->registerRows(table);
 }
 
-std::shared_ptr<MetadataApplicationIndex> SearchServices::applicationIndex() {
-    std::lock_guard guard(indexes_->lock);
-    if (!indexes_->applications) {
+std::shared_ptr<DocumentSearchProvider> SearchServices::documentSearchProvider() {
+    if (!documents_) {
         Platform& platform = dependencies_.platform;
-        indexes_->applications = MetadataApplicationIndex::create(
-            platform.runtime, platform.metadata, [icons = dependencies_.icons](const std::string& path) {
-                return icons ? icons->iconBase64(path) : "";
-            });
-    }
-    return indexes_->applications;
-}
-
-std::shared_ptr<DocumentSearchProvider> SearchServices::documentIndex() {
-    std::lock_guard guard(indexes_->lock);
-    if (!indexes_->documents) {
-        Platform& platform = dependencies_.platform;
-        indexes_->documents =
+        documents_ =
             DocumentSearchProvider::create({platform.runtime, platform.log, platform.metadata,
                                             platform.fileCatalog, platform.fileEvents, platform.fileSystem});
     }
-    return indexes_->documents;
+    return documents_;
 }
 
-// The closures run on the main queue while this object exists (the handlers that call them are its
-// own), except the live application search, which reads the index only once one has been made.
+void SearchServices::prepareApplications() {
+    auto provider = dependencies_.startApps ? dependencies_.startApps() : nullptr;
+    if (!provider) return;
+    provider->refreshIndexIfNeeded([weak = std::weak_ptr(onStartAppsIndexBuiltWhileAlive_)] {
+        auto onBuilt = weak.lock();
+        if (onBuilt && *onBuilt) (*onBuilt)();
+    });
+}
+
+ApplicationMatches SearchServices::searchApplications(const std::optional<std::string>& query, int offset,
+                                                      int limit) {
+    auto provider = dependencies_.startApps ? dependencies_.startApps() : nullptr;
+    if (!provider) return {};
+    auto page = provider->search(query, offset, limit);
+    return {std::move(page.apps), page.isIndexing};
+}
+
+SearchSources::LiveApplicationSearch SearchServices::liveApplicationSearch() {
+    auto provider = dependencies_.startApps ? dependencies_.startApps() : nullptr;
+    if (!provider) return {};
+    // Held weakly: a search still queued when the shell ends finds nothing rather than keeping the
+    // index alive.
+    return [weak = std::weak_ptr(provider)](const std::string& query, int limit) {
+        auto provider = weak.lock();
+        return provider ? provider->searchSpotlight(query, limit) : std::vector<SearchApplication>{};
+    };
+}
+
+// The closures run on the main queue while this object exists: the handlers that call them are
+// its own.
 SearchSources SearchServices::makeSources() {
     SearchSources sources;
-    sources.prepareApplications = [this, bridge = dependencies_.bridge] {
-        applicationIndex()->refreshIfNeeded([bridge] {
-            if (auto current = bridge ? bridge() : nullptr)
-                current->broadcastEvent("start.appsIndexChanged", std::nullopt);
-        });
-    };
+    sources.prepareApplications = [this] { prepareApplications(); };
     sources.searchApplications = [this](const auto& query, int offset, int limit) {
-        return applicationIndex()->search(query, offset, limit);
+        return searchApplications(query, offset, limit);
     };
-    sources.searchApplicationsLive = [indexes = indexes_](const std::string& query, int limit) {
-        std::shared_ptr<MetadataApplicationIndex> applications;
-        {
-            std::lock_guard guard(indexes->lock);
-            applications = indexes->applications;
-        }
-        return applications ? applications->searchLive(query, limit) : std::vector<SearchApplication>{};
-    };
+    sources.liveApplicationSearch = [this] { return liveApplicationSearch(); };
     sources.pinnedApplications = dependencies_.pinnedApplications;
-    sources.prepareDocuments = [this] { documentIndex()->prepareIfNeeded(); };
+    sources.prepareDocuments = [this] { documentSearchProvider()->prepareIfNeeded(); };
     sources.searchDocuments = [this](const auto& query, int limit,
                                      SearchSources::DocumentCompletion completion) {
-        auto [hits, isPending] = documentIndex()->search(query, limit, std::move(completion));
+        auto [hits, isPending] = documentSearchProvider()->search(query, limit, std::move(completion));
         return DocumentSearchAnswer{std::move(hits), isPending};
     };
     sources.searchWeb = [web = web_](const std::string& query, int limit,

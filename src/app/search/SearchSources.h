@@ -7,9 +7,9 @@
 //   };
 //
 // A source left empty contributes nothing (and never reports that it is still working).
-// Thread affinity: every source is called on the main queue, except `searchApplicationsLive`,
-// which blocks and runs on the search's own serial queue; completions are expected on the main
-// queue.
+// Thread affinity: every source is called on the main queue, except the live application search
+// that `liveApplicationSearch` hands out, which blocks and runs on the search's own serial queue;
+// completions are expected on the main queue.
 #pragma once
 
 #include <functional>
@@ -45,6 +45,8 @@ struct WebSearchAnswer {
 struct SearchSources {
     using DocumentCompletion = std::function<void(std::vector<DocumentSearchHit>)>;
     using WebCompletion = std::function<void(std::vector<WebSearchHit>)>;
+    using LiveApplicationSearch =
+        std::function<std::vector<SearchApplication>(const std::string& query, int limit)>;
 
     // Asks the application index to build itself when it is empty and no build runs.
     std::function<void()> prepareApplications;
@@ -52,9 +54,10 @@ struct SearchSources {
     // none), after `offset`, at most `limit`; at once, from memory.
     std::function<ApplicationMatches(const std::optional<std::string>& query, int offset, int limit)>
         searchApplications;
-    // A live search of the platform's file index for applications matching every word of the query.
-    // Blocks; called on the search's own serial queue.
-    std::function<std::vector<SearchApplication>(const std::string& query, int limit)> searchApplicationsLive;
+    // A live search of the platform's file index for applications matching every word of the
+    // query, in the file index's order. Asked for on the main queue when a search is queued; the
+    // search itself blocks and is called on the search's own serial queue.
+    std::function<LiveApplicationSearch()> liveApplicationSearch;
     // The pinned applications that still resolve, in pin order.
     std::function<std::vector<SearchApplication>()> pinnedApplications;
 

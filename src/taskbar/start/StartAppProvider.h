@@ -14,8 +14,9 @@
 // (Spotlight sees them at once). Name searches match the name, or else the bundle identifier,
 // ignoring case, and keep the index's order; icons are asked of the cache only for the page.
 //
-// Thread affinity: `refreshIndexIfNeeded`, `search` and `indexContainsAnyPath` on the main queue;
-// `searchSpotlight` on any other queue (it blocks while Spotlight gathers). The index and the
+// Thread affinity: `search` and `indexContainsAnyPath` on the main queue; `refreshIndexIfNeeded`
+// on any queue (the index warm-up asks from a utility queue); `searchSpotlight` on any queue but
+// the main one (it blocks while Spotlight gathers). The index and the
 // indexing flag are shared under a lock; the build holds it only to store its result. A build's
 // completion runs on the main queue, and only while the provider exists.
 #pragma once

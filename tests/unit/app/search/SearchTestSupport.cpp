@@ -20,9 +20,11 @@ SearchSources ScriptedSources::make() {
         }
         return matches;
     };
-    made.searchApplicationsLive = [this](const std::string& query, int) {
-        liveQueries.push_back(query);
-        return liveApplications;
+    made.liveApplicationSearch = [this]() -> SearchSources::LiveApplicationSearch {
+        return [this](const std::string& query, int) {
+            liveQueries.push_back(query);
+            return liveApplications;
+        };
     };
     made.pinnedApplications = [this] {
         ++pinnedReads;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "taskbar/start/ApplicationSearch.h"
 #include "taskbar/start/StartAppSpotlight.h"
 #include "unit/taskbar/start/StartAppFixture.h"
 
@@ -77,13 +76,10 @@ TEST_F(StartAppSearchTest, APageCarriesIdentifierPathAndTheIconCachesAnswer) {
                                         std::string(AppIconCache::placeholderBase64)}));
 }
 
-TEST_F(StartAppSearchTest, TheSearchPanelSeamRanksLikeTheStartMenuAndIgnoresBlankQueries) {
-    auto found = searchApplications(*provider, "  apple ", 8);
+TEST_F(StartAppSearchTest, TheSearchPanelsTrimmedQueryRanksLikeTheStartMenu) {
+    auto found = provider->search("  apple ", 0, 8);
     EXPECT_EQ(names(found.apps), (std::vector<std::string>{"Calculator", "Safari"}));
     EXPECT_EQ(found.total, 2u);
-    auto blank = searchApplications(*provider, " ", 8);
-    EXPECT_TRUE(blank.apps.empty());
-    EXPECT_EQ(blank.total, 0u);
 }
 
 TEST(StartAppSpotlightPredicate, ExactText) {
