@@ -4,7 +4,7 @@
 // After every change of the strip's buttons and every resize of the page, the taskbar shows all
 // buttons, hides those that end past the strip's edge and, when the list of hidden ones changed,
 // reports it with "taskbar.centerOverflow.update"; the native side passes it on to the popup as
-// "taskbar.centerOverflowChanged". An application button stands in the list as its bundle
+// "taskbar.centerOverflowChanged". The "…" button opens the popup above itself or closes it. An application button stands in the list as its bundle
 // identifier, a window button as "window:" and its window number.
 
 import { call, onEvent } from './bridge.js';
@@ -53,9 +53,14 @@ export function attachCenterOverflow(strip) {
   };
   new MutationObserver(measure).observe(strip, { childList: true });
   window.addEventListener('resize', measure);
+  // The popup closes by itself too (a click elsewhere), so the button asks whether it shows.
   button.addEventListener('click', () => {
-    call('window.open', { window: 'taskbarOverflow' })
-      .then(() => call('window.setAnchor', { window: 'taskbarOverflow', anchor: anchorOf(button) }))
+    call('window.status', { window: 'taskbarOverflow' })
+      .then((status) => {
+        if (status.isVisible) return call('window.close', { window: 'taskbarOverflow' });
+        return call('window.open', { window: 'taskbarOverflow' })
+          .then(() => call('window.setAnchor', { window: 'taskbarOverflow', anchor: anchorOf(button) }));
+      })
       .catch(warn('the overflow popup did not open'));
   });
   return button;
@@ -75,9 +80,11 @@ function nameOf(id, items) {
   return app ? app.name : id;
 }
 
+// A row does what the button it stands for would: a window's brings it forward, minimises the
+// active one or restores a minimised one.
 function open(id) {
   if (id.startsWith(WINDOW_PREFIX)) {
-    return call('window.activate', { windowId: Number(id.slice(WINDOW_PREFIX.length)) });
+    return call('window.toggleMinimize', { windowId: Number(id.slice(WINDOW_PREFIX.length)) });
   }
   return call('app.activate', { bundleId: id });
 }

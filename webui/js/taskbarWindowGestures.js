@@ -1,37 +1,21 @@
-// What a taskbar window button does besides its plain click ("window.taskbarClick"): a click with
-// Shift held minimises the window or brings it back ("window.toggleMinimize"), and a middle click
-// minimises it ("window.minimize"). The native side acts on its own queue and publishes the change
-// with the next "taskbar.itemsChanged".
+// What a taskbar window button does besides its plain click ("window.taskbarClick", which also
+// brings a window in the background forward): a click with Shift held only minimises the window,
+// or brings a minimised one back where it was ("window.minimize"). The native side acts on its own
+// queue and publishes the change with the next "taskbar.itemsChanged".
 
 import { call } from './bridge.js';
-
-function windowIdOf(target) {
-  const button = target && target.closest ? target.closest('[data-window-id]') : null;
-  const id = button ? Number(button.dataset.windowId) : NaN;
-  return Number.isInteger(id) && id > 0 ? id : null;
-}
-
-function send(method, payload) {
-  call(method, payload).catch((error) => console.warn(`${method} failed`, error));
-}
 
 export function installWindowGestures(panel) {
   // Capturing, so the button's own click handler never sees a Shift-click.
   panel.addEventListener('click', (event) => {
-    const windowId = event.shiftKey ? windowIdOf(event.target) : null;
-    if (windowId === null) return;
+    if (!event.shiftKey || !event.target.closest) return;
+    const button = event.target.closest('[data-window-id]');
+    const windowId = button ? Number(button.dataset.windowId) : NaN;
+    if (!Number.isInteger(windowId) || windowId <= 0) return;
     event.stopPropagation();
     event.preventDefault();
-    send('window.toggleMinimize', { windowId });
+    const minimized = !button.classList.contains('is-minimized');
+    call('window.minimize', { windowId, minimized })
+      .catch((error) => console.warn('window.minimize failed', error));
   }, true);
-  panel.addEventListener('mousedown', (event) => {
-    // Keeps the middle button from starting the page's own scrolling or pasting.
-    if (event.button === 1 && windowIdOf(event.target) !== null) event.preventDefault();
-  });
-  panel.addEventListener('auxclick', (event) => {
-    const windowId = event.button === 1 ? windowIdOf(event.target) : null;
-    if (windowId === null) return;
-    event.preventDefault();
-    send('window.minimize', { windowId, minimized: true });
-  });
 }
