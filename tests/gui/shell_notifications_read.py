@@ -13,11 +13,12 @@ import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, check, run_shell  # noqa: E402
+from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
 from shell_flyouts import click_at, viewable_windows  # noqa: E402
 import shell_end_to_end  # noqa: E402
 
-NOTIFICATIONS_SIZE = (380, 720)
+# The panel is 380 points wide and stands along the screen's right edge, above the taskbar.
+NOTIFICATIONS_WIDTH = 380
 
 SCRIPT = r"""
 (async () => {
@@ -61,8 +62,8 @@ def latest(shell, name):
     return found[-1] if found else None
 
 
-def panel_window():
-    shown = [w for w in viewable_windows() if (w[2], w[3]) == NOTIFICATIONS_SIZE]
+def panel_window(screen_width):
+    shown = [w for w in viewable_windows() if w[2] == NOTIFICATIONS_WIDTH and w[0] + w[2] == screen_width]
     return shown[0] if len(shown) == 1 else None
 
 
@@ -70,11 +71,11 @@ def click_in(window, box):
     click_at(window[0] + box["x"] + box["width"] / 2, window[1] + box["y"] + box["height"] / 2)
 
 
-def run(shell):
+def run(shell, screen_width):
     badge = shell.wait_for("the unread badge", lambda: latest(shell, "badge"))
     check(badge["unread"] == 3, f"three of the scenario's notifications are unread: {badge}")
     listed = shell.wait_for("the panel's list", lambda: latest(shell, "list"))
-    window = shell.wait_for("the panel on screen", panel_window)
+    window = shell.wait_for("the panel on screen", lambda: panel_window(screen_width))
     unread = [row for row in listed["rows"] if row["unread"]]
     check(len(unread) == 3 and not listed["readAllDisabled"], f"the panel shows the three unread: {listed}")
 
@@ -99,5 +100,6 @@ def run(shell):
 
 
 if __name__ == "__main__":
-    run_shell(run, automation_script=SCRIPT, screenshot=False)
+    width, _ = root_size()
+    run_shell(lambda shell: run(shell, width), automation_script=SCRIPT, screenshot=False)
     print(f"{shell_end_to_end.passed} passed, 0 failed")

@@ -64,15 +64,20 @@ SCRIPT = r"""
     if (window.qvt.kind !== 'settings') return;
     const list = await until('the pins', () => document.querySelector('.settings-pins[data-state="loaded"]'));
     const bar = document.querySelector('.titlebar');
-    const controls = {};
-    for (const name of ['add', 'reset', 'clear']) controls[name] = rect(document.querySelector(`.settings-pin-${name}`));
-    for (const name of ['minimize', 'zoom', 'close']) controls[name] = rect(document.querySelector(`.titlebar-${name}`));
-    controls.title = rect(bar.querySelector('.titlebar-title'));
-    report({ event: 'settings', pinned: list.dataset.pinned, controls });
+    // The buttons move as the list changes length, so every report says where they are.
+    const controls = () => {
+      const found = {};
+      for (const name of ['add', 'reset', 'clear']) found[name] = rect(document.querySelector(`.settings-pin-${name}`));
+      for (const name of ['minimize', 'zoom', 'close']) found[name] = rect(document.querySelector(`.titlebar-${name}`));
+      found.title = rect(bar.querySelector('.titlebar-title'));
+      return found;
+    };
+    report({ event: 'settings', pinned: list.dataset.pinned, controls: controls() });
     new MutationObserver(() => report({ event: 'titlebar', state: bar.dataset.state }))
       .observe(bar, { attributes: true, attributeFilter: ['data-state'] });
     const note = document.querySelector('.settings-pins-note');
-    new MutationObserver(() => report({ event: 'pins', pinned: list.dataset.pinned, note: note.dataset.error || '' }))
+    new MutationObserver(() => report({ event: 'pins', pinned: list.dataset.pinned, note: note.dataset.error || '',
+                                        controls: controls() }))
       .observe(list, { attributes: true, attributeFilter: ['data-pinned'] });
   } catch (error) {
     report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
@@ -107,27 +112,36 @@ def choose_in_file_dialog(path):
     geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", dialog],
                               capture_output=True, text=True, check=True).stdout
     values = dict(line.split("=", 1) for line in geometry.split())
-    # Without a window manager the keyboard follows the pointer.
+    # Without a window manager nothing gives the new dialog the keyboard; the test does, as one would.
     xdotool("mousemove", "--sync", str(int(values["X"]) + 40), str(int(values["Y"]) + 40))
+    xdotool("windowfocus", "--sync", dialog)
     xdotool("key", "--clearmodifiers", "ctrl+l")
     xdotool("type", "--delay", "5", path)
-    xdotool("key", "Return")
+    # The location entry completes the name with a "/"; Delete takes that back so the folder itself is chosen.
+    xdotool("key", "Delete", "Return")
     return dialog
 
 
-def check_pins(shell, window, controls):
+def controls_now(shell):
+    reports = events(shell, "settings") + events(shell, "pins")
+    return reports[-1]["controls"]
+
+
+def check_pins(shell, window):
     seen = len(events(shell, "items"))
-    click_control(window, controls["clear"])
+    click_control(window, controls_now(shell)["clear"])
     shell.wait_for("the taskbar to lose its pins", lambda: pinned_event(shell, [], seen))
     check(True, "Remove all pins left the taskbar without pins")
+    shell.wait_for("the settings page to show none", lambda: events(shell, "pins") and events(shell, "pins")[-1]["pinned"] == "")
 
     seen = len(events(shell, "items"))
-    click_control(window, controls["reset"])
+    click_control(window, controls_now(shell)["reset"])
     shell.wait_for("the Dock's pins", lambda: pinned_event(shell, DOCK_PINS, seen))
     check(True, "Reset pins from Dock pinned the Dock's applications")
+    shell.wait_for("the settings page to show them", lambda: events(shell, "pins")[-1]["pinned"] == ",".join(DOCK_PINS))
 
     seen = len(events(shell, "items"))
-    click_control(window, controls["add"])
+    click_control(window, controls_now(shell)["add"])
     root = shell.status()["simulatedDiskRoot"]
     dialog = choose_in_file_dialog(root + "/Applications/Spotify.app")
     with_spotify = DOCK_PINS + ["com.spotify.client"]
@@ -145,7 +159,8 @@ def titlebar_states(shell):
     return [e.get("state") for e in events(shell, "titlebar")]
 
 
-def check_title_bar(shell, window, controls):
+def check_title_bar(shell, window):
+    controls = controls_now(shell)
     title = controls["title"]
     start = (window[0] + title["x"] + 100, window[1] + title["y"] + title["height"] / 2)
     xdotool("mousemove", "--sync", str(int(start[0])), str(int(start[1])))
@@ -177,8 +192,8 @@ def run(shell):
     settings = shell.wait_for("the settings page", lambda: shell.automation_event("settings"))
     check(settings["pinned"] == ",".join(DOCK_PINS), f"the settings page lists the Dock's pins: {settings}")
     window = shell.wait_for("the settings window on screen", settings_window)
-    check_pins(shell, window, settings["controls"])
-    check_title_bar(shell, settings_window(), settings["controls"])
+    check_pins(shell, window)
+    check_title_bar(shell, settings_window())
 
 
 def main():
