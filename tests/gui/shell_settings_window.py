@@ -9,7 +9,9 @@ each time the taskbar's page hears the change ("taskbar.itemsChanged"). Then the
 bar: dragging it moves the window on the X server, the zoom and minimise buttons are answered, and
 the close button takes the window away.
 
-    shell_settings_window.py BINARY      (run by ctest under tests/gui/with-xvfb)
+    shell_settings_window.py BINARY [SCREENSHOT]      (run by ctest under tests/gui/with-xvfb)
+
+With SCREENSHOT, a picture of the screen with the settings window's pins is written there.
 """
 import json
 import os
@@ -18,7 +20,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, check, run_shell  # noqa: E402
+from shell_end_to_end import PAGE_HELPERS, check, png_size, run_shell  # noqa: E402
 from shell_flyouts import click_at, viewable_windows, xdotool  # noqa: E402
 import shell_end_to_end  # noqa: E402
 
@@ -153,6 +155,11 @@ def check_pins(shell, window):
     pins = shell.wait_for("the settings page's list", lambda: next(
         (e for e in events(shell, "pins") if e["pinned"] == ",".join(with_spotify)), None))
     check(pins["note"] == "", f"the settings page lists the new pin without an error: {pins}")
+    if len(sys.argv) > 2:
+        os.makedirs(os.path.dirname(sys.argv[2]) or ".", exist_ok=True)
+        xdotool("mousemove", "--sync", "10", "10")  # no hover highlight in the picture
+        subprocess.run(["import", "-window", "root", sys.argv[2]], check=True)
+        check(png_size(sys.argv[2])[0] > 0, "the screenshot of the settings window was written")
 
 
 def titlebar_states(shell):
