@@ -60,6 +60,7 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       trackpadMiddleClick_(TrackpadMiddleClickManager::create(
           {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
            platform_.systemControls.pointer, platform_.windowServer})),
+      makeUpdater_(std::move(dependencies.makeUpdater)),
       trayLayoutStore_(platform_.preferences, platform_.log),
       trayItemsChanged_("tray.itemsChanged", [](const TrayAppSnapshot& snapshot) {
           return std::optional(TrayRequestHandlers::trayItemsPayload(snapshot));

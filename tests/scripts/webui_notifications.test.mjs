@@ -7,7 +7,7 @@ import { pathToFileURL } from 'node:url';
 
 const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../webui');
 globalThis.window = new EventTarget();
-const { groupByApplication, relativeTime } = await import(pathToFileURL(path.join(webui, 'js', 'notifications.js')));
+const { groupByApplication, relativeTime, unreadIds } = await import(pathToFileURL(path.join(webui, 'js', 'notifications.js')));
 
 const item = (id, appName, bundleId) => ({ id, appName, bundleId, title: id, body: '', timestamp: 0, icon: null });
 
@@ -28,4 +28,11 @@ test('times read as now, minutes or hours, and as a date after a day', () => {
   assert.equal(relativeTime(now / 1000 - 5 * 60, now), '5 min');
   assert.equal(relativeTime(now / 1000 - 3 * 3600 - 5, now), '3 h');
   assert.equal(relativeTime(now / 1000 - 2 * 86400, now), new Date(now - 2 * 86400 * 1000).toLocaleDateString());
+});
+
+test('only the unread notifications are marked read by "Mark all as read"', () => {
+  const items = [{ ...item('a', 'Mail'), isRead: false }, { ...item('b', 'Mail'), isRead: true },
+    { ...item('c', 'Notes'), isRead: false }];
+  assert.deepEqual(unreadIds(items), ['a', 'c']);
+  assert.deepEqual(unreadIds([]), []);
 });

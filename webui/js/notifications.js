@@ -1,5 +1,6 @@
 // The notifications panel: Notification Center's notifications grouped by application, newest
-// first, each with its icon, title, body and time; a click opens one, a button dismisses one, and
+// first, each with its icon, title, body and time; a click opens one, a button dismisses one, an
+// unread one has a "Mark as read" button, each group and the panel a "Mark all as read", and
 // "Clear all" clears them. The taskbar's notification button shows how many are unread.
 
 import { call, onEvent } from './bridge.js';
@@ -42,19 +43,40 @@ function notificationRow(item, act) {
   text.append(element('span', 'notification-title', item.title), element('span', 'notification-body', item.body));
   open.append(text, element('time', 'notification-time', relativeTime(item.timestamp)));
   open.addEventListener('click', () => act('notifications.open', { id: item.id }));
+  const read = element('button', 'notification-mark-read', '✓');
+  read.type = 'button';
+  read.title = 'Mark as read';
+  read.hidden = item.isRead;
+  read.setAttribute('aria-label', `Mark ${item.title} as read`);
+  read.addEventListener('click', () => act('notifications.markRead', { id: item.id }));
   const dismiss = element('button', 'notification-dismiss', '✕');
   dismiss.type = 'button';
   dismiss.title = 'Dismiss';
   dismiss.setAttribute('aria-label', `Dismiss ${item.title}`);
   dismiss.addEventListener('click', () => act('notifications.dismiss', { id: item.id }));
-  row.append(open, dismiss);
+  row.append(open, read, dismiss);
   return row;
+}
+
+// The ids of the unread ones among `items`.
+export function unreadIds(items) {
+  return items.filter((item) => !item.isRead).map((item) => item.id);
+}
+
+function markAllButton(className, ids, act) {
+  const button = element('button', className, 'Mark all as read');
+  button.type = 'button';
+  button.disabled = ids.length === 0;
+  button.addEventListener('click', () => act('notifications.markReadMany', { ids }));
+  return button;
 }
 
 function groupSection(group, act) {
   const section = element('section', 'notification-group');
   const header = element('header', 'notification-app');
   header.append(icon(group.icon, 'notification-icon'), element('span', 'notification-app-name', group.appName));
+  const unread = unreadIds(group.items);
+  if (unread.length) header.append(markAllButton('notification-group-read', unread, act));
   section.append(header, ...group.items.map((item) => notificationRow(item, act)));
   return section;
 }
@@ -65,7 +87,12 @@ export function renderNotifications(root) {
   const list = element('div', 'flyout-list notification-list');
   const clear = element('button', 'notification-clear', 'Clear all');
   clear.type = 'button';
-  const panel = mountFlyout(root, 'notifications', 'Notifications', clear, list);
+  const readAll = element('button', 'notification-read-all', 'Mark all as read');
+  readAll.type = 'button';
+  const actions = element('div', 'notification-actions');
+  actions.append(readAll, clear);
+  const panel = mountFlyout(root, 'notifications', 'Notifications', actions, list);
+  let unread = [];
   // The native side asks first, so the page can play its closing transition.
   onEvent('window.closeRequested', () => panel.classList.add('is-closing'));
   const show = (payload) => {
@@ -78,7 +105,12 @@ export function renderNotifications(root) {
     list.dataset.state = items.length ? 'loaded' : 'empty';
     list.dataset.count = String(items.length);
     clear.disabled = !items.length;
+    unread = unreadIds(items);
+    readAll.disabled = unread.length === 0;
+    list.dataset.unread = String(unread.length);
   };
+  readAll.addEventListener('click', () => call('notifications.markReadMany', { ids: unread }).then(show)
+    .catch((error) => console.warn('notifications.markReadMany failed', error)));
   clear.addEventListener('click', () => call('notifications.clear').then(show).catch((error) => {
     console.warn('notifications.clear failed', error);
   }));

@@ -6,13 +6,6 @@ import { element, fillFromBridge, mountFlyout } from './flyout.js';
 import { languageRows } from './language.js';
 import { closeButton, showWindowPreviews } from './windowPreviews.js';
 
-function row(text, detail) {
-  const item = element('div', 'flyout-row');
-  item.append(element('span', 'flyout-row-title', text));
-  if (detail) item.append(element('span', 'flyout-row-detail', detail));
-  return item;
-}
-
 let stopFollowingSources = null;
 
 function languageItem(source, select) {
@@ -73,14 +66,5 @@ export function renderTaskbarAppWindows(root) {
   call('taskbar.appWindows.context').then(show).catch(() => {});
 }
 
-// The taskbar items that did not fit; the popup reports the height its content needs.
-export function renderTaskbarOverflow(root) {
-  const list = element('div', 'flyout-list');
-  const panel = mountFlyout(root, 'taskbarOverflow', 'More', list);
-  const show = (ids) => {
-    list.replaceChildren(...(ids.length ? ids.map((id) => row(id)) : [element('p', 'flyout-note', 'Everything fits')]));
-    call('taskbar.overflow', { open: true, height: Math.ceil(panel.scrollHeight) }).catch(() => {});
-  };
-  onEvent('taskbar.centerOverflowChanged', (payload) => show((payload && payload.ids) || []));
-  call('taskbar.centerOverflow.snapshot').then((result) => show((result && result.ids) || [])).catch(() => show([]));
-}
+// The taskbar items that did not fit live with the taskbar's overflow measuring.
+export { renderTaskbarOverflow } from './taskbarOverflow.js';

@@ -1,10 +1,13 @@
-// The settings window's sections that reach the system: the privacy permissions (status, asking
-// for one, opening its pane of System Settings), trackpad middle click, and who is logged in.
+// The settings window: its own title bar, and the sections that reach the system: the taskbar's
+// pins, the privacy permissions (status, asking for one, opening its pane of System Settings),
+// trackpad middle click, and who is logged in.
 //
 // Statuses come from "permission.changed" (pushed when the page loads and after every request);
 // the trackpad section shows "settings.snapshot" and follows "settings.changed".
 
 import { call, onEvent, permissions } from './bridge.js';
+import { pinsSection } from './settingsPins.js';
+import { createTitleBar, focusWhenNotKey } from './windowTitleBar.js';
 
 const PERMISSIONS = [
   ['accessibility', 'Accessibility'],
@@ -131,6 +134,10 @@ export function renderSettings(root) {
   stops = [];
   const panel = element('section', 'panel panel-settings');
   panel.dataset.kind = 'settings';
-  panel.append(element('h1', 'panel-title', 'Settings'), profileSection(), permissionSection(), trackpadSection());
-  root.replaceChildren(panel);
+  const pins = pinsSection();
+  stops.push(pins.stop);
+  panel.append(element('h1', 'panel-title', 'Settings'), profileSection(), pins.section, permissionSection(),
+    trackpadSection());
+  root.replaceChildren(createTitleBar('settings', 'Settings'), panel);
+  focusWhenNotKey('settings');
 }

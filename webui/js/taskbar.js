@@ -14,6 +14,8 @@ import { trayIcons } from './taskbarTray.js';
 import { createTaskbarApps } from './taskbarApps.js';
 import { attachWindowPreviews } from './windowPreviews.js';
 import { followUnreadCount } from './notifications.js';
+import { attachCenterOverflow } from './taskbarOverflow.js';
+import { installWindowGestures } from './taskbarWindowGestures.js';
 
 let clockTimer = null;
 let stopFollowingSettings = null;
@@ -26,14 +28,26 @@ function warn(what) {
   return (error) => console.warn(what, error);
 }
 
-// Opens the flyout at the button, or closes it when it is open.
+function closeFlyout(kind) {
+  call('window.close', { window: kind }).catch(warn(`${kind} did not close`));
+}
+
+// Opens the flyout at the button, or closes it when it is open. A flyout that is already showing
+// without this page having opened it (the native side opened it) is closed rather than opened.
 function toggleFlyout(kind, button) {
   const action = toggle.click(kind);
   if (action === 'close') {
-    call('window.close', { window: kind }).catch(warn(`${kind} did not close`));
+    closeFlyout(kind);
   } else if (action === 'open') {
-    call('window.open', { window: kind })
-      .then(() => call('window.setAnchor', { window: kind, anchor: anchorOf(button) }))
+    call('window.status', { window: kind })
+      .then((status) => {
+        if (status.isVisible) {
+          toggle.click(kind);
+          return closeFlyout(kind);
+        }
+        return call('window.open', { window: kind })
+          .then(() => call('window.setAnchor', { window: kind, anchor: anchorOf(button) }));
+      })
       .catch(warn(`${kind} did not open`));
   }
 }
@@ -160,8 +174,12 @@ export function renderTaskbar(root) {
   if (taskbarApps !== null) taskbarApps.dispose();
   taskbarApps = createTaskbarApps();
 
-  panel.append(start, search, taskbarApps.node, list, tray);
+  panel.append(start, search, taskbarApps.node, attachCenterOverflow(taskbarApps.node), list, tray);
   installContextMenus(panel);
+  installWindowGestures(panel);
+  call('window.displayId')
+    .then((result) => { panel.dataset.displayId = result.displayId === null ? '' : String(result.displayId); })
+    .catch(warn('the display is unknown'));
   root.replaceChildren(panel);
   attachWindowPreviews(panel);
   startClock(clock);

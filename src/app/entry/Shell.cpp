@@ -375,6 +375,9 @@ int Shell::run() {
     auto& p = *parts_;
     p.status.set("pid", ::getpid());
     p.status.set("scenario", p.scenario.name());
+    // Where the simulated Mac's disk lies on this machine, so a test can choose its files in a real
+    // file dialog.
+    p.status.set("simulatedDiskRoot", p.mac.files.root());
     p.status.set("state", "starting");
     p.status.set("webViewAcceleration",
                  JSONValue::Object{{"policy", std::string(host::policyName(p.acceleration.policy))},

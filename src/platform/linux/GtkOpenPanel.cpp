@@ -75,8 +75,11 @@ void beginGtkOpenPanel(const OpenPanelSpec& spec, OpenPanelCompletion completion
         for (const auto& extension : types) gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
         gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), filter);
     }
+    // The dialog opens in the home folder rather than in the recently used files, where a typed
+    // folder cannot be chosen; it asks for the keyboard, as a dialog the user has just called up.
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
     g_signal_connect(dialog, "response", G_CALLBACK(OpenDialog::onResponse), state);
-    gtk_widget_show(dialog);
+    gtk_window_present(GTK_WINDOW(dialog));
 }
 
 }  // namespace qvt::host

@@ -220,3 +220,76 @@ TEST(IconRefresh, ARenderedIconOnNoListSendsNothingAndALateRefreshDiesWithTheDel
 
 }  // namespace
 }  // namespace qvt
+
+namespace qvt {
+namespace {
+
+class CountingUpdater final : public Updater {
+public:
+    explicit CountingUpdater(int& checks) : checks_(checks) {}
+    void checkForUpdatesInBackground() override { ++checks_; }
+
+private:
+    int& checks_;
+};
+
+struct UpdateCheckSetup {
+    int made = 0;
+    int checks = 0;
+};
+
+// The harness's delegate again, this time with an updater that counts its background checks.
+void giveUpdater(test::AppHarness& harness, UpdateCheckSetup& setup) {
+    harness.app = AppDelegate::create({
+        .platform = harness.mac.platform(),
+        .settingsStore = *harness.settingsStore,
+        .permissionCenter = *harness.permissionCenter,
+        .makeWindowCoordinator =
+            [coordinator = harness.coordinator](const AppDelegate::LaunchContext&) { return coordinator; },
+        .replyToApplicationShouldTerminate = [](bool) {},
+        .makeUpdater = [&setup]() -> std::unique_ptr<Updater> {
+            ++setup.made;
+            return std::make_unique<CountingUpdater>(setup.checks);
+        },
+    });
+}
+
+struct UpdateCheckCase {
+    const char* name;
+    std::optional<std::string> calendarSwitch;
+};
+
+TEST(Launch, ChecksForUpdatesOnceInTheBackground10SecondsAfterLaunch) {
+    for (const UpdateCheckCase& c :
+         std::vector<UpdateCheckCase>{{"no calendar switch", std::nullopt}, {"calendar switch on", "1"}}) {
+        test::AppHarness harness;
+        UpdateCheckSetup setup;
+        giveUpdater(harness, setup);
+        if (c.calendarSwitch)
+            harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", *c.calendarSwitch);
+        harness.launch();
+        EXPECT_EQ(setup.made, 1) << c.name;
+        harness.mac.runtime.advance(9.99);
+        EXPECT_EQ(setup.checks, 0) << c.name;
+        harness.mac.runtime.advance(0.01);
+        EXPECT_EQ(setup.checks, 1) << c.name;
+        harness.mac.runtime.advance(600.0);
+        EXPECT_EQ(setup.checks, 1) << c.name;
+        EXPECT_EQ(setup.made, 1) << c.name;
+    }
+}
+
+TEST(Launch, TheUpdateCheckDiesWithTheDelegate) {
+    test::AppHarness harness;
+    UpdateCheckSetup setup;
+    giveUpdater(harness, setup);
+    harness.launch();
+    harness.mac.runtime.advance(5.0);
+    harness.app.reset();
+    harness.mac.runtime.advance(10.0);
+    EXPECT_EQ(setup.made, 1);
+    EXPECT_EQ(setup.checks, 0);
+}
+
+}  // namespace
+}  // namespace qvt

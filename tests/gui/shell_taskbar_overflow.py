@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The real quorvantile binary's taskbar with more windows than fit, driven with synthetic input on
+the current (virtual) X display.
+
+Sixteen applications with one window each do not fit on the taskbar: the taskbar reports the window
+buttons it moved into the centre overflow, and a click on the "…" button opens the overflow popup
+above it (a second click closes it). A Shift-click on a window button minimises that window in the
+simulated Mac and a second brings it back. The popup lists the moved windows by title; when the
+buttons are combined per application everything fits and the open popup hears so
+("taskbar.centerOverflowChanged"), and back apart the windows return to it. A click on a row there
+brings that window's application to the front.
+
+    shell_taskbar_overflow.py BINARY      (run by ctest under tests/gui/with-xvfb)
+"""
+import json
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
+from shell_flyouts import center_on_screen, viewable_windows, xdotool  # noqa: E402
+import shell_end_to_end  # noqa: E402
+
+APP_COUNT = 16
+SCENARIO = {
+    "scenario": 1,
+    "name": "Many windows",
+    "privacy": ["accessibility"],
+    "applications": [
+        {"name": f"Editor {n:02d}", "bundleIdentifier": f"com.example.editor{n:02d}", "running": True,
+         "frontmost": n == 0, "iconColor": "#2B6CB0",
+         "windows": [{"title": f"Quarterly report draft {n:02d}",
+                      "frame": {"x": 40 + 10 * n, "y": 40 + 10 * n, "width": 800, "height": 500}}]}
+        for n in range(APP_COUNT)
+    ],
+}
+OVERFLOW_WIDTH = 280
+
+SCRIPT = r"""
+(async () => {
+""" + PAGE_HELPERS + r"""
+  const rect = (node) => {
+    const r = node.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  };
+  try {
+    if (window.qvt.kind === 'taskbar') {
+      const strip = await until('the reported overflow', () => {
+        const node = document.querySelector('.taskbar-apps');
+        return node && node.dataset.overflowReported ? node : null;
+      });
+      const visible = [...strip.querySelectorAll('.taskbar-window:not(.is-overflowed)')];
+      report({ event: 'taskbar', ids: strip.dataset.overflowReported.split(','),
+               visible: visible.map((node) => ({ windowId: Number(node.dataset.windowId), rect: rect(node) })),
+               more: rect(document.querySelector('.taskbar-overflow-button')) });
+      // The test Shift-clicks the second button twice; once it is back the popup opens with this
+      // script in it.
+      const target = Number(visible[1].dataset.windowId);
+      let wasMinimized = false;
+      let opened = false;
+      window.qvt.onEvent('taskbar.itemsChanged', (payload) => {
+        report({ event: 'items', windows: payload.windows || [] });
+        const win = (payload.windows || []).find((w) => w.id === target);
+        if (!win || opened) return;
+        if (win.isMinimized) wasMinimized = true;
+        else if (wasMinimized) {
+          opened = true;
+          window.webkit.messageHandlers.qvtShell.postMessage({ command: 'open', window: 'taskbarOverflow' });
+        }
+      });
+      return;
+    }
+    if (window.qvt.kind !== 'taskbarOverflow') return;
+    const list = await until('the overflow rows', () => document.querySelector('.flyout-list[data-state="loaded"]'));
+    const rows = () => [...list.querySelectorAll('.overflow-row')].map((row) => ({
+      id: row.dataset.id, title: row.textContent, rect: rect(row) }));
+    report({ event: 'popup', ids: list.dataset.ids.split(','), rows: rows() });
+    window.qvt.onEvent('taskbar.centerOverflowChanged', (payload) => report({ event: 'changed', ids: payload.ids }));
+    await window.qvt.call('settings.update', { path: 'taskbar.combineButtons', value: true });
+    await until('everything to fit', () => list.dataset.state === 'empty');
+    report({ event: 'fits', note: list.textContent });
+    await window.qvt.call('settings.update', { path: 'taskbar.combineButtons', value: false });
+    await until('the windows back in the popup', () => list.dataset.state === 'loaded');
+    report({ event: 'again', ids: list.dataset.ids.split(','), rows: rows() });
+  } catch (error) {
+    report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
+  }
+})();
+"""
+
+
+def events(shell, name):
+    return [e for e in shell.status().get("automation", []) if e.get("event") == name]
+
+
+def minimized_in_mac(shell, window_id, after):
+    for event in events(shell, "items")[after:]:
+        win = next((w for w in event["simulatedMac"]["windows"] if w["id"] == window_id), None)
+        if win is not None:
+            yield win["minimized"]
+
+
+def click_with(shell, taskbar, height, button, *arguments):
+    x, y = center_on_screen(button["rect"], taskbar, height)
+    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+    xdotool(*arguments)
+
+
+def overflow_popups(x):
+    """The overflow popups on screen; with x, only one standing over that column."""
+    return [w for w in viewable_windows() if w[2] == OVERFLOW_WIDTH and (x is None or w[0] <= x <= w[0] + w[2])]
+
+
+def check_shift_clicks(shell, reported, taskbar, height):
+    button = reported["visible"][1]
+    shift_click = ("keydown", "shift", "click", "1", "keyup", "shift")
+    seen = len(events(shell, "items"))
+    click_with(shell, taskbar, height, button, *shift_click)
+    shell.wait_for("Shift-click to minimise", lambda: True in minimized_in_mac(shell, button["windowId"], seen))
+    check(True, "a Shift-click minimised the window in the simulated Mac")
+    seen = len(events(shell, "items"))
+    click_with(shell, taskbar, height, button, *shift_click)
+    shell.wait_for("a second Shift-click to restore", lambda: False in minimized_in_mac(shell, button["windowId"], seen))
+    check(True, "a second Shift-click brought it back")
+
+
+def run(shell, height):
+    reported = shell.wait_for("the taskbar's overflow", lambda: shell.automation_event("taskbar"))
+    taskbar = reported["taskbarFrames"][0]["frame"]
+    ids = reported["ids"]
+    check(0 < len(ids) < APP_COUNT and all(i.startswith("window:") for i in ids),
+          f"some window buttons moved into the overflow: {ids}")
+    check(len(reported["visible"]) + len(ids) == APP_COUNT, f"every window is on the bar or in the overflow: {reported}")
+
+    x, y = center_on_screen(reported["more"], taskbar, height)
+    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+    xdotool("click", "1")
+    placed = shell.wait_for("the popup above the button", lambda: overflow_popups(x))
+    check(placed[0][1] + placed[0][3] <= height - taskbar["height"] + 1, f"the popup stands above the taskbar: {placed}")
+    xdotool("click", "1")
+    shell.wait_for("a second click to close the popup", lambda: not overflow_popups(x))
+    check(True, "a second click on the button closed the popup")
+
+    check_shift_clicks(shell, reported, taskbar, height)
+
+    popup = shell.wait_for("the popup's rows", lambda: shell.automation_event("popup"))
+    check(popup["ids"] == ids, f"the popup lists what the taskbar moved there: {popup}")
+    check(all(row["title"].startswith("Quarterly report draft") for row in popup["rows"]),
+          f"by window title: {popup['rows']}")
+    fits = shell.wait_for("everything to fit", lambda: shell.automation_event("fits"))
+    check("Everything fits" in fits["note"], f"combined buttons fit and the popup says so: {fits}")
+    check([] in [e["ids"] for e in events(shell, "changed")], "the popup heard the empty overflow")
+    again = shell.wait_for("the windows back in the popup", lambda: shell.automation_event("again"))
+    check(again["ids"] == ids, f"apart again, the same windows are in the overflow: {again}")
+
+    row = again["rows"][-1]
+    window_id = int(row["id"].split(":")[1])
+    popup_window = overflow_popups(None)[0]
+    seen = len(events(shell, "items"))
+    xdotool("mousemove", "--sync", str(int(popup_window[0] + row["rect"]["x"] + row["rect"]["width"] / 2)),
+            str(int(popup_window[1] + row["rect"]["y"] + row["rect"]["height"] / 2)))
+    xdotool("click", "1")
+    brought = shell.wait_for("the row's window to come forward", lambda: next(
+        (e for e in events(shell, "items")[seen:] if e["simulatedMac"]["windows"][0]["id"] == window_id), None))
+    check(brought["simulatedMac"]["frontmostBundleId"] == f"com.example.editor{window_id_index(row):02d}",
+          f"its application came to the front: {brought['simulatedMac']['frontmostBundleId']}")
+    shell.wait_for("the popup to close", lambda: not overflow_popups(None))
+
+
+def window_id_index(row):
+    return int(row["title"].rsplit(" ", 1)[1])
+
+
+def main():
+    _, height = root_size()
+    with tempfile.TemporaryDirectory() as scenario_dir:
+        scenario_path = os.path.join(scenario_dir, "scenario.json")
+        with open(scenario_path, "w") as f:
+            json.dump(SCENARIO, f)
+        run_shell(lambda shell: run(shell, height), automation_script=SCRIPT, screenshot=False,
+                  extra_arguments=["--scenario", scenario_path])
+    print(f"{shell_end_to_end.passed} passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
