@@ -1,10 +1,13 @@
 // The cost of one notification poll over a database of 10,000 records: copying Notification
-// Center's database, reading and decoding every record, merging with the banners on screen and
-// comparing with the last list. "Changed" is a store's first poll (the list is built and
-// delivered); "Unchanged" is a later poll of a started store on an idle database. The second
-// argument says whether items carry application icons (a base64 PNG each) or none.
+// Center's database, reading every record, merging with the banners on screen and comparing with
+// the last list. "Cold" is a new store's first poll (nothing read before: every payload decoded,
+// the list built and delivered); "Changed" is a later poll of a started store after one record's
+// payload was rewritten (the whole database copied and read again, the new list delivered);
+// "Unchanged" is a later poll of a started store on an idle database. The second argument says
+// whether items carry application icons (a base64 PNG each) or none.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/icons/AppIconCache.h"
@@ -16,7 +19,7 @@ namespace {
 
 using namespace qvt;
 
-void populate(sim::SimMac& mac, int records) {
+std::unique_ptr<sim::NotificationDatabaseWriter> populate(sim::SimMac& mac, int records) {
     mac.privacy.grant(sim::PrivacyService::fullDiskAccess);
     mac.privacy.grant(sim::PrivacyService::accessibility);
     for (int app = 0; app < 20; ++app) {
@@ -46,6 +49,17 @@ void populate(sim::SimMac& mac, int records) {
                                            .deliveredAt = mac.runtime.wallClockNow(),
                                            .onScreen = true});
     }
+    return std::move(*db);
+}
+
+std::string hexOf(const std::string& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xf];
+    }
+    return hex;
 }
 
 std::shared_ptr<NotificationStore> makeStore(sim::SimMac& mac, const std::shared_ptr<AppIconCache>& icons) {
@@ -54,7 +68,7 @@ std::shared_ptr<NotificationStore> makeStore(sim::SimMac& mac, const std::shared
                                      NotificationDatabase::Layout::underHome(mac.files.homeDirectory()));
 }
 
-void BM_NotificationPollChanged(benchmark::State& state) {
+void BM_NotificationPollCold(benchmark::State& state) {
     sim::SimMac mac;
     populate(mac, static_cast<int>(state.range(0)));
     std::shared_ptr<AppIconCache> icons;
@@ -68,6 +82,39 @@ void BM_NotificationPollChanged(benchmark::State& state) {
         store->stop();
     }
     state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_NotificationPollCold)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
+
+void BM_NotificationPollChanged(benchmark::State& state) {
+    sim::SimMac mac;
+    int records = static_cast<int>(state.range(0));
+    auto db = populate(mac, records);
+    std::shared_ptr<AppIconCache> icons;
+    if (state.range(1))
+        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    int deliveries = 0;
+    auto store = makeStore(mac, icons);
+    store->start([&deliveries](const NotificationSnapshot&) { ++deliveries; });
+    mac.runtime.advance(NotificationStore::kPollInterval);
+    int before = deliveries;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The newest record gets a new title, so every poll has a new list to deliver.
+        ++round;
+        auto payload = sim::NotificationDatabaseWriter::payload(sim::PayloadForm::request, std::nullopt,
+                                                                "Changed " + std::to_string(round), "body");
+        (void)db->execute("UPDATE record SET data = X'" + hexOf(payload) +
+                          "' WHERE rec_id = " + std::to_string(records));
+        state.ResumeTiming();
+        mac.runtime.advance(NotificationStore::kPollInterval);
+    }
+    auto snapshot = store->currentSnapshot();
+    bool hasLast = std::any_of(snapshot.items.begin(), snapshot.items.end(), [round](const auto& item) {
+        return item.title == "Changed " + std::to_string(round);
+    });
+    if (!hasLast || deliveries - before != round) state.SkipWithError("a change was not delivered");
+    state.counters["deliveries"] = static_cast<double>(deliveries - before);
 }
 BENCHMARK(BM_NotificationPollChanged)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "notifications/NotificationText.h"
 #include "notifications/SqliteHandles.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr const char* kCandidateFolders[] = {"db2", "db3", "db4", "db5", "db"};
 constexpr int kBusyTimeoutMilliseconds = 200;
 constexpr std::size_t kFileTagBytes = 4;
+constexpr const char* kNoPermission =
+    "The file \"db\" couldn't be opened because you don't have permission to view it.";
 
 Error copyFailed(const std::string& why) {
     return makeError("copy_failed", why);
@@ -26,6 +30,21 @@ std::optional<fs::file_time_type> modificationDate(const std::string& path) {
     auto time = fs::last_write_time(path, error);
     if (error) return std::nullopt;
     return time;
+}
+
+// Copies the file's database into `destination` through SQLite's backup interface. Errors:
+// "copy_failed".
+Result<void> backUp(const std::string& path, sqlite3* destination) {
+    SqliteConnection source = openSqlite(path, SQLITE_OPEN_READONLY);
+    if (!source) return copyFailed("cannot open " + path);
+    sqlite3_busy_timeout(source.get(), kBusyTimeoutMilliseconds);
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source.get(), "main");
+    if (!backup) return copyFailed(sqlite3_errmsg(destination));
+    // One step over every page runs inside one read transaction of the source: a consistent snapshot.
+    int stepped = sqlite3_backup_step(backup, -1);
+    int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) return copyFailed(sqlite3_errmsg(destination));
+    return {};
 }
 
 bool isHidden(const fs::path& path) {
@@ -93,35 +112,55 @@ void NotificationDatabase::removeCopyFiles() const {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(copy + suffix, ignored);
 }
 
+bool NotificationDatabase::preparePrivateDirectory(std::string& why) const {
+    std::error_code error;
+    fs::create_directories(layout_.privateDirectory, error);
+    fs::permissions(layout_.privateDirectory, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error) why = error.message();
+    return !error;
+}
+
 Result<std::string> NotificationDatabase::copyDatabase(const std::string& path) {
     auto fail = [this](const std::string& why) -> Result<std::string> {
         logger_.debug("Notification db copy failed: " + why);
         return copyFailed(why);
     };
     // The port answers the platform's privacy rules (Full Disk Access) before SQLite opens the file.
-    if (!ports_.files.isReadableFile(path))
-        return fail("The file \"db\" couldn't be opened because you don't have permission to view it.");
-    std::error_code error;
-    fs::create_directories(layout_.privateDirectory, error);
-    fs::permissions(layout_.privateDirectory, fs::perms::owner_all, fs::perm_options::replace, error);
-    if (error) return fail(error.message());
+    if (!ports_.files.isReadableFile(path)) return fail(kNoPermission);
+    std::string why;
+    if (!preparePrivateDirectory(why)) return fail(why);
     removeCopyFiles();
-    SqliteConnection source = openSqlite(path, SQLITE_OPEN_READONLY);
-    if (!source) return fail("cannot open " + path);
-    sqlite3_busy_timeout(source.get(), kBusyTimeoutMilliseconds);
     std::string copyPath = layout_.privateDirectory + "/" + kCopyFileName;
     SqliteConnection destination = openSqlite(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!destination) return fail("cannot create " + copyPath);
-    sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source.get(), "main");
-    if (!backup) return fail(sqlite3_errmsg(destination.get()));
-    // One step over every page runs inside one read transaction of the source: a consistent snapshot.
-    int stepped = sqlite3_backup_step(backup, -1);
-    int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE || finished != SQLITE_OK) return fail(sqlite3_errmsg(destination.get()));
+    if (auto copied = backUp(path, destination.get()); !copied) return fail(copied.error().message);
     // The copy keeps the source's WAL flag; a plain journal lets the reader open it read-only alone.
     if (sqlite3_exec(destination.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(sqlite3_errmsg(destination.get()));
     return copyPath;
+}
+
+Result<SqliteConnection> NotificationDatabase::copyToMemory(const std::string& path) {
+    auto fail = [this](const std::string& why) -> Result<SqliteConnection> {
+        logger_.debug("Notification db copy failed: " + why);
+        return copyFailed(why);
+    };
+    if (!ports_.files.isReadableFile(path)) return fail(kNoPermission);
+    // The copy never touches the disk; copies an earlier version left in the private folder go.
+    if (!privateDirectoryReady_) {
+        std::string why;
+        if (!preparePrivateDirectory(why)) return fail(why);
+        removeCopyFiles();
+        privateDirectoryReady_ = true;
+    }
+    SqliteConnection destination = openSqlite(":memory:", SQLITE_OPEN_READWRITE);
+    if (!destination) return fail("cannot open a database in memory");
+    // The reader's sort holds every row; room enough keeps it in memory instead of a temporary file.
+    if (sqlite3_exec(destination.get(), "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+        return fail(sqlite3_errmsg(destination.get()));
+    if (auto copied = backUp(path, destination.get()); !copied) return fail(copied.error().message);
+    return destination;
 }
 
 std::string NotificationDatabase::fileTag(const std::string& path) const {
@@ -131,42 +170,74 @@ std::string NotificationDatabase::fileTag(const std::string& path) const {
     return NotificationText::sha256Prefix(relative, kFileTagBytes);
 }
 
+bool NotificationDatabase::refresh(const std::string& path, FileState& state, double now) {
+    // Privacy is asked before the watch looks: access taken away is a failed read, not an idle
+    // file, and the watch lets go of the file until access is given back.
+    if (!ports_.files.isReadableFile(path)) {
+        logger_.debug(std::string("Notification db copy failed: ") + kNoPermission);
+        state.watch.reset();
+        state.stamp.reset();
+        return false;
+    }
+    if (!state.watch) state.watch = std::make_unique<NotificationDatabaseWatch>(path);
+    // Taken before the copy, so a commit during the copy makes the next stamp differ.
+    auto stamp = state.watch->stamp();
+    if (state.stamp && *state.stamp == stamp) return true;
+    auto copy = copyToMemory(path);
+    if (!copy) return false;
+    auto read = readCopy(copy->get(), fileTag(path), now, state.payloads);
+    if (!read) return false;
+    state.items = std::move(read->items);
+    state.undatedIds = std::move(read->undatedIds);
+    state.stamp = stamp;
+    return true;
+}
+
 NotificationDatabase::Read NotificationDatabase::readAll(double now) {
     Read all;
-    std::set<std::string> seen;
-    std::map<std::string, std::vector<NotificationItem>> good;
-    for (const std::string& path : databaseURLs()) {
-        auto copy = copyDatabase(path);
-        Result<Read> read = copy ? readDatabase(*copy, fileTag(path), now) : Result<Read>(copy.error());
-        if (read) {
-            lastGoodItems_[path] = read->items;
-            lastGoodUndated_[path] = read->undatedIds;
-        } else {
-            all.isComplete = false;
+    auto paths = databaseURLs();
+    std::unordered_set<std::string_view> seen;
+    AppFactsCache facts;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::string& path = paths[index];
+        FileState& state = files_[path];
+        if (!refresh(path, state, now)) all.isComplete = false;
+        bool isFirst = all.items.empty();
+        bool isLast = index + 1 == paths.size();
+        all.items.reserve(all.items.size() + state.items.size());
+        for (const auto& item : state.items) {
+            // Ids are unique within one file; only a later file's can repeat an earlier one's.
+            if (!isFirst && seen.contains(item.id)) continue;
+            if (!isLast) seen.insert(item.id);
+            NotificationItem& added = all.items.emplace_back(item);
+            const AppFacts& app = appFacts(added.bundleIdentifier, facts);
+            added.appName = app.name;
+            added.iconBase64 = app.icon;
+            if (!state.undatedIds.empty() && state.undatedIds.contains(item.id)) {
+                added.timestamp = now;
+                all.undatedIds.insert(item.id);
+            }
         }
-        const auto& items = lastGoodItems_[path];
-        const auto& undated = lastGoodUndated_[path];
-        for (const auto& item : items) {
-            if (!seen.insert(item.id).second) continue;
-            all.items.push_back(item);
-            originById_[item.id] = path;
-            if (undated.contains(item.id)) all.undatedIds.insert(item.id);
-        }
-        good[path];
     }
     // Files that are gone take their remembered reads with them.
-    std::erase_if(lastGoodItems_, [&good](const auto& entry) { return !good.contains(entry.first); });
-    std::erase_if(lastGoodUndated_, [&good](const auto& entry) { return !good.contains(entry.first); });
-    std::erase_if(originById_, [&seen](const auto& entry) { return !seen.contains(entry.first); });
+    std::erase_if(files_, [&paths](const auto& entry) {
+        return std::find(paths.begin(), paths.end(), entry.first) == paths.end();
+    });
     return all;
 }
 
 void NotificationDatabase::writePresented(const std::vector<std::string>& ids, bool presented) {
     auto files = databaseURLs();
+    // The file each id was last read from: the first, newest, that holds it.
+    std::unordered_map<std::string_view, const std::string*> originById;
+    for (const auto& path : files) {
+        if (auto state = files_.find(path); state != files_.end())
+            for (const auto& item : state->second.items) originById.try_emplace(item.id, &path);
+    }
     std::map<std::string, std::vector<std::string>> byFile;
     for (const std::string& id : ids) {
-        if (auto origin = originById_.find(id); origin != originById_.end()) {
-            byFile[origin->second].push_back(id);
+        if (auto origin = originById.find(id); origin != originById.end()) {
+            byFile[*origin->second].push_back(id);
         } else if (NotificationText::parseHex(id)) {
             for (const auto& path : files) byFile[path].push_back(id);
         } else if (auto record = parseRecordId(id); record && record->tag) {

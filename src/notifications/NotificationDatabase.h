@@ -6,8 +6,9 @@
 //   db.writePresented({"0a1b", "rec_3f2a91c0_12"}, true);
 //
 // The copy is taken through SQLite's backup interface from a read-only connection to the system's
-// file, so it is one consistent snapshot even while Notification Center writes its WAL; the copy
-// is then turned into a plain rollback-journal file that the reader opens read-only.
+// file, so it is one consistent snapshot even while Notification Center writes its WAL. The polls
+// copy into a database in memory and read it there; `copyDatabase` makes the same copy as a file
+// in the private folder, turned into a plain rollback-journal file the reader opens read-only.
 //
 // Ids: the record's uuid in lower-case hexadecimal, else "rec_<file>_<rec_id>", where <file> names
 // the database file the row came from, so that rows of two files never share an id and the
@@ -15,6 +16,11 @@
 //
 // A database that cannot be copied or read keeps what its last good read gave, and the read
 // reports itself incomplete, so the caller can keep the user's marks through a passing failure.
+//
+// Polls repeat mostly unchanged reads, so each file keeps its last good read: a file to which
+// nothing was committed since (NotificationDatabaseWatch) is neither copied nor read again, and a
+// record whose payload bytes are the ones decoded before is not decoded again. The application
+// facts (name, icon) are looked up afresh on every read, as they change without the database.
 // Thread affinity: one queue (the store's poll queue); not safe for concurrent calls.
 #pragma once
 
@@ -24,9 +30,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/icons/AppIconCache.h"
+#include "notifications/NotificationDatabaseWatch.h"
 #include "notifications/NotificationItem.h"
 #include "notifications/NotificationRecord.h"
 #include "platform/Bundle.h"
@@ -74,7 +82,7 @@ public:
 
     // The database files, newest first; cached while any of them exists.
     std::vector<std::string> databaseURLs();
-    // The private consistent copy of one file. Errors: "copy_failed".
+    // The private consistent copy of one file, in the private folder. Errors: "copy_failed".
     Result<std::string> copyDatabase(const std::string& path);
     // The records of a private copy, in row order, with ids qualified by `fileTag`. Errors:
     // "open_failed", "prepare_failed", "read_failed" (the rows ended early).
@@ -102,10 +110,17 @@ public:
         std::string name;
         std::optional<std::string> icon;
     };
-    using AppFactsCache = std::map<std::string, AppFacts>;
+    using AppFactsCache = std::map<std::optional<std::string>, AppFacts>;
     struct MappedRecord {
         NotificationItem item;
         bool isUndated = false;
+    };
+    // What a record's payload says.
+    struct DecodedPayload {
+        std::optional<std::string> title;
+        std::optional<std::string> body;
+        std::optional<std::string> app;  // a non-empty "app"
+        std::optional<PlistValue> date;
     };
     // One row as a list item; `cache` keeps the application lookups of one read.
     MappedRecord mapRecord(const NotificationRecord& record, const std::string& fileTag, double now,
@@ -117,19 +132,50 @@ public:
     const Layout& layout() const { return layout_; }
 
 private:
+    // One row of the SELECT, its texts pointing into SQLite's buffers.
+    struct RowView {
+        std::int64_t recId = 0;
+        double deliveredDate = 0;
+        double requestDate = 0;
+        int presented = 0;
+        std::string_view uuid;
+        std::optional<std::string_view> appIdentifier;
+    };
+    struct CachedPayload {
+        std::string bytes;
+        DecodedPayload decoded;
+    };
+    // Decoded payloads by rec_id, each with the bytes it was decoded from.
+    using PayloadCache = std::unordered_map<std::int64_t, CachedPayload>;
+    struct FileState {
+        std::unique_ptr<NotificationDatabaseWatch> watch;
+        // The stamp the last good read was taken under; none before the first.
+        std::optional<NotificationDatabaseWatch::Stamp> stamp;
+        // The last good read, without application facts.
+        std::vector<NotificationItem> items;
+        std::set<std::string> undatedIds;
+        PayloadCache payloads;
+    };
+
     const AppFacts& appFacts(const std::optional<std::string>& bundleIdentifier, AppFactsCache& cache) const;
     std::vector<std::string> searchDatabaseFiles() const;
     void removeCopyFiles() const;
+    bool preparePrivateDirectory(std::string& why) const;
+    Result<SqliteConnection> copyToMemory(const std::string& path);
+    // The file's current records into `state`; false when it could not be copied or read.
+    bool refresh(const std::string& path, FileState& state, double now);
+    Result<Read> readCopy(sqlite3* db, const std::string& fileTag, double now, PayloadCache& cache) const;
+    DecodedPayload decodePayload(std::string_view bytes) const;
+    MappedRecord itemFrom(const RowView& row, const DecodedPayload* payload, const std::string& fileTag,
+                          double now) const;
 
     Ports ports_;
     Layout layout_;
     Logger logger_;
     std::vector<std::string> cachedDatabaseURLs_;
-    // The last complete read of each file, kept through failed reads.
-    std::map<std::string, std::vector<NotificationItem>> lastGoodItems_;
-    std::map<std::string, std::set<std::string>> lastGoodUndated_;
-    // The file each id was last read from.
-    std::map<std::string, std::string> originById_;
+    // Each file's watch and last complete read, kept through failed reads.
+    std::map<std::string, FileState> files_;
+    bool privateDirectoryReady_ = false;
 };
 
 }  // namespace qvt

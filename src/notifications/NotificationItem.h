@@ -32,6 +32,8 @@ struct NotificationSnapshot {
 
     // The items sorted newest first (equal timestamps keep their order) and the unread count.
     static NotificationSnapshot of(const std::vector<NotificationItem>& items);
+    // Whether `of(list)` equals this snapshot; builds nothing.
+    bool isOf(const std::vector<NotificationItem>& list) const;
 
     bool operator==(const NotificationSnapshot&) const = default;
 };

@@ -1,5 +1,8 @@
 // The read side of NotificationDatabase: rows of the private copy to list items.
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <unordered_set>
 
 #include "notifications/NotificationDatabase.h"
 #include "notifications/NotificationPayload.h"
@@ -20,22 +23,61 @@ constexpr const char* kSelectRecords =
     "       record.data,\n"
     "       app.identifier\n"
     "FROM record\n"
-    "LEFT JOIN app ON record.app_id = app.app_id\n"
-    "ORDER BY record.delivered_date DESC";
+    "LEFT JOIN app ON record.app_id = app.app_id";
 
-NotificationRecord readRow(sqlite3_stmt* statement) {
-    NotificationRecord record;
-    record.recId = sqlite3_column_int64(statement, 0);
-    record.deliveredDate = sqlite3_column_double(statement, 2);
-    record.requestDate = sqlite3_column_double(statement, 3);
-    record.presented = sqlite3_column_int(statement, 4);
-    if (auto* uuid = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 5)))
-        record.uuid.emplace(uuid, uuid + sqlite3_column_bytes(statement, 5));
-    if (auto* data = static_cast<const char*>(sqlite3_column_blob(statement, 6)))
-        record.data.emplace(data, static_cast<std::size_t>(sqlite3_column_bytes(statement, 6)));
-    if (auto* identifier = sqlite3_column_text(statement, 7))
-        record.appIdentifier = std::string(reinterpret_cast<const char*>(identifier));
-    return record;
+std::string_view blobAt(sqlite3_stmt* statement, int column) {
+    auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    if (!bytes) return {};
+    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+// A delivered_date as SQLite orders values: NULL, then numbers, then text, then blobs.
+struct DeliveredKey {
+    int storageClass = 0;
+    double number = 0;
+    std::string bytes;
+
+    static DeliveredKey at(sqlite3_stmt* statement, int column) {
+        switch (sqlite3_column_type(statement, column)) {
+            case SQLITE_NULL: return {};
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT: return {1, sqlite3_column_double(statement, column), {}};
+            case SQLITE_TEXT: return {2, 0, std::string(blobAt(statement, column))};
+            default: return {3, 0, std::string(blobAt(statement, column))};
+        }
+    }
+    bool isNewerThan(const DeliveredKey& other) const {
+        if (storageClass != other.storageClass) return storageClass > other.storageClass;
+        if (storageClass == 1) return number > other.number;
+        return bytes > other.bytes;
+    }
+};
+
+// The rows newest delivered first; rows of one date keep the order they were read in. Sorting
+// here rather than in the query keeps SQLite from carrying every payload through its sorter.
+std::vector<std::size_t> newestDeliveredFirst(const std::vector<DeliveredKey>& keys) {
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](std::size_t a, std::size_t b) { return keys[a].isNewerThan(keys[b]); });
+    return order;
+}
+
+// Drops the later items of ids seen before, keeping the flags in step.
+void keepFirstOfEachId(std::vector<NotificationItem>& items, std::vector<bool>& undated) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(items.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!seen.insert(items[i].id).second) continue;
+        if (kept != i) {
+            items[kept] = std::move(items[i]);
+            undated[kept] = undated[i];
+        }
+        ++kept;
+    }
+    items.resize(kept);
+    undated.resize(kept);
 }
 
 }  // namespace
@@ -48,75 +90,153 @@ Result<NotificationDatabase::Read> NotificationDatabase::readDatabase(const std:
         logger_.debug("Notification db open failed.");
         return makeError("open_failed", "Notification db open failed.");
     }
-    SqliteStatement statement = prepareSqlite(db.get(), kSelectRecords);
+    PayloadCache payloads;
+    auto read = readCopy(db.get(), fileTag, now, payloads);
+    if (!read) return read;
+    AppFactsCache cache;
+    for (auto& item : read->items) {
+        const AppFacts& facts = appFacts(item.bundleIdentifier, cache);
+        item.appName = facts.name;
+        item.iconBase64 = facts.icon;
+    }
+    return read;
+}
+
+Result<NotificationDatabase::Read> NotificationDatabase::readCopy(sqlite3* db, const std::string& fileTag,
+                                                                  double now, PayloadCache& cache) const {
+    SqliteStatement statement = prepareSqlite(db, kSelectRecords);
     if (!statement) {
         logger_.debug("Notification db prepare failed.");
         return makeError("prepare_failed", "Notification db prepare failed.");
     }
-    Read read;
-    std::set<std::string> seen;
-    AppFactsCache cache;
+    std::vector<NotificationItem> items;
+    std::vector<bool> undated;
+    std::vector<DeliveredKey> delivered;
+    items.reserve(cache.size());
+    undated.reserve(cache.size());
+    delivered.reserve(cache.size());
+    PayloadCache used;
+    used.reserve(cache.size());
+    sqlite3_stmt* row = statement.get();
     int result = SQLITE_ROW;
-    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        auto mapped = mapRecord(readRow(statement.get()), fileTag, now, cache);
-        if (!seen.insert(mapped.item.id).second) continue;
-        if (mapped.isUndated) read.undatedIds.insert(mapped.item.id);
-        read.items.push_back(std::move(mapped.item));
+    while ((result = sqlite3_step(row)) == SQLITE_ROW) {
+        // The storage class is read before any conversion of the value can blur it.
+        delivered.push_back(DeliveredKey::at(row, 2));
+        RowView view{.recId = sqlite3_column_int64(row, 0),
+                     .deliveredDate = sqlite3_column_double(row, 2),
+                     .requestDate = sqlite3_column_double(row, 3),
+                     .presented = sqlite3_column_int(row, 4),
+                     .uuid = blobAt(row, 5)};
+        if (auto* identifier = sqlite3_column_text(row, 7))
+            view.appIdentifier = std::string_view(reinterpret_cast<const char*>(identifier));
+        const DecodedPayload* payload = nullptr;
+        if (std::string_view bytes = blobAt(row, 6); bytes.data()) {
+            // A payload is decoded again only when its bytes differ from the ones decoded before.
+            auto known = cache.find(view.recId);
+            if (known != cache.end() && known->second.bytes == bytes) {
+                payload = &used.insert(cache.extract(known)).position->second.decoded;
+            } else {
+                CachedPayload fresh{std::string(bytes), decodePayload(bytes)};
+                payload = &used.insert_or_assign(view.recId, std::move(fresh)).first->second.decoded;
+            }
+        }
+        auto mapped = itemFrom(view, payload, fileTag, now);
+        items.push_back(std::move(mapped.item));
+        undated.push_back(mapped.isUndated);
     }
     // Rows that stop before the end are a failed read, never a shorter list.
     if (result != SQLITE_DONE) {
-        logger_.debug(std::string("Notification db read failed: ") + sqlite3_errmsg(db.get()));
-        return makeError("read_failed", sqlite3_errmsg(db.get()));
+        logger_.debug(std::string("Notification db read failed: ") + sqlite3_errmsg(db));
+        cache.merge(used);
+        return makeError("read_failed", sqlite3_errmsg(db));
     }
+    // What is cached stays bounded by the records present.
+    cache = std::move(used);
+    Read read;
+    read.items.reserve(items.size());
+    std::vector<bool> sortedUndated;
+    sortedUndated.reserve(items.size());
+    for (std::size_t index : newestDeliveredFirst(delivered)) {
+        read.items.push_back(std::move(items[index]));
+        sortedUndated.push_back(undated[index]);
+    }
+    undated = std::move(sortedUndated);
+    keepFirstOfEachId(read.items, undated);
+    for (std::size_t i = 0; i < read.items.size(); ++i)
+        if (undated[i]) read.undatedIds.insert(read.items[i].id);
     return read;
+}
+
+NotificationDatabase::DecodedPayload NotificationDatabase::decodePayload(std::string_view bytes) const {
+    DecodedPayload decoded;
+    auto payload = NotificationPayload::decode(ports_.propertyLists, bytes, logger_);
+    if (!payload) return decoded;
+    auto text = NotificationPayload::payloadText(*payload);
+    decoded.title = std::move(text.title);
+    decoded.body = std::move(text.body);
+    // An empty "app" names no application; the record's own one stays.
+    if (auto it = payload->find("app");
+        it != payload->end() && it->second.asString() && !it->second.asString()->empty()) {
+        decoded.app = *it->second.asString();
+    }
+    if (auto it = payload->find("date"); it != payload->end()) decoded.date = std::move(it->second);
+    return decoded;
 }
 
 NotificationDatabase::MappedRecord NotificationDatabase::mapRecord(const NotificationRecord& record,
                                                                    const std::string& fileTag, double now,
                                                                    AppFactsCache& cache) const {
+    RowView view{.recId = record.recId,
+                 .deliveredDate = record.deliveredDate,
+                 .requestDate = record.requestDate,
+                 .presented = record.presented};
+    if (record.uuid)
+        view.uuid = std::string_view(reinterpret_cast<const char*>(record.uuid->data()), record.uuid->size());
+    if (record.appIdentifier) view.appIdentifier = *record.appIdentifier;
+    std::optional<DecodedPayload> payload;
+    if (record.data) payload = decodePayload(*record.data);
+    auto mapped = itemFrom(view, payload ? &*payload : nullptr, fileTag, now);
+    const AppFacts& facts = appFacts(mapped.item.bundleIdentifier, cache);
+    mapped.item.appName = facts.name;
+    mapped.item.iconBase64 = facts.icon;
+    return mapped;
+}
+
+// The item without its application's name and icon.
+NotificationDatabase::MappedRecord NotificationDatabase::itemFrom(const RowView& row,
+                                                                  const DecodedPayload* payload,
+                                                                  const std::string& fileTag,
+                                                                  double now) const {
     MappedRecord mapped;
     NotificationItem& item = mapped.item;
-    item.title = "Notification";
-    std::optional<std::string> bundleIdentifier = record.appIdentifier;
-    std::optional<PlistValue::Dictionary> payload;
-    if (record.data) payload = NotificationPayload::decode(ports_.propertyLists, *record.data, logger_);
-    const PlistValue* payloadDate = nullptr;
-    if (payload) {
-        auto text = NotificationPayload::payloadText(*payload);
-        if (text.title) item.title = *text.title;
-        if (text.body) item.body = *text.body;
-        // An empty "app" names no application; the record's own one stays.
-        if (auto it = payload->find("app");
-            it != payload->end() && it->second.asString() && !it->second.asString()->empty()) {
-            bundleIdentifier = *it->second.asString();
-        }
-        if (auto it = payload->find("date"); it != payload->end()) payloadDate = &it->second;
-    }
-    const AppFacts& facts = appFacts(bundleIdentifier, cache);
-    item.bundleIdentifier = bundleIdentifier;
-    item.appName = facts.name;
-    item.iconBase64 = facts.icon;
-    if (record.uuid && !record.uuid->empty())
-        item.id = NotificationText::hex(record.uuid->data(), record.uuid->size());
+    item.title = payload && payload->title ? *payload->title : std::string("Notification");
+    if (payload && payload->body) item.body = *payload->body;
+    if (payload && payload->app)
+        item.bundleIdentifier = payload->app;
+    else if (row.appIdentifier)
+        item.bundleIdentifier = std::string(*row.appIdentifier);
+    if (!row.uuid.empty())
+        item.id =
+            NotificationText::hex(reinterpret_cast<const std::uint8_t*>(row.uuid.data()), row.uuid.size());
     else
-        item.id = "rec_" + fileTag + "_" + std::to_string(record.recId);
-    double seconds = record.deliveredDate > 0 ? record.deliveredDate : record.requestDate;
+        item.id = "rec_" + fileTag + "_" + std::to_string(row.recId);
+    double seconds = row.deliveredDate > 0 ? row.deliveredDate : row.requestDate;
+    const PlistValue* payloadDate = payload && payload->date ? &*payload->date : nullptr;
     auto timestamp = NotificationPayload::recordTimestamp(seconds, payloadDate);
     mapped.isUndated = !timestamp;
     item.timestamp = timestamp.value_or(now);
-    item.isRead = record.presented != 0;
+    item.isRead = row.presented != 0;
     return mapped;
 }
 
 const NotificationDatabase::AppFacts& NotificationDatabase::appFacts(
     const std::optional<std::string>& bundleIdentifier, AppFactsCache& cache) const {
-    std::string key = bundleIdentifier ? "b:" + *bundleIdentifier : std::string("-");
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto it = cache.find(bundleIdentifier); it != cache.end()) return it->second;
     AppFacts facts;
     if (bundleIdentifier) facts.path = ports_.workspace.pathForApplication(*bundleIdentifier);
     facts.name = appDisplayName(bundleIdentifier, facts.path);
     if (facts.path && ports_.iconCache) facts.icon = ports_.iconCache->iconBase64(*facts.path);
-    return cache.emplace(key, std::move(facts)).first->second;
+    return cache.emplace(bundleIdentifier, std::move(facts)).first->second;
 }
 
 std::string NotificationDatabase::appDisplayName(const std::optional<std::string>& bundleIdentifier,

@@ -1,6 +1,9 @@
 #include "notifications/NotificationStore.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "notifications/NotificationText.h"
 
@@ -26,7 +29,7 @@ void NotificationStore::start(OnChange onChange) {
     onChange_ = std::make_shared<OnChange>(std::move(onChange));
     {
         std::lock_guard guard(stateLock_);
-        lastSnapshot_ = NotificationSnapshot::of(items_);
+        lastSnapshot_ = std::make_shared<const NotificationSnapshot>(NotificationSnapshot::of(items_));
     }
     std::weak_ptr<NotificationStore> weak = weak_from_this();
     timer_ = ports_.runtime.scheduleRepeating(*pollQueue_, kPollInterval, 0, [weak] {
@@ -60,9 +63,9 @@ void NotificationStore::poll() {
         if (item.id.starts_with("ax_")) result.undatedIds.insert(item.id);
     auto changed = applyItems(std::move(result));
     if (!changed) return;
-    ports_.runtime.mainQueue().async([weak = weak_from_this(), snapshot = std::move(*changed)] {
+    ports_.runtime.mainQueue().async([weak = weak_from_this(), snapshot = std::move(changed)] {
         auto self = weak.lock();
-        if (self && self->onChange_ && *self->onChange_) (*self->onChange_)(snapshot);
+        if (self && self->onChange_ && *self->onChange_) (*self->onChange_)(*snapshot);
     });
 }
 
@@ -71,50 +74,66 @@ NotificationStore::Merged NotificationStore::mergeAccessibilityItems(
     Merged merged;
     merged.items = std::move(databaseItems);
     if (screenItems.empty()) return merged;
-    std::map<std::string, std::string> ownerByKey;
-    for (const auto& item : merged.items) ownerByKey.emplace(NotificationText::contentKey(item), item.id);
-    for (const auto& screenItem : screenItems) {
-        auto owner = ownerByKey.find(NotificationText::contentKey(screenItem));
-        if (owner != ownerByKey.end()) {
-            merged.axIdByNotificationId[owner->second] = screenItem.id;
+    // Only the banners' keys are sought: the first database item with each key owns it.
+    std::vector<std::string> screenKeys;
+    screenKeys.reserve(screenItems.size());
+    for (const auto& screenItem : screenItems) screenKeys.push_back(NotificationText::contentKey(screenItem));
+    std::unordered_map<std::string_view, std::optional<std::size_t>> ownerByKey;
+    for (const auto& key : screenKeys) ownerByKey.try_emplace(key);
+    std::size_t unowned = ownerByKey.size();
+    for (std::size_t i = 0; i < merged.items.size() && unowned > 0; ++i) {
+        auto owner = ownerByKey.find(NotificationText::contentKey(merged.items[i]));
+        if (owner != ownerByKey.end() && !owner->second) {
+            owner->second = i;
+            --unowned;
+        }
+    }
+    for (std::size_t i = 0; i < screenItems.size(); ++i) {
+        const auto& owner = ownerByKey.at(screenKeys[i]);
+        if (owner) {
+            merged.axIdByNotificationId[merged.items[*owner].id] = screenItems[i].id;
         } else {
-            merged.items.push_back(screenItem);
-            merged.axIdByNotificationId[screenItem.id] = screenItem.id;
+            merged.items.push_back(screenItems[i]);
+            merged.axIdByNotificationId[screenItems[i].id] = screenItems[i].id;
         }
     }
     return merged;
 }
 
-std::optional<NotificationSnapshot> NotificationStore::applyItems(PollResult result) {
+std::shared_ptr<const NotificationSnapshot> NotificationStore::applyItems(PollResult result) {
     std::lock_guard guard(stateLock_);
     double now = ports_.runtime.wallClockNow();
-    std::set<std::string> present;
-    for (auto& item : result.merged.items) {
-        if (readIds_.contains(item.id)) item.isRead = true;
-        if (result.undatedIds.contains(item.id))
+    auto& items = result.merged.items;
+    // Views of the merged ids; valid until the items move into the store below.
+    std::unordered_set<std::string_view> present;
+    present.reserve(items.size());
+    for (auto& item : items) {
+        if (!readIds_.empty() && readIds_.contains(item.id)) item.isRead = true;
+        if (!result.undatedIds.empty() && result.undatedIds.contains(item.id))
             item.timestamp = firstSeen_.emplace(item.id, now).first->second;
         present.insert(item.id);
     }
-    items_.clear();
-    for (auto& item : result.merged.items)
-        if (!dismissedIds_.contains(item.id)) items_.push_back(std::move(item));
+    auto isGone = [&present](const std::string& id) { return !present.contains(id); };
     // A database that could not be read in full says nothing about what left: keep every mark.
     if (result.isComplete) {
-        std::erase_if(dismissedIds_, [&present](const std::string& id) { return !present.contains(id); });
-        std::erase_if(readIds_, [&present](const std::string& id) { return !present.contains(id); });
-        std::erase_if(firstSeen_, [&present](const auto& entry) { return !present.contains(entry.first); });
+        std::erase_if(dismissedIds_, isGone);
+        std::erase_if(readIds_, isGone);
+        std::erase_if(firstSeen_, [&isGone](const auto& entry) { return isGone(entry.first); });
     }
     std::erase_if(result.merged.axIdByNotificationId,
-                  [&present](const auto& entry) { return !present.contains(entry.first); });
+                  [&isGone](const auto& entry) { return isGone(entry.first); });
     axIdByNotificationId_ = std::move(result.merged.axIdByNotificationId);
-    auto snapshot = NotificationSnapshot::of(items_);
-    if (lastSnapshot_ && *lastSnapshot_ == snapshot) return std::nullopt;
-    lastSnapshot_ = snapshot;
-    return snapshot;
+    present.clear();
+    if (!dismissedIds_.empty())
+        std::erase_if(items, [this](const auto& item) { return dismissedIds_.contains(item.id); });
+    items_ = std::move(items);
+    if (lastSnapshot_ && lastSnapshot_->isOf(items_)) return nullptr;
+    lastSnapshot_ = std::make_shared<const NotificationSnapshot>(NotificationSnapshot::of(items_));
+    return lastSnapshot_;
 }
 
 NotificationSnapshot NotificationStore::storeSnapshotLocked() {
-    lastSnapshot_ = NotificationSnapshot::of(items_);
+    lastSnapshot_ = std::make_shared<const NotificationSnapshot>(NotificationSnapshot::of(items_));
     return *lastSnapshot_;
 }
 

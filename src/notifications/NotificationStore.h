@@ -102,7 +102,8 @@ private:
         bool isComplete = true;
     };
     void poll();
-    std::optional<NotificationSnapshot> applyItems(PollResult result);
+    // The new snapshot, stored as the last one, when it differs from the last one.
+    std::shared_ptr<const NotificationSnapshot> applyItems(PollResult result);
     std::optional<std::string> accessibilityId(const std::string& id) const;
     NotificationSnapshot storeSnapshotLocked();
     void runAction(const std::string& id, AXAction action, double followUp, Completion completion);
@@ -122,7 +123,8 @@ private:
     std::vector<NotificationItem> items_;
     std::set<std::string> dismissedIds_;
     std::set<std::string> readIds_;
-    std::optional<NotificationSnapshot> lastSnapshot_;
+    // Shared with the delivery under way, so that a large list is not copied for it.
+    std::shared_ptr<const NotificationSnapshot> lastSnapshot_;
     std::map<std::string, std::string> axIdByNotificationId_;
     std::map<std::string, double> firstSeen_;
 };

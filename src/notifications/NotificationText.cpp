@@ -48,15 +48,52 @@ bool searchFinds(TimePattern which, const icu::UnicodeString& text) {
     return U_SUCCESS(status) && found;
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Tab, the line breaks U+000A to U+000D and space: the ASCII members of the white-space set.
+bool isAsciiWhitespace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The same result as the Unicode path for ASCII text, whose lower-casing and white space need no
+// tables; most notification texts take this path.
+std::string normaliseAscii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inSpace = false;
+    for (char c : text) {
+        if (isAsciiWhitespace(c)) {
+            inSpace = !out.empty();
+            continue;
+        }
+        if (inSpace) out += ' ';
+        inSpace = false;
+        out += asciiLower(c);
+    }
+    return out.empty() ? std::string("_") : out;
+}
+
 }  // namespace
 
 std::string NotificationText::lowercased(std::string_view text) {
+    if (isAscii(text)) {
+        std::string lower(text);
+        for (char& c : lower) c = asciiLower(c);
+        return lower;
+    }
     auto unicode = toUnicode(text);
     unicode.toLower(icu::Locale::getRoot());
     return toUTF8(unicode);
 }
 
 std::string NotificationText::normalise(std::string_view text) {
+    if (isAscii(text)) return normaliseAscii(text);
     std::string trimmed = trimWhitespaceAndNewlines(lowercased(text));
     auto unicode = toUnicode(trimmed);
     icu::UnicodeString collapsed;

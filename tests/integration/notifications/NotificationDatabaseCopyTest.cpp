@@ -71,6 +71,11 @@ TEST(NotificationDatabaseCopy, EveryCopyOfADatabaseBeingWrittenIsConsistent) {
         EXPECT_GE(count, lastCount) << "a copy lost rows an earlier one had";
         for (const auto& item : read->items) ASSERT_TRUE(item.title.starts_with("row ")) << item.title;
         lastCount = count;
+        // The polls' own path (a copy in memory, skipped while nothing was committed) holds whole
+        // transactions too.
+        auto polled = database.readAll(0);
+        EXPECT_TRUE(polled.isComplete);
+        EXPECT_EQ(polled.items.size() % kRowsPerTransaction, 0u) << "a poll holds half a transaction";
     }
     notificationCenter.join();
     EXPECT_GT(copies, 1) << "the copies overlapped the writing";

@@ -176,5 +176,33 @@ TEST_F(NotificationStoreTest, ClearingPressesEveryBannersDismissButtonAndHidesTh
     EXPECT_TRUE(store->currentSnapshot().items.empty());
 }
 
+TEST(NotificationSnapshot, ComparingWithAListAgreesWithBuildingItsSnapshot) {
+    const std::vector<NotificationItem> list = {{.id = "a", .timestamp = 10},
+                                                {.id = "b", .timestamp = 30},
+                                                {.id = "c", .timestamp = 10, .isRead = true}};
+    auto snapshot = NotificationSnapshot::of(list);
+    ASSERT_EQ(snapshot.items.size(), 3u);
+    EXPECT_EQ(snapshot.items[0].id, "b");
+    EXPECT_EQ(snapshot.items[1].id, "a");
+    EXPECT_EQ(snapshot.unreadCount, 2);
+    struct Case {
+        const char* name;
+        std::vector<NotificationItem> list;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same list", list, true},
+        {"the same items in another order of time", {list[1], list[0], list[2]}, true},
+        {"equal times in another order", {list[2], list[1], list[0]}, false},
+        {"one item read", {list[0], list[1], {.id = "c", .timestamp = 10}}, false},
+        {"one item fewer", {list[0], list[1]}, false},
+        {"one time moved", {list[0], list[1], {.id = "c", .timestamp = 11, .isRead = true}}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(snapshot.isOf(c.list), c.same) << c.name;
+        EXPECT_EQ(snapshot == NotificationSnapshot::of(c.list), c.same) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qvt::test

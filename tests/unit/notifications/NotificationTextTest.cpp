@@ -20,6 +20,9 @@ TEST(NotificationText, NormalisingTrimsLowersAndCollapsesWhiteSpace) {
         {"STRASSE", "strasse"},
         {"ÄÖÜ", "äöü"},
         {"x", "x"},
+        // Plain ASCII and text with one accented letter follow the same rules.
+        {"\v\fMiXeD\r\n\t  CASE\x1f ", "mixed case\x1f"},
+        {"\v\fMiXeD\r\n\t  CASÉ\x1f ", "mixed casé\x1f"},
     };
     for (const auto& c : cases) EXPECT_EQ(NotificationText::normalise(c.input), c.expected) << c.input;
 }
