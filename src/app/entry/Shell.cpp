@@ -420,6 +420,7 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     if (auto command = message.find("command"); command != message.end()) {
         if (command->second == JSONValue("quit")) requestQuit();
         if (command->second == JSONValue("open")) openPanel(message);
+        if (command->second == JSONValue("follow")) followPanel(message);
         if (command->second == JSONValue("postNotification")) postScriptedNotification(p.mac, message);
         return;
     }
@@ -470,6 +471,12 @@ void Shell::openPanel(const JSONValue::Object& message) {
     if (!kind || !p.app->windowCoordinator()) return;
     p.openedByScript.insert(*kind);
     p.app->windowCoordinator()->openInFront(*kind);
+}
+
+void Shell::followPanel(const JSONValue::Object& message) {
+    auto window = message.find("window");
+    const std::string* name = window == message.end() ? nullptr : window->second.asString();
+    if (auto kind = name ? windowCaseFromRawValue(*name) : std::nullopt) parts_->openedByScript.insert(*kind);
 }
 
 JSONValue Shell::simulatedMacState() const {

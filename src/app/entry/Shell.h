@@ -58,6 +58,9 @@ private:
     void requestQuit();
     // The automation command {"command": "open", "window": kind}: the panel opens in front.
     void openPanel(const JSONValue::Object& message);
+    // The automation command {"command": "follow", "window": kind}: the script also runs in that
+    // panel's page whenever it loads, however the panel was opened.
+    void followPanel(const JSONValue::Object& message);
     // What the simulated Mac's quick settings and power state are now, for the status report.
     JSONValue simulatedMacState() const;
     void takeScreenshot();

@@ -171,6 +171,20 @@ void GtkPanels::followMotionAsMonitorsAsk() {
         wanted = wanted || (!monitor.isLocal && (monitor.mask & eventMask(EventType::mouseMoved)));
     }
     rawButtons_->setReportsMotion(wanted);
+    if (!wanted) {
+        motionPoll_.reset();
+    } else if (!motionPoll_) {
+        lastPolledLocation_ = mouseLocation();
+        motionPoll_ =
+            runtime_.scheduleRepeating(runtime_.mainQueue(), 1.0 / 30.0, 0.005, [this] { pollPointer(); });
+    }
+}
+
+void GtkPanels::pollPointer() {
+    const Point location = mouseLocation();
+    if (location.x == lastPolledLocation_.x && location.y == lastPolledLocation_.y) return;
+    lastPolledLocation_ = location;
+    pressedElsewhere(EventType::mouseMoved);
 }
 
 bool GtkPanels::isOverOwnPanel(Point global) const {

@@ -12,6 +12,8 @@
 // XInput 2 raw events (XInputRawButtons): a press or move while the pointer is over none of this
 // application's visible panels goes to the global monitors, with the pointer's global location
 // (movement only while a global monitor asks for it); other event types never reach them here.
+// Pointer warps and synthetic input make no raw movement, so while movement is asked for the
+// pointer's position is also read 30 times a second and a change counts as a move.
 // Key status follows GTK's "is-active"; the application counts as active while one of its panels
 // is. Animations take their final values at once and complete after their duration on the main
 // queue. There are no private graphics classes: every run-time class lookup fails.
@@ -89,6 +91,7 @@ private:
     std::optional<Event> translate(GdkEvent* event, const std::shared_ptr<GtkPanel>& panel) const;
     void pressedElsewhere(EventType type);
     void followMotionAsMonitorsAsk();
+    void pollPointer();
     bool isOverOwnPanel(Point global) const;
 
     GdkScreens& screens_;
@@ -99,6 +102,8 @@ private:
     std::map<std::uint64_t, Monitor> monitors_;
     std::optional<Event> currentEvent_;
     std::unique_ptr<XInputRawButtons> rawButtons_;
+    std::unique_ptr<RepeatingTimer> motionPoll_;
+    Point lastPolledLocation_;
     std::map<std::uint64_t, std::pair<const GtkPanel*, Task>> resignObservers_;
     std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier
     std::uint64_t nextId_ = 1;

@@ -48,15 +48,35 @@ void cornerOutside(cairo_t* cr, double x, double y, double cx, double cy, double
     cairo_close_path(cr);
 }
 
+// Cairo keeps premultiplied ARGB in native-endian 32-bit words, which on this little-endian
+// machine are the bytes blue, green, red, alpha; the port speaks red, green, blue, alpha. Drawing
+// with red and blue exchanged leaves the bytes in the port's order without another pass over them.
+static_assert(std::endian::native == std::endian::little);
+void setColour(cairo_t* cr, RGB colour) {
+    cairo_set_source_rgb(cr, colour.blue, colour.green, colour.red);
+}
+
+// Grey antialiasing treats the three colours alike, so text comes out the same in either order.
+void setPlainText(cairo_t* cr) {
+    std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> options(
+        cairo_font_options_create(), cairo_font_options_destroy);
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, options.get());
+}
+
 void drawPicture(cairo_t* cr, int width, int height, RGB colour, const std::string& title) {
-    cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
+    // The first paint replaces every pixel, so nothing of the buffer needs reading.
+    setColour(cr, colour);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     const double bar = std::min(28.0, height / 4.0);
-    cairo_set_source_rgb(cr, colour.red * 0.6, colour.green * 0.6, colour.blue * 0.6);
+    setColour(cr, {colour.red * 0.6, colour.green * 0.6, colour.blue * 0.6});
     cairo_rectangle(cr, 0, 0, width, bar);
     cairo_fill(cr);
     if (bar >= 6 && !title.empty()) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
+        setColour(cr, {1, 1, 1});
+        setPlainText(cr);
         cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
         cairo_set_font_size(cr, bar * 0.55);
         cairo_move_to(cr, std::min(12.0, width / 8.0), bar * 0.72);
@@ -71,13 +91,6 @@ void drawPicture(cairo_t* cr, int width, int height, RGB colour, const std::stri
     cornerOutside(cr, width, height, width - radius, height - radius, radius, 0);
     cornerOutside(cr, 0, height, radius, height - radius, radius, M_PI / 2);
     cairo_fill(cr);
-}
-
-// Cairo keeps premultiplied ARGB in native-endian 32-bit words, which on this little-endian
-// machine are the bytes blue, green, red, alpha; the port speaks red, green, blue, alpha.
-static_assert(std::endian::native == std::endian::little);
-void swapRedAndBlue(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
 }
 
 }  // namespace
@@ -156,7 +169,6 @@ Result<CapturedImage> SimScreenCapture::drawWindow(std::uint32_t windowID) const
     cairo_destroy(cr);
     cairo_surface_flush(surface.get());
     surface.reset();
-    swapRedAndBlue(image.rgba);
     return image;
 }
 

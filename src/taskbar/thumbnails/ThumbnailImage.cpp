@@ -72,69 +72,117 @@ CapturedImage crop(const CapturedImage& image, const Box& box) {
     return out;
 }
 
-// The source pixels under one target pixel and how much of each it covers (weights sum to 1).
+// Scaling works in integers. Each target pixel's weights are the shares of the source pixels it
+// covers, in units that add up to exactly one whole, so a solid colour comes out exact. Rows are
+// summed first in 16-bit lanes (255 x 256 fits), then columns in 32 bits (255 x 256 x 32768 plus
+// rounding fits).
+constexpr int kRowWeightBits = 8;
+constexpr int kColumnWeightBits = 15;
+
+// The source pixels under one target pixel: from `first`, `count` of them, their weights at
+// `offset` in the shared weight list.
 struct Span {
     int first = 0;
-    std::vector<float> weights;
+    int count = 0;
+    std::size_t offset = 0;
 };
 
-std::vector<Span> spans(int source, int target) {
-    std::vector<Span> result(static_cast<std::size_t>(target));
-    const double ratio = static_cast<double>(source) / target;
-    for (int i = 0; i < target; ++i) {
-        const double from = i * ratio;
-        const double to = std::min((i + 1) * ratio, static_cast<double>(source));
-        Span& span = result[i];
-        span.first = static_cast<int>(std::floor(from));
-        const int last = std::min(static_cast<int>(std::ceil(to)), source) - 1;
-        for (int k = span.first; k <= last; ++k) {
-            const double covered = std::min(to, k + 1.0) - std::max(from, static_cast<double>(k));
-            span.weights.push_back(static_cast<float>(covered / ratio));
+struct Spans {
+    std::vector<Span> spans;
+    std::vector<std::uint16_t> weights;
+};
+
+// In units of 1/target of a source pixel, target pixel i covers [i x source, (i + 1) x source) and
+// source pixel k covers [k x target, (k + 1) x target), so every coverage is a whole number. The
+// weights are rounded from running totals, which keeps their sum exact.
+Spans spansOf(int source, int target, int weightBits) {
+    Spans result;
+    result.spans.resize(static_cast<std::size_t>(target));
+    const std::int64_t s = source;
+    const std::int64_t t = target;
+    const std::uint64_t unit = std::uint64_t{1} << weightBits;
+    for (std::int64_t i = 0; i < t; ++i) {
+        const std::int64_t from = i * s;
+        const std::int64_t to = from + s;
+        Span& span = result.spans[static_cast<std::size_t>(i)];
+        span.first = static_cast<int>(from / t);
+        span.count = static_cast<int>((to + t - 1) / t) - span.first;
+        span.offset = result.weights.size();
+        std::int64_t covered = 0;
+        std::uint64_t given = 0;
+        for (std::int64_t k = span.first; k < span.first + span.count; ++k) {
+            covered += std::min(to, (k + 1) * t) - std::max(from, k * t);
+            const std::uint64_t total = (static_cast<std::uint64_t>(covered) * unit + s / 2) / s;
+            result.weights.push_back(static_cast<std::uint16_t>(total - given));
+            given = total;
         }
     }
     return result;
 }
 
-std::uint8_t toByte(float value) {
-    return static_cast<std::uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
-}
-
 // The bulk of scaling. Blocks of a fixed length, and pointers promised not to alias (bytes may alias
-// anything otherwise), let the compiler turn the inner loop into vector instructions.
-void accumulateRow(float* __restrict sum, const std::uint8_t* __restrict source, float weight,
-                   std::size_t count) {
-    constexpr std::size_t kBlock = 16;
+// anything otherwise), let the compiler turn these loops into vector instructions.
+constexpr std::size_t kBlock = 16;
+
+void setWeightedRow(std::uint16_t* __restrict sum, const std::uint8_t* __restrict source,
+                    std::uint16_t weight, std::size_t count) {
     std::size_t i = 0;
     for (; i + kBlock <= count; i += kBlock) {
-        for (std::size_t j = 0; j < kBlock; ++j) sum[i + j] += weight * static_cast<float>(source[i + j]);
+        for (std::size_t j = 0; j < kBlock; ++j)
+            sum[i + j] = static_cast<std::uint16_t>(weight * source[i + j]);
     }
-    for (; i < count; ++i) sum[i] += weight * static_cast<float>(source[i]);
+    for (; i < count; ++i) sum[i] = static_cast<std::uint16_t>(weight * source[i]);
+}
+
+void addWeightedRow(std::uint16_t* __restrict sum, const std::uint8_t* __restrict source,
+                    std::uint16_t weight, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::size_t j = 0; j < kBlock; ++j)
+            sum[i + j] += static_cast<std::uint16_t>(weight * source[i + j]);
+    }
+    for (; i < count; ++i) sum[i] += static_cast<std::uint16_t>(weight * source[i]);
+}
+
+// The four channels of a pixel side by side, so each weight is applied to all of them at once
+// (a vector extension that GCC and Clang share).
+using Channels = std::uint32_t __attribute__((vector_size(16)));
+using Pixel = std::uint8_t __attribute__((vector_size(4)));
+
+// One target row from the weighted sum of its source rows.
+void averageColumns(const std::uint16_t* rows, const Spans& columns, std::uint8_t* target) {
+    constexpr int kShift = kRowWeightBits + kColumnWeightBits;
+    constexpr std::uint32_t kHalf = std::uint32_t{1} << (kShift - 1);
+    for (const Span& column : columns.spans) {
+        Channels sum = {kHalf, kHalf, kHalf, kHalf};
+        const std::uint16_t* from = rows + static_cast<std::size_t>(column.first) * kBytesPerPixel;
+        const std::uint16_t* weight = columns.weights.data() + column.offset;
+        for (int k = 0; k < column.count; ++k, from += kBytesPerPixel) {
+            const Channels channels = {from[0], from[1], from[2], from[3]};
+            sum += std::uint32_t{weight[k]} * channels;
+        }
+        const Pixel pixel = __builtin_convertvector(sum >> kShift, Pixel);
+        std::memcpy(target, &pixel, kBytesPerPixel);
+        target += kBytesPerPixel;
+    }
 }
 
 CapturedImage averageDown(const CapturedImage& image, int width, int height) {
-    const std::vector<Span> columns = spans(image.width, width);
-    const std::vector<Span> rows = spans(image.height, height);
+    const Spans columns = spansOf(image.width, width, kColumnWeightBits);
+    const Spans rows = spansOf(image.height, height, kRowWeightBits);
     const std::size_t sourceRow = static_cast<std::size_t>(image.width) * kBytesPerPixel;
-    std::vector<float> accumulated(sourceRow);
-    CapturedImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-    std::uint8_t* target = out.rgba.data();
-    for (const Span& row : rows) {
+    const std::size_t targetRow = static_cast<std::size_t>(width) * kBytesPerPixel;
+    std::vector<std::uint16_t> summed(sourceRow);
+    CapturedImage out{width, height, std::vector<std::uint8_t>(targetRow * height)};
+    for (int y = 0; y < height; ++y) {
         // Rows first: each source row is read once into the target row's running sum.
-        std::fill(accumulated.begin(), accumulated.end(), 0.0f);
-        for (std::size_t k = 0; k < row.weights.size(); ++k) {
-            const std::uint8_t* source = image.rgba.data() + (row.first + k) * sourceRow;
-            const float weight = row.weights[k];
-            accumulateRow(accumulated.data(), source, weight, sourceRow);
-        }
-        for (const Span& column : columns) {
-            float sum[4] = {0, 0, 0, 0};
-            const float* pixel = accumulated.data() + static_cast<std::size_t>(column.first) * kBytesPerPixel;
-            for (float weight : column.weights) {
-                for (int c = 0; c < 4; ++c) sum[c] += weight * pixel[c];
-                pixel += kBytesPerPixel;
-            }
-            for (int c = 0; c < 4; ++c) *target++ = toByte(sum[c]);
-        }
+        const Span& row = rows.spans[static_cast<std::size_t>(y)];
+        const std::uint16_t* weight = rows.weights.data() + row.offset;
+        const std::uint8_t* source = image.rgba.data() + static_cast<std::size_t>(row.first) * sourceRow;
+        setWeightedRow(summed.data(), source, weight[0], sourceRow);
+        for (int k = 1; k < row.count; ++k)
+            addWeightedRow(summed.data(), source + k * sourceRow, weight[k], sourceRow);
+        averageColumns(summed.data(), columns, out.rgba.data() + y * targetRow);
     }
     return out;
 }
@@ -158,6 +206,13 @@ void unpremultiplyRow(const std::uint8_t* from, std::uint8_t* to, int width) {
     }
 }
 
+// Most rows of a window picture are opaque, and those are the same premultiplied or not.
+bool isOpaqueRow(const std::uint8_t* pixels, int width) {
+    std::uint8_t all = 255;
+    for (int x = 0; x < width; ++x) all &= pixels[x * kBytesPerPixel + 3];
+    return all == 255;
+}
+
 // libpng reports errors by long jump; nothing with a destructor lives inside this function.
 bool encode(const CapturedImage& image, std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -170,15 +225,21 @@ bool encode(const CapturedImage& image, std::vector<std::uint8_t>& bytes, std::v
     png_set_write_fn(png, &bytes, appendToVector, nullptr);
     // Thumbnails are made while the popup waits for them: speed matters more than a few bytes.
     png_set_compression_level(png, 1);
-    // One cheap filter instead of trying all five on every row; window pictures are mostly flat.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // No filtering: trying filters on every row costs more than the bytes it saves, since window
+    // pictures are mostly flat and the compressor finds their repeats unfiltered.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * kBytesPerPixel;
     for (int y = 0; y < image.height; ++y) {
-        unpremultiplyRow(image.rgba.data() + y * rowBytes, row.data(), image.width);
+        const std::uint8_t* pixels = image.rgba.data() + y * rowBytes;
+        if (isOpaqueRow(pixels, image.width)) {
+            png_write_row(png, pixels);
+            continue;
+        }
+        unpremultiplyRow(pixels, row.data(), image.width);
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
@@ -217,9 +278,14 @@ CapturedImage scaledToFit(CapturedImage image, std::int64_t maxWidth, std::int64
 
 std::optional<std::vector<std::uint8_t>> pngData(const CapturedImage& image) {
     if (!isWellFormed(image)) return std::nullopt;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * kBytesPerPixel;
+    // Room for a picture that compresses well, so the writer seldom has to grow it.
     std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * kBytesPerPixel);
+    bytes.reserve(rowBytes * image.height / 16 + 1024);
+    std::vector<std::uint8_t> row(rowBytes);
     if (!encode(image, bytes, row)) return std::nullopt;
+    // The bytes stay in the cache; give back what the reservation did not use.
+    bytes.shrink_to_fit();
     return bytes;
 }
 

@@ -103,6 +103,18 @@ TEST(ThumbnailImage, ScalingAveragesThePixelsUnderEachTarget) {
         << "premultiplied white at half cover";
 }
 
+TEST(ThumbnailImage, ScalingByAFractionSharesTheStraddlingPixel) {
+    // Five pixels into two: each target covers two and a half of them.
+    CapturedImage image = filled(5, 5, kClear);
+    paint(image, 0, 0, 2, 5, Pixel{255, 255, 255, 255});
+    paint(image, 2, 0, 1, 5, Pixel{100, 0, 100, 100});
+    auto scaled = scaledToFit(image, 2, 2);
+    ASSERT_EQ(std::pair(scaled.width, scaled.height), std::pair(2, 2));
+    // Two whites and half the purple, then the other half of the purple and two clear pixels.
+    EXPECT_EQ(scaled.rgba, (std::vector<std::uint8_t>{224, 204, 224, 224, 20, 0, 20, 20,  //
+                                                      224, 204, 224, 224, 20, 0, 20, 20}));
+}
+
 TEST(ThumbnailImage, PNGDecodesBackToTheSamePixels) {
     CapturedImage image = filled(7, 5, Pixel{10, 20, 30, 255});
     paint(image, 1, 1, 3, 2, Pixel{250, 0, 125, 255});

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The real quorvantile binary on a scenario of two applications, its window previews opened by
+resting the pointer on a taskbar button on the current (virtual) X display.
+
+With one button per application and window previews on, the pointer resting on the button of the
+application with two windows opens the window-list popup above it. The popup's page shows one entry
+per window with the window's title and a picture loaded through the thumbnail scheme (larger than
+the 1 x 1 placeholder, in the window's size ratio), and a close button. Moving the pointer away
+closes the popup again.
+
+    shell_window_previews.py BINARY [SCREENSHOT]     (run by ctest under tests/gui/with-xvfb)
+
+With SCREENSHOT, a picture of the open previews is written there.
+"""
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_end_to_end import PAGE_HELPERS, Shell, check, root_size  # noqa: E402
+from shell_flyouts import center_on_screen, viewable_windows, xdotool  # noqa: E402
+import shell_end_to_end  # noqa: E402
+
+SAFARI_WINDOWS = {"Start Page": (900, 600), "Release Notes": (1000, 500)}
+
+SCENARIO = {
+    "scenario": 1,
+    "name": "Two applications",
+    "privacy": ["accessibility", "screenRecording"],
+    "applications": [
+        {"name": "Safari", "bundleIdentifier": "com.apple.Safari", "running": True, "frontmost": True,
+         "iconColor": "#1A73E8",
+         "windows": [{"title": title, "frame": {"x": 60 + 60 * i, "y": 40 + 40 * i, "width": w, "height": h}}
+                     for i, (title, (w, h)) in enumerate(SAFARI_WINDOWS.items())]},
+        {"name": "Notes", "bundleIdentifier": "com.apple.Notes", "running": True, "iconColor": "#F7C948",
+         "windows": [{"title": "Shopping", "frame": {"x": 200, "y": 120, "width": 700, "height": 500}}]},
+    ],
+}
+
+# In the taskbar: one button per application and previews on, then the rectangle of Safari's button
+# once it stands for both its windows. In the popup: its entries once every picture has loaded.
+SCRIPT = r"""
+(async () => {
+""" + PAGE_HELPERS + r"""
+  const rect = (node) => {
+    const r = node.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  };
+  const taskbar = async () => {
+    report({ command: 'follow', window: 'taskbarAppWindows' });
+    await window.qvt.call('settings.update', { path: 'taskbar.combineMode', value: 'always' });
+    await window.qvt.call('settings.update', { path: 'taskbar.showWindowPreviews', value: true });
+    const button = await until('one button for both of Safari\'s windows', () => [...document.querySelectorAll(
+      '.taskbar-app[data-bundle-id="com.apple.Safari"]')].find((node) => node.dataset.windowIds.split(',').length === 2));
+    report({ event: 'button', rect: rect(button), windowIds: button.dataset.windowIds.split(',').map(Number) });
+  };
+  const popup = async () => {
+    const pictures = () => [...document.querySelectorAll('.window-preview-image')];
+    const loaded = (image) => image.complete && image.naturalWidth > 1;
+    await until('both pictures', () => pictures().length === 2 && pictures().every(loaded));
+    const entries = [...document.querySelectorAll('.window-preview')].map((card) => {
+      const image = card.querySelector('.window-preview-image');
+      return { windowId: Number(card.dataset.windowId), title: card.querySelector('.window-preview-title').textContent,
+               src: image.src, width: image.naturalWidth, height: image.naturalHeight };
+    });
+    report({ event: 'previews', entries, hasClose: Boolean(document.querySelector('.window-previews-close')) });
+  };
+  try {
+    if (window.qvt.kind === 'taskbar') await taskbar();
+    if (window.qvt.kind === 'taskbarAppWindows') await popup();
+  } catch (error) {
+    report({ event: 'failed', message: String(error.message || error) });
+  }
+})();
+"""
+
+
+def shown_above(x, y, windows):
+    """The shown windows above the point and over it, larger than a tooltip."""
+    return [w for w in windows if w[1] + w[3] <= y and w[0] <= x <= w[0] + w[2] and w[2] >= 200 and w[3] >= 200]
+
+
+def run(shell, height, screenshot_path):
+    shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
+    button = shell.wait_for("Safari's button", lambda: shell.automation_event("button"))
+    taskbar = button["taskbarFrames"][0]["frame"]
+    x, y = center_on_screen(button["rect"], taskbar, height)
+    before = set(viewable_windows())
+
+    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+    previews = shell.wait_for("the previews to load", lambda: shell.automation_event("previews"))
+    popups = shell.wait_for("the popup above the button", lambda: shown_above(x, y, set(viewable_windows()) - before))
+    check(len(popups) == 1, f"one popup opened above the button: {popups}")
+
+    entries = previews["entries"]
+    check(sorted(e["windowId"] for e in entries) == sorted(button["windowIds"]), f"one entry per window: {entries}")
+    check(sorted(e["title"] for e in entries) == sorted(SAFARI_WINDOWS), f"each with its window's title: {entries}")
+    for entry in entries:
+        check(entry["src"].startswith(f"rodorovodidodezi://window/{entry['windowId']}?"), f"from the scheme: {entry}")
+        width, height_of_window = SAFARI_WINDOWS[entry["title"]]
+        check(abs(entry["width"] / entry["height"] - width / height_of_window) < 0.03,
+              f"a picture of the window's ratio: {entry}")
+    check(previews["hasClose"], "the popup has its close button")
+    if screenshot_path:
+        os.makedirs(os.path.dirname(screenshot_path), exist_ok=True)
+        subprocess.run(["import", "-window", "root", screenshot_path], check=True)
+
+    # Away from the button and the popup, the popup closes by itself.
+    xdotool("mousemove", "--sync", str(int(x)), "100")
+    shell.wait_for("the popup to close", lambda: not set(popups) & set(viewable_windows()))
+    check(True, "the popup closed once the pointer left")
+
+    shell.process.send_signal(signal.SIGTERM)
+    shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
+    check(shell.process.returncode == 0, f"the shell ended with status 0, not {shell.process.returncode}")
+
+
+def main():
+    _, height = root_size()
+    screenshot_path = sys.argv[2] if len(sys.argv) > 2 else None
+    with tempfile.TemporaryDirectory() as workdir:
+        scenario_path = os.path.join(workdir, "scenario.json")
+        with open(scenario_path, "w") as f:
+            json.dump(SCENARIO, f)
+        shell = Shell(sys.argv[1], workdir, automation_script=SCRIPT, screenshot=False,
+                      extra_arguments=["--scenario", scenario_path])
+        try:
+            run(shell, height, screenshot_path)
+        except BaseException:
+            if shell.process.poll() is None:
+                shell.process.kill()
+                shell.process.wait()
+            sys.stderr.write("---- quorvantile output ----\n" + shell.output())
+            sys.stderr.write("---- status ----\n" + json.dumps(shell.status(), indent=2) + "\n")
+            raise
+    print(f"{shell_end_to_end.passed} passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
