@@ -1,12 +1,19 @@
 // The cost of the taskbar's native menu for a browser with 20 windows: building its entries,
 // laying it out and describing its drawing, and painting that drawing with cairo into an image
-// of the menu's size (the host's first frame, without the window system).
+// of the menu's size (the host's first frame, without the window system). The first frame is
+// measured twice: as the menu shows again (the glass and the laid-out lines of an earlier show
+// kept) and as the very first show of a process, with nothing kept.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/ContextMenuRequestHandlers.h"
 #include "panels/menus/TaskbarContextMenuView.h"
+#include "platform/linux/CairoBackdrops.h"
 #include "platform/linux/CairoDrawing.h"
+#include "platform/linux/CairoTextLayouts.h"
 #include "platform/sim/SimMac.h"
 #include "support/NullAppEvents.h"
 
@@ -37,6 +44,21 @@ struct MenuFixture {
              .events = events,
              .windowSnapshot = [this] { return std::optional(snapshot); }});
     }
+
+    std::vector<TaskbarContextMenuEntry> entries() const {
+        return menus->taskbarAppMenuEntries(kBrowser, std::nullopt, 7);
+    }
+
+    // The menu lists every window of the browser as a row of its own.
+    bool listsEveryWindow() const {
+        auto all = entries();
+        auto rows = std::count_if(all.begin(), all.end(), [](const TaskbarContextMenuEntry& entry) {
+            const auto* item = std::get_if<TaskbarContextMenuItem>(&entry);
+            return item && item->id.starts_with("window-");
+        });
+        return rows == kWindows;
+    }
+
     sim::SimMac mac;
     SettingsStore settings{mac.preferences, mac.bundles, mac.log};
     test::NullAppEvents events;
@@ -44,11 +66,41 @@ struct MenuFixture {
     std::shared_ptr<ContextMenuRequestHandlers> menus;
 };
 
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// The menu's first frame: two pixels a point, as on a Retina screen.
+SurfacePtr firstFrame(const MenuFixture& fixture, host::BackdropReuse reuse) {
+    TaskbarContextMenuView view(fixture.entries(), nullptr, 0);
+    Drawing drawing = view.render(ColorScheme::light);
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(drawing.size.width * 2),
+                                                  int(drawing.size.height * 2)),
+                       &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_scale(cr, 2, 2);
+    host::paintDrawing(cr, drawing, reuse);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
+    int height = cairo_image_surface_get_height(a);
+    int stride = cairo_image_surface_get_stride(a);
+    return height == cairo_image_surface_get_height(b) && stride == cairo_image_surface_get_stride(b) &&
+           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                       std::size_t(height) * stride) == 0;
+}
+
+void forgetKept() {
+    host::CairoBackdrops::forThisThread().forgetAll();
+    host::CairoTextLayouts::forThisThread().forgetAll();
+}
+
 void BM_TaskbarMenuBuildAndDescribe(benchmark::State& state) {
     MenuFixture fixture;
+    if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
     for (auto _ : state) {
-        TaskbarContextMenuView view(fixture.menus->taskbarAppMenuEntries(kBrowser, std::nullopt, 7), nullptr,
-                                    0);
+        TaskbarContextMenuView view(fixture.entries(), nullptr, 0);
         Drawing drawing = view.render(ColorScheme::light);
         benchmark::DoNotOptimize(drawing);
     }
@@ -57,22 +109,27 @@ BENCHMARK(BM_TaskbarMenuBuildAndDescribe)->Unit(benchmark::kMicrosecond);
 
 void BM_TaskbarMenuToFirstFrame(benchmark::State& state) {
     MenuFixture fixture;
+    if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
     for (auto _ : state) {
-        TaskbarContextMenuView view(fixture.menus->taskbarAppMenuEntries(kBrowser, std::nullopt, 7), nullptr,
-                                    0);
-        Drawing drawing = view.render(ColorScheme::light);
-        // Two pixels a point, as on a Retina screen.
-        cairo_surface_t* surface = cairo_image_surface_create(
-            CAIRO_FORMAT_ARGB32, int(drawing.size.width * 2), int(drawing.size.height * 2));
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, 2, 2);
-        host::paintDrawing(cr, drawing);
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
+        SurfacePtr frame = firstFrame(fixture, host::BackdropReuse::keptPixels);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
     }
+    // The kept pixels give the very picture painted anew.
+    SurfacePtr kept = firstFrame(fixture, host::BackdropReuse::keptPixels);
+    SurfacePtr anew = firstFrame(fixture, host::BackdropReuse::paintedAnew);
+    if (!samePixels(kept.get(), anew.get())) state.SkipWithError("the kept backdrop differs");
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_TaskbarMenuToFirstFrameNothingKept(benchmark::State& state) {
+    MenuFixture fixture;
+    if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
+    for (auto _ : state) {
+        forgetKept();
+        SurfacePtr frame = firstFrame(fixture, host::BackdropReuse::keptPixels);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
+    }
+}
+BENCHMARK(BM_TaskbarMenuToFirstFrameNothingKept)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

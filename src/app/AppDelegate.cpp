@@ -25,7 +25,11 @@ JSONValue::Object settingsNavigationPayload(const AppDelegate::SettingsNavigatio
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Dependencies dependencies) {
-    return std::make_shared<AppDelegate>(std::move(dependencies));
+    auto app = std::make_shared<AppDelegate>(std::move(dependencies));
+    // The menus' entries reach the application through a weak reference to it, which only an
+    // owned application can give.
+    app->buildContextMenuRequestHandlers();
+    return app;
 }
 
 AppDelegate::AppDelegate(Dependencies dependencies)

@@ -63,7 +63,6 @@ void AppDelegate::buildRequestHandlers() {
     buildNotificationRequestHandlers();
     buildServiceRequestHandlers();
     buildSearchRequestHandlers();
-    buildContextMenuRequestHandlers();
 }
 
 void AppDelegate::buildContextMenuRequestHandlers() {

@@ -278,8 +278,11 @@ private:
     std::shared_ptr<MenuContent> makeTaskbarContextMenuView(std::vector<TaskbarContextMenuEntry> entries);
     std::shared_ptr<MenuContent> makeTrayContextMenuView(const std::string& appName,
                                                          const TrayContextMenuActions& actions, Size size);
-    void installTaskbarContextMenuMonitors(ContextMenuSlot& slot);
-    void installTrayMenuMonitors(ContextMenuSlot& slot);
+    // The menu's outside-click monitors (and Escape, when the local mask takes key downs); `isOpen`
+    // tells whether the menu still counts as open, `close` closes it.
+    void installContextMenuMonitors(ContextMenuKind kind, EventMask localMask,
+                                    bool (ContextMenuSlot::*isOpen)() const,
+                                    void (WindowCoordinator::*close)());
     void observeMenuResignKey(ContextMenuSlot& slot, void (WindowCoordinator::*close)());
     std::optional<Screen> screenForMenu(const Panel& caller) const;
 

@@ -129,7 +129,9 @@ bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& w
     Panel& panel = slot.panel->panel();
     panel.setAlphaValue(wasVisible ? 1 : 0);
     panel.setFrame(wasVisible ? frame : movedDown(frame, kRise), true);
-    installTaskbarContextMenuMonitors(slot);
+    // A menu fading out counts as closed: its monitors stay quiet until it shows again.
+    installContextMenuMonitors(ContextMenuKind::taskbarContextMenu, kMouseDownsAndKeys,
+                               &ContextMenuSlot::isShowing, &WindowCoordinator::closeTaskbarContextMenu);
 
     if (caller->isVisible()) {
         panel.orderFrontRegardless();
@@ -148,32 +150,36 @@ bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& w
     return true;
 }
 
-void WindowCoordinator::installTaskbarContextMenuMonitors(ContextMenuSlot& slot) {
+void WindowCoordinator::installContextMenuMonitors(ContextMenuKind kind, EventMask localMask,
+                                                   bool (ContextMenuSlot::*isOpen)() const,
+                                                   void (WindowCoordinator::*close)()) {
+    ContextMenuSlot& slot = contextMenus_[kind];
     slot.monitors.clear();
     auto weak = weak_from_this();
     slot.monitors.emplace_back(
-        panels_,
-        panels_.addLocalMonitor(kMouseDownsAndKeys, [weak](const Event& event) -> std::optional<Event> {
+        panels_, panels_.addLocalMonitor(localMask, [weak, kind, isOpen, close](const Event& event) {
             auto self = weak.lock();
-            if (!self) return event;
-            const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::taskbarContextMenu];
-            if (!menu.isShowing()) return event;
+            if (!self) return std::optional(event);
+            const ContextMenuSlot& menu = self->contextMenus_[kind];
+            if (!(menu.*isOpen)()) return std::optional(event);
             if (event.type == EventType::keyDown && event.keyCode == kEscapeKeyCode) {
-                self->closeTaskbarContextMenu();
-                return std::nullopt;
+                ((*self).*close)();
+                return std::optional<Event>();
             }
-            if (event.window.lock() != menu.panel->platformPanel()) self->closeTaskbarContextMenu();
-            return event;
+            if (event.window.lock() != menu.panel->platformPanel()) ((*self).*close)();
+            return std::optional(event);
         }));
-    slot.monitors.emplace_back(panels_, panels_.addGlobalMonitor(kMouseDowns, [weak](const Event&) {
-        auto self = weak.lock();
-        if (!self) return;
-        const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::taskbarContextMenu];
-        if (!menu.isShowing() || menu.panel->panel().frame().contains(self->panels_.mouseLocation())) return;
-        self->runtime_.mainQueue().async([weak] {
-            if (auto again = weak.lock()) again->closeTaskbarContextMenu();
-        });
-    }));
+    slot.monitors.emplace_back(
+        panels_, panels_.addGlobalMonitor(kMouseDowns, [weak, kind, isOpen, close](const Event&) {
+            auto self = weak.lock();
+            if (!self) return;
+            const ContextMenuSlot& menu = self->contextMenus_[kind];
+            if (!(menu.*isOpen)() || menu.panel->panel().frame().contains(self->panels_.mouseLocation()))
+                return;
+            self->runtime_.mainQueue().async([weak, close] {
+                if (auto again = weak.lock()) ((*again).*close)();
+            });
+        }));
 }
 
 void WindowCoordinator::closeTaskbarContextMenu() {
@@ -216,7 +222,8 @@ bool WindowCoordinator::showTrayContextMenu(const std::shared_ptr<WebView>& webV
     Panel& panel = slot.panel->panel();
     panel.setFrame(frame, true);
     slot.host->setRootView(makeTrayContextMenuView(request.appName, request.actions, request.size));
-    installTrayMenuMonitors(slot);
+    installContextMenuMonitors(ContextMenuKind::trayMenu, kMouseDowns, &ContextMenuSlot::isVisible,
+                               &WindowCoordinator::closeTrayMenu);
 
     const FlyoutSlot* trayPopup = flyouts_.find(WindowCase::tray);
     if (trayPopup && trayPopup->isVisible()) {
@@ -230,28 +237,6 @@ bool WindowCoordinator::showTrayContextMenu(const std::shared_ptr<WebView>& webV
         }
     }
     return true;
-}
-
-void WindowCoordinator::installTrayMenuMonitors(ContextMenuSlot& slot) {
-    slot.monitors.clear();
-    auto weak = weak_from_this();
-    slot.monitors.emplace_back(
-        panels_, panels_.addLocalMonitor(kMouseDowns, [weak](const Event& event) -> std::optional<Event> {
-            auto self = weak.lock();
-            if (!self) return event;
-            const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::trayMenu];
-            if (menu.isVisible() && event.window.lock() != menu.panel->platformPanel()) self->closeTrayMenu();
-            return event;
-        }));
-    slot.monitors.emplace_back(panels_, panels_.addGlobalMonitor(kMouseDowns, [weak](const Event&) {
-        auto self = weak.lock();
-        if (!self) return;
-        const ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::trayMenu];
-        if (!menu.isVisible() || menu.panel->panel().frame().contains(self->panels_.mouseLocation())) return;
-        self->runtime_.mainQueue().async([weak] {
-            if (auto again = weak.lock()) again->closeTrayMenu();
-        });
-    }));
 }
 
 void WindowCoordinator::closeTrayMenu() {

@@ -12,7 +12,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_end_to_end import check, root_size, run_shell  # noqa: E402
@@ -42,14 +41,11 @@ def run(shell, width, height, screenshot_path):
     xdotool("mousemove", "--sync", str(x), str(y))
     xdotool("click", "3")
     menu = shell.wait_for("the taskbar menu", lambda: [w for w in window_of_size(MENU_SIZE) if w not in before])
-    # It fades in rising 10 points to end with its bottom edge at the click; this window system may
-    # leave it at its starting place.
-    shown_at = time.monotonic()
-    shell.wait_for("the menu's fade-in", lambda: time.monotonic() - shown_at > 1.0)
-    menu = window_of_size(MENU_SIZE)
-    check(len(menu) == 1, f"the menu stays open: {[w for w in viewable_windows() if w not in before]}")
+    # It fades in rising 10 points to end with its bottom edge at the click.
+    menu = shell.wait_for(f"the menu's bottom edge at the click ({x}, {y}), shown at {menu}",
+                          lambda: [w for w in window_of_size(MENU_SIZE) if abs(w[1] + w[3] - y) <= 1])
+    check(len(window_of_size(MENU_SIZE)) == 1, f"the menu stays open: {[w for w in viewable_windows() if w not in before]}")
     mx, my, mw, mh = menu[0]
-    check(y - 1 <= my + mh <= y + 11, f"the menu's bottom edge is at the click: {menu} at ({x}, {y})")
     check(abs((mx + mw / 2) - x) <= 1 or mx == width - mw - 8 or mx == 8, f"the menu is centred on the click: {menu}")
 
     if screenshot_path:

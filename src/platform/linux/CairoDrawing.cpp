@@ -1,11 +1,13 @@
 #include "platform/linux/CairoDrawing.h"
 
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <span>
+
+#include "platform/linux/CairoBackdrops.h"
+#include "platform/linux/CairoTextLayouts.h"
 
 namespace qvt::host {
 
@@ -89,20 +91,24 @@ bool setPaint(cairo_t* cr, const Paint& paint, const Rect& frame, SurfacePtr& ke
     return true;
 }
 
-void paintShape(cairo_t* cr, const DrawShape& shape) {
-    cairo_save(cr);
-    if (shape.opacity < 1) cairo_push_group(cr);
-    if (shape.blendMode == BlendMode::overlay) cairo_set_operator(cr, CAIRO_OPERATOR_OVERLAY);
-    if (shape.shadow && shape.shadow->color.alpha > 0) {
-        Rect moved = shape.frame;
-        moved.origin.x += shape.shadow->offset.x;
-        moved.origin.y += shape.shadow->offset.y;
-        roundedPath(cr, moved, shape.cornerRadius);
-        Color soft = shape.shadow->color;
-        soft.alpha *= 0.5;
-        setColor(cr, soft);
-        cairo_fill(cr);
-    }
+cairo_operator_t operatorFor(BlendMode mode) {
+    return mode == BlendMode::overlay ? CAIRO_OPERATOR_OVERLAY : CAIRO_OPERATOR_OVER;
+}
+
+void paintShadow(cairo_t* cr, const DrawShape& shape) {
+    if (!shape.shadow || shape.shadow->color.alpha <= 0) return;
+    Rect moved = shape.frame;
+    moved.origin.x += shape.shadow->offset.x;
+    moved.origin.y += shape.shadow->offset.y;
+    roundedPath(cr, moved, shape.cornerRadius);
+    Color soft = shape.shadow->color;
+    soft.alpha *= 0.5;
+    setColor(cr, soft);
+    cairo_fill(cr);
+}
+
+void paintParts(cairo_t* cr, const DrawShape& shape) {
+    paintShadow(cr, shape);
     SurfacePtr keep(nullptr, &cairo_surface_destroy);
     if (shape.fill && setPaint(cr, *shape.fill, shape.frame, keep)) {
         roundedPath(cr, shape.frame, shape.cornerRadius);
@@ -113,48 +119,42 @@ void paintShape(cairo_t* cr, const DrawShape& shape) {
         cairo_set_line_width(cr, shape.lineWidth);
         cairo_stroke(cr);
     }
-    if (shape.opacity < 1) {
+}
+
+// A translucent shape that is only a fill (the glass's noise): its paint is blended through the
+// shape as a mask at the shape's opacity, without a layer of its own.
+bool paintTranslucentFill(cairo_t* cr, const DrawShape& shape) {
+    if (shape.stroke || (shape.shadow && shape.shadow->color.alpha > 0) || !shape.fill) return false;
+    SurfacePtr keep(nullptr, &cairo_surface_destroy);
+    if (!setPaint(cr, *shape.fill, shape.frame, keep)) return true;
+    roundedPath(cr, shape.frame, shape.cornerRadius);
+    cairo_clip(cr);
+    cairo_set_operator(cr, operatorFor(shape.blendMode));
+    cairo_paint_with_alpha(cr, shape.opacity);
+    return true;
+}
+
+// A translucent shape is one layer: its parts are drawn over one another, and the layer is blended
+// with what lies below at the shape's opacity and in its blend mode.
+void paintShape(cairo_t* cr, const DrawShape& shape) {
+    cairo_save(cr);
+    if (shape.opacity >= 1) {
+        cairo_set_operator(cr, operatorFor(shape.blendMode));
+        paintParts(cr, shape);
+    } else if (shape.opacity > 0 && !paintTranslucentFill(cr, shape)) {
+        cairo_push_group(cr);
+        paintParts(cr, shape);
         cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, operatorFor(shape.blendMode));
         cairo_paint_with_alpha(cr, shape.opacity);
     }
     cairo_restore(cr);
 }
 
-PangoWeight pangoWeight(FontWeight weight) {
-    switch (weight) {
-        case FontWeight::medium: return PANGO_WEIGHT_MEDIUM;
-        case FontWeight::semibold: return PANGO_WEIGHT_SEMIBOLD;
-        case FontWeight::bold: return PANGO_WEIGHT_BOLD;
-        default: return PANGO_WEIGHT_NORMAL;
-    }
-}
-
-void paintLine(cairo_t* cr, const Rect& frame, const std::string& text, double size, FontWeight weight,
-               const Color& color, bool centred) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_font_description_set_weight(font, pangoWeight(weight));
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), int(text.size()));
-    pango_layout_set_width(layout, int(frame.width() * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    if (centred) pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    cairo_save(cr);
-    setColor(cr, color);
-    cairo_move_to(cr, frame.minX(), frame.midY() - height / 2.0);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-}
-
-void paintSymbol(cairo_t* cr, const DrawSymbol& symbol) {
+void paintSymbol(cairo_t* cr, CairoTextLayouts& texts, const DrawSymbol& symbol) {
     std::string glyph = symbolGlyph(symbol.name);
     if (!glyph.empty()) {
-        paintLine(cr, symbol.frame, glyph, symbol.pointSize, symbol.weight, symbol.color, true);
+        texts.show(cr, {symbol.frame, glyph, symbol.pointSize, symbol.weight, symbol.color, true});
         return;
     }
     cairo_save(cr);
@@ -162,6 +162,37 @@ void paintSymbol(cairo_t* cr, const DrawSymbol& symbol) {
     cairo_arc(cr, symbol.frame.midX(), symbol.frame.midY(), 3, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_restore(cr);
+}
+
+void paintItems(cairo_t* cr, std::span<const DrawItem> items) {
+    CairoTextLayouts* texts = nullptr;
+    auto textLayouts = [&]() -> CairoTextLayouts& {
+        if (!texts) {
+            texts = &CairoTextLayouts::forThisThread();
+            texts->follow(cr);
+        }
+        return *texts;
+    };
+    int clips = 0;
+    for (const auto& item : items) {
+        if (const auto* shape = std::get_if<DrawShape>(&item)) {
+            paintShape(cr, *shape);
+        } else if (const auto* text = std::get_if<DrawText>(&item)) {
+            textLayouts().show(cr,
+                               {text->frame, text->text, text->fontSize, text->weight, text->color, false});
+        } else if (const auto* symbol = std::get_if<DrawSymbol>(&item)) {
+            paintSymbol(cr, textLayouts(), *symbol);
+        } else if (const auto* clip = std::get_if<PushClip>(&item)) {
+            cairo_save(cr);
+            roundedPath(cr, clip->frame, clip->cornerRadius);
+            cairo_clip(cr);
+            ++clips;
+        } else if (clips > 0) {
+            cairo_restore(cr);
+            --clips;
+        }
+    }
+    while (clips-- > 0) cairo_restore(cr);
 }
 
 }  // namespace
@@ -190,26 +221,12 @@ std::string symbolGlyph(const std::string& name) {
     return it == glyphs.end() ? std::string() : it->second;
 }
 
-void paintDrawing(cairo_t* cr, const Drawing& drawing) {
-    int clips = 0;
-    for (const auto& item : drawing.items) {
-        if (const auto* shape = std::get_if<DrawShape>(&item)) {
-            paintShape(cr, *shape);
-        } else if (const auto* text = std::get_if<DrawText>(&item)) {
-            paintLine(cr, text->frame, text->text, text->fontSize, text->weight, text->color, false);
-        } else if (const auto* symbol = std::get_if<DrawSymbol>(&item)) {
-            paintSymbol(cr, *symbol);
-        } else if (const auto* clip = std::get_if<PushClip>(&item)) {
-            cairo_save(cr);
-            roundedPath(cr, clip->frame, clip->cornerRadius);
-            cairo_clip(cr);
-            ++clips;
-        } else if (clips > 0) {
-            cairo_restore(cr);
-            --clips;
-        }
+void paintDrawing(cairo_t* cr, const Drawing& drawing, BackdropReuse reuse) {
+    std::span<const DrawItem> items(drawing.items);
+    if (reuse == BackdropReuse::keptPixels) {
+        items = items.subspan(CairoBackdrops::forThisThread().paint(cr, drawing, &paintItems));
     }
-    while (clips-- > 0) cairo_restore(cr);
+    paintItems(cr, items);
 }
 
 }  // namespace qvt::host

@@ -16,7 +16,12 @@
 
 namespace qvt::host {
 
-void paintDrawing(cairo_t* cr, const Drawing& drawing);
+// A drawing that opens with a backdrop (a clipped group of shapes, as the menus' glass) is painted
+// onto a clear target; its backdrop's pixels are kept and copied on the next frames
+// (CairoBackdrops.h) unless they are to be painted anew.
+enum class BackdropReuse { keptPixels, paintedAnew };
+
+void paintDrawing(cairo_t* cr, const Drawing& drawing, BackdropReuse reuse = BackdropReuse::keptPixels);
 
 // The glyph that stands in for a system symbol; empty when there is none.
 std::string symbolGlyph(const std::string& name);

@@ -13,6 +13,9 @@ namespace qvt::host {
 namespace {
 
 constexpr std::int64_t kDockLevel = 20;
+// Enough for the moves GTK may drop around a window's mapping; a window manager that keeps
+// refusing the place is left alone after that.
+constexpr int kPlacementRetries = 3;
 
 GdkWindowTypeHint typeHintForLevel(std::int64_t level) {
     if (level >= kDockLevel) return GDK_WINDOW_TYPE_HINT_DOCK;
@@ -49,6 +52,8 @@ GtkPanel::GtkPanel(GtkPanels& owner, const PanelSpec& spec, std::uint64_t window
         g_signal_connect(window_, "notify::is-active", G_CALLBACK(&GtkPanel::onActiveChanged), this));
     handlers_.push_back(
         g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkPanel::onWindowState), this));
+    handlers_.push_back(
+        g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkPanel::onConfigure), this));
     placeWindow();
 }
 
@@ -99,6 +104,24 @@ void GtkPanel::placeWindow() {
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_move(window, placed.x, placed.y);
     gtk_window_resize(window, std::max(placed.width, 1), std::max(placed.height, 1));
+    placementRetries_ = kPlacementRetries;
+}
+
+// A move made while the window's mapping is still being configured can be lost (GTK answers the
+// server's report of the first place with that place), which left a menu where it started its rise.
+// So the place asked for last is applied again when the window reports standing elsewhere.
+gboolean GtkPanel::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* self = static_cast<GtkPanel*>(data);
+    if (self->placementRetries_ <= 0) return FALSE;
+    GdkRectangle placed = GdkCoordinates::toGdk(
+        self->owner_ ? self->owner_->display() : gdk_display_get_default(), self->frame_);
+    if (event->x == placed.x && event->y == placed.y) {
+        self->placementRetries_ = 0;
+        return FALSE;
+    }
+    --self->placementRetries_;
+    if (GdkWindow* window = gtk_widget_get_window(self->window_)) gdk_window_move(window, placed.x, placed.y);
+    return FALSE;
 }
 
 void GtkPanel::setAlphaValue(double alpha) {
@@ -209,6 +232,8 @@ bool GtkPanel::performWindowDrag(const Event& event) {
         display,
         {{frame_.minX() + event.locationInWindow.x, frame_.minY() + event.locationInWindow.y}, {1, 1}});
     auto time = static_cast<guint32>(event.timestamp * 1000);
+    // Where the drag takes the window is the user's place, not one to restore.
+    placementRetries_ = 0;
     gtk_window_begin_move_drag(GTK_WINDOW(window_), button, at.x, at.y + at.height - 1, time);
     return true;
 }

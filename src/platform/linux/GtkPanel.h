@@ -76,6 +76,7 @@ private:
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static void onActiveChanged(GObject* window, GParamSpec*, gpointer self);
     static gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+    static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
     void applyInputShape();
     void applyWindowType();
     void placeWindow();
@@ -92,6 +93,8 @@ private:
     bool wasActive_ = false;
     bool iconified_ = false;
     bool maximized_ = false;
+    // Times the place asked for last may still be applied again when the window reports another.
+    int placementRetries_ = 0;
     std::shared_ptr<GtkViewNode> contentView_;
     std::function<void(const Event&)> observer_;
 };

@@ -243,5 +243,30 @@ TEST_F(PinRequests, ARenderedIconOnTheTaskbarIsPublishedOnce) {
     EXPECT_NE(icon(*itemsChanged().back().payload), AppIconCache::placeholderBase64);
 }
 
+// The menu of a pinned application's button, as the launched application builds it, knows the pin
+// and its "Unpin" row takes the pin away.
+TEST_F(PinRequests, APinnedApplicationsMenuUnpinsIt) {
+    succeed("taskbar.items");
+    JSONValue::Object anchor{{"x", JSONValue(10.0)},
+                             {"y", JSONValue(0.0)},
+                             {"width", JSONValue(40.0)},
+                             {"height", JSONValue(40.0)}};
+    succeed(
+        "taskbar.contextMenu",
+        {{"app", JSONValue::Object{{"bundleId", "com.apple.Notes"}, {"name", "Notes"}}}, {"anchor", anchor}});
+    ASSERT_TRUE(harness.coordinator->taskbarMenu);
+    const TaskbarContextMenuItem* unpin = nullptr;
+    for (const auto& entry : *harness.coordinator->taskbarMenu) {
+        const auto* item = std::get_if<TaskbarContextMenuItem>(&entry);
+        if (item && item->id == "unpin") unpin = item;
+        EXPECT_FALSE(item && item->id == "pin") << "a pinned application's menu offers to pin it";
+    }
+    ASSERT_NE(unpin, nullptr);
+    unpin->action();
+    harness.mac.runtime.runUntilIdle();
+    EXPECT_EQ(ids(succeed("taskbar.items"), "pinned"),
+              (std::vector<std::string>{"com.apple.Safari", "com.apple.Music"}));
+}
+
 }  // namespace
 }  // namespace qvt

@@ -1,0 +1,116 @@
+#include "platform/linux/CairoBackdrops.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qvt::host {
+
+namespace {
+
+// A few menus, each in the light and the dark look; a tall menu's glass at two pixels a point
+// takes a few megabytes.
+constexpr std::size_t kKeptBackdrops = 4;
+
+bool isWholePixel(double value) {
+    return std::abs(value - std::round(value)) < 1e-6;
+}
+
+int pixelsAcross(double points, double pixelsPerPoint) {
+    return int(std::ceil(points * pixelsPerPoint - 1e-6));
+}
+
+}  // namespace
+
+std::size_t backdropGroupLength(const Drawing& drawing) {
+    const auto& items = drawing.items;
+    if (items.empty() || !std::holds_alternative<PushClip>(items.front())) return 0;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (std::holds_alternative<PopClip>(items[i])) return i + 1;
+        if (!std::holds_alternative<DrawShape>(items[i])) return 0;
+    }
+    return 0;
+}
+
+CairoBackdrops& CairoBackdrops::forThisThread() {
+    thread_local CairoBackdrops backdrops;
+    return backdrops;
+}
+
+CairoBackdrops::~CairoBackdrops() {
+    forgetAll();
+}
+
+void CairoBackdrops::forgetAll() {
+    for (auto& kept : kept_) cairo_surface_destroy(kept.pixels);
+    kept_.clear();
+}
+
+std::size_t CairoBackdrops::paint(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems) {
+    const std::size_t length = backdropGroupLength(drawing);
+    if (length == 0) return 0;
+    const Rect& frame = std::get<PushClip>(drawing.items.front()).frame;
+
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx <= 0 || matrix.yy <= 0) return 0;
+    cairo_surface_t* target = cairo_get_target(cr);
+    double deviceScaleX = 1, deviceScaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &deviceScaleX, &deviceScaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    double x = frame.minX(), y = frame.minY();
+    cairo_user_to_device(cr, &x, &y);
+    if (!isWholePixel(x * deviceScaleX + offsetX) || !isWholePixel(y * deviceScaleY + offsetY)) return 0;
+
+    std::span<const DrawItem> group(drawing.items.data(), length);
+    cairo_surface_t* pixels =
+        pixelsFor(group, matrix.xx * deviceScaleX, matrix.yy * deviceScaleY, paintItems);
+    if (!pixels) return 0;
+    cairo_surface_set_device_scale(pixels, deviceScaleX, deviceScaleY);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, pixels, x, y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return length;
+}
+
+cairo_surface_t* CairoBackdrops::pixelsFor(std::span<const DrawItem> group, double scaleX, double scaleY,
+                                           const PaintItems& paintItems) {
+    for (auto& kept : kept_) {
+        if (kept.pixelsPerPointX == scaleX && kept.pixelsPerPointY == scaleY &&
+            std::equal(group.begin(), group.end(), kept.items.begin(), kept.items.end())) {
+            kept.lastUse = ++uses_;
+            return kept.pixels;
+        }
+    }
+    const Rect& frame = std::get<PushClip>(group.front()).frame;
+    const int width = pixelsAcross(frame.width(), scaleX);
+    const int height = pixelsAcross(frame.height(), scaleY);
+    if (width <= 0 || height <= 0) return nullptr;
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pixels);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(pixels);
+    cairo_scale(cr, scaleX, scaleY);
+    cairo_translate(cr, -frame.minX(), -frame.minY());
+    paintItems(cr, group);
+    cairo_destroy(cr);
+    cairo_surface_flush(pixels);
+    keep({{group.begin(), group.end()}, scaleX, scaleY, pixels, ++uses_});
+    return pixels;
+}
+
+void CairoBackdrops::keep(Kept kept) {
+    if (kept_.size() >= kKeptBackdrops) {
+        auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                       [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+        cairo_surface_destroy(oldest->pixels);
+        kept_.erase(oldest);
+    }
+    kept_.push_back(std::move(kept));
+}
+
+}  // namespace qvt::host

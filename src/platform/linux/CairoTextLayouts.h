@@ -1,0 +1,69 @@
+// CairoTextLayouts: the Pango layouts of the lines a drawing shows, kept between frames. A menu
+// repaints on every hover and press with the same texts, and laying a line out (finding its font,
+// shaping it) costs far more than drawing its glyphs, so each line is laid out once and reused.
+//
+//   CairoTextLayouts& layouts = CairoTextLayouts::forThisThread();
+//   layouts.follow(cr);                      // once per paint: the target's transform and font options
+//   layouts.show(cr, {frame, "Quit", 13, FontWeight::medium, color, false});
+//
+// One Pango context serves every layout; a change of the target's transform or font options lays
+// the kept lines out again. Thread affinity: each thread has its own (Pango's font map is per thread).
+#pragma once
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "platform/Drawing.h"
+
+namespace qvt::host {
+
+struct TextLine {
+    Rect frame;
+    std::string text;
+    double size = 13;
+    FontWeight weight = FontWeight::regular;
+    Color color;
+    bool isCentred = false;
+};
+
+class CairoTextLayouts {
+public:
+    static CairoTextLayouts& forThisThread();
+
+    CairoTextLayouts();
+    ~CairoTextLayouts();
+    CairoTextLayouts(const CairoTextLayouts&) = delete;
+    CairoTextLayouts& operator=(const CairoTextLayouts&) = delete;
+
+    // Takes the transform and font options of the target; call it before showing lines on it.
+    void follow(cairo_t* cr);
+    // Draws the line vertically centred in its frame, ellipsized at its right edge.
+    void show(cairo_t* cr, const TextLine& line);
+
+    void forgetAll();
+    std::size_t keptCount() const { return layouts_.size(); }
+
+private:
+    using Key = std::tuple<std::string, double, FontWeight, int, bool>;
+    struct Kept {
+        PangoLayout* layout = nullptr;
+        guint contextSerial = 0;
+        std::uint64_t lastUse = 0;
+    };
+
+    PangoLayout* layoutFor(const TextLine& line);
+    PangoLayout* makeLayout(const TextLine& line) const;
+    void forgetLeastUsed();
+
+    PangoContext* context_ = nullptr;
+    std::map<Key, Kept> layouts_;
+    std::uint64_t uses_ = 0;
+};
+
+}  // namespace qvt::host

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The real quorvantile binary on a scenario of two pinned applications (Safari running, Notes not),
+the native menu of their taskbar buttons driven with synthetic input on the current (virtual) X
+display.
+
+A right click on Notes' button opens the application's native menu right above the button, centred
+on it: a new X window of the menu's size standing exactly at the frame the shell gives it. A click on
+its "Unpin from taskbar" row (the second row, found from the menu's known row heights) removes the
+pin: the page's buttons and "taskbar.items" show Notes gone, and the menu closes. A right click on
+Safari's button opens its menu there too, and Escape typed over it closes it.
+
+    shell_app_context_menu.py BINARY      (run by ctest under tests/gui/with-xvfb)
+"""
+import json
+import os
+import signal
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
+from shell_flyouts import viewable_windows, xdotool  # noqa: E402
+import shell_end_to_end  # noqa: E402
+
+SCENARIO = {
+    "scenario": 1,
+    "name": "Two pinned applications",
+    "privacy": ["accessibility"],
+    "preferences": {"com.apple.dock": {"persistent-apps": [
+        {"tile-data": {"bundle-identifier": "com.apple.Safari"}},
+        {"tile-data": {"bundle-identifier": "com.apple.Notes"}},
+    ]}},
+    "applications": [
+        {"name": "Safari", "bundleIdentifier": "com.apple.Safari", "running": True, "frontmost": True,
+         "iconColor": "#1A73E8",
+         "windows": [{"title": "Start Page", "frame": {"x": 60, "y": 40, "width": 900, "height": 600}}]},
+        {"name": "Notes", "bundleIdentifier": "com.apple.Notes", "running": False, "iconColor": "#F7C948"},
+    ],
+}
+
+# Reports the application buttons once both pins show, and after every change of the taskbar's
+# items the buttons and the pins "taskbar.items" answers.
+BUTTONS_SCRIPT = r"""
+(async () => {
+""" + PAGE_HELPERS + r"""
+  const buttons = () => [...document.querySelectorAll('.taskbar-app')].map((node) => {
+    const r = node.getBoundingClientRect();
+    return { bundleId: node.dataset.bundleId, x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  const has = (id) => document.querySelector(`.taskbar-app[data-bundle-id="${id}"]`);
+  try {
+    await until('both pinned buttons', () => has('com.apple.Safari') && has('com.apple.Notes'));
+    report({ event: 'buttons', buttons: buttons() });
+    window.qvt.onEvent('taskbar.itemsChanged', () => {
+      setTimeout(async () => {
+        const items = await window.qvt.call('taskbar.items');
+        report({ event: 'items', pinned: items.pinned.map((app) => app.bundleId), buttons: buttons() });
+      }, 0);
+    });
+  } catch (error) {
+    report({ event: 'failed', message: String(error.message || error) });
+  }
+})();
+"""
+
+MENU_WIDTH = 240
+# The menu's rows and dividers from its top: 8 points of padding, 36 a row, 13 a divider.
+TOP_PADDING, ROW_HEIGHT = 8, 36
+MENU_MARGIN = 8
+
+
+def menu_windows(before):
+    return [w for w in viewable_windows() if w[2] == MENU_WIDTH and w not in before]
+
+
+def expected_menu_frame(button, taskbar, screen_width, screen_height, menu_height):
+    """Above the button, its bottom edge on the button's top edge, centred on it within the screen's
+    margins (X coordinates, origin top left)."""
+    top_of_taskbar = screen_height - (taskbar["y"] + taskbar["height"])
+    left = taskbar["x"] + button["x"] + button["width"] / 2 - MENU_WIDTH / 2
+    left = min(max(left, MENU_MARGIN), screen_width - MENU_WIDTH - MENU_MARGIN)
+    return left, top_of_taskbar + button["y"] - menu_height
+
+
+def open_menu(shell, button, taskbar, width, height):
+    """Right-clicks the button; returns the menu's X window once it stands at its frame."""
+    top_of_taskbar = height - (taskbar["y"] + taskbar["height"])
+    before = viewable_windows()
+    xdotool("mousemove", "--sync", str(int(taskbar["x"] + button["x"] + button["width"] / 2)),
+            str(int(top_of_taskbar + button["y"] + button["height"] / 2)))
+    xdotool("click", "3")
+    menu = shell.wait_for(f"the menu of {button['bundleId']}", lambda: menu_windows(before))
+    mx, my, mw, mh = menu[0]
+    ex, ey = expected_menu_frame(button, taskbar, width, height, mh)
+
+    def at_frame():
+        shown = menu_windows(before)
+        return shown and abs(shown[0][0] - ex) <= 1 and abs(shown[0][1] - ey) <= 1 and shown[0]
+    # The menu rises into place as it fades in; it must end exactly at its frame.
+    placed = shell.wait_for(f"the menu at ({ex}, {ey}) beside the button, shown at {menu[0]}", at_frame)
+    check(len(menu_windows(before)) == 1, "one menu window")
+    return placed, before
+
+
+def run(shell, width, height):
+    shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
+    shown = shell.wait_for("the pinned buttons", lambda: shell.automation_event("buttons"))
+    taskbar = shown["taskbarFrames"][0]["frame"]
+    buttons = {b["bundleId"]: b for b in shown["buttons"]}
+
+    # Notes is pinned and not running: "Open", then "Unpin from taskbar".
+    (mx, my, mw, mh), before = open_menu(shell, buttons["com.apple.Notes"], taskbar, width, height)
+    unpin_y = my + TOP_PADDING + ROW_HEIGHT + ROW_HEIGHT // 2
+    xdotool("mousemove", "--sync", str(mx + mw // 2), str(unpin_y))
+    xdotool("click", "1")
+    items = shell.wait_for("the pin to go", lambda: shell.automation_event("items"))
+    check(items["pinned"] == ["com.apple.Safari"], f"taskbar.items no longer pins Notes: {items['pinned']}")
+    check("com.apple.Notes" not in [b["bundleId"] for b in items["buttons"]],
+          f"Notes' button is gone: {items['buttons']}")
+    shell.wait_for("the menu to close after its row ran", lambda: not menu_windows(before))
+
+    # A second menu, on Safari's button, closes with Escape typed over it.
+    safari = next(b for b in items["buttons"] if b["bundleId"] == "com.apple.Safari")
+    (mx, my, mw, mh), before = open_menu(shell, safari, taskbar, width, height)
+    xdotool("mousemove", "--sync", str(mx + mw // 2), str(my + mh // 2))
+    xdotool("key", "Escape")
+    shell.wait_for("Escape to close the menu", lambda: not menu_windows(before))
+    check(True, "Escape closed the menu")
+
+    shell.process.send_signal(signal.SIGTERM)
+    shell.wait_for("the shell to end", lambda: shell.process.poll() is not None)
+    check(shell.process.returncode == 0, f"the shell ended with 0: {shell.process.returncode}")
+
+
+def main():
+    width, height = root_size()
+    with tempfile.TemporaryDirectory() as workdir:
+        scenario_path = os.path.join(workdir, "scenario.json")
+        with open(scenario_path, "w") as f:
+            json.dump(SCENARIO, f)
+        run_shell(lambda shell: run(shell, width, height), automation_script=BUTTONS_SCRIPT, screenshot=False,
+                  extra_arguments=["--scenario", scenario_path])
+    print(f"{shell_end_to_end.passed} passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "panels/menus/TaskbarContextMenuView.h"
+#include "platform/linux/CairoBackdrops.h"
+#include "platform/linux/CairoDrawing.h"
+#include "platform/linux/CairoTextLayouts.h"
+
+namespace qvt::host {
+namespace {
+
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// A menu of rows and a divider, with a hovered row, in the look given.
+Drawing menuDrawing(ColorScheme scheme) {
+    std::vector<TaskbarContextMenuEntry> entries{
+        TaskbarContextMenuItem{.id = "open", .title = "Open", .systemImageName = "arrow.up.forward.square"},
+        TaskbarContextMenuDivider{"divider"},
+        TaskbarContextMenuItem{
+            .id = "quit", .title = "Quit", .systemImageName = "power", .isDestructive = true},
+    };
+    TaskbarContextMenuView view(std::move(entries), nullptr, 0);
+    view.pointerMoved({40, 30});
+    return view.render(scheme);
+}
+
+struct Target {
+    double scale;
+    Point offset;  // in pixels
+};
+
+SurfacePtr paint(const Drawing& drawing, Target target, BackdropReuse reuse) {
+    SurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(drawing.size.width * target.scale) + 8,
+                                   int(drawing.size.height * target.scale) + 8),
+        &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_translate(cr, target.offset.x, target.offset.y);
+    cairo_scale(cr, target.scale, target.scale);
+    paintDrawing(cr, drawing, reuse);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
+    const int height = cairo_image_surface_get_height(a);
+    const int stride = cairo_image_surface_get_stride(a);
+    return height == cairo_image_surface_get_height(b) && stride == cairo_image_surface_get_stride(b) &&
+           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                       std::size_t(height) * stride) == 0;
+}
+
+class CairoDrawingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CairoBackdrops::forThisThread().forgetAll();
+        CairoTextLayouts::forThisThread().forgetAll();
+    }
+    void TearDown() override { SetUp(); }
+};
+
+struct KeepCase {
+    const char* name;
+    Target target;
+    std::size_t keptBackdrops;
+};
+
+class CairoDrawingKeeps : public CairoDrawingTest, public testing::WithParamInterface<KeepCase> {};
+
+// Every frame after the first copies the kept glass and reuses the laid-out lines, and gives the
+// very pixels of painting everything anew; a target whose pixels do not line up with the glass
+// keeps nothing and paints it anew.
+TEST_P(CairoDrawingKeeps, KeptPixelsAreThePicturePaintedAnew) {
+    const KeepCase& c = GetParam();
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Drawing drawing = menuDrawing(scheme);
+        SurfacePtr anew = paint(drawing, c.target, BackdropReuse::paintedAnew);
+        SurfacePtr first = paint(drawing, c.target, BackdropReuse::keptPixels);
+        SurfacePtr again = paint(drawing, c.target, BackdropReuse::keptPixels);
+        EXPECT_TRUE(samePixels(anew.get(), first.get())) << "first frame";
+        EXPECT_TRUE(samePixels(anew.get(), again.get())) << "next frame";
+    }
+    EXPECT_EQ(CairoBackdrops::forThisThread().keptCount(), c.keptBackdrops);
+    // "Open", "Quit" and their two symbols, in each look at the same size.
+    EXPECT_EQ(CairoTextLayouts::forThisThread().keptCount(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CairoDrawingKeeps,
+                         testing::Values(KeepCase{"onePixelAPoint", {1, {0, 0}}, 2},
+                                         KeepCase{"twoPixelsAPoint", {2, {0, 0}}, 2},
+                                         KeepCase{"movedByWholePixels", {2, {3, 5}}, 2},
+                                         KeepCase{"movedByHalfAPixel", {2, {0.5, 0}}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CairoDrawingTest, ANewLookOrSizeKeepsItsOwnGlassAndTheOldestGoes) {
+    for (double scale : {1.0, 2.0, 3.0}) {
+        paint(menuDrawing(ColorScheme::light), {scale, {0, 0}}, BackdropReuse::keptPixels);
+        paint(menuDrawing(ColorScheme::dark), {scale, {0, 0}}, BackdropReuse::keptPixels);
+    }
+    EXPECT_EQ(CairoBackdrops::forThisThread().keptCount(), 4u);
+}
+
+TEST_F(CairoDrawingTest, ADrawingWithoutAGlassGroupKeepsNothing) {
+    Drawing drawing{{20, 20}, {DrawShape{.frame = {{0, 0}, {20, 20}}, .fill = Paint{Color{1, 0, 0, 1}}}}};
+    EXPECT_EQ(backdropGroupLength(drawing), 0u);
+    drawing.items.insert(drawing.items.begin(), PushClip{{{0, 0}, {20, 20}}, 4});
+    EXPECT_EQ(backdropGroupLength(drawing), 0u) << "a clip that is never popped";
+    drawing.items.push_back(PopClip{});
+    EXPECT_EQ(backdropGroupLength(drawing), 3u);
+    drawing.items.insert(drawing.items.begin() + 1, DrawText{.text = "A"});
+    EXPECT_EQ(backdropGroupLength(drawing), 0u) << "a text inside the group";
+}
+
+// Pixel (x, y) of an image surface as red, green, blue, alpha bytes.
+std::array<int, 4> pixelAt(cairo_surface_t* surface, int x, int y) {
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + std::size_t(y) * cairo_image_surface_get_stride(surface);
+    std::uint32_t word;
+    std::memcpy(&word, row + 4 * x, 4);
+    return {int(word >> 16 & 0xff), int(word >> 8 & 0xff), int(word & 0xff), int(word >> 24)};
+}
+
+struct BlendCase {
+    const char* name;
+    BlendMode mode;
+    int expectedGrey;
+};
+
+class CairoDrawingBlends : public testing::TestWithParam<BlendCase> {};
+
+// A translucent layer keeps its blend mode: white at half opacity over a dark grey (64) overlays to
+// 96 (the overlay of white on 64 is 128), where a plain blend gives 160.
+TEST_P(CairoDrawingBlends, TranslucentLayerBlendsInItsMode) {
+    const BlendCase& c = GetParam();
+    const Rect frame{{0, 0}, {4, 4}};
+    Drawing drawing{
+        frame.size,
+        {DrawShape{.frame = frame, .fill = Paint{Color{64 / 255.0, 64 / 255.0, 64 / 255.0, 1}}},
+         DrawShape{.frame = frame, .fill = Paint{Color{1, 1, 1, 1}}, .blendMode = c.mode, .opacity = 0.5}}};
+    SurfacePtr surface = paint(drawing, {1, {0, 0}}, BackdropReuse::keptPixels);
+    auto pixel = pixelAt(surface.get(), 2, 2);
+    for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(pixel[channel], c.expectedGrey, 2) << channel;
+    EXPECT_EQ(pixel[3], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CairoDrawingBlends,
+                         testing::Values(BlendCase{"normal", BlendMode::normal, 160},
+                                         BlendCase{"overlay", BlendMode::overlay, 96}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qvt::host
