@@ -49,6 +49,17 @@ WindowListBuilder::RowsByApp groupByApp(const std::vector<std::pair<std::uint32_
     return groups;
 }
 
+// Applications taken in the order of their bundle identifiers, each with its rows in the order of
+// their numbers, give the buttons already sorted, unless two processes share a bundle identifier.
+std::vector<std::size_t> inButtonOrder(const WindowListBuilder::AppList& apps) {
+    std::vector<std::size_t> order(apps.size());
+    for (std::size_t a = 0; a < apps.size(); ++a) order[a] = a;
+    std::stable_sort(order.begin(), order.end(), [&apps](std::size_t x, std::size_t y) {
+        return apps[x].second.bundleIdentifier < apps[y].second.bundleIdentifier;
+    });
+    return order;
+}
+
 }  // namespace
 
 WindowListBuilder::AppList WindowListBuilder::appInfoByPid() {
@@ -205,15 +216,8 @@ WindowListBuild WindowListBuilder::build(std::optional<std::int64_t> previousAct
     build.windows = std::move(spareItems);
     build.windows.reserve(byApp.rows.size());
     ItemWriter items{build.windows};
-    // Applications taken in the order of their bundle identifiers and rows in the order of their
-    // numbers give the buttons already sorted, unless two processes share a bundle identifier.
-    std::vector<std::size_t> appOrder(apps.size());
-    for (std::size_t a = 0; a < apps.size(); ++a) appOrder[a] = a;
-    std::stable_sort(appOrder.begin(), appOrder.end(), [&apps](std::size_t x, std::size_t y) {
-        return apps[x].second.bundleIdentifier < apps[y].second.bundleIdentifier;
-    });
     std::vector<WindowServerWindow> appRows;
-    for (auto a : appOrder) {
+    for (auto a : inButtonOrder(apps)) {
         if (byApp.begin[a] == byApp.begin[a + 1]) continue;
         appRows.clear();
         for (auto i = byApp.begin[a]; i < byApp.begin[a + 1]; ++i)
