@@ -96,8 +96,18 @@ std::optional<T> axAs(const AXRead& read) {
     if (auto* v = std::get_if<T>(&*read.value)) return *v;
     return std::nullopt;
 }
+// The same for a read that is no longer needed: the value is moved out rather than copied.
+template <typename T>
+std::optional<T> axAs(AXRead&& read) {
+    if (!read.value) return std::nullopt;
+    if (auto* v = std::get_if<T>(&*read.value)) return std::move(*v);
+    return std::nullopt;
+}
 inline std::optional<std::string> axString(const AXRead& read) {
     return axAs<std::string>(read);
+}
+inline std::optional<std::string> axString(AXRead&& read) {
+    return axAs<std::string>(std::move(read));
 }
 inline std::optional<bool> axBool(const AXRead& read) {
     return axAs<bool>(read);
@@ -117,6 +127,9 @@ inline std::optional<Size> axSize(const AXRead& read) {
 // A list read; an unreadable or wrongly typed attribute gives nothing.
 inline std::optional<std::vector<AXElement>> axElements(const AXRead& read) {
     return axAs<std::vector<AXElement>>(read);
+}
+inline std::optional<std::vector<AXElement>> axElements(AXRead&& read) {
+    return axAs<std::vector<AXElement>>(std::move(read));
 }
 
 // An observer of one application's notifications; destroying it removes every registration.

@@ -12,6 +12,10 @@ bool isWhitespaceOrNewline(char32_t c) {
 }
 
 std::string trimWhitespaceAndNewlines(std::string_view text) {
+    return std::string(trimmedWhitespaceAndNewlines(text));
+}
+
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     auto length = static_cast<int32_t>(text.size());
     int32_t begin = 0;
@@ -30,7 +34,7 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
         if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 std::vector<std::string> splitOnWhitespace(std::string_view text) {

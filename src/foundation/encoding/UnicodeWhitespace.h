@@ -18,6 +18,8 @@ bool isWhitespaceOrNewline(char32_t c);
 
 // The text without white space and newlines at either end.
 std::string trimWhitespaceAndNewlines(std::string_view text);
+// The same, as a view into the text.
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
 // The pieces of the text between runs of white space and newlines, empty pieces left out, in order.
 std::vector<std::string> splitOnWhitespace(std::string_view text);

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 namespace qvt::sim {
 
 namespace {
 
 constexpr int kShift = 40;
+
+// Attribute names compared by length first: most reads ask one of a few long names.
+bool is(const std::string& attribute, std::string_view name) {
+    return attribute == name;
+}
 
 }  // namespace
 
@@ -121,22 +127,12 @@ std::optional<AXFault> SimAccessibility::faultFor(AXElement element, const std::
 
 AXRead SimAccessibility::copyAttributeValue(AXElement element, const std::string& attribute) {
     if (!privacy_.isGranted(PrivacyService::accessibility)) return {std::nullopt, kAXErrorAPIDisabled};
+    if (kindOf(element) == Kind::window) return readWindow(element, attribute);
     auto owner = ownerOf(element);
-    {
-        std::lock_guard lock(mutex_);
-        if (owner) ++reads_[*owner];
-    }
-    if (auto fault = faultFor(element, attribute); fault && *fault != AXFault::unsettable) {
-        if (*fault == AXFault::unreadable) return {std::nullopt, kAXErrorCannotComplete};
-        return {AXValue{std::string("wrong type")}, kAXErrorSuccess};
-    }
+    if (auto fault = recordRead(owner, element, attribute)) return *fault;
     switch (kindOf(element)) {
         case Kind::application: return readApplication(static_cast<int>(valueOf(element)), attribute);
-        case Kind::window: {
-            auto window = desktop_.window(static_cast<std::uint32_t>(valueOf(element)));
-            if (!window || !window->accessible) return {std::nullopt, kAXErrorInvalidUIElement};
-            return readWindow(*window, attribute);
-        }
+        case Kind::window: break;
         case Kind::closeButton:
         case Kind::minimizeButton: return readButton(element, attribute);
         case Kind::scripted: return scripted_.read(element, attribute);
@@ -144,18 +140,56 @@ AXRead SimAccessibility::copyAttributeValue(AXElement element, const std::string
     return {std::nullopt, kAXErrorIllegalArgument};
 }
 
+std::optional<AXRead> SimAccessibility::recordRead(std::optional<int> owner, AXElement element,
+                                                   const std::string& attribute) {
+    std::lock_guard lock(mutex_);
+    if (owner) {
+        // Reads come in runs per application; its counter stays put while the table grows.
+        if (!lastCounter_ || lastCounterOwner_ != *owner) {
+            lastCounter_ = &reads_[*owner];
+            lastCounterOwner_ = *owner;
+        }
+        ++*lastCounter_;
+    }
+    if (faults_.empty()) return std::nullopt;
+    auto it = faults_.find({element.identity, attribute});
+    if (it == faults_.end() || it->second == AXFault::unsettable) return std::nullopt;
+    if (it->second == AXFault::unreadable) return AXRead{std::nullopt, kAXErrorCannotComplete};
+    return AXRead{AXValue{std::string("wrong type")}, kAXErrorSuccess};
+}
+
+// A window's attribute is read in place in the desktop's table; only the focus attributes, which
+// ask the desktop and the workspace again, are answered after it.
+AXRead SimAccessibility::readWindow(AXElement element, const std::string& attribute) {
+    auto number = static_cast<std::uint32_t>(valueOf(element));
+    std::optional<int> owner;
+    bool accessible = false;
+    AXRead read{std::nullopt, kAXErrorAttributeUnsupported};
+    desktop_.visitWindow(number, [&](const SimDesktop::WindowView& window) {
+        owner = window.ownerPID;
+        accessible = window.spec.accessible;
+        if (accessible) read = readWindowAttribute(window, attribute);
+    });
+    if (auto fault = recordRead(owner, element, attribute)) return *fault;
+    if (!owner || !accessible) return {std::nullopt, kAXErrorInvalidUIElement};
+    auto isMain = [&] { return desktop_.focusedWindow(*owner) == number; };
+    if (is(attribute, kAXMain)) return {AXValue{isMain()}};
+    if (is(attribute, kAXFocused)) return {AXValue{isMain() && workspace_.frontmostProcess() == *owner}};
+    return read;
+}
+
 AXRead SimAccessibility::readApplication(int pid, const std::string& attribute) {
     if (!isRunning(pid)) return {std::nullopt, kAXErrorInvalidUIElement};
-    if (attribute == kAXRole) return {AXValue{std::string("AXApplication")}};
-    if (attribute == kAXWindows || attribute == kAXChildren) {
+    if (is(attribute, kAXRole)) return {AXValue{std::string("AXApplication")}};
+    if (is(attribute, kAXWindows) || is(attribute, kAXChildren)) {
         if (auto scripted = scripted_.windowsOf(pid)) return {AXValue{std::move(*scripted)}};
     }
-    if (attribute == kAXWindows || attribute == kAXChildren) {
+    if (is(attribute, kAXWindows) || is(attribute, kAXChildren)) {
         std::vector<AXElement> elements;
         for (auto number : desktop_.accessibleWindowNumbersOf(pid)) elements.push_back(windowElement(number));
         return {AXValue{std::move(elements)}};
     }
-    if (attribute == kAXFocusedWindow) {
+    if (is(attribute, kAXFocusedWindow)) {
         auto focused = desktop_.focusedWindow(pid);
         if (!focused) return {std::nullopt, kAXErrorNoValue};
         auto window = desktop_.window(*focused);
@@ -165,23 +199,21 @@ AXRead SimAccessibility::readApplication(int pid, const std::string& attribute) 
     return {std::nullopt, kAXErrorAttributeUnsupported};
 }
 
-AXRead SimAccessibility::readWindow(const SimWindow& window, const std::string& attribute) {
-    auto isMain = [&] { return desktop_.focusedWindow(window.ownerPID) == window.number; };
-    auto appIsFront = [&] { return workspace_.frontmostProcess() == window.ownerPID; };
-    if (attribute == kAXRole) return {AXValue{std::string("AXWindow")}};
-    if (attribute == kAXSubrole) return {AXValue{window.subrole}};
-    if (attribute == kAXTitle) return {AXValue{window.title}};
-    if (attribute == kAXWindowNumber) {
-        if (!window.exposesWindowNumber) return {std::nullopt, kAXErrorAttributeUnsupported};
+AXRead SimAccessibility::readWindowAttribute(const SimDesktop::WindowView& window,
+                                             const std::string& attribute) {
+    const auto& spec = window.spec;
+    if (is(attribute, kAXRole)) return {AXValue{std::string("AXWindow")}};
+    if (is(attribute, kAXSubrole)) return {AXValue{spec.subrole}};
+    if (is(attribute, kAXTitle)) return {AXValue{spec.title}};
+    if (is(attribute, kAXWindowNumber)) {
+        if (!spec.exposesWindowNumber) return {std::nullopt, kAXErrorAttributeUnsupported};
         return {AXValue{static_cast<double>(window.number)}};
     }
-    if (attribute == kAXPosition) return {AXValue{window.frame.origin}};
-    if (attribute == kAXSize) return {AXValue{window.frame.size}};
-    if (attribute == kAXMinimized) return {AXValue{window.minimized}};
-    if (attribute == kAXMain) return {AXValue{isMain()}};
-    if (attribute == kAXFocused) return {AXValue{isMain() && appIsFront()}};
-    if (attribute == kAXCloseButton) return {AXValue{closeButtonElement(window.number)}};
-    if (attribute == kAXMinimizeButton) return {AXValue{minimizeButtonElement(window.number)}};
+    if (is(attribute, kAXPosition)) return {AXValue{spec.frame.origin}};
+    if (is(attribute, kAXSize)) return {AXValue{spec.frame.size}};
+    if (is(attribute, kAXMinimized)) return {AXValue{spec.minimized}};
+    if (is(attribute, kAXCloseButton)) return {AXValue{closeButtonElement(window.number)}};
+    if (is(attribute, kAXMinimizeButton)) return {AXValue{minimizeButtonElement(window.number)}};
     return {std::nullopt, kAXErrorAttributeUnsupported};
 }
 

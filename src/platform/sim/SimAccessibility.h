@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/Accessibility.h"
@@ -87,7 +88,11 @@ private:
 
     std::optional<int> ownerOf(AXElement element) const;
     AXRead readApplication(int pid, const std::string& attribute);
-    AXRead readWindow(const SimWindow& window, const std::string& attribute);
+    // Counts the read against the element's process; the injected fault's answer, if any.
+    std::optional<AXRead> recordRead(std::optional<int> owner, AXElement element,
+                                     const std::string& attribute);
+    AXRead readWindow(AXElement element, const std::string& attribute);
+    AXRead readWindowAttribute(const SimDesktop::WindowView& window, const std::string& attribute);
     AXRead readButton(AXElement element, const std::string& attribute);
     std::optional<AXFault> faultFor(AXElement element, const std::string& attribute) const;
     int writeWindow(std::uint32_t number, const std::string& attribute, const AXValue& value);
@@ -102,7 +107,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::uint64_t, std::string>, AXFault> faults_;
     std::map<std::pair<std::uint64_t, std::string>, bool> failingActions_;
-    std::map<int, int> reads_;
+    std::unordered_map<int, int> reads_;
+    int* lastCounter_ = nullptr;
+    int lastCounterOwner_ = 0;
     std::map<Observer*, int> observers_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     SimAXTree scripted_{static_cast<std::uint64_t>(Kind::scripted) << 40};

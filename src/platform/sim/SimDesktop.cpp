@@ -14,6 +14,7 @@ std::uint32_t SimDesktop::openWindow(int pid, SimWindowSpec spec) {
         bool minimized = spec.minimized;
         windows_[number] = Entry{std::move(spec), pid};
         order_.insert(order_.begin(), Placement{number, pid});
+        orderChangedLocked();
         if (!minimized) focused_[pid] = number;
     }
     notify(pid, number, Change::focusedWindow);
@@ -29,6 +30,7 @@ bool SimDesktop::closeWindow(std::uint32_t number) {
         pid = it->second.pid;
         windows_.erase(it);
         std::erase_if(order_, [&](const Placement& p) { return p.number == number; });
+        orderChangedLocked();
         if (focused_.contains(pid) && focused_[pid] == number) refocusLocked(pid);
     }
     notify(pid, number, Change::focusedWindow);
@@ -63,6 +65,11 @@ std::vector<SimWindow> SimDesktop::windows() const {
     return result;
 }
 
+std::size_t SimDesktop::windowCount() const {
+    std::lock_guard lock(mutex_);
+    return order_.size();
+}
+
 std::optional<int> SimDesktop::ownerOf(std::uint32_t number) const {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(number);
@@ -81,16 +88,20 @@ std::vector<SimWindow> SimDesktop::windowsOf(int pid) const {
 
 std::vector<std::uint32_t> SimDesktop::accessibleWindowNumbersOf(int pid) const {
     std::lock_guard lock(mutex_);
-    std::vector<std::uint32_t> result;
-    for (const auto& p : order_) {
-        if (p.pid == pid && windows_.at(p.number).spec.accessible) result.push_back(p.number);
+    if (!accessibleByPid_) {
+        accessibleByPid_.emplace();
+        for (const auto& p : order_) {
+            if (windows_.at(p.number).spec.accessible) (*accessibleByPid_)[p.pid].push_back(p.number);
+        }
     }
-    return result;
+    auto it = accessibleByPid_->find(pid);
+    return it == accessibleByPid_->end() ? std::vector<std::uint32_t>{} : it->second;
 }
 
 void SimDesktop::moveToFrontLocked(std::uint32_t number, int pid) {
     std::erase_if(order_, [&](const Placement& p) { return p.number == number; });
     order_.insert(order_.begin(), Placement{number, pid});
+    orderChangedLocked();
 }
 
 void SimDesktop::setTitle(std::uint32_t number, std::string title) {
@@ -149,6 +160,7 @@ bool SimDesktop::raise(std::uint32_t number) {
 void SimDesktop::raiseApplication(int pid) {
     std::lock_guard lock(mutex_);
     std::stable_partition(order_.begin(), order_.end(), [&](const Placement& p) { return p.pid == pid; });
+    orderChangedLocked();
 }
 
 bool SimDesktop::focusWindow(std::uint32_t number) {

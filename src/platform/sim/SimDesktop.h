@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,11 +75,47 @@ public:
     std::optional<SimWindow> window(std::uint32_t number) const;
     // Every window front to back.
     std::vector<SimWindow> windows() const;
+    std::size_t windowCount() const;
     std::vector<SimWindow> windowsOf(int pid) const;
     // The process of the window, without copying it.
     std::optional<int> ownerOf(std::uint32_t number) const;
     // The numbers of the application's windows that Accessibility exposes, front to back.
     std::vector<std::uint32_t> accessibleWindowNumbersOf(int pid) const;
+
+    // A window as the table holds it, read in place so that frequent readers (the window list,
+    // Accessibility) copy only what they answer.
+    struct WindowView {
+        const SimWindowSpec& spec;
+        std::uint32_t number;
+        int ownerPID;
+    };
+    // Calls `visit(view, isOnScreen)` with every window front to back, or only those on screen. Runs
+    // under the table's lock: `visit` must not call back into the desktop.
+    template <class Visit>
+    void visitWindows(bool onScreenOnly, Visit&& visit) const {
+        std::lock_guard lock(mutex_);
+        // An application's windows tend to lie together, so its hidden state is asked once per run.
+        std::optional<std::pair<int, bool>> lastHidden;
+        for (const auto& p : order_) {
+            const auto& entry = windows_.at(p.number);
+            bool isOnScreen = !entry.spec.minimized;
+            if (isOnScreen && isHidden_) {
+                if (!lastHidden || lastHidden->first != p.pid) lastHidden.emplace(p.pid, isHidden_(p.pid));
+                isOnScreen = !lastHidden->second;
+            }
+            if (onScreenOnly && !isOnScreen) continue;
+            visit(WindowView{entry.spec, p.number, entry.pid}, isOnScreen);
+        }
+    }
+    // Calls `visit(view)` with the window under the table's lock; false when there is no such window.
+    template <class Visit>
+    bool visitWindow(std::uint32_t number, Visit&& visit) const {
+        std::lock_guard lock(mutex_);
+        auto it = windows_.find(number);
+        if (it == windows_.end()) return false;
+        visit(WindowView{it->second.spec, number, it->second.pid});
+        return true;
+    }
 
     void setTitle(std::uint32_t number, std::string title);
     // Sets the frame, clamped to the window's minimum size; false when there is no such window.
@@ -112,14 +149,18 @@ private:
     void refocusLocked(int pid);
     void moveToFrontLocked(std::uint32_t number, int pid);
     void notify(int pid, std::uint32_t number, Change change);
+    // The windows' z-order changed, so the per-application order is worked out again when next asked.
+    void orderChangedLocked() { accessibleByPid_.reset(); }
 
     mutable std::mutex mutex_;
-    std::map<std::uint32_t, Entry> windows_;
+    std::unordered_map<std::uint32_t, Entry> windows_;
     struct Placement {
         std::uint32_t number;
         int pid;
     };
     std::vector<Placement> order_;  // front to back
+    // Each application's accessible windows front to back, derived from `order_` on demand.
+    mutable std::optional<std::map<int, std::vector<std::uint32_t>>> accessibleByPid_;
     std::map<int, std::uint32_t> focused_;
     std::uint32_t nextNumber_ = 101;
     std::vector<SimDisplay> displays_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace qvt::sim {
 
 namespace {
@@ -11,17 +13,19 @@ constexpr std::int32_t kProcNotFound = -600;
 
 }  // namespace
 
-WindowInfo SimWindowServer::rowFor(const SimWindow& window,
-                                   const std::map<int, std::string>& ownerNames) const {
+WindowInfo SimWindowServer::rowFor(const SimDesktop::WindowView& window, bool isOnScreen,
+                                   const OwnerNames& ownerNames) const {
     WindowInfo row;
     row.number = window.number;
     row.ownerPID = window.ownerPID;
-    row.name = window.title;
-    row.bounds = window.frame;
-    row.layer = window.layer;
-    row.alpha = window.alpha;
-    row.isOnscreen = window.isOnScreen;
-    if (auto it = ownerNames.find(window.ownerPID); it != ownerNames.end()) row.ownerName = it->second;
+    row.name = window.spec.title;
+    row.bounds = window.spec.frame;
+    row.layer = window.spec.layer;
+    row.alpha = window.spec.alpha;
+    row.isOnscreen = isOnScreen;
+    auto owner = std::lower_bound(ownerNames.begin(), ownerNames.end(), window.ownerPID,
+                                  [](const auto& entry, int pid) { return entry.first < pid; });
+    if (owner != ownerNames.end() && owner->first == window.ownerPID) row.ownerName = owner->second;
     return row;
 }
 
@@ -32,18 +36,19 @@ std::optional<std::vector<WindowInfo>> SimWindowServer::copyWindowInfo(std::uint
         ++listCalls_[options];
         if (failingLists_.contains(options)) return std::nullopt;
     }
-    std::map<int, std::string> ownerNames;
-    for (const auto& app : workspace_.runningApplications())
-        ownerNames[app.processIdentifier] = app.localizedName;
+    auto ownerNames = workspace_.localizedNamesByProcess();
     std::vector<WindowInfo> rows;
     if (options & kCGWindowListOptionIncludingWindow) {
-        if (auto window = desktop_.window(relativeWindow)) rows.push_back(rowFor(*window, ownerNames));
+        if (auto window = desktop_.window(relativeWindow))
+            rows.push_back(
+                rowFor({*window, window->number, window->ownerPID}, window->isOnScreen, ownerNames));
         return rows;
     }
-    for (const auto& window : desktop_.windows()) {
-        if ((options & kCGWindowListOptionOnScreenOnly) && !window.isOnScreen) continue;
-        rows.push_back(rowFor(window, ownerNames));
-    }
+    rows.reserve(desktop_.windowCount());
+    desktop_.visitWindows(options & kCGWindowListOptionOnScreenOnly,
+                          [&](const SimDesktop::WindowView& window, bool isOnScreen) {
+                              rows.push_back(rowFor(window, isOnScreen, ownerNames));
+                          });
     return rows;
 }
 

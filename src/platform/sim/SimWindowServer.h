@@ -95,7 +95,9 @@ private:
     }
     // The status of a call, recorded; nothing when the function is absent.
     std::optional<std::int32_t> call(WindowServerFunction function, std::string text);
-    WindowInfo rowFor(const SimWindow& window, const std::map<int, std::string>& ownerNames) const;
+    using OwnerNames = std::vector<std::pair<int, std::string>>;  // by process ID, ascending
+    WindowInfo rowFor(const SimDesktop::WindowView& window, bool isOnScreen,
+                      const OwnerNames& ownerNames) const;
 
     std::vector<PostedKey> postedKeys_;
     std::set<EventSourceState> refusedSources_;

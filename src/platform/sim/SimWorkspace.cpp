@@ -300,6 +300,22 @@ bool SimWorkspace::isRunningProcess(int processIdentifier) const {
                        [&](const auto& app) { return app.processIdentifier == processIdentifier; });
 }
 
+std::vector<std::pair<int, std::string>> SimWorkspace::localizedNamesByProcess() const {
+    std::vector<std::pair<int, std::string>> names;
+    {
+        std::lock_guard lock(mutex_);
+        names.reserve(running_.size());
+        for (const auto& app : running_) names.emplace_back(app.processIdentifier, app.localizedName);
+    }
+    // A later process of the same ID names it, as in a map filled in order.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto last = std::unique(names.rbegin(), names.rend(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; });
+    names.erase(names.begin(), last.base());
+    return names;
+}
+
 std::optional<int> SimWorkspace::frontmostProcess() const {
     std::lock_guard lock(mutex_);
     return frontmost_;

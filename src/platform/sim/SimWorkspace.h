@@ -89,6 +89,8 @@ public:
     RunningApplication launchProcess(RunningApplication app);
     bool isHidden(int processIdentifier) const;
     bool isRunningProcess(int processIdentifier) const;
+    // Each running process's localized name, by process ID in ascending order (for the window list).
+    std::vector<std::pair<int, std::string>> localizedNamesByProcess() const;
     std::optional<int> frontmostProcess() const;
     // While set, activating that process fails, as for an application that refuses to come forward.
     void refuseActivation(int processIdentifier, bool refuse);

@@ -17,11 +17,12 @@ double sizeDistance(const Rect& frame, const Rect& bounds) {
     return std::abs(frame.width() - bounds.width()) + std::abs(frame.height() - bounds.height());
 }
 
-std::optional<std::string> trimmedTitle(const std::optional<std::string>& title) {
+std::optional<std::string> trimmedTitle(std::optional<std::string> title) {
     if (!title) return std::nullopt;
-    auto trimmed = trimWhitespaceAndNewlines(*title);
+    auto trimmed = trimmedWhitespaceAndNewlines(*title);
     if (trimmed.empty()) return std::nullopt;
-    return trimmed;
+    if (trimmed.size() == title->size()) return title;
+    return std::string(trimmed);
 }
 
 }  // namespace

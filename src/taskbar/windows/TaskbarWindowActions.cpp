@@ -48,8 +48,7 @@ bool TaskbarWindowProvider::isWindowHandleValid(const WindowHandle& handle, std:
     std::optional<Rect> bounds;
     {
         std::lock_guard lock(windowLookupLock_);
-        if (auto it = lookup_.boundsByWindowId.find(windowId); it != lookup_.boundsByWindowId.end())
-            bounds = it->second;
+        bounds = lookup_.boundsByWindowId(windowId);
     }
     auto frame = ax_.frame(handle.window);
     if (!bounds || !frame) return true;
@@ -73,12 +72,11 @@ std::optional<WindowHandle> TaskbarWindowProvider::resolveWindow(std::int64_t wi
     std::optional<Rect> bounds;
     {
         std::lock_guard lock(windowLookupLock_);
-        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end())
-            pid = it->second;
-        if (auto it = lookup_.titleByWindowId.find(windowId); it != lookup_.titleByWindowId.end())
-            title = it->second;
-        if (auto it = lookup_.boundsByWindowId.find(windowId); it != lookup_.boundsByWindowId.end())
-            bounds = it->second;
+        if (auto* entry = lookup_.find(windowId)) {
+            pid = entry->pid;
+            title = entry->title;
+            bounds = entry->bounds;
+        }
     }
     std::optional<AXElement> found;
     if (pid) found = ax_.findAXWindow(windowId, *pid, title, bounds);
@@ -181,8 +179,7 @@ bool TaskbarWindowProvider::activateOwnerApp(std::int64_t windowId) {
     std::optional<int> pid;
     {
         std::lock_guard lock(windowLookupLock_);
-        if (auto it = lookup_.pidByWindowId.find(windowId); it != lookup_.pidByWindowId.end())
-            pid = it->second;
+        pid = lookup_.pidByWindowId(windowId);
     }
     if (!pid) {
         if (auto row = serverWindowInfo(windowId)) pid = row->ownerPID;
@@ -259,9 +256,7 @@ void TaskbarWindowProvider::logClickFinished(std::int64_t windowId, double start
 
 std::optional<bool> TaskbarWindowProvider::lookupIsOnScreen(std::int64_t windowId) {
     std::lock_guard lock(windowLookupLock_);
-    auto it = lookup_.isOnScreenByWindowId.find(windowId);
-    if (it == lookup_.isOnScreenByWindowId.end()) return std::nullopt;
-    return it->second;
+    return lookup_.isOnScreenByWindowId(windowId);
 }
 
 // What the click decides on: minimised (by Accessibility or off screen), and only for a window of

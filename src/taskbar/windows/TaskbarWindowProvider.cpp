@@ -1,7 +1,5 @@
 #include "taskbar/windows/TaskbarWindowProvider.h"
 
-#include <set>
-
 namespace qvt {
 
 std::shared_ptr<TaskbarWindowProvider> TaskbarWindowProvider::create(Ports ports) {
@@ -82,17 +80,16 @@ void TaskbarWindowProvider::pollOnce(ChangeHandler completion) {
     pollInFlight_ = true;
     auto generation = pollGeneration_;
     auto previousActive = lastActiveWindowId_;
-    pollQueue_->async(
-        [weak = weak_from_this(), generation, previousActive, completion = std::move(completion)] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto build = self->buildSnapshot(previousActive);
-            self->ports_.runtime.mainQueue().async(
-                [weak, generation, build = std::move(build), completion]() mutable {
-                    if (auto self = weak.lock())
-                        self->applyPollResult(generation, std::move(build), completion);
-                });
-        });
+    pollQueue_->async([weak = weak_from_this(), generation, previousActive,
+                       completion = std::move(completion), spare = std::move(spareItems_)]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        auto build = self->builder_.build(previousActive, std::move(spare));
+        self->ports_.runtime.mainQueue().async(
+            [weak, generation, build = std::move(build), completion]() mutable {
+                if (auto self = weak.lock()) self->applyPollResult(generation, std::move(build), completion);
+            });
+    });
 }
 
 void TaskbarWindowProvider::applyPollResult(std::uint64_t generation, WindowListBuild build,
@@ -102,7 +99,12 @@ void TaskbarWindowProvider::applyPollResult(std::uint64_t generation, WindowList
     replaceLookupTables(std::move(build.tables));
     if (build.activeWindowId) lastActiveWindowId_ = build.activeWindowId;
     TaskbarWindowSnapshot snapshot{std::move(build.windows)};
-    if (lastSnapshot_ && *lastSnapshot_ == snapshot) return;
+    // The list not kept is the next build's spare, so that an unchanged desktop costs no allocations.
+    if (lastSnapshot_ && *lastSnapshot_ == snapshot) {
+        spareItems_ = std::move(snapshot.windows);
+        return;
+    }
+    if (lastSnapshot_) spareItems_ = std::move(lastSnapshot_->windows);
     lastSnapshot_ = std::move(snapshot);
     if (completion) completion(*lastSnapshot_);
 }
@@ -121,14 +123,12 @@ WindowListBuild TaskbarWindowProvider::buildSnapshot(std::optional<std::int64_t>
 // Cached elements of windows that are no longer in the list are dropped with the old tables, so
 // the cache cannot grow over a long session.
 void TaskbarWindowProvider::replaceLookupTables(WindowLookupTables tables) {
-    std::set<std::int64_t> known;
-    for (const auto& [id, pid] : tables.pidByWindowId) known.insert(id);
     {
-        std::lock_guard lock(windowLookupLock_);
-        lookup_ = std::move(tables);
+        std::lock_guard lock(windowMapLock_);
+        std::erase_if(windowMap_, [&](const auto& entry) { return !tables.contains(entry.first); });
     }
-    std::lock_guard lock(windowMapLock_);
-    std::erase_if(windowMap_, [&](const auto& entry) { return !known.contains(entry.first); });
+    std::lock_guard lock(windowLookupLock_);
+    std::swap(lookup_, tables);
 }
 
 }  // namespace qvt

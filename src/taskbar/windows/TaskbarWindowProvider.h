@@ -135,6 +135,8 @@ private:
     // Main-queue state.
     std::unique_ptr<RepeatingTimer> timer_;
     std::optional<TaskbarWindowSnapshot> lastSnapshot_;
+    // The items of the last list not kept, handed to the next build to write over.
+    std::vector<TaskbarWindowItem> spareItems_;
     std::optional<std::int64_t> lastActiveWindowId_;
     bool pollInFlight_ = false;
     std::uint64_t pollGeneration_ = 0;

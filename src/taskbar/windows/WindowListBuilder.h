@@ -5,15 +5,17 @@
 //   WindowListBuild build = builder.build(previousActiveWindowId);
 //
 // A build reads the platform and changes nothing; it also fills the lookup tables the window actions
-// use to find windows again. Thread affinity: any thread (the provider runs it on its poll queue).
+// use to find windows again. It runs on every poll, so it works on flat arrays rather than maps and
+// moves each row's text along instead of copying it. Thread affinity: any thread (the provider runs
+// it on its poll queue).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WindowServer.h"
@@ -34,26 +36,47 @@ public:
         int ownPid = 0;
         std::optional<std::string> ownBundleIdentifier;
     };
+    // The regular applications by process ID, ascending, one per ID.
+    using AppList = std::vector<std::pair<int, AppInfo>>;
+    // The rows each application lists, front to back: the row positions of application `i` (in
+    // `AppList` order) are `rows[begin[i]]` up to `rows[begin[i + 1]]`.
+    struct RowsByApp {
+        std::vector<std::uint32_t> rows;
+        std::vector<std::uint32_t> begin;
+    };
 
     explicit WindowListBuilder(Ports ports) : ports_(std::move(ports)) {}
 
     WindowListBuild build(std::optional<std::int64_t> previousActiveWindowId);
+    // The same, writing the items over those of an earlier list that is no longer needed, so that
+    // their text reuses its storage.
+    WindowListBuild build(std::optional<std::int64_t> previousActiveWindowId,
+                          std::vector<TaskbarWindowItem> spareItems);
 
     // The active window among the windows of the candidate processes, else the previous one.
     std::optional<std::int64_t> activeWindowId(const std::set<int>& candidatePids,
                                                std::optional<std::int64_t> previous);
 
-    std::map<int, AppInfo> appInfoByPid();
+    AppList appInfoByPid();
     DisplayList activeDisplays();
 
 private:
-    using RowsByPid = std::map<int, std::vector<WindowServerWindow>>;
-
-    RowsByPid rowPass(const std::vector<WindowServerWindow>& rows, const std::map<int, AppInfo>& apps,
+    std::vector<WindowServerWindow> serverRows(std::optional<std::vector<WindowInfo>> allRows,
+                                               const std::optional<std::vector<WindowInfo>>& onScreenRows);
+    RowsByApp rowPass(const std::vector<WindowServerWindow>& rows, const AppList& apps,
                       WindowLookupTables& tables);
-    void appendItems(int pid, std::vector<WindowServerWindow> rows, const AppInfo& app,
-                     const WindowListBuild& build, const DisplayList& displays,
-                     std::vector<TaskbarWindowItem>& items);
+    // Items written in place over spare ones, then appended; `finish` drops the spares left over.
+    struct ItemWriter {
+        std::vector<TaskbarWindowItem>& items;
+        std::size_t used = 0;
+        TaskbarWindowItem& next() {
+            if (used == items.size()) items.emplace_back();
+            return items[used++];
+        }
+        void finish() { items.resize(used); }
+    };
+    void appendItems(int pid, std::vector<WindowServerWindow>& rows, const AppInfo& app,
+                     const WindowListBuild& build, const DisplayList& displays, ItemWriter& items);
     bool isListedOwnWindow(const WindowServerWindow& row);
 
     Ports ports_;

@@ -77,20 +77,40 @@ WindowBoundsKey boundsKey(const Rect& r) {
     return {q(r.origin.x), q(r.origin.y), q(r.size.width), q(r.size.height)};
 }
 
-}  // namespace
-
-WindowServerWindow serverWindowFromInfo(const WindowInfo& info, bool isOnScreen) {
+// A row's facts other than its title.
+WindowServerWindow rowWithoutTitle(const WindowInfo& info, bool isOnScreen) {
     WindowServerWindow row;
     row.windowId = info.number;
     if (info.ownerPID) row.ownerPID = static_cast<int>(*info.ownerPID);
-    if (info.name) {
-        auto title = trimWhitespaceAndNewlines(*info.name);
-        if (!title.empty()) row.title = std::move(title);
-    }
     row.bounds = info.bounds;
     row.layer = info.layer.value_or(0);
     row.alpha = info.alpha.value_or(1.0);
     row.isOnScreen = isOnScreen;
+    return row;
+}
+
+}  // namespace
+
+WindowServerWindow serverWindowFromInfo(const WindowInfo& info, bool isOnScreen) {
+    auto row = rowWithoutTitle(info, isOnScreen);
+    if (info.name) {
+        auto title = trimmedWhitespaceAndNewlines(*info.name);
+        if (!title.empty()) row.title = std::string(title);
+    }
+    return row;
+}
+
+WindowServerWindow serverWindowFromInfo(WindowInfo&& info, bool isOnScreen) {
+    auto row = rowWithoutTitle(info, isOnScreen);
+    if (info.name) {
+        auto title = trimmedWhitespaceAndNewlines(*info.name);
+        if (title.empty()) return row;
+        if (title.size() == info.name->size()) {
+            row.title = std::move(*info.name);
+        } else {
+            row.title = std::string(title);
+        }
+    }
     return row;
 }
 
@@ -107,14 +127,17 @@ std::vector<WindowServerWindow> crossCheckWithAccessibility(
     bool isFinder) {
     if (descriptors.empty()) return rows;
     auto base = isFinder ? finderBaseRows(rows, descriptors) : rows;
-    std::set<std::int64_t> numbers;
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(descriptors.size());
     for (const auto& d : descriptors) {
-        if (d.windowNumber) numbers.insert(*d.windowNumber);
+        if (d.windowNumber) numbers.push_back(*d.windowNumber);
     }
+    std::sort(numbers.begin(), numbers.end());
     std::vector<WindowServerWindow> result;
     if (!numbers.empty()) {
         for (const auto& row : base) {
-            if (row.windowId && numbers.contains(*row.windowId)) result.push_back(row);
+            if (row.windowId && std::binary_search(numbers.begin(), numbers.end(), *row.windowId))
+                result.push_back(row);
         }
         if (!result.empty()) return result;
     }
@@ -165,23 +188,69 @@ std::optional<std::uint32_t> displayIdFor(const std::optional<Rect>& bounds, con
 }
 
 std::optional<std::int64_t> activeWindowIdFrom(const std::vector<WindowInfo>& onScreenRows,
-                                               const std::set<int>& candidatePids, int ownPid,
+                                               const std::function<bool(int pid)>& isCandidate, int ownPid,
                                                std::optional<std::int64_t> previous) {
     for (const auto& info : onScreenRows) {
         if (info.layer != 0 || !info.ownerPID || !info.number) continue;
         auto pid = static_cast<int>(*info.ownerPID);
-        if (pid == ownPid || !candidatePids.contains(pid) || !isValidWindowNumber(*info.number)) continue;
+        if (pid == ownPid || !isCandidate(pid) || !isValidWindowNumber(*info.number)) continue;
         if (isIgnorableServerWindow(serverWindowFromInfo(info, info.isOnscreen.value_or(true)))) continue;
         return *info.number;
     }
     return previous;
 }
 
+std::optional<std::int64_t> activeWindowIdFrom(const std::vector<WindowInfo>& onScreenRows,
+                                               const std::set<int>& candidatePids, int ownPid,
+                                               std::optional<std::int64_t> previous) {
+    return activeWindowIdFrom(
+        onScreenRows, [&](int pid) { return candidatePids.contains(pid); }, ownPid, previous);
+}
+
+// Items usually arrive in order already. Otherwise they are grouped by application, so the bundle
+// identifiers are ranked once per run of equal ones and the items are then ordered by rank and
+// window number, comparing integers only.
 void sortWindowItems(std::vector<TaskbarWindowItem>& items) {
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    auto precedes = [](const TaskbarWindowItem& a, const TaskbarWindowItem& b) {
         if (a.bundleIdentifier != b.bundleIdentifier) return a.bundleIdentifier < b.bundleIdentifier;
         return a.windowId < b.windowId;
+    };
+    if (std::is_sorted(items.begin(), items.end(), precedes)) return;
+    std::vector<std::size_t> runStarts;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i == 0 || items[i].bundleIdentifier != items[i - 1].bundleIdentifier) runStarts.push_back(i);
+    }
+    std::vector<std::size_t> runsByName(runStarts.size());
+    for (std::size_t r = 0; r < runStarts.size(); ++r) runsByName[r] = r;
+    auto nameOf = [&](std::size_t run) -> const std::string& {
+        return items[runStarts[run]].bundleIdentifier;
+    };
+    std::sort(runsByName.begin(), runsByName.end(),
+              [&](std::size_t a, std::size_t b) { return nameOf(a) < nameOf(b); });
+    std::vector<std::uint32_t> rankOfRun(runStarts.size());
+    for (std::size_t k = 0; k < runsByName.size(); ++k) {
+        bool sameAsPrevious = k > 0 && nameOf(runsByName[k]) == nameOf(runsByName[k - 1]);
+        rankOfRun[runsByName[k]] =
+            sameAsPrevious ? rankOfRun[runsByName[k - 1]] : static_cast<std::uint32_t>(k);
+    }
+    struct Key {
+        std::uint32_t rank;
+        std::int64_t windowId;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(items.size());
+    for (std::size_t r = 0; r < runStarts.size(); ++r) {
+        auto end = r + 1 < runStarts.size() ? runStarts[r + 1] : items.size();
+        for (auto i = runStarts[r]; i < end; ++i) keys.push_back({rankOfRun[r], items[i].windowId, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.windowId < b.windowId;
     });
+    std::vector<TaskbarWindowItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) sorted.push_back(std::move(items[key.index]));
+    items = std::move(sorted);
 }
 
 }  // namespace qvt

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -22,6 +23,8 @@ using DisplayList = std::vector<std::pair<std::uint32_t, Rect>>;
 // A row of the window server's list in the window list's terms; `isOnScreen` is decided by the
 // caller, as each call site has its own rule.
 WindowServerWindow serverWindowFromInfo(const WindowInfo& info, bool isOnScreen);
+// The same, taking over the row's title instead of copying it where it needs no trimming.
+WindowServerWindow serverWindowFromInfo(WindowInfo&& info, bool isOnScreen);
 
 // Rows the taskbar never shows: without bounds and title, a sliver, a bar, or an untitled small
 // window.
@@ -40,6 +43,9 @@ std::vector<WindowServerWindow> dedupeByBounds(const std::vector<WindowServerWin
 std::optional<std::uint32_t> displayIdFor(const std::optional<Rect>& bounds, const DisplayList& displays);
 
 // The frontmost qualifying window of the on-screen rows, else the previous one.
+std::optional<std::int64_t> activeWindowIdFrom(const std::vector<WindowInfo>& onScreenRows,
+                                               const std::function<bool(int pid)>& isCandidate, int ownPid,
+                                               std::optional<std::int64_t> previous);
 std::optional<std::int64_t> activeWindowIdFrom(const std::vector<WindowInfo>& onScreenRows,
                                                const std::set<int>& candidatePids, int ownPid,
                                                std::optional<std::int64_t> previous);

@@ -3,8 +3,8 @@
 // Plain values; no thread affinity.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,11 +58,52 @@ struct WindowHandle {
     int pid = 0;
 };
 
-struct WindowLookupTables {
-    std::map<std::int64_t, int> pidByWindowId;
-    std::map<std::int64_t, Rect> boundsByWindowId;
-    std::map<std::int64_t, std::string> titleByWindowId;
-    std::map<std::int64_t, bool> isOnScreenByWindowId;
+// What a build saw of one window-server window, for the window actions to find it again.
+struct WindowLookupEntry {
+    std::int64_t windowId = 0;
+    int pid = 0;
+    std::optional<Rect> bounds;
+    std::optional<std::string> title;
+    bool isOnScreen = false;
+};
+
+// The lookup tables by window ID (process, bounds, title, on-screen state), kept as one table
+// sorted by window ID, since every window the build records has a process and an on-screen state
+// and may have bounds and a title.
+class WindowLookupTables {
+public:
+    WindowLookupTables() = default;
+    // The entries must be sorted by window ID, one per ID.
+    explicit WindowLookupTables(std::vector<WindowLookupEntry> entries) : entries_(std::move(entries)) {}
+
+    std::optional<int> pidByWindowId(std::int64_t windowId) const {
+        auto* entry = find(windowId);
+        return entry ? std::optional<int>(entry->pid) : std::nullopt;
+    }
+    std::optional<Rect> boundsByWindowId(std::int64_t windowId) const {
+        auto* entry = find(windowId);
+        return entry ? entry->bounds : std::nullopt;
+    }
+    std::optional<std::string> titleByWindowId(std::int64_t windowId) const {
+        auto* entry = find(windowId);
+        return entry ? entry->title : std::nullopt;
+    }
+    std::optional<bool> isOnScreenByWindowId(std::int64_t windowId) const {
+        auto* entry = find(windowId);
+        return entry ? std::optional<bool>(entry->isOnScreen) : std::nullopt;
+    }
+    bool contains(std::int64_t windowId) const { return find(windowId) != nullptr; }
+    std::size_t size() const { return entries_.size(); }
+
+    const WindowLookupEntry* find(std::int64_t windowId) const {
+        auto it =
+            std::lower_bound(entries_.begin(), entries_.end(), windowId,
+                             [](const WindowLookupEntry& e, std::int64_t id) { return e.windowId < id; });
+        return it != entries_.end() && it->windowId == windowId ? &*it : nullptr;
+    }
+
+private:
+    std::vector<WindowLookupEntry> entries_;
 };
 
 struct WindowListBuild {

@@ -141,6 +141,19 @@ TEST_F(WindowListTest, AFailedWindowListGivesAnEmptyListAndAFailedOnScreenListMi
     EXPECT_TRUE(build().empty());
 }
 
+TEST_F(WindowListTest, TwoProcessesOfOneApplicationInterleaveTheirWindowsByNumber) {
+    int safari = launch("Safari", "com.apple.Safari");
+    int notes = launch("Notes", "com.apple.Notes");
+    auto copy = mac.workspace.launchProcess({.bundleIdentifier = "com.apple.Safari",
+                                             .localizedName = "Safari",
+                                             .bundlePath = "/Users/me/Safari.app"});
+    auto first = open(safari, "One");
+    auto fromCopy = open(copy.processIdentifier, "Two");
+    auto second = open(safari, "Three");
+    auto note = open(notes, "Four");
+    EXPECT_EQ(ids(build()), (std::vector<std::int64_t>{note, first, fromCopy, second}));
+}
+
 TEST_F(WindowListTest, SortsBySafariBeforeFinderInCodePointOrder) {
     int finder = launch("Finder", "com.apple.finder", "/System/Library/CoreServices");
     int safari = launch("Safari", "com.apple.Safari");
@@ -151,11 +164,12 @@ TEST_F(WindowListTest, SortsBySafariBeforeFinderInCodePointOrder) {
 
 TEST_F(WindowListTest, FillsTheLookupTablesAlsoForWindowsThatAreNotListed) {
     int safari = launch("Safari", "com.apple.Safari");
-    open(safari, "Toolbar", {{0, 0}, {300, 40}});
+    auto toolbar = open(safari, "Toolbar", {{0, 0}, {300, 40}});
     auto build = provider->buildSnapshot(std::nullopt);
     EXPECT_TRUE(build.windows.empty());
-    EXPECT_EQ(build.tables.pidByWindowId.size(), 1u);
-    EXPECT_EQ(build.tables.titleByWindowId.begin()->second, "Toolbar");
+    EXPECT_EQ(build.tables.size(), 1u);
+    EXPECT_EQ(build.tables.pidByWindowId(toolbar), safari);
+    EXPECT_EQ(build.tables.titleByWindowId(toolbar), "Toolbar");
 }
 
 TEST_F(WindowListTest, ThePayloadCarriesTheNineKeys) {
