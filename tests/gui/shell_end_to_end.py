@@ -33,6 +33,10 @@ PAGE_HELPERS = r"""
     }
     throw new Error(`gave up waiting for ${what}`);
   };
+  const rect = (node) => {
+    const r = node.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  };
 """
 
 

@@ -23,10 +23,6 @@ NOTIFICATIONS_WIDTH = 380
 SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""
-  const rect = (node) => {
-    const r = node.getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  };
   try {
     if (window.qvt.kind === 'taskbar') {
       const button = await until('the unread badge', () => {

@@ -49,10 +49,6 @@ DOCK_PINS = ["com.apple.Safari", "com.apple.Notes"]
 SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""
-  const rect = (node) => {
-    const r = node.getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  };
   try {
     if (window.qvt.kind === 'taskbar') {
       window.qvt.onEvent('taskbar.itemsChanged', (payload) => {

@@ -48,10 +48,6 @@ SCENARIO = {
 BUTTONS_SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""
-  const rect = (node) => {
-    const r = node.getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  };
   const buttons = () => [...document.querySelectorAll('.taskbar-app')].map((node) => ({
     bundleId: node.dataset.bundleId, windowId: Number(node.dataset.windowId || 0), title: node.title,
     pinIndex: Number(node.dataset.pinIndex === undefined ? -1 : node.dataset.pinIndex),

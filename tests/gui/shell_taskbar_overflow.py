@@ -40,10 +40,6 @@ OVERFLOW_WIDTH = 280
 SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""
-  const rect = (node) => {
-    const r = node.getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  };
   try {
     if (window.qvt.kind === 'taskbar') {
       const strip = await until('the reported overflow', () => {

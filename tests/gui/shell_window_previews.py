@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, Shell, check, root_size  # noqa: E402
+from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
 from shell_flyouts import center_on_screen, viewable_windows, xdotool  # noqa: E402
 import shell_end_to_end  # noqa: E402
 
@@ -45,10 +45,6 @@ SCENARIO = {
 SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""
-  const rect = (node) => {
-    const r = node.getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  };
   const taskbar = async () => {
     report({ command: 'follow', window: 'taskbarAppWindows' });
     await window.qvt.call('settings.update', { path: 'taskbar.combineMode', value: 'always' });
@@ -125,17 +121,8 @@ def main():
         scenario_path = os.path.join(workdir, "scenario.json")
         with open(scenario_path, "w") as f:
             json.dump(SCENARIO, f)
-        shell = Shell(sys.argv[1], workdir, automation_script=SCRIPT, screenshot=False,
-                      extra_arguments=["--scenario", scenario_path])
-        try:
-            run(shell, height, screenshot_path)
-        except BaseException:
-            if shell.process.poll() is None:
-                shell.process.kill()
-                shell.process.wait()
-            sys.stderr.write("---- quorvantile output ----\n" + shell.output())
-            sys.stderr.write("---- status ----\n" + json.dumps(shell.status(), indent=2) + "\n")
-            raise
+        run_shell(lambda shell: run(shell, height, screenshot_path), automation_script=SCRIPT, screenshot=False,
+                  extra_arguments=["--scenario", scenario_path])
     print(f"{shell_end_to_end.passed} passed, 0 failed")
 
 
