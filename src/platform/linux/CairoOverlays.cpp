@@ -123,7 +123,9 @@ void overlayRows(cairo_surface_t* pixels, int top, int bottom, double scaleX, do
 // Written so that the compiler can blend several pixels at once.
 __attribute__((optimize("tree-vectorize"), target_clones("avx2", "default"))) void overlayPixels(
     std::uint32_t* destination, const std::uint32_t* source, int count, double opacity) {
-    const std::int32_t scale = std::int32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 65536 * 256 / 255));
+    // Cairo hands pixman an opacity of sixteen bits, of which pixman's blend keeps the top eight.
+    const long alpha = std::lround(std::clamp(opacity, 0.0, 1.0) * 65535) >> 8;
+    const std::int32_t scale = std::int32_t(std::lround(double(alpha) * 65536 * 256 / (255.0 * 255.0)));
     for (int i = 0; i < count; ++i) destination[i] = overlayPixel(source[i], destination[i], scale);
 }
 
