@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/CairoOverlays.h"
+
 namespace qvt::host {
 
 namespace {
@@ -96,7 +98,7 @@ cairo_surface_t* CairoBackdrops::pixelsFor(std::span<const DrawItem> group, doub
     cairo_t* cr = cairo_create(pixels);
     cairo_scale(cr, scaleX, scaleY);
     cairo_translate(cr, -frame.minX(), -frame.minY());
-    paintItems(cr, group);
+    paintGroupWithOverlays(cr, pixels, group, scaleX, scaleY, paintItems);
     cairo_destroy(cr);
     cairo_surface_flush(pixels);
     keep({{group.begin(), group.end()}, scaleX, scaleY, pixels, ++uses_});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -47,12 +48,18 @@ SurfacePtr paint(const Drawing& drawing, Target target, BackdropReuse reuse) {
     return surface;
 }
 
+// The kept glass blends its overlays with a loop of its own, which may round a channel the other way.
 bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
     const int height = cairo_image_surface_get_height(a);
     const int stride = cairo_image_surface_get_stride(a);
-    return height == cairo_image_surface_get_height(b) && stride == cairo_image_surface_get_stride(b) &&
-           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
-                       std::size_t(height) * stride) == 0;
+    if (height != cairo_image_surface_get_height(b) || stride != cairo_image_surface_get_stride(b))
+        return false;
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    for (std::size_t i = 0; i < std::size_t(height) * stride; ++i) {
+        if (std::abs(int(pa[i]) - int(pb[i])) > 1) return false;
+    }
+    return true;
 }
 
 class CairoDrawingTest : public testing::Test {

@@ -1,0 +1,33 @@
+// CairoOverlays: blends a glass's overlay layers (highlight gradient, noise) with a loop of its own
+// instead of cairo's generic overlay path, which costs tens of milliseconds on a tall menu at two
+// pixels a point. The layer's own pixels are still painted by cairo, so gradients and patterns
+// sample as before; only the overlay blend is done here, within one step per channel of cairo's.
+//
+//   paintGroupWithOverlays(cr, pixels, group, scaleX, scaleY, paintItems);
+//
+// The rows a rounded clip covers only in part (the corners) are painted by cairo as before.
+// Thread affinity: none (works on the surfaces given).
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "platform/Drawing.h"
+
+namespace qvt::host {
+
+using PaintItems = std::function<void(cairo_t*, std::span<const DrawItem>)>;
+
+// Blends `source` (premultiplied ARGB words) at `opacity` over `destination` in the overlay mode,
+// both `count` pixels long.
+void overlayPixels(std::uint32_t* destination, const std::uint32_t* source, int count, double opacity);
+
+// Paints a backdrop group (a clip, shapes, its pop) into `pixels`, whose origin is the clip's
+// top left, through `cr` (scaled to pixels); the same picture as `paintItems(cr, group)`.
+void paintGroupWithOverlays(cairo_t* cr, cairo_surface_t* pixels, std::span<const DrawItem> group,
+                            double scaleX, double scaleY, const PaintItems& paintItems);
+
+}  // namespace qvt::host
