@@ -17,6 +17,7 @@
 #include "platform/linux/CairoTextLayouts.h"
 #include "platform/sim/SimMac.h"
 #include "support/NullAppEvents.h"
+#include "support/SurfacePixels.h"
 
 namespace {
 
@@ -84,19 +85,6 @@ SurfacePtr firstFrame(const MenuFixture& fixture, host::BackdropReuse reuse) {
     return surface;
 }
 
-// Within one step per channel: the kept glass blends its overlays with a loop of its own.
-bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
-    int height = cairo_image_surface_get_height(a);
-    int stride = cairo_image_surface_get_stride(a);
-    if (height != cairo_image_surface_get_height(b) || stride != cairo_image_surface_get_stride(b))
-        return false;
-    const unsigned char* pa = cairo_image_surface_get_data(a);
-    const unsigned char* pb = cairo_image_surface_get_data(b);
-    for (std::size_t i = 0; i < std::size_t(height) * stride; ++i) {
-        if (std::abs(int(pa[i]) - int(pb[i])) > 1) return false;
-    }
-    return true;
-}
 
 void forgetKept() {
     host::CairoBackdrops::forThisThread().forgetAll();
@@ -124,7 +112,7 @@ void BM_TaskbarMenuToFirstFrame(benchmark::State& state) {
     // The kept pixels give the very picture painted anew.
     SurfacePtr kept = firstFrame(fixture, host::BackdropReuse::keptPixels);
     SurfacePtr anew = firstFrame(fixture, host::BackdropReuse::paintedAnew);
-    if (!samePixels(kept.get(), anew.get())) state.SkipWithError("the kept backdrop differs");
+    if (!test::samePixels(kept.get(), anew.get())) state.SkipWithError("the kept backdrop differs");
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrame)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include "platform/linux/CairoBackdrops.h"
 #include "platform/linux/CairoDrawing.h"
 #include "platform/linux/CairoTextLayouts.h"
+#include "support/SurfacePixels.h"
 
 namespace qvt::host {
 namespace {
@@ -48,19 +49,6 @@ SurfacePtr paint(const Drawing& drawing, Target target, BackdropReuse reuse) {
     return surface;
 }
 
-// The kept glass blends its overlays with a loop of its own, which may round a channel the other way.
-bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
-    const int height = cairo_image_surface_get_height(a);
-    const int stride = cairo_image_surface_get_stride(a);
-    if (height != cairo_image_surface_get_height(b) || stride != cairo_image_surface_get_stride(b))
-        return false;
-    const unsigned char* pa = cairo_image_surface_get_data(a);
-    const unsigned char* pb = cairo_image_surface_get_data(b);
-    for (std::size_t i = 0; i < std::size_t(height) * stride; ++i) {
-        if (std::abs(int(pa[i]) - int(pb[i])) > 1) return false;
-    }
-    return true;
-}
 
 class CairoDrawingTest : public testing::Test {
 protected:
@@ -89,8 +77,8 @@ TEST_P(CairoDrawingKeeps, KeptPixelsAreThePicturePaintedAnew) {
         SurfacePtr anew = paint(drawing, c.target, BackdropReuse::paintedAnew);
         SurfacePtr first = paint(drawing, c.target, BackdropReuse::keptPixels);
         SurfacePtr again = paint(drawing, c.target, BackdropReuse::keptPixels);
-        EXPECT_TRUE(samePixels(anew.get(), first.get())) << "first frame";
-        EXPECT_TRUE(samePixels(anew.get(), again.get())) << "next frame";
+        EXPECT_TRUE(test::samePixels(anew.get(), first.get())) << "first frame";
+        EXPECT_TRUE(test::samePixels(anew.get(), again.get())) << "next frame";
     }
     EXPECT_EQ(CairoBackdrops::forThisThread().keptCount(), c.keptBackdrops);
     // "Open", "Quit" and their two symbols, in each look at the same size.
