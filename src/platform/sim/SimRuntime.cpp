@@ -46,7 +46,14 @@ private:
 }  // namespace
 
 SimRuntime::SimRuntime(double wallClockStart)
-    : wallClockStart_(wallClockStart), main_(std::make_unique<Queue>(*this, "com.apple.main-thread", true)) {}
+    : wallClockStart_(wallClockStart), main_(std::make_unique<Queue>(*this, "com.apple.main-thread", true)) {
+    // Made up front: in the shell the simulated ports reach the global queues from worker threads too,
+    // and a map filled on first use would race.
+    for (QualityOfService qos : {QualityOfService::background, QualityOfService::utility,
+                                 QualityOfService::userInitiated, QualityOfService::userInteractive}) {
+        globals_[qos] = std::make_unique<Queue>(*this, "com.apple.root.global", false);
+    }
+}
 
 SimRuntime::~SimRuntime() = default;
 
@@ -60,9 +67,7 @@ std::shared_ptr<DispatchQueue> SimRuntime::makeSerialQueue(std::string label, Qu
 }
 
 DispatchQueue& SimRuntime::globalQueue(QualityOfService qos) {
-    auto& queue = globals_[qos];
-    if (!queue) queue = std::make_unique<Queue>(*this, "com.apple.root.global", false);
-    return *queue;
+    return *globals_.at(qos);
 }
 
 std::unique_ptr<RepeatingTimer> SimRuntime::scheduleRepeating(DispatchQueue& queue, double interval,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "app/entry/SimClockPump.h"
 #include "platform/linux/HostRuntime.h"
@@ -47,6 +49,22 @@ TEST(SimClockPumpOnHost, RunsSimulatedWorkOnTheMainThreadWhenDue) {
     pump.reset();
     simulated.mainQueue().async([] {});
     EXPECT_EQ(pendingOnMainQueue(host), 0u);
+}
+
+// In the shell the simulated ports answer on the global queues from worker threads (a thumbnail's
+// capture, for one), so reaching a global queue must be safe from several threads at once.
+TEST(SimClockPumpOnHost, GlobalQueuesAreReachedSafelyFromSeveralThreads) {
+    sim::SimRuntime simulated;
+    constexpr int kThreads = 4;
+    std::array<DispatchQueue*, kThreads> seen{};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] { seen[i] = &simulated.globalQueue(QualityOfService::userInitiated); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (DispatchQueue* queue : seen)
+        EXPECT_EQ(queue, &simulated.globalQueue(QualityOfService::userInitiated));
+    EXPECT_NE(&simulated.globalQueue(QualityOfService::utility), seen[0]);
 }
 
 }  // namespace
