@@ -120,9 +120,18 @@ void overlayRows(cairo_surface_t* pixels, int top, int bottom, double scaleX, do
 
 }  // namespace
 
+// The AVX2 copy is chosen by an ifunc resolver while the program loads, before ThreadSanitizer's
+// runtime is ready, so that build keeps the plain loop only.
+#if defined(__SANITIZE_THREAD__)
+#define QVT_BLEND_LOOP_ATTRIBUTES __attribute__((optimize("tree-vectorize")))
+#else
+#define QVT_BLEND_LOOP_ATTRIBUTES \
+    __attribute__((optimize("tree-vectorize"), target_clones("avx2", "default")))
+#endif
+
 // Written so that the compiler can blend several pixels at once.
-__attribute__((optimize("tree-vectorize"), target_clones("avx2", "default"))) void overlayPixels(
-    std::uint32_t* destination, const std::uint32_t* source, int count, double opacity) {
+QVT_BLEND_LOOP_ATTRIBUTES void overlayPixels(std::uint32_t* destination, const std::uint32_t* source,
+                                             int count, double opacity) {
     // Cairo hands pixman an opacity of sixteen bits, of which pixman's blend keeps the top eight.
     const long alpha = std::lround(std::clamp(opacity, 0.0, 1.0) * 65535) >> 8;
     const std::int32_t scale = std::int32_t(std::lround(double(alpha) * 65536 * 256 / (255.0 * 255.0)));
