@@ -145,7 +145,9 @@ def png_size(path):
 
 def run_shell(test, **shell_options):
     """Runs test(shell) on a fresh shell in a fresh folder; on failure prints what the shell said."""
-    with tempfile.TemporaryDirectory() as workdir:
+    # A process the shell started may still be writing into the folder as the shell ends; what it
+    # leaves behind is no failure of the test.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as workdir:
         shell = Shell(sys.argv[1], workdir, **shell_options)
         try:
             test(shell)
