@@ -2,7 +2,8 @@
 // laying it out and describing its drawing, and painting that drawing with cairo into an image
 // of the menu's size (the host's first frame, without the window system). The first frame is
 // measured twice: as the menu shows again (the glass and the laid-out lines of an earlier show
-// kept) and as the very first show of a process, with nothing kept.
+// kept) and as the very first show of a process, with nothing kept; and the glass is measured on its
+// own.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -14,6 +15,7 @@
 #include "panels/menus/TaskbarContextMenuView.h"
 #include "platform/linux/CairoBackdrops.h"
 #include "platform/linux/CairoDrawing.h"
+#include "platform/linux/CairoGlass.h"
 #include "platform/linux/CairoTextLayouts.h"
 #include "platform/sim/SimMac.h"
 #include "support/NullAppEvents.h"
@@ -126,5 +128,26 @@ void BM_TaskbarMenuToFirstFrameNothingKept(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrameNothingKept)->Unit(benchmark::kMicrosecond);
+
+// The menu's glass alone, painted from tables into an image of its size that is already in memory.
+void BM_TaskbarMenuGlass(benchmark::State& state) {
+    MenuFixture fixture;
+    TaskbarContextMenuView view(fixture.entries(), nullptr, 0);
+    Drawing drawing = view.render(ColorScheme::light);
+    std::span<const DrawItem> group(drawing.items.data(), host::backdropGroupLength(drawing));
+    SurfacePtr pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(drawing.size.width * 2),
+                                                 int(drawing.size.height * 2)),
+                      &cairo_surface_destroy);
+    auto paintWithCairo = [](cairo_t* cr, std::span<const DrawItem> items) {
+        Drawing part;
+        part.items.assign(items.begin(), items.end());
+        host::paintDrawing(cr, part, host::BackdropReuse::paintedAnew);
+    };
+    for (auto _ : state) {
+        if (!host::paintGlass(pixels.get(), group, 2, 2, paintWithCairo)) return state.SkipWithError("no glass");
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(pixels.get()));
+    }
+}
+BENCHMARK(BM_TaskbarMenuGlass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/linux/CairoBackdrops.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/linux/CairoOverlays.h"
 
@@ -19,6 +22,45 @@ bool isWholePixel(double value) {
 
 int pixelsAcross(double points, double pixelsPerPoint) {
     return int(std::ceil(points * pixelsPerPoint - 1e-6));
+}
+
+// A tall menu's glass at two pixels a point takes megabytes, every page of them touched once when
+// it is painted; asking for large pages makes that a few faults instead of a thousand.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+struct Mapping {
+    void* start;
+    std::size_t length;
+};
+
+void unmap(void* mapping) {
+    auto* m = static_cast<Mapping*>(mapping);
+    munmap(m->start, m->length);
+    delete m;
+}
+
+// A clear image of that size, in memory of its own (returned to the system when it goes).
+cairo_surface_t* clearImage(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    if (stride <= 0 || bytes < kLargePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Whole large pages, aligned on one.
+    const std::size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
+    void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    auto* data = reinterpret_cast<unsigned char*>((address + kLargePage - 1) / kLargePage * kLargePage);
+    madvise(data, bytes, MADV_HUGEPAGE);
+    auto* mapping = new Mapping{start, length};
+    cairo_surface_t* image = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    static cairo_user_data_key_t key;
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(image, &key, mapping, &unmap) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        unmap(mapping);
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    return image;
 }
 
 }  // namespace
@@ -90,7 +132,7 @@ cairo_surface_t* CairoBackdrops::pixelsFor(std::span<const DrawItem> group, doub
     const int width = pixelsAcross(frame.width(), scaleX);
     const int height = pixelsAcross(frame.height(), scaleY);
     if (width <= 0 || height <= 0) return nullptr;
-    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* pixels = clearImage(width, height);
     if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(pixels);
         return nullptr;

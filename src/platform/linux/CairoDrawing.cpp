@@ -51,8 +51,20 @@ SurfacePtr surfaceOf(const Bitmap& bitmap) {
     return surface;
 }
 
+// The picture's surface, made once for the last picture painted: the menus' glass repeats the
+// same noise on every paint.
+cairo_surface_t* surfaceFor(const std::shared_ptr<const Bitmap>& image) {
+    thread_local std::shared_ptr<const Bitmap> lastImage;
+    thread_local SurfacePtr lastSurface(nullptr, &cairo_surface_destroy);
+    if (image != lastImage || !lastSurface) {
+        lastSurface = surfaceOf(*image);
+        lastImage = image;
+    }
+    return lastSurface.get();
+}
+
 // Sets the paint as the source; false when there is nothing to paint with.
-bool setPaint(cairo_t* cr, const Paint& paint, const Rect& frame, SurfacePtr& keep) {
+bool setPaint(cairo_t* cr, const Paint& paint, const Rect& frame) {
     if (const auto* color = std::get_if<Color>(&paint)) {
         setColor(cr, *color);
         return true;
@@ -75,8 +87,7 @@ bool setPaint(cairo_t* cr, const Paint& paint, const Rect& frame, SurfacePtr& ke
     }
     if (const auto* image = std::get_if<ImagePattern>(&paint)) {
         if (!image->image || image->image->width <= 0 || image->scale <= 0) return false;
-        keep = surfaceOf(*image->image);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(keep.get());
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surfaceFor(image->image));
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
         cairo_matrix_t matrix;
         cairo_matrix_init_scale(&matrix, 1 / image->scale, 1 / image->scale);
@@ -109,12 +120,11 @@ void paintShadow(cairo_t* cr, const DrawShape& shape) {
 
 void paintParts(cairo_t* cr, const DrawShape& shape) {
     paintShadow(cr, shape);
-    SurfacePtr keep(nullptr, &cairo_surface_destroy);
-    if (shape.fill && setPaint(cr, *shape.fill, shape.frame, keep)) {
+    if (shape.fill && setPaint(cr, *shape.fill, shape.frame)) {
         roundedPath(cr, shape.frame, shape.cornerRadius);
         cairo_fill(cr);
     }
-    if (shape.stroke && setPaint(cr, *shape.stroke, shape.frame, keep)) {
+    if (shape.stroke && setPaint(cr, *shape.stroke, shape.frame)) {
         roundedPath(cr, shape.frame, shape.cornerRadius);
         cairo_set_line_width(cr, shape.lineWidth);
         cairo_stroke(cr);
@@ -125,8 +135,7 @@ void paintParts(cairo_t* cr, const DrawShape& shape) {
 // shape as a mask at the shape's opacity, without a layer of its own.
 bool paintTranslucentFill(cairo_t* cr, const DrawShape& shape) {
     if (shape.stroke || (shape.shadow && shape.shadow->color.alpha > 0) || !shape.fill) return false;
-    SurfacePtr keep(nullptr, &cairo_surface_destroy);
-    if (!setPaint(cr, *shape.fill, shape.frame, keep)) return true;
+    if (!setPaint(cr, *shape.fill, shape.frame)) return true;
     roundedPath(cr, shape.frame, shape.cornerRadius);
     cairo_clip(cr);
     cairo_set_operator(cr, operatorFor(shape.blendMode));

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/CairoGlass.h"
+#include "platform/linux/PixelLoops.h"
+
 namespace qvt::host {
 
 namespace {
@@ -120,17 +123,8 @@ void overlayRows(cairo_surface_t* pixels, int top, int bottom, double scaleX, do
 
 }  // namespace
 
-// The AVX2 copy is chosen by an ifunc resolver while the program loads, before ThreadSanitizer's
-// runtime is ready, so that build keeps the plain loop only.
-#if defined(__SANITIZE_THREAD__)
-#define QVT_BLEND_LOOP_ATTRIBUTES __attribute__((optimize("tree-vectorize")))
-#else
-#define QVT_BLEND_LOOP_ATTRIBUTES \
-    __attribute__((optimize("tree-vectorize"), target_clones("avx2", "default")))
-#endif
-
 // Written so that the compiler can blend several pixels at once.
-QVT_BLEND_LOOP_ATTRIBUTES void overlayPixels(std::uint32_t* destination, const std::uint32_t* source,
+QVT_PIXEL_LOOP void overlayPixels(std::uint32_t* destination, const std::uint32_t* source,
                                              int count, double opacity) {
     // Cairo hands pixman an opacity of sixteen bits, of which pixman's blend keeps the top eight.
     const long alpha = std::lround(std::clamp(opacity, 0.0, 1.0) * 65535) >> 8;
@@ -140,6 +134,7 @@ QVT_BLEND_LOOP_ATTRIBUTES void overlayPixels(std::uint32_t* destination, const s
 
 void paintGroupWithOverlays(cairo_t* cr, cairo_surface_t* pixels, std::span<const DrawItem> group,
                             double scaleX, double scaleY, const PaintItems& paintItems) {
+    if (paintGlass(pixels, group, scaleX, scaleY, paintItems)) return;
     const PushClip& clip = std::get<PushClip>(group.front());
     const int width = cairo_image_surface_get_width(pixels);
     const int height = cairo_image_surface_get_height(pixels);

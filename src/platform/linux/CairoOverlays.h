@@ -16,10 +16,10 @@
 #include <span>
 
 #include "platform/Drawing.h"
+#include "platform/linux/CairoGlass.h"
 
 namespace qvt::host {
 
-using PaintItems = std::function<void(cairo_t*, std::span<const DrawItem>)>;
 
 // Blends `source` (premultiplied ARGB words) at `opacity` over `destination` in the overlay mode,
 // both `count` pixels long.

@@ -1,0 +1,666 @@
+#include "platform/linux/CairoGlass.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/linux/OverlayBlend.h"
+#include "platform/linux/PixelLoops.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace qvt::host {
+
+namespace {
+
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// Pixman's coordinates and gradient positions are fixed point with 16 bits of fraction.
+constexpr std::int64_t kFixedOne = 65536;
+
+bool isWhole(double value) {
+    return std::abs(value - std::round(value)) < 1e-9;
+}
+
+std::int64_t toFixed(double value) {
+    return std::llround(value * double(kFixedOne));
+}
+
+int positiveModulo(std::int64_t value, int modulus) {
+    const auto rest = int(value % modulus);
+    return rest < 0 ? rest + modulus : rest;
+}
+
+// The layers of a glass: solid fills, then at most a gradient and a repeated grey picture blended
+// in the overlay mode, each over the whole clip.
+struct GlassLayers {
+    const PushClip* clip = nullptr;
+    std::vector<const DrawShape*> solids;
+    const DrawShape* gradient = nullptr;
+    const DrawShape* picture = nullptr;
+};
+
+bool coversClip(const DrawShape& shape, const PushClip& clip) {
+    return shape.fill && !shape.stroke && !(shape.shadow && shape.shadow->color.alpha > 0) &&
+           shape.frame == clip.frame && shape.cornerRadius <= clip.cornerRadius;
+}
+
+// A grey picture's levels (each pixel white at some alpha, every colour byte equal to its alpha
+// byte), each with its right-hand neighbour's (wrapping around) in the upper half: the two a
+// bilinear sample across reads. Kept for the last picture asked about, as the glass shows the
+// same noise every time; empty for a picture that isn't grey.
+const std::vector<std::uint32_t>& neighbourLevels(const std::shared_ptr<const Bitmap>& image) {
+    thread_local std::shared_ptr<const Bitmap> lastAsked;
+    thread_local std::vector<std::uint32_t> levels;
+    if (image == lastAsked) return levels;
+    lastAsked = image;
+    levels.clear();
+    const auto& bytes = image->premultipliedRGBA;
+    const auto width = std::size_t(image->width);
+    if (bytes.size() != width * std::size_t(image->height) * 4) return levels;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        if (bytes[i] != bytes[i + 3] || bytes[i + 1] != bytes[i + 3] || bytes[i + 2] != bytes[i + 3]) return levels;
+    }
+    levels.resize(bytes.size() / 4);
+    for (std::size_t cell = 0; cell < levels.size(); ++cell) {
+        const std::size_t next = cell % width + 1 == width ? cell + 1 - width : cell + 1;
+        levels[cell] = std::uint32_t(bytes[4 * cell + 3]) | std::uint32_t(bytes[4 * next + 3]) << 16;
+    }
+    return levels;
+}
+
+std::optional<GlassLayers> glassLayers(std::span<const DrawItem> group) {
+    GlassLayers layers;
+    layers.clip = &std::get<PushClip>(group.front());
+    for (std::size_t i = 1; i + 1 < group.size(); ++i) {
+        const auto& shape = std::get<DrawShape>(group[i]);
+        if (!coversClip(shape, *layers.clip) || shape.opacity <= 0) return std::nullopt;
+        const Paint& fill = *shape.fill;
+        if (shape.blendMode == BlendMode::normal) {
+            const bool solid = std::holds_alternative<Color>(fill) || std::holds_alternative<MaterialPaint>(fill);
+            if (!solid || layers.gradient || layers.picture) return std::nullopt;
+            layers.solids.push_back(&shape);
+        } else if (const auto* gradient = std::get_if<LinearGradient>(&fill)) {
+            // Cairo paints a gradient of one stop, or of one colour, as a plain colour.
+            const bool varies = gradient->stops.size() >= 2 &&
+                                std::adjacent_find(gradient->stops.begin(), gradient->stops.end(),
+                                                   std::not_equal_to<>()) != gradient->stops.end();
+            if (!varies || layers.gradient || layers.picture) return std::nullopt;
+            layers.gradient = &shape;
+        } else if (const auto* picture = std::get_if<ImagePattern>(&fill)) {
+            if (!picture->image || picture->image->width <= 0 || picture->image->height <= 0 ||
+                picture->scale <= 0 || layers.picture || neighbourLevels(picture->image).empty()) {
+                return std::nullopt;
+            }
+            layers.picture = &shape;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return layers;
+}
+
+// The colour the solid layers give a pixel the clip covers whole: painted by cairo into one pixel.
+std::uint32_t solidColour(const GlassLayers& layers, double scaleX, double scaleY, const PaintItems& paintItems) {
+    SurfacePtr pixel(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(pixel.get());
+    cairo_translate(cr, 0.5, 0.5);
+    cairo_scale(cr, scaleX, scaleY);
+    cairo_translate(cr, -layers.clip->frame.midX(), -layers.clip->frame.midY());
+    for (const DrawShape* shape : layers.solids) {
+        const DrawItem items[] = {*layers.clip, *shape, PopClip{}};
+        paintItems(cr, items);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(pixel.get());
+    std::uint32_t colour;
+    std::memcpy(&colour, cairo_image_surface_get_data(pixel.get()), sizeof colour);
+    return colour;
+}
+
+// The colours of positions [first, first + count) of one stretch between stops, each channel
+// slope * y + base in single precision (alpha in [0, 1], the colours in [0, 1 / 255] of alpha).
+QVT_PIXEL_LOOP void colourSpan(const std::array<float, 4>& slope, const std::array<float, 4>& base,
+                               std::int32_t first, int count, std::uint32_t* out) {
+    for (int i = 0; i < count; ++i) {
+        const float y = float(first + i) * (1.0f / 65536.0f);
+        const float a = 255.0f * (slope[0] * y + base[0]);
+        const float red = a * (slope[1] * y + base[1]);
+        const float green = a * (slope[2] * y + base[2]);
+        const float blue = a * (slope[3] * y + base[3]);
+        out[i] = (std::uint32_t(std::int32_t(a + 0.5f)) << 24 & 0xff000000) |
+                 (std::uint32_t(std::int32_t(red + 0.5f)) << 16 & 0x00ff0000) |
+                 (std::uint32_t(std::int32_t(green + 0.5f)) << 8 & 0x0000ff00) |
+                 (std::uint32_t(std::int32_t(blue + 0.5f)) & 0x000000ff);
+    }
+}
+
+// A linear gradient as pixman walks it: positions along the gradient in fixed point (1.0 at the
+// last stop), stops padded at both ends, each channel interpolated in single precision between the
+// neighbouring stops and multiplied by the interpolated alpha.
+class GradientColours {
+public:
+    explicit GradientColours(const LinearGradient& gradient) {
+        const std::size_t n = gradient.stops.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Color& c = gradient.stops[i];
+            // Cairo hands pixman sixteen bits a channel; pixman scales them to [0, 255].
+            auto level = [](double value) { return float(std::lround(std::clamp(value, 0.0, 1.0) * 65535)) * (1.0f / 257.0f); };
+            stops_.push_back({toFixed(double(i) / double(n - 1)), {level(c.alpha), level(c.red), level(c.green), level(c.blue)}});
+        }
+    }
+
+    // The colours at positions [from, to], one a position.
+    void colours(std::int64_t from, std::int64_t to, std::uint32_t* out) const {
+        for (std::int64_t at = from; at <= to;) {
+            std::size_t right = 0;
+            while (right < stops_.size() && at >= stops_[right].position) ++right;
+            const bool padded = right == 0 || right == stops_.size();
+            const Stop& l = stops_[right == 0 ? 0 : right - 1];
+            const Stop& r = stops_[right == stops_.size() ? right - 1 : right];
+            const std::int64_t end = right == stops_.size() ? to : std::min(to, r.position - 1);
+            // Each channel is slope * y + base, alpha in [0, 1] and colours in [0, 1 / 255].
+            std::array<float, 4> slope{}, base{};
+            const float lx = float(l.position) * (1.0f / 65536.0f), rx = float(r.position) * (1.0f / 65536.0f);
+            if (padded || std::abs(rx - lx) < std::numeric_limits<float>::min()) {
+                for (int k = 0; k < 4; ++k) base[k] = (l.levels[k] + r.levels[k]) / 510.0f;
+            } else {
+                const float reciprocal = 1.0f / (rx - lx);
+                for (int k = 0; k < 4; ++k) {
+                    base[k] = (l.levels[k] * rx - r.levels[k] * lx) * reciprocal * (1.0f / 255.0f);
+                    slope[k] = (r.levels[k] - l.levels[k]) * reciprocal * (1.0f / 255.0f);
+                }
+            }
+            colourSpan(slope, base, std::int32_t(at), int(end - at + 1), out + (at - from));
+            at = end + 1;
+        }
+    }
+
+private:
+    struct Stop {
+        std::int64_t position;
+        std::array<float, 4> levels;  // alpha, red, green, blue in [0, 255]
+    };
+    std::vector<Stop> stops_;
+};
+
+// Where each pixel falls along a linear gradient, as pixman works it out for a span of a row that
+// cairo hands it: the position of the span's first pixel, then a step a pixel, each truncated to
+// fixed point.
+class GradientPositions {
+public:
+    GradientPositions(const LinearGradient& gradient, const Rect& frame, std::int64_t pixelX, std::int64_t pixelY) {
+        const std::int64_t x1 = toFixed(frame.minX() + gradient.start.x * frame.width());
+        const std::int64_t y1 = toFixed(frame.minY() + gradient.start.y * frame.height());
+        dx_ = toFixed(frame.minX() + gradient.end.x * frame.width()) - x1;
+        dy_ = toFixed(frame.minY() + gradient.end.y * frame.height()) - y1;
+        pixelX_ = pixelX;
+        pixelY_ = pixelY;
+        originX_ = toFixed(frame.minX());
+        originY_ = toFixed(frame.minY());
+        const std::int64_t length = dx_ * dx_ + dy_ * dy_;
+        if (length == 0) return;
+        perLength_ = double(kFixedOne) * double(kFixedOne) / (double(length) * double(kFixedOne));
+        start_ = double(dx_ * x1 + dy_ * y1);
+        step_ = double(dx_ * pixelX) * perLength_;
+    }
+
+    // The position of the first pixel of a span starting at that column.
+    std::int64_t spanStart(int row, int column) const {
+        if (perLength_ == 0) return 0;
+        const std::int64_t x = pointOf(column, pixelX_) + originX_;
+        const std::int64_t y = pointOf(row, pixelY_) + originY_;
+        return std::int64_t((double(dx_ * x + dy_ * y) - start_) * perLength_);
+    }
+    // The position of the pixel that many columns into a span.
+    std::int64_t at(std::int64_t spanStart, int columns) const { return spanStart + std::int64_t(step_ * columns); }
+    double step() const { return step_; }
+
+private:
+    // A pixel's centre in points from the frame's origin, as pixman transforms it.
+    static std::int64_t pointOf(int pixel, std::int64_t pixelSize) {
+        return (pixelSize * (std::int64_t(pixel) * kFixedOne + kFixedOne / 2) + kFixedOne / 2) >> 16;
+    }
+
+    std::int64_t dx_ = 0, dy_ = 0, pixelX_ = 0, pixelY_ = 0, originX_ = 0, originY_ = 0;
+    double perLength_ = 0, start_ = 0, step_ = 0;
+};
+
+// Runs of gradient positions with one colour: `starts` ascending, `colour` the index of each run's
+// colour among the distinct ones.
+struct ColourRuns {
+    std::vector<std::int64_t> starts;
+    std::vector<std::uint32_t> colourIndex;
+    std::vector<std::uint32_t> colours;
+
+    std::size_t runAt(std::int64_t position) const {
+        auto it = std::upper_bound(starts.begin(), starts.end(), position);
+        return it == starts.begin() ? 0 : std::size_t(it - starts.begin()) - 1;
+    }
+    std::int64_t runEnd(std::size_t run) const {
+        return run + 1 < starts.size() ? starts[run + 1] : std::numeric_limits<std::int64_t>::max();
+    }
+};
+
+// Whether any of values[1, count] differs from the one before it.
+QVT_PIXEL_LOOP bool changesWithin(const std::uint32_t* values, std::size_t count) {
+    std::uint32_t differences = 0;
+    for (std::size_t i = 0; i < count; ++i) differences |= values[i + 1] ^ values[i];
+    return differences != 0;
+}
+
+ColourRuns colourRuns(const GradientColours& gradient, std::int64_t from, std::int64_t to) {
+    const auto count = std::size_t(to - from + 1);
+    std::unique_ptr<std::uint32_t[]> along(new std::uint32_t[count]);
+    gradient.colours(from, to, along.get());
+    ColourRuns runs;
+    constexpr std::size_t kChunk = 256;
+    for (std::size_t i = 0; i < count;) {
+        // Runs are long: a chunk without a change is passed over whole.
+        if (i > 0 && i + kChunk <= count && !changesWithin(&along[i - 1], kChunk)) {
+            i += kChunk;
+            continue;
+        }
+        for (const std::size_t end = std::min(count, i + kChunk); i < end; ++i) {
+            if (i > 0 && along[i] == along[i - 1]) continue;
+            auto known = std::find(runs.colours.begin(), runs.colours.end(), along[i]);
+            if (known == runs.colours.end()) known = runs.colours.insert(known, along[i]);
+            runs.starts.push_back(from + std::int64_t(i));
+            runs.colourIndex.push_back(std::uint32_t(known - runs.colours.begin()));
+        }
+    }
+    return runs;
+}
+
+// A repeated grey picture sampled bilinearly as pixman samples it: each pixel's centre in the
+// picture's pixels, in fixed point, less a half; seven bits of weight a direction.
+struct PictureSampling {
+    std::int64_t first = 0;  // fixed-point position of pixel 0's sample, less a half
+    std::int64_t step = 0;   // fixed point a pixel
+
+    int cell(int pixel, int modulus) const { return positiveModulo((first + step * pixel) >> 16, modulus); }
+    int weight(int pixel) const { return int(((first + step * pixel) >> 9) & 127); }
+};
+
+// The picture's levels for every row of the picture, already interpolated across: for picture row
+// r and pixel x, level(r, x0) * (128 - w) + level(r, x0 + 1) * w, from the neighbour levels.
+void levelsAcrossPlain(const std::uint32_t* neighbours, const std::int32_t* cells, const std::uint32_t* weights,
+                       int from, int count, std::uint16_t* out) {
+    for (int x = from; x < count; ++x) {
+        const std::uint32_t pair = neighbours[cells[x]];
+        out[x] = std::uint16_t((pair & 0xffff) * (weights[x] & 0xffff) + (pair >> 16) * (weights[x] >> 16));
+    }
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// Eight pixels' levels: each one's two neighbour levels read at once and weighed.
+__attribute__((target("avx2"))) inline __m256i weighedNeighbours(const std::uint32_t* neighbours,
+                                                                  const std::int32_t* cells,
+                                                                  const std::uint32_t* weights) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(neighbours), index, 4);
+    return _mm256_madd_epi16(pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+}
+
+__attribute__((target("avx2"))) void levelsAcrossAvx2(const std::uint32_t* neighbours, const std::int32_t* cells,
+                                                       const std::uint32_t* weights, int count, std::uint16_t* out) {
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m256i first = weighedNeighbours(neighbours, cells + x, weights + x);
+        const __m256i next = weighedNeighbours(neighbours, cells + x + 8, weights + x + 8);
+        const __m256i levels = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, next), 0xd8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), levels);
+    }
+    levelsAcrossPlain(neighbours, cells, weights, x, count, out);
+}
+#endif
+
+std::unique_ptr<std::uint16_t[]> levelsAcross(const Bitmap& picture, const std::vector<std::uint32_t>& neighbours,
+                                              const PictureSampling& across, int width) {
+    const auto count = static_cast<std::size_t>(width);
+    std::unique_ptr<std::int32_t[]> cells(new std::int32_t[count]);
+    std::unique_ptr<std::uint32_t[]> weights(new std::uint32_t[count]);
+    for (int x = 0; x < width; ++x) {
+        cells[std::size_t(x)] = across.cell(x, picture.width);
+        const auto w = std::uint32_t(across.weight(x));
+        weights[std::size_t(x)] = (128 - w) | w << 16;
+    }
+    std::unique_ptr<std::uint16_t[]> levels(new std::uint16_t[std::size_t(picture.height) * count]);
+    for (int row = 0; row < picture.height; ++row) {
+        const std::uint32_t* rowNeighbours = &neighbours[std::size_t(row) * std::size_t(picture.width)];
+        std::uint16_t* out = &levels[std::size_t(row) * count];
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+        if (__builtin_cpu_supports("avx2")) {
+            levelsAcrossAvx2(rowNeighbours, cells.get(), weights.get(), width, out);
+            continue;
+        }
+#endif
+        levelsAcrossPlain(rowNeighbours, cells.get(), weights.get(), 0, width, out);
+    }
+    return levels;
+}
+
+// One row's picture levels seen through the mask: the two picture rows' interpolated levels
+// blended down with the row's weight, then multiplied by the mask byte.
+void maskedLevelsPlain(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight,
+                       std::uint32_t mask, int from, int count, std::uint8_t* out) {
+    for (int x = from; x < count; ++x) {
+        const std::uint32_t level = (upper[x] * (128 - weight) + lower[x] * weight) >> 14;
+        out[x] = std::uint8_t(multiplyBytes(level, mask));
+    }
+}
+
+// A grey level s blended over one colour gives, in each channel, base + s * slope in units of
+// 1 / (255 * 255): the overlay of grey is linear in the grey (OverlayBlend.h's channel with s = sa).
+struct LevelBlend {
+    std::array<std::uint16_t, 4> base;   // blue, green, red, alpha: as in a pixel word
+    std::array<std::uint16_t, 4> slope;
+};
+
+LevelBlend levelBlendOver(std::uint32_t colour) {
+    const std::uint32_t da = colour >> 24;
+    LevelBlend blend{};
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::uint32_t d = colour >> (8 * channel) & 0xff;
+        const std::uint32_t lit = 2 * d < da ? 2 * d : da;
+        blend.base[std::size_t(channel)] = std::uint16_t(255 * d);
+        blend.slope[std::size_t(channel)] = std::uint16_t(255 + lit - da - d);
+    }
+    blend.base[3] = std::uint16_t(255 * da);
+    blend.slope[3] = std::uint16_t(255 - da);
+    return blend;
+}
+
+void blendLevelsPlain(const std::uint8_t* levels, const LevelBlend& blend, int from, int count, std::uint32_t* out) {
+    for (int x = from; x < count; ++x) {
+        std::uint32_t pixel = 0;
+        for (int channel = 0; channel < 4; ++channel) {
+            const auto c = std::size_t(channel);
+            pixel |= byteOfUnits(blend.base[c] + std::uint32_t(levels[x]) * blend.slope[c]) << (8 * channel);
+        }
+        out[x] = pixel;
+    }
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define QVT_GLASS_AVX2 1
+
+// A value in units of 1 / (255 * 255), in each sixteen-bit lane, as a byte rounded to the nearest.
+__attribute__((target("avx2"))) inline __m256i bytesOfUnits(__m256i units) {
+    const __m256i rounded = _mm256_add_epi16(units, _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(_mm256_add_epi16(rounded, _mm256_srli_epi16(rounded, 8)), 8);
+}
+
+__attribute__((target("avx2"))) void maskedLevelsAvx2(const std::uint16_t* upper, const std::uint16_t* lower,
+                                                       std::uint32_t weight, std::uint32_t mask, int count,
+                                                       std::uint8_t* out) {
+    // Each upper and lower level side by side, weighed and summed in one step.
+    const __m256i weights = _mm256_set1_epi32(int(weight << 16 | (128 - weight)));
+    const __m256i maskLanes = _mm256_set1_epi16(short(mask));
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
+        const __m256i first = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(up, low), weights), 14);
+        const __m256i second = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(up, low), weights), 14);
+        // Unpacking and packing both work within each half, so the levels come back in order.
+        const __m256i levels = _mm256_packus_epi32(first, second);
+        const __m256i masked = bytesOfUnits(_mm256_mullo_epi16(levels, maskLanes));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(masked, masked), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+        if (x + 16 < count && x + 32 > count) x = count - 32;
+    }
+    maskedLevelsPlain(upper, lower, weight, mask, x, count, out);
+}
+
+__attribute__((target("avx2"))) void blendLevelsAvx2(const std::uint8_t* levels, const LevelBlend& blend,
+                                                      int count, std::uint32_t* out) {
+    const auto& b = blend.base;
+    const auto& k = blend.slope;
+    const __m256i base = _mm256_setr_epi16(short(b[0]), short(b[1]), short(b[2]), short(b[3]), short(b[0]),
+                                           short(b[1]), short(b[2]), short(b[3]), short(b[0]), short(b[1]),
+                                           short(b[2]), short(b[3]), short(b[0]), short(b[1]), short(b[2]),
+                                           short(b[3]));
+    const __m256i slope = _mm256_setr_epi16(short(k[0]), short(k[1]), short(k[2]), short(k[3]), short(k[0]),
+                                            short(k[1]), short(k[2]), short(k[3]), short(k[0]), short(k[1]),
+                                            short(k[2]), short(k[3]), short(k[0]), short(k[1]), short(k[2]),
+                                            short(k[3]));
+    // Each pixel's level in its four channels: pixels 0 to 3, then 4 to 7.
+    const __m128i firstFour = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m128i nextFour = _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + x));
+        const __m256i first = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(eight, firstFour));
+        const __m256i next = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(eight, nextFour));
+        const __m256i firstBytes = bytesOfUnits(_mm256_add_epi16(base, _mm256_mullo_epi16(first, slope)));
+        const __m256i nextBytes = bytesOfUnits(_mm256_add_epi16(base, _mm256_mullo_epi16(next, slope)));
+        const __m256i pixels = _mm256_permute4x64_epi64(_mm256_packus_epi16(firstBytes, nextBytes), 0xd8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+        // The last few pixels of a run of eight or more: its last eight again.
+        if (x + 8 < count && x + 16 > count) x = count - 16;
+    }
+    blendLevelsPlain(levels, blend, x, count, out);
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void maskedLevels(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, std::uint32_t mask,
+                  int count, std::uint8_t* out) {
+#ifdef QVT_GLASS_AVX2
+    if (hasAvx2()) return maskedLevelsAvx2(upper, lower, weight, mask, count, out);
+#endif
+    maskedLevelsPlain(upper, lower, weight, mask, 0, count, out);
+}
+
+void blendLevels(const std::uint8_t* levels, const LevelBlend& blend, int count, std::uint32_t* out) {
+#ifdef QVT_GLASS_AVX2
+    if (hasAvx2()) return blendLevelsAvx2(levels, blend, count, out);
+#endif
+    blendLevelsPlain(levels, blend, 0, count, out);
+}
+
+// Pixman walks a gradient from the first pixel of each span cairo hands it, and in the rows of the
+// rounded corners cairo's spans start where the clip's coverage does. Taking the first pixel the
+// clip covers whole when the covered run is long (256 pixels or more, which cairo composites on its
+// own) and the row's start otherwise comes within a step of cairo's pixels in those rows; the rows
+// between the corners are walked from their start, as cairo does. For the top rows then the bottom
+// ones of the corners, the column each is walked from, found from the clip's coverage.
+std::vector<int> wholeSpanFirsts(const PushClip& clip, double scaleX, double scaleY, int width, int height, int corner,
+                                 const PaintItems& paintItems) {
+    constexpr int kOwnSpanLength = 256;
+    std::vector<int> firsts;
+    SurfacePtr square(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, corner, corner), &cairo_surface_destroy);
+    for (int top : {0, height - corner}) {
+        cairo_t* cr = cairo_create(square.get());
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_translate(cr, 0, -top);
+        cairo_scale(cr, scaleX, scaleY);
+        cairo_translate(cr, -clip.frame.minX(), -clip.frame.minY());
+        const DrawItem items[] = {clip, DrawShape{.frame = clip.frame, .fill = Paint{Color{1, 1, 1, 1}}}, PopClip{}};
+        paintItems(cr, items);
+        cairo_destroy(cr);
+        cairo_surface_flush(square.get());
+        const unsigned char* data = cairo_image_surface_get_data(square.get());
+        const int stride = cairo_image_surface_get_stride(square.get());
+        for (int row = 0; row < corner; ++row) {
+            int whole = 0;
+            while (whole < corner && data[std::size_t(row) * std::size_t(stride) + 4 * std::size_t(whole) + 3] != 255) ++whole;
+            firsts.push_back(width - 2 * whole >= kOwnSpanLength ? whole : 0);
+        }
+    }
+    return firsts;
+}
+
+// Paints the four corner squares, which the clip covers in part, through cairo: each into a
+// square of its own, so that cairo blends a few hundred pixels rather than the whole glass.
+void paintCorners(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX, double scaleY,
+                  int corner, const PaintItems& paintItems) {
+    const Rect& frame = std::get<PushClip>(group.front()).frame;
+    const int width = cairo_image_surface_get_width(pixels);
+    const int height = cairo_image_surface_get_height(pixels);
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    SurfacePtr square(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, corner, corner), &cairo_surface_destroy);
+    for (int top : {0, height - corner}) {
+        for (int left : {0, width - corner}) {
+            cairo_t* cr = cairo_create(square.get());
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_translate(cr, -left, -top);
+            cairo_scale(cr, scaleX, scaleY);
+            cairo_translate(cr, -frame.minX(), -frame.minY());
+            paintItems(cr, group);
+            cairo_destroy(cr);
+            cairo_surface_flush(square.get());
+            const unsigned char* from = cairo_image_surface_get_data(square.get());
+            const int fromStride = cairo_image_surface_get_stride(square.get());
+            for (int row = 0; row < corner; ++row) {
+                std::memcpy(data + std::size_t(top + row) * std::size_t(stride) + 4 * std::size_t(left),
+                            from + std::size_t(row) * std::size_t(fromStride), 4 * std::size_t(corner));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX,
+                double scaleY, const PaintItems& paintItems) {
+    const auto layers = glassLayers(group);
+    if (!layers) return false;
+    const Rect& frame = layers->clip->frame;
+    const int width = cairo_image_surface_get_width(pixels);
+    const int height = cairo_image_surface_get_height(pixels);
+    // Whole-pixel edges leave every pixel between the corners inside the clip; a point a whole
+    // number of fixed-point steps in pixels keeps pixman's sampling free of rounding.
+    const double pointsPerPixelX = double(kFixedOne) / scaleX, pointsPerPixelY = double(kFixedOne) / scaleY;
+    if (!isWhole(frame.width() * scaleX) || !isWhole(frame.height() * scaleY) || !isWhole(pointsPerPixelX) ||
+        !isWhole(pointsPerPixelY) || std::lround(frame.width() * scaleX) != width ||
+        std::lround(frame.height() * scaleY) != height) {
+        return false;
+    }
+    std::optional<PictureSampling> across, down;
+    const Bitmap* picture = nullptr;
+    if (layers->picture) {
+        const auto& pattern = std::get<ImagePattern>(*layers->picture->fill);
+        const double cellsPerPixelX = double(kFixedOne) / (pattern.scale * scaleX);
+        const double cellsPerPixelY = double(kFixedOne) / (pattern.scale * scaleY);
+        if (!isWhole(cellsPerPixelX) || !isWhole(cellsPerPixelY)) return false;
+        picture = pattern.image.get();
+        across = PictureSampling{toFixed((frame.minX() + 0.5 / scaleX) / pattern.scale) - kFixedOne / 2,
+                                 std::llround(cellsPerPixelX)};
+        down = PictureSampling{toFixed((frame.minY() + 0.5 / scaleY) / pattern.scale) - kFixedOne / 2,
+                               std::llround(cellsPerPixelY)};
+    }
+
+    const std::uint32_t solid = solidColour(*layers, scaleX, scaleY, paintItems);
+
+    // The gradient's colours over the positions the pixels reach, as runs.
+    ColourRuns runs{{0}, {0}, {solid}};
+    std::optional<GradientPositions> positions;
+    if (layers->gradient) {
+        const auto& gradient = std::get<LinearGradient>(*layers->gradient->fill);
+        positions.emplace(gradient, frame, std::llround(pointsPerPixelX), std::llround(pointsPerPixelY));
+        std::int64_t from = std::numeric_limits<std::int64_t>::max(), to = std::numeric_limits<std::int64_t>::min();
+        for (int row : {0, height - 1}) {
+            for (int column : {0, width - 1}) {
+                const std::int64_t at = positions->at(positions->spanStart(row, 0), column);
+                from = std::min(from, at);
+                to = std::max(to, at);
+            }
+        }
+        // Positions truncate towards zero, a step either way of the corners' own.
+        from -= 2;
+        to += 2;
+        if (to - from > 16 * kFixedOne) return false;
+        runs = colourRuns(GradientColours(gradient), from, to);
+        const std::uint32_t mask = maskByte(layers->gradient->opacity);
+        for (auto& colour : runs.colours) colour = overlayPixel(colour, solid, mask);
+    }
+
+    // Under the picture, each colour is blended with the picture's levels, seen through its mask.
+    const std::uint32_t pictureMask = layers->picture ? maskByte(layers->picture->opacity) : 0;
+    std::vector<LevelBlend> blends;
+    std::unique_ptr<std::uint16_t[]> levels;
+    if (picture) {
+        for (std::uint32_t colour : runs.colours) blends.push_back(levelBlendOver(colour));
+        const auto& pattern = std::get<ImagePattern>(*layers->picture->fill);
+        levels = levelsAcross(*picture, neighbourLevels(pattern.image), *across, width);
+    }
+
+    const double radius = std::max(0.0, std::min({layers->clip->cornerRadius, frame.width() / 2, frame.height() / 2}));
+    const int corner = std::min({width / 2, height / 2, int(std::ceil(radius * std::max(scaleX, scaleY) - 1e-6))});
+
+    const std::vector<int> spanFirsts =
+        positions ? wholeSpanFirsts(*layers->clip, scaleX, scaleY, width, height, corner, paintItems) : std::vector<int>();
+
+    cairo_surface_flush(pixels);
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    std::vector<std::uint8_t> rowLevels(static_cast<std::size_t>(width));
+    for (int row = 0; row < height; ++row) {
+        auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
+        const bool inCorners = row < corner || row >= height - corner;
+        const int left = inCorners ? corner : 0, right = inCorners ? width - corner : width;
+        if (picture) {
+            const std::size_t upper = std::size_t(down->cell(row, picture->height));
+            const std::size_t lower = (upper + 1) % std::size_t(picture->height);
+            maskedLevels(&levels[upper * std::size_t(width)], &levels[lower * std::size_t(width)],
+                         std::uint32_t(down->weight(row)), pictureMask, width, rowLevels.data());
+        }
+        const int first = inCorners ? spanFirsts[std::size_t(row < corner ? row : row - (height - 2 * corner))] : 0;
+        const std::int64_t spanStart = positions ? positions->spanStart(row, first) : 0;
+        for (int x = left; x < right;) {
+            // The run of pixels from x whose gradient colour is the same.
+            int end = right;
+            std::size_t run = 0;
+            if (positions && positions->step() != 0) {
+                const std::int64_t at = positions->at(spanStart, x - first);
+                run = runs.runAt(at);
+                const bool rising = positions->step() > 0;
+                const std::int64_t bound = rising ? runs.runEnd(run) : runs.starts[run];
+                if (rising ? bound != std::numeric_limits<std::int64_t>::max() : run > 0) {
+                    // The first pixel past the run: estimated, then settled on the positions themselves.
+                    auto past = [&](int column) {
+                        const std::int64_t p = positions->at(spanStart, column - first);
+                        return rising ? p >= bound : p < bound;
+                    };
+                    const double estimate = first + double(bound - spanStart) / positions->step();
+                    int next = int(std::clamp(std::ceil(estimate), double(x + 1), double(right)));
+                    while (next > x + 1 && past(next - 1)) --next;
+                    while (next < right && !past(next)) ++next;
+                    end = next;
+                }
+            } else if (positions) {
+                run = runs.runAt(spanStart);
+            }
+            const std::uint32_t colour = runs.colourIndex[run];
+            if (picture) {
+                blendLevels(&rowLevels[std::size_t(x)], blends[colour], end - x, out + x);
+            } else {
+                std::fill(out + x, out + end, runs.colours[colour]);
+            }
+            x = end;
+        }
+    }
+    if (corner > 0) paintCorners(pixels, group, scaleX, scaleY, corner, paintItems);
+    cairo_surface_mark_dirty(pixels);
+    return true;
+}
+
+}  // namespace qvt::host
