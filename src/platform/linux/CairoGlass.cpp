@@ -107,15 +107,16 @@ std::optional<GlassLayers> glassLayers(std::span<const DrawItem> group) {
     return layers;
 }
 
-// The colour the solid layers give a pixel the clip covers whole: painted by cairo into one pixel.
-std::uint32_t solidColour(const GlassLayers& layers, double scaleX, double scaleY, const PaintItems& paintItems) {
+// The pixel cairo paints at the clip's centre for these layers, into one clear pixel.
+std::uint32_t centrePixel(const PushClip& clip, std::span<const DrawShape* const> shapes, double scaleX, double scaleY,
+                          const PaintItems& paintItems) {
     SurfacePtr pixel(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), &cairo_surface_destroy);
     cairo_t* cr = cairo_create(pixel.get());
     cairo_translate(cr, 0.5, 0.5);
     cairo_scale(cr, scaleX, scaleY);
-    cairo_translate(cr, -layers.clip->frame.midX(), -layers.clip->frame.midY());
-    for (const DrawShape* shape : layers.solids) {
-        const DrawItem items[] = {*layers.clip, *shape, PopClip{}};
+    cairo_translate(cr, -clip.frame.midX(), -clip.frame.midY());
+    for (const DrawShape* shape : shapes) {
+        const DrawItem items[] = {clip, *shape, PopClip{}};
         paintItems(cr, items);
     }
     cairo_destroy(cr);
@@ -123,6 +124,25 @@ std::uint32_t solidColour(const GlassLayers& layers, double scaleX, double scale
     std::uint32_t colour;
     std::memcpy(&colour, cairo_image_surface_get_data(pixel.get()), sizeof colour);
     return colour;
+}
+
+// The solid layers' own colours as cairo hands them to pixman: each painted whole on a clear pixel.
+std::vector<std::uint32_t> solidSources(const GlassLayers& layers, double scaleX, double scaleY,
+                                        const PaintItems& paintItems) {
+    std::vector<std::uint32_t> sources;
+    for (const DrawShape* shape : layers.solids) {
+        DrawShape whole = *shape;
+        whole.opacity = 1;
+        const DrawShape* one[] = {&whole};
+        sources.push_back(centrePixel(*layers.clip, one, scaleX, scaleY, paintItems));
+    }
+    return sources;
+}
+
+// The mask a layer is seen through where the clip covers a pixel by `coverage`: the coverage, and
+// the layer's opacity when it is painted translucent.
+std::uint32_t layerMask(const DrawShape& shape, std::uint32_t coverage) {
+    return shape.opacity >= 1 ? coverage : coverageThrough(coverage, maskByte(shape.opacity));
 }
 
 // The colours of positions [first, first + count) of one stretch between stops, each channel
@@ -471,50 +491,24 @@ void blendLevels(const std::uint8_t* levels, const LevelBlend& blend, int count,
     blendLevelsPlain(levels, blend, 0, count, out);
 }
 
-// Pixman walks a gradient from the first pixel of each span cairo hands it, and in the rows of the
-// rounded corners cairo's spans start where the clip's coverage does. Taking the first pixel the
-// clip covers whole when the covered run is long (256 pixels or more, which cairo composites on its
-// own) and the row's start otherwise comes within a step of cairo's pixels in those rows; the rows
-// between the corners are walked from their start, as cairo does. For the top rows then the bottom
-// ones of the corners, the column each is walked from, found from the clip's coverage.
-std::vector<int> wholeSpanFirsts(const PushClip& clip, double scaleX, double scaleY, int width, int height, int corner,
-                                 const PaintItems& paintItems) {
-    constexpr int kOwnSpanLength = 256;
-    std::vector<int> firsts;
-    SurfacePtr square(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, corner, corner), &cairo_surface_destroy);
-    for (int top : {0, height - corner}) {
-        cairo_t* cr = cairo_create(square.get());
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_translate(cr, 0, -top);
-        cairo_scale(cr, scaleX, scaleY);
-        cairo_translate(cr, -clip.frame.minX(), -clip.frame.minY());
-        const DrawItem items[] = {clip, DrawShape{.frame = clip.frame, .fill = Paint{Color{1, 1, 1, 1}}}, PopClip{}};
-        paintItems(cr, items);
-        cairo_destroy(cr);
-        cairo_surface_flush(square.get());
-        const unsigned char* data = cairo_image_surface_get_data(square.get());
-        const int stride = cairo_image_surface_get_stride(square.get());
-        for (int row = 0; row < corner; ++row) {
-            int whole = 0;
-            while (whole < corner && data[std::size_t(row) * std::size_t(stride) + 4 * std::size_t(whole) + 3] != 255) ++whole;
-            firsts.push_back(width - 2 * whole >= kOwnSpanLength ? whole : 0);
-        }
-    }
-    return firsts;
-}
+// The clip's coverage of the four corner squares, as cairo works it out: top left, top right,
+// bottom left, bottom right, each a square of bytes a row at a time.
+struct CornerCoverage {
+    int side = 0;
+    std::array<std::vector<std::uint8_t>, 4> squares;
 
-// Paints the four corner squares, which the clip covers in part, through cairo: each into a
-// square of its own, so that cairo blends a few hundred pixels rather than the whole glass.
-void paintCorners(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX, double scaleY,
-                  int corner, const PaintItems& paintItems) {
-    const Rect& frame = std::get<PushClip>(group.front()).frame;
-    const int width = cairo_image_surface_get_width(pixels);
-    const int height = cairo_image_surface_get_height(pixels);
-    unsigned char* data = cairo_image_surface_get_data(pixels);
-    const int stride = cairo_image_surface_get_stride(pixels);
+    std::uint8_t at(int square, int x, int y) const {
+        return squares[std::size_t(square)][std::size_t(y) * std::size_t(side) + std::size_t(x)];
+    }
+};
+
+CornerCoverage cornerCoverage(const PushClip& clip, double scaleX, double scaleY, int width, int height, int corner,
+                              const PaintItems& paintItems) {
+    CornerCoverage coverage;
+    coverage.side = corner;
     SurfacePtr square(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, corner, corner), &cairo_surface_destroy);
+    const DrawItem items[] = {clip, DrawShape{.frame = clip.frame, .fill = Paint{Color{1, 1, 1, 1}}}, PopClip{}};
+    std::size_t index = 0;
     for (int top : {0, height - corner}) {
         for (int left : {0, width - corner}) {
             cairo_t* cr = cairo_create(square.get());
@@ -523,18 +517,38 @@ void paintCorners(cairo_surface_t* pixels, std::span<const DrawItem> group, doub
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             cairo_translate(cr, -left, -top);
             cairo_scale(cr, scaleX, scaleY);
-            cairo_translate(cr, -frame.minX(), -frame.minY());
-            paintItems(cr, group);
+            cairo_translate(cr, -clip.frame.minX(), -clip.frame.minY());
+            paintItems(cr, items);
             cairo_destroy(cr);
             cairo_surface_flush(square.get());
-            const unsigned char* from = cairo_image_surface_get_data(square.get());
-            const int fromStride = cairo_image_surface_get_stride(square.get());
-            for (int row = 0; row < corner; ++row) {
-                std::memcpy(data + std::size_t(top + row) * std::size_t(stride) + 4 * std::size_t(left),
-                            from + std::size_t(row) * std::size_t(fromStride), 4 * std::size_t(corner));
+            const unsigned char* data = cairo_image_surface_get_data(square.get());
+            const int stride = cairo_image_surface_get_stride(square.get());
+            auto& bytes = coverage.squares[index++];
+            for (int y = 0; y < corner; ++y) {
+                for (int x = 0; x < corner; ++x) bytes.push_back(data[std::size_t(y) * std::size_t(stride) + 4 * std::size_t(x) + 3]);
             }
         }
     }
+    return coverage;
+}
+
+// Pixman walks a gradient from the first pixel of each span cairo hands it, and in the rows of the
+// rounded corners cairo's spans start where the clip's coverage does. Taking the first pixel the
+// clip covers whole when the covered run is long (256 pixels or more, which cairo composites on its
+// own) and the row's start otherwise comes within a step of cairo's pixels in those rows; the rows
+// between the corners are walked from their start, as cairo does. For the top rows then the bottom
+// ones of the corners, the column each is walked from.
+std::vector<int> wholeSpanFirsts(const CornerCoverage& coverage, int width) {
+    constexpr int kOwnSpanLength = 256;
+    std::vector<int> firsts;
+    for (int square : {0, 2}) {
+        for (int row = 0; row < coverage.side; ++row) {
+            int whole = 0;
+            while (whole < coverage.side && coverage.at(square, whole, row) != 255) ++whole;
+            firsts.push_back(width - 2 * whole >= kOwnSpanLength ? whole : 0);
+        }
+    }
+    return firsts;
 }
 
 }  // namespace
@@ -568,10 +582,11 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
                                std::llround(cellsPerPixelY)};
     }
 
-    const std::uint32_t solid = solidColour(*layers, scaleX, scaleY, paintItems);
+    const std::uint32_t solid = centrePixel(*layers->clip, layers->solids, scaleX, scaleY, paintItems);
 
     // The gradient's colours over the positions the pixels reach, as runs.
     ColourRuns runs{{0}, {0}, {solid}};
+    std::vector<std::uint32_t> gradientColours;
     std::optional<GradientPositions> positions;
     if (layers->gradient) {
         const auto& gradient = std::get<LinearGradient>(*layers->gradient->fill);
@@ -589,6 +604,7 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
         to += 2;
         if (to - from > 16 * kFixedOne) return false;
         runs = colourRuns(GradientColours(gradient), from, to);
+        gradientColours = runs.colours;
         const std::uint32_t mask = maskByte(layers->gradient->opacity);
         for (auto& colour : runs.colours) colour = overlayPixel(colour, solid, mask);
     }
@@ -606,8 +622,8 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
     const double radius = std::max(0.0, std::min({layers->clip->cornerRadius, frame.width() / 2, frame.height() / 2}));
     const int corner = std::min({width / 2, height / 2, int(std::ceil(radius * std::max(scaleX, scaleY) - 1e-6))});
 
-    const std::vector<int> spanFirsts =
-        positions ? wholeSpanFirsts(*layers->clip, scaleX, scaleY, width, height, corner, paintItems) : std::vector<int>();
+    const CornerCoverage coverage = cornerCoverage(*layers->clip, scaleX, scaleY, width, height, corner, paintItems);
+    const std::vector<int> spanFirsts = wholeSpanFirsts(coverage, width);
 
     cairo_surface_flush(pixels);
     unsigned char* data = cairo_image_surface_get_data(pixels);
@@ -616,7 +632,7 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
     for (int row = 0; row < height; ++row) {
         auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
         const bool inCorners = row < corner || row >= height - corner;
-        const int left = inCorners ? corner : 0, right = inCorners ? width - corner : width;
+        const int left = 0, right = width;
         if (picture) {
             const std::size_t upper = std::size_t(down->cell(row, picture->height));
             const std::size_t lower = (upper + 1) % std::size_t(picture->height);
@@ -658,7 +674,42 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
             x = end;
         }
     }
-    if (corner > 0) paintCorners(pixels, group, scaleX, scaleY, corner, paintItems);
+
+    // The corner squares: clear where the clip leaves a pixel out, each layer seen through the
+    // clip's coverage where it covers a pixel in part.
+    const std::vector<std::uint32_t> sources = solidSources(*layers, scaleX, scaleY, paintItems);
+    for (int square = 0; square < 4 && corner > 0; ++square) {
+        const int top = square < 2 ? 0 : height - corner, left = square % 2 == 0 ? 0 : width - corner;
+        for (int y = 0; y < corner; ++y) {
+            const int row = top + y;
+            auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
+            const int first = spanFirsts[std::size_t(square < 2 ? y : corner + y)];
+            const std::int64_t spanStart = positions ? positions->spanStart(row, first) : 0;
+            for (int x = 0; x < corner; ++x) {
+                const std::uint32_t covered = coverage.at(square, x, y);
+                const int column = left + x;
+                if (covered == 255) continue;
+                std::uint32_t pixel = 0;
+                for (std::size_t k = 0; k < sources.size() && covered > 0; ++k) {
+                    pixel = overPixel(sources[k], pixel, layerMask(*layers->solids[k], covered));
+                }
+                if (positions && covered > 0) {
+                    const std::size_t run = runs.runAt(positions->at(spanStart, column - first));
+                    pixel = overlayPixel(gradientColours[runs.colourIndex[run]], pixel,
+                                         layerMask(*layers->gradient, covered));
+                }
+                if (picture && covered > 0) {
+                    const std::size_t upper = std::size_t(down->cell(row, picture->height));
+                    const std::size_t lower = (upper + 1) % std::size_t(picture->height);
+                    const std::uint32_t weight = std::uint32_t(down->weight(row));
+                    const std::uint32_t level = (levels[upper * std::size_t(width) + std::size_t(column)] * (128 - weight) +
+                                                 levels[lower * std::size_t(width) + std::size_t(column)] * weight) >> 14;
+                    pixel = overlayPixel(level * 0x01010101u, pixel, layerMask(*layers->picture, covered));
+                }
+                out[column] = pixel;
+            }
+        }
+    }
     cairo_surface_mark_dirty(pixels);
     return true;
 }

@@ -49,4 +49,24 @@ inline std::uint32_t maskByte(double opacity) {
            byteOfUnits(overlayChannel(s[1], s[3], d[1], d[3])) << 8 | byteOfUnits(overlayChannel(s[0], s[3], d[0], d[3]));
 }
 
+// `source` seen through `mask` painted over `backdrop` in the normal mode.
+[[gnu::always_inline]] inline std::uint32_t overPixel(std::uint32_t source, std::uint32_t backdrop,
+                                                      std::uint32_t mask = 255) {
+    std::uint32_t seen = 0;
+    for (int shift = 0; shift < 32; shift += 8) seen |= multiplyBytes(source >> shift & 0xff, mask) << shift;
+    const std::uint32_t through = 255 - (seen >> 24);
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t channel = multiplyBytes(backdrop >> shift & 0xff, through) + (seen >> shift & 0xff);
+        result |= std::min<std::uint32_t>(channel, 255) << shift;
+    }
+    return result;
+}
+
+// A clip's coverage of a pixel seen through a paint's mask byte, as cairo combines them.
+inline std::uint32_t coverageThrough(std::uint32_t coverage, std::uint32_t mask) {
+    const std::uint32_t t = coverage * mask + 0x7f;
+    return ((t >> 8) + t) >> 8;
+}
+
 }  // namespace qvt::host

@@ -81,6 +81,7 @@ struct GlassCase {
     ColorScheme scheme;
     double noiseOpacity;
     double highlightOpacity;
+    double tintLayerOpacity = 1;
 };
 
 class CairoGlassPaints : public testing::TestWithParam<GlassCase> {};
@@ -95,6 +96,7 @@ TEST_P(CairoGlassPaints, ThePicturesCairoPaints) {
     background.noiseOpacity = c.noiseOpacity;
     background.highlightOpacity = c.highlightOpacity;
     Drawing drawing = glass(c.frame, c.scheme, background);
+    std::get<DrawShape>(drawing.items[2]).opacity = c.tintLayerOpacity;
 
     SurfacePtr expected = paintedByCairo(drawing.items, c.scale);
     SurfacePtr painted = clearPixels(c.frame, c.scale);
@@ -117,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         GlassCase{"wideAndLow", {{0, 0}, {700, 40}}, 2, ColorScheme::dark, 0.05, 0.18},
         GlassCase{"strongNoiseAndHighlight", {{0, 0}, {240, 300}}, 2, ColorScheme::light, 0.9, 1.0},
         GlassCase{"noNoise", {{0, 0}, {240, 300}}, 2, ColorScheme::dark, 0, 0.18},
-        GlassCase{"movedFromTheOrigin", {{16, 8}, {240, 300}}, 2, ColorScheme::light, 0.04, 0.1}),
+        GlassCase{"movedFromTheOrigin", {{16, 8}, {240, 300}}, 2, ColorScheme::light, 0.04, 0.1},
+        GlassCase{"translucentTintLayer", {{0, 0}, {240, 300}}, 2, ColorScheme::dark, 0.05, 0.18, 0.6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OtherCase {
