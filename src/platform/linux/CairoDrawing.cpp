@@ -118,6 +118,64 @@ void paintShadow(cairo_t* cr, const DrawShape& shape) {
     cairo_fill(cr);
 }
 
+bool isWholePixel(double value) {
+    return std::abs(value - std::round(value)) < 1e-6;
+}
+
+// A tall rounded rectangle's stroke (a menu's border) between its corners is two columns of whole
+// pixels; cairo's stroker would walk every row of it, so only the bands with the corners go
+// through the stroker and the columns are filled as boxes, which gives the same pixels. False,
+// with nothing painted, where the edges don't fall on whole pixels or the shape is too low.
+bool strokeInBands(cairo_t* cr, const DrawShape& shape) {
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    if (user.xy != 0 || user.yx != 0 || user.xx <= 0 || user.yy <= 0) return false;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    const Rect& r = shape.frame;
+    const double half = shape.lineWidth / 2;
+    const double radius = std::max(0.0, std::min({shape.cornerRadius, r.width() / 2, r.height() / 2}));
+    // Device units, and whether each falls on a whole pixel.
+    auto deviceX = [&](double x) { double y = 0; cairo_user_to_device(cr, &x, &y); return x; };
+    auto deviceY = [&](double y) { double x = 0; cairo_user_to_device(cr, &x, &y); return y; };
+    const double left = deviceX(r.minX() - half), leftInner = deviceX(r.minX() + half);
+    const double rightInner = deviceX(r.maxX() - half), right = deviceX(r.maxX() + half);
+    const double top = deviceY(r.minY() - half), bottom = deviceY(r.maxY() + half);
+    for (double x : {left, leftInner, rightInner, right}) {
+        if (!isWholePixel(x * scaleX + offsetX)) return false;
+    }
+    for (double y : {top, bottom}) {
+        if (!isWholePixel(y * scaleY + offsetY)) return false;
+    }
+    // Bands of whole pixels holding the corners, a pixel to spare.
+    const double onePixel = 1 / scaleY;
+    const double topBandEnd =
+        (std::ceil((deviceY(r.minY() + radius + half) * scaleY + offsetY)) + 1 - offsetY) / scaleY;
+    const double bottomBandStart =
+        (std::floor((deviceY(r.maxY() - radius - half) * scaleY + offsetY)) - 1 - offsetY) / scaleY;
+    if (bottomBandStart - topBandEnd < 8 * onePixel || leftInner >= rightInner) return false;
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, left, top, right - left, topBandEnd - top);
+    cairo_rectangle(cr, left, bottomBandStart, right - left, bottom - bottomBandStart);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &user);
+    roundedPath(cr, r, shape.cornerRadius);
+    cairo_set_line_width(cr, shape.lineWidth);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, left, topBandEnd, leftInner - left, bottomBandStart - topBandEnd);
+    cairo_rectangle(cr, rightInner, topBandEnd, right - rightInner, bottomBandStart - topBandEnd);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
+
 void paintParts(cairo_t* cr, const DrawShape& shape) {
     paintShadow(cr, shape);
     if (shape.fill && setPaint(cr, *shape.fill, shape.frame)) {
@@ -125,6 +183,7 @@ void paintParts(cairo_t* cr, const DrawShape& shape) {
         cairo_fill(cr);
     }
     if (shape.stroke && setPaint(cr, *shape.stroke, shape.frame)) {
+        if (std::holds_alternative<Color>(*shape.stroke) && strokeInBands(cr, shape)) return;
         roundedPath(cr, shape.frame, shape.cornerRadius);
         cairo_set_line_width(cr, shape.lineWidth);
         cairo_stroke(cr);

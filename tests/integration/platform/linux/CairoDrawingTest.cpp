@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -110,6 +111,58 @@ TEST_F(CairoDrawingTest, ADrawingWithoutAGlassGroupKeepsNothing) {
     drawing.items.insert(drawing.items.begin() + 1, DrawText{.text = "A"});
     EXPECT_EQ(backdropGroupLength(drawing), 0u) << "a text inside the group";
 }
+
+struct BorderCase {
+    const char* name;
+    Target target;
+    double lineWidth;
+};
+
+class CairoDrawingBorders : public testing::TestWithParam<BorderCase> {};
+
+// A tall border is stroked in bands around its corners with its straight sides filled as columns:
+// the very pixels of cairo stroking it whole, on targets whose pixels line up with it and on ones
+// whose pixels don't.
+TEST_P(CairoDrawingBorders, TheStrokeCairoPaints) {
+    const BorderCase& c = GetParam();
+    const Rect border{{0.5, 0.5}, {239, 611}};
+    const Color colour{0, 0, 0, 0.072};
+    Drawing drawing{{240, 612},
+                    {DrawShape{.frame = border, .cornerRadius = 11.5, .stroke = Paint{colour}, .lineWidth = c.lineWidth}}};
+    SurfacePtr painted = paint(drawing, c.target, BackdropReuse::keptPixels);
+
+    SurfacePtr stroked(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(painted.get()),
+                                                  cairo_image_surface_get_height(painted.get())),
+                       &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(stroked.get());
+    cairo_translate(cr, c.target.offset.x, c.target.offset.y);
+    cairo_scale(cr, c.target.scale, c.target.scale);
+    const double radius = 11.5;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, border.maxX() - radius, border.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, border.maxX() - radius, border.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, border.minX() + radius, border.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, border.minX() + radius, border.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
+    cairo_set_line_width(cr, c.lineWidth);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(stroked.get());
+
+    const std::size_t bytes = std::size_t(cairo_image_surface_get_stride(painted.get())) *
+                              std::size_t(cairo_image_surface_get_height(painted.get()));
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(painted.get()), cairo_image_surface_get_data(stroked.get()), bytes),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CairoDrawingBorders,
+                         testing::Values(BorderCase{"onePixelAPoint", {1, {0, 0}}, 1},
+                                         BorderCase{"twoPixelsAPoint", {2, {0, 0}}, 1},
+                                         BorderCase{"movedByWholePixels", {2, {3, 5}}, 1},
+                                         BorderCase{"movedByHalfAPixel", {2, {0.5, 0.5}}, 1},
+                                         BorderCase{"thickerLine", {2, {0, 0}}, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pixel (x, y) of an image surface as red, green, blue, alpha bytes.
 std::array<int, 4> pixelAt(cairo_surface_t* surface, int x, int y) {
