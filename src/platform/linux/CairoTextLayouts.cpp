@@ -34,6 +34,7 @@ CairoTextLayouts::CairoTextLayouts()
 CairoTextLayouts::~CairoTextLayouts() {
     forgetAll();
     g_object_unref(context_);
+    if (fontOptions_) cairo_font_options_destroy(fontOptions_);
 }
 
 void CairoTextLayouts::forgetAll() {
@@ -41,8 +42,27 @@ void CairoTextLayouts::forgetAll() {
     layouts_.clear();
 }
 
+// Pango marks the context changed on every update, which lays every kept line out again, so the
+// context is updated only when the transform (its moves aside) or the font options differ.
 void CairoTextLayouts::follow(cairo_t* cr) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(options, own);
+    cairo_font_options_destroy(own);
+    const double transform[4] = {matrix.xx, matrix.yx, matrix.xy, matrix.yy};
+    if (followed_ && std::equal(transform, transform + 4, transform_) && cairo_font_options_equal(options, fontOptions_)) {
+        cairo_font_options_destroy(options);
+        return;
+    }
     pango_cairo_update_context(cr, context_);
+    std::copy(transform, transform + 4, transform_);
+    if (fontOptions_) cairo_font_options_destroy(fontOptions_);
+    fontOptions_ = options;
+    followed_ = true;
 }
 
 void CairoTextLayouts::show(cairo_t* cr, const TextLine& line) {

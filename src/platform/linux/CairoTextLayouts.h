@@ -48,6 +48,8 @@ public:
 
     void forgetAll();
     std::size_t keptCount() const { return layouts_.size(); }
+    // Changes when a target's transform or font options differ from the last one's, and then only.
+    guint contextSerial() const { return pango_context_get_serial(context_); }
 
 private:
     using Key = std::tuple<std::string, double, FontWeight, int, bool>;
@@ -62,6 +64,10 @@ private:
     void forgetLeastUsed();
 
     PangoContext* context_ = nullptr;
+    // What the context last followed: Pango lays every line out again after each update.
+    bool followed_ = false;
+    double transform_[4] = {1, 0, 0, 1};
+    cairo_font_options_t* fontOptions_ = nullptr;
     std::map<Key, Kept> layouts_;
     std::uint64_t uses_ = 0;
 };

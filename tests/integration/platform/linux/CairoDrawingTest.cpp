@@ -101,6 +101,19 @@ TEST_F(CairoDrawingTest, ANewLookOrSizeKeepsItsOwnGlassAndTheOldestGoes) {
     EXPECT_EQ(CairoBackdrops::forThisThread().keptCount(), 4u);
 }
 
+// Kept lines stay laid out from frame to frame onto new targets of the same scale; a new scale lays
+// them out again.
+TEST_F(CairoDrawingTest, LinesAreLaidOutAgainOnlyForANewScale) {
+    auto& layouts = CairoTextLayouts::forThisThread();
+    paint(menuDrawing(ColorScheme::light), {2, {0, 0}}, BackdropReuse::keptPixels);
+    const guint laidOut = layouts.contextSerial();
+    paint(menuDrawing(ColorScheme::light), {2, {3, 5}}, BackdropReuse::keptPixels);
+    paint(menuDrawing(ColorScheme::dark), {2, {0, 0}}, BackdropReuse::keptPixels);
+    EXPECT_EQ(layouts.contextSerial(), laidOut);
+    paint(menuDrawing(ColorScheme::light), {1, {0, 0}}, BackdropReuse::keptPixels);
+    EXPECT_NE(layouts.contextSerial(), laidOut);
+}
+
 TEST_F(CairoDrawingTest, ADrawingWithoutAGlassGroupKeepsNothing) {
     Drawing drawing{{20, 20}, {DrawShape{.frame = {{0, 0}, {20, 20}}, .fill = Paint{Color{1, 0, 0, 1}}}}};
     EXPECT_EQ(backdropGroupLength(drawing), 0u);
