@@ -1,9 +1,10 @@
 // The cost of the taskbar's native menu for a browser with 20 windows: building its entries,
 // laying it out and describing its drawing, and painting that drawing with cairo into an image
 // of the menu's size (the host's first frame, without the window system). The first frame is
-// measured twice: as the menu shows again (the glass and the laid-out lines of an earlier show
-// kept) and as the very first show of a process, with nothing kept; and the glass is measured on its
-// own.
+// measured three times: as the menu shows again (the glass and the laid-out lines of an earlier
+// show kept); as a menu shows whose glass and lines aren't kept (a new size or look: the memory of
+// a glass let go is reused); and as the first menu of a new process, whose glass takes memory
+// the process never had. The glass is also measured on its own.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -93,6 +94,11 @@ void forgetKept() {
     host::CairoTextLayouts::forThisThread().forgetAll();
 }
 
+void forgetKeptAndMemory() {
+    forgetKept();
+    host::CairoBackdrops::releaseSpareMemory();
+}
+
 void BM_TaskbarMenuBuildAndDescribe(benchmark::State& state) {
     MenuFixture fixture;
     if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
@@ -128,6 +134,17 @@ void BM_TaskbarMenuToFirstFrameNothingKept(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrameNothingKept)->Unit(benchmark::kMicrosecond);
+
+void BM_TaskbarMenuToFirstFrameInANewProcess(benchmark::State& state) {
+    MenuFixture fixture;
+    if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
+    for (auto _ : state) {
+        forgetKeptAndMemory();
+        SurfacePtr frame = firstFrame(fixture, host::BackdropReuse::keptPixels);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
+    }
+}
+BENCHMARK(BM_TaskbarMenuToFirstFrameInANewProcess)->Unit(benchmark::kMicrosecond);
 
 // The menu's glass alone, painted from tables into an image of its size that is already in memory.
 void BM_TaskbarMenuGlass(benchmark::State& state) {

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <utility>
 
+#include "platform/linux/CairoGlass.h"
 #include "platform/linux/CairoOverlays.h"
 
 namespace qvt::host {
@@ -24,40 +28,92 @@ int pixelsAcross(double points, double pixelsPerPoint) {
     return int(std::ceil(points * pixelsPerPoint - 1e-6));
 }
 
-// A tall menu's glass at two pixels a point takes megabytes, every page of them touched once when
-// it is painted; asking for large pages makes that a few faults instead of a thousand.
+// A tall menu's glass at two pixels a point takes megabytes, every page of them touched when it is
+// painted. The memory is mapped in large pages, a few faults instead of a thousand, and the memory
+// of the glass let go last is kept for the next one, whose pages are then in place already.
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 struct Mapping {
     void* start;
     std::size_t length;
+    unsigned char* data;      // the first large page boundary in it
+    std::size_t capacity;     // bytes from `data` to the end
 };
 
-void unmap(void* mapping) {
-    auto* m = static_cast<Mapping*>(mapping);
-    munmap(m->start, m->length);
-    delete m;
+void unmapNow(Mapping* mapping) {
+    munmap(mapping->start, mapping->length);
+    delete mapping;
 }
 
-// A clear image of that size, in memory of its own (returned to the system when it goes).
-cairo_surface_t* clearImage(int width, int height) {
+Mapping* mapLargePages(std::size_t bytes) {
+    // Whole large pages, with one more to align on.
+    const std::size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
+    void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    auto* data = reinterpret_cast<unsigned char*>((address + kLargePage - 1) / kLargePage * kLargePage);
+    const std::size_t capacity = length - std::size_t(data - static_cast<unsigned char*>(start));
+    madvise(data, capacity, MADV_HUGEPAGE);
+    return new Mapping{start, length, data, capacity};
+}
+
+// The one mapping kept between glasses, shared by the threads that paint.
+class SpareMapping {
+public:
+    static SpareMapping& shared() {
+        static SpareMapping spare;
+        return spare;
+    }
+    ~SpareMapping() { release(); }
+
+    // The kept mapping when it holds that many bytes; nothing otherwise.
+    Mapping* take(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (!mapping_ || mapping_->capacity < bytes) return nullptr;
+        return std::exchange(mapping_, nullptr);
+    }
+    // Keeps the larger of the two.
+    void give(Mapping* mapping) {
+        std::lock_guard lock(mutex_);
+        if (mapping_ && mapping_->capacity >= mapping->capacity) return unmapNow(mapping);
+        if (mapping_) unmapNow(mapping_);
+        mapping_ = mapping;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        if (mapping_) unmapNow(std::exchange(mapping_, nullptr));
+    }
+
+private:
+    std::mutex mutex_;
+    Mapping* mapping_ = nullptr;
+};
+
+void giveBack(void* mapping) {
+    SpareMapping::shared().give(static_cast<Mapping*>(mapping));
+}
+
+// An image of that size, and whether it is clear: memory kept from an earlier glass is not.
+cairo_surface_t* imageOfSize(int width, int height, bool& isClear) {
+    isClear = true;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     const std::size_t bytes = std::size_t(stride) * std::size_t(height);
     if (stride <= 0 || bytes < kLargePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    // Whole large pages, aligned on one.
-    const std::size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
-    void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    const auto address = reinterpret_cast<std::uintptr_t>(start);
-    auto* data = reinterpret_cast<unsigned char*>((address + kLargePage - 1) / kLargePage * kLargePage);
-    madvise(data, bytes, MADV_HUGEPAGE);
-    auto* mapping = new Mapping{start, length};
-    cairo_surface_t* image = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    Mapping* mapping = SpareMapping::shared().take(bytes);
+    isClear = mapping == nullptr;
+    if (!mapping) mapping = mapLargePages(bytes);
+    if (!mapping) {
+        isClear = true;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    cairo_surface_t* image =
+        cairo_image_surface_create_for_data(mapping->data, CAIRO_FORMAT_ARGB32, width, height, stride);
     static cairo_user_data_key_t key;
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(image, &key, mapping, &unmap) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_set_user_data(image, &key, mapping, &giveBack) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
-        unmap(mapping);
+        unmapNow(mapping);
+        isClear = true;
         return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     }
     return image;
@@ -82,6 +138,10 @@ CairoBackdrops& CairoBackdrops::forThisThread() {
 
 CairoBackdrops::~CairoBackdrops() {
     forgetAll();
+}
+
+void CairoBackdrops::releaseSpareMemory() {
+    SpareMapping::shared().release();
 }
 
 void CairoBackdrops::forgetAll() {
@@ -132,16 +192,26 @@ cairo_surface_t* CairoBackdrops::pixelsFor(std::span<const DrawItem> group, doub
     const int width = pixelsAcross(frame.width(), scaleX);
     const int height = pixelsAcross(frame.height(), scaleY);
     if (width <= 0 || height <= 0) return nullptr;
-    cairo_surface_t* pixels = clearImage(width, height);
+    bool isClear = true;
+    cairo_surface_t* pixels = imageOfSize(width, height, isClear);
     if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(pixels);
         return nullptr;
     }
-    cairo_t* cr = cairo_create(pixels);
-    cairo_scale(cr, scaleX, scaleY);
-    cairo_translate(cr, -frame.minX(), -frame.minY());
-    paintGroupWithOverlays(cr, pixels, group, scaleX, scaleY, paintItems);
-    cairo_destroy(cr);
+    // A glass from tables sets every pixel; cairo paints onto clear ones.
+    if (!paintGlass(pixels, group, scaleX, scaleY, paintItems)) {
+        if (!isClear) {
+            cairo_surface_flush(pixels);
+            std::memset(cairo_image_surface_get_data(pixels), 0,
+                        std::size_t(cairo_image_surface_get_stride(pixels)) * std::size_t(height));
+            cairo_surface_mark_dirty(pixels);
+        }
+        cairo_t* cr = cairo_create(pixels);
+        cairo_scale(cr, scaleX, scaleY);
+        cairo_translate(cr, -frame.minX(), -frame.minY());
+        paintGroupWithOverlays(cr, pixels, group, scaleX, scaleY, paintItems);
+        cairo_destroy(cr);
+    }
     cairo_surface_flush(pixels);
     keep({{group.begin(), group.end()}, scaleX, scaleY, pixels, ++uses_});
     return pixels;

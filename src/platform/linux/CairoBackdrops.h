@@ -40,6 +40,8 @@ public:
     // the target's pixels do not line up with it).
     std::size_t paint(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems);
     void forgetAll();
+    // Gives the memory kept from the last glass let go back to the system (a new process has none).
+    static void releaseSpareMemory();
 
     std::size_t keptCount() const { return kept_.size(); }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/CairoGlass.h"
 #include "platform/linux/PixelLoops.h"
 
 namespace qvt::host {
@@ -134,7 +133,6 @@ QVT_PIXEL_LOOP void overlayPixels(std::uint32_t* destination, const std::uint32_
 
 void paintGroupWithOverlays(cairo_t* cr, cairo_surface_t* pixels, std::span<const DrawItem> group,
                             double scaleX, double scaleY, const PaintItems& paintItems) {
-    if (paintGlass(pixels, group, scaleX, scaleY, paintItems)) return;
     const PushClip& clip = std::get<PushClip>(group.front());
     const int width = cairo_image_surface_get_width(pixels);
     const int height = cairo_image_surface_get_height(pixels);
