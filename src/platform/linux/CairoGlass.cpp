@@ -629,6 +629,7 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
     unsigned char* data = cairo_image_surface_get_data(pixels);
     const int stride = cairo_image_surface_get_stride(pixels);
     std::vector<std::uint8_t> rowLevels(static_cast<std::size_t>(width));
+    const double perStep = positions && positions->step() != 0 ? 1 / positions->step() : 0;
     for (int row = 0; row < height; ++row) {
         auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
         const bool inCorners = row < corner || row >= height - corner;
@@ -656,8 +657,10 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
                         const std::int64_t p = positions->at(spanStart, column - first);
                         return rising ? p >= bound : p < bound;
                     };
-                    const double estimate = first + double(bound - spanStart) / positions->step();
-                    int next = int(std::clamp(std::ceil(estimate), double(x + 1), double(right)));
+                    const double columns = std::clamp(double(bound - spanStart) * perStep, -1.0, double(right));
+                    int next = first + int(columns);
+                    if (double(next - first) < columns) ++next;
+                    next = std::clamp(next, x + 1, right);
                     while (next > x + 1 && past(next - 1)) --next;
                     while (next < right && !past(next)) ++next;
                     end = next;
