@@ -642,14 +642,19 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
         }
         const int first = inCorners ? spanFirsts[std::size_t(row < corner ? row : row - (height - 2 * corner))] : 0;
         const std::int64_t spanStart = positions ? positions->spanStart(row, first) : 0;
+        // The row's positions only rise (or only fall), so each run is the last one or past it.
+        std::size_t run = positions ? runs.runAt(positions->at(spanStart, left - first)) : 0;
         for (int x = left; x < right;) {
             // The run of pixels from x whose gradient colour is the same.
             int end = right;
-            std::size_t run = 0;
             if (positions && positions->step() != 0) {
                 const std::int64_t at = positions->at(spanStart, x - first);
-                run = runs.runAt(at);
                 const bool rising = positions->step() > 0;
+                if (rising) {
+                    while (at >= runs.runEnd(run)) ++run;
+                } else {
+                    while (run > 0 && at < runs.starts[run]) --run;
+                }
                 const std::int64_t bound = rising ? runs.runEnd(run) : runs.starts[run];
                 if (rising ? bound != std::numeric_limits<std::int64_t>::max() : run > 0) {
                     // The first pixel past the run: estimated, then settled on the positions themselves.
@@ -665,8 +670,6 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
                     while (next < right && !past(next)) ++next;
                     end = next;
                 }
-            } else if (positions) {
-                run = runs.runAt(spanStart);
             }
             const std::uint32_t colour = runs.colourIndex[run];
             if (picture) {
