@@ -7,8 +7,9 @@
 
 namespace qvt::test {
 
-// Whether two image surfaces hold the same picture within one step per channel: the kept menu glass
-// blends its overlays with a loop of its own, which may round a channel the other way than cairo.
+// Whether two image surfaces hold the same picture within one step per channel: in the rows of its
+// rounded corners the kept menu glass walks its gradient from other pixels than cairo does, which
+// may round a channel the other way.
 inline bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
     const int height = cairo_image_surface_get_height(a);
     const int stride = cairo_image_surface_get_stride(a);

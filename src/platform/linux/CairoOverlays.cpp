@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/OverlayBlend.h"
 #include "platform/linux/PixelLoops.h"
 
 namespace qvt::host {
@@ -16,44 +17,6 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_dest
 
 bool isWhole(double value) {
     return std::abs(value - std::round(value)) < 1e-6;
-}
-
-// Sources are scaled to units of 1 / 65536 (opacity included) and backdrops stay bytes, so that a
-// product of the two is in units of 1 / (65536 * 255) and its byte is a shift away.
-constexpr std::int32_t kSourceOne = 65536;
-
-// The separable overlay of premultiplied values: the backdrop decides between multiply and
-// screen. Returns the result in units of 1 / (kSourceOne * 255).
-[[gnu::always_inline]] inline std::int32_t overlayChannel(std::int32_t s, std::int32_t sa, std::int32_t d,
-                                                          std::int32_t da) {
-    const std::int32_t multiply = 2 * s * d;
-    const std::int32_t screen = sa * da - 2 * (da - d) * (sa - s);
-    return (kSourceOne - sa) * d + (255 - da) * s + (2 * d < da ? multiply : screen);
-}
-
-// A value in units of 1 / (kSourceOne * 255) as a byte, rounded to the nearest.
-[[gnu::always_inline]] inline std::uint32_t toByte(std::int32_t value) {
-    const std::int32_t byte = (value + kSourceOne / 2) >> 16;
-    return std::uint32_t(byte < 0 ? 0 : byte > 255 ? 255 : byte);
-}
-
-// A source byte times `scale` (the opacity in units of 1 / (65536 * 256 / 255)), in units of
-// 1 / kSourceOne.
-[[gnu::always_inline]] inline std::int32_t scaled(std::uint32_t byte, std::int32_t scale) {
-    return (std::int32_t(byte) * scale + 128) >> 8;
-}
-
-[[gnu::always_inline]] inline std::uint32_t overlayPixel(std::uint32_t s, std::uint32_t d,
-                                                         std::int32_t scale) {
-    const std::int32_t sa = scaled(s >> 24, scale), da = std::int32_t(d >> 24);
-    const std::uint32_t alpha = toByte(sa * 255 + da * kSourceOne - sa * da);
-    const std::uint32_t red =
-        toByte(overlayChannel(scaled(s >> 16 & 0xff, scale), sa, std::int32_t(d >> 16 & 0xff), da));
-    const std::uint32_t green =
-        toByte(overlayChannel(scaled(s >> 8 & 0xff, scale), sa, std::int32_t(d >> 8 & 0xff), da));
-    const std::uint32_t blue =
-        toByte(overlayChannel(scaled(s & 0xff, scale), sa, std::int32_t(d & 0xff), da));
-    return alpha << 24 | red << 16 | green << 8 | blue;
 }
 
 // A layer painted through the clip over the whole clip, in the overlay mode, with nothing else.
@@ -123,12 +86,10 @@ void overlayRows(cairo_surface_t* pixels, int top, int bottom, double scaleX, do
 }  // namespace
 
 // Written so that the compiler can blend several pixels at once.
-QVT_PIXEL_LOOP void overlayPixels(std::uint32_t* destination, const std::uint32_t* source,
-                                             int count, double opacity) {
-    // Cairo hands pixman an opacity of sixteen bits, of which pixman's blend keeps the top eight.
-    const long alpha = std::lround(std::clamp(opacity, 0.0, 1.0) * 65535) >> 8;
-    const std::int32_t scale = std::int32_t(std::lround(double(alpha) * 65536 * 256 / (255.0 * 255.0)));
-    for (int i = 0; i < count; ++i) destination[i] = overlayPixel(source[i], destination[i], scale);
+QVT_PIXEL_LOOP void overlayPixels(std::uint32_t* destination, const std::uint32_t* source, int count,
+                                  double opacity) {
+    const std::uint32_t mask = maskByte(opacity);
+    for (int i = 0; i < count; ++i) destination[i] = overlayPixel(source[i], destination[i], mask);
 }
 
 void paintGroupWithOverlays(cairo_t* cr, cairo_surface_t* pixels, std::span<const DrawItem> group,

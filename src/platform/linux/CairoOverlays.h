@@ -1,7 +1,8 @@
-// CairoOverlays: blends a glass's overlay layers (highlight gradient, noise) with a loop of its own
+// CairoOverlays: paints a glass that the tables of CairoGlass.h don't serve (another scale, other
+// layers): its overlay layers (highlight gradient, noise) are blended with a loop of our own
 // instead of cairo's generic overlay path, which costs tens of milliseconds on a tall menu at two
 // pixels a point. The layer's own pixels are still painted by cairo, so gradients and patterns
-// sample as before; only the overlay blend is done here, within one step per channel of cairo's.
+// sample as before; only the overlay blend is done here, with cairo's own rounding.
 //
 //   paintGroupWithOverlays(cr, pixels, group, scaleX, scaleY, paintItems);
 //
@@ -19,7 +20,6 @@
 #include "platform/linux/CairoGlass.h"
 
 namespace qvt::host {
-
 
 // Blends `source` (premultiplied ARGB words) at `opacity` over `destination` in the overlay mode,
 // both `count` pixels long.

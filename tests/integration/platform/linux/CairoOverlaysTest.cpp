@@ -50,7 +50,7 @@ struct OverlayCase {
 
 class CairoOverlays : public testing::TestWithParam<OverlayCase> {};
 
-// The loop's overlay is cairo's own, within one step per channel, for any opacity.
+// The loop's overlay is cairo's own, pixel for pixel, for any opacity.
 TEST_P(CairoOverlays, BlendLikeCairosOverlay) {
     const OverlayCase& c = GetParam();
     const auto sources = somePixels(c.seed);
@@ -85,7 +85,7 @@ TEST_P(CairoOverlays, BlendLikeCairosOverlay) {
             }
         }
     }
-    EXPECT_LE(worst, 1);
+    EXPECT_EQ(worst, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opacities, CairoOverlays,
