@@ -124,25 +124,24 @@ void BM_TaskbarMenuToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_TaskbarMenuToFirstFrameNothingKept(benchmark::State& state) {
+// The first frame of a menu, with what `forget` lets go of gone before each.
+void firstFrameAfter(benchmark::State& state, void (*forget)()) {
     MenuFixture fixture;
     if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
     for (auto _ : state) {
-        forgetKept();
+        forget();
         SurfacePtr frame = firstFrame(fixture, host::BackdropReuse::keptPixels);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
     }
 }
+
+void BM_TaskbarMenuToFirstFrameNothingKept(benchmark::State& state) {
+    firstFrameAfter(state, &forgetKept);
+}
 BENCHMARK(BM_TaskbarMenuToFirstFrameNothingKept)->Unit(benchmark::kMicrosecond);
 
 void BM_TaskbarMenuToFirstFrameInANewProcess(benchmark::State& state) {
-    MenuFixture fixture;
-    if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
-    for (auto _ : state) {
-        forgetKeptAndMemory();
-        SurfacePtr frame = firstFrame(fixture, host::BackdropReuse::keptPixels);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
-    }
+    firstFrameAfter(state, &forgetKeptAndMemory);
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrameInANewProcess)->Unit(benchmark::kMicrosecond);
 

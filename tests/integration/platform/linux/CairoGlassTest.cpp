@@ -8,6 +8,7 @@
 #include <string>
 
 #include "panels/menus/LiquidGlassBackground.h"
+#include "panels/menus/TaskbarContextMenuView.h"
 #include "platform/linux/CairoBackdrops.h"
 #include "platform/linux/CairoDrawing.h"
 #include "platform/linux/CairoGlass.h"
@@ -65,13 +66,7 @@ Drawing glass(const Rect& frame, ColorScheme scheme, LiquidGlassBackground backg
 
 // The taskbar menu's glass in each look.
 LiquidGlassBackground menuGlass(ColorScheme scheme) {
-    const bool dark = scheme == ColorScheme::dark;
-    return {.cornerRadius = 12,
-            .material = 13,
-            .borderOpacity = dark ? 0.2 : 0.12,
-            .noiseOpacity = dark ? 0.05 : 0.04,
-            .tintOpacity = dark ? 0.2 : 0.12,
-            .highlightOpacity = dark ? 0.18 : 0.1};
+    return TaskbarContextMenuView::background(scheme);
 }
 
 struct GlassCase {
