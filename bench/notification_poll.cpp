@@ -68,12 +68,30 @@ std::shared_ptr<NotificationStore> makeStore(sim::SimMac& mac, const std::shared
                                      NotificationDatabase::Layout::underHome(mac.files.homeDirectory()));
 }
 
+// The icon cache when the benchmark's second argument asks for application icons.
+std::shared_ptr<AppIconCache> iconsIfAsked(sim::SimMac& mac, const benchmark::State& state) {
+    if (!state.range(1)) return nullptr;
+    return AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+}
+
+// A store that has polled once, counting what it delivers.
+struct RunningStore {
+    std::shared_ptr<NotificationStore> store;
+    int deliveries = 0;
+};
+
+std::unique_ptr<RunningStore> runningStore(sim::SimMac& mac, const std::shared_ptr<AppIconCache>& icons) {
+    auto running = std::make_unique<RunningStore>();
+    running->store = makeStore(mac, icons);
+    running->store->start([counter = &running->deliveries](const NotificationSnapshot&) { ++*counter; });
+    mac.runtime.advance(NotificationStore::kPollInterval);
+    return running;
+}
+
 void BM_NotificationPollCold(benchmark::State& state) {
     sim::SimMac mac;
     populate(mac, static_cast<int>(state.range(0)));
-    std::shared_ptr<AppIconCache> icons;
-    if (state.range(1))
-        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    const auto icons = iconsIfAsked(mac, state);
     std::size_t items = 0;
     for (auto _ : state) {
         auto store = makeStore(mac, icons);
@@ -89,14 +107,8 @@ void BM_NotificationPollChanged(benchmark::State& state) {
     sim::SimMac mac;
     int records = static_cast<int>(state.range(0));
     auto db = populate(mac, records);
-    std::shared_ptr<AppIconCache> icons;
-    if (state.range(1))
-        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
-    int deliveries = 0;
-    auto store = makeStore(mac, icons);
-    store->start([&deliveries](const NotificationSnapshot&) { ++deliveries; });
-    mac.runtime.advance(NotificationStore::kPollInterval);
-    int before = deliveries;
+    auto running = runningStore(mac, iconsIfAsked(mac, state));
+    const int before = running->deliveries;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,28 +121,22 @@ void BM_NotificationPollChanged(benchmark::State& state) {
         state.ResumeTiming();
         mac.runtime.advance(NotificationStore::kPollInterval);
     }
-    auto snapshot = store->currentSnapshot();
+    auto snapshot = running->store->currentSnapshot();
     bool hasLast = std::any_of(snapshot.items.begin(), snapshot.items.end(), [round](const auto& item) {
         return item.title == "Changed " + std::to_string(round);
     });
-    if (!hasLast || deliveries - before != round) state.SkipWithError("a change was not delivered");
-    state.counters["deliveries"] = static_cast<double>(deliveries - before);
+    if (!hasLast || running->deliveries - before != round) state.SkipWithError("a change was not delivered");
+    state.counters["deliveries"] = static_cast<double>(running->deliveries - before);
 }
 BENCHMARK(BM_NotificationPollChanged)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
 
 void BM_NotificationPollUnchanged(benchmark::State& state) {
     sim::SimMac mac;
     populate(mac, static_cast<int>(state.range(0)));
-    std::shared_ptr<AppIconCache> icons;
-    if (state.range(1))
-        icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
-    int deliveries = 0;
-    auto store = makeStore(mac, icons);
-    store->start([&deliveries](const NotificationSnapshot&) { ++deliveries; });
-    mac.runtime.advance(NotificationStore::kPollInterval);
-    int before = deliveries;
+    auto running = runningStore(mac, iconsIfAsked(mac, state));
+    const int before = running->deliveries;
     for (auto _ : state) mac.runtime.advance(NotificationStore::kPollInterval);
-    state.counters["deliveries"] = static_cast<double>(deliveries - before);
+    state.counters["deliveries"] = static_cast<double>(running->deliveries - before);
 }
 BENCHMARK(BM_NotificationPollUnchanged)->Args({10'000, 1})->Args({10'000, 0})->Unit(benchmark::kMillisecond);
 
