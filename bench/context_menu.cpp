@@ -1,10 +1,11 @@
 // The cost of the taskbar's native menu for a browser with 20 windows: building its entries,
 // laying it out and describing its drawing, and painting that drawing with cairo into an image
 // of the menu's size (the host's first frame, without the window system). The first frame is
-// measured three times: as the menu shows again (the glass and the laid-out lines of an earlier
-// show kept); as a menu shows whose glass and lines aren't kept (a new size or look: the memory of
-// a glass let go is reused); and as the first menu of a new process, whose glass takes memory
-// the process never had. The glass is also measured on its own.
+// measured four times: as the menu shows again (the glass and the laid-out lines of an earlier
+// show kept); as a menu of another size or look shows (its glass new, its lines laid out for an
+// earlier menu); as a menu shows with neither kept (the memory of a glass let go is reused); and
+// as the first menu of a new process, whose glass takes memory the process never had. The glass is
+// also measured on its own.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -89,6 +90,10 @@ SurfacePtr firstFrame(const MenuFixture& fixture, host::BackdropReuse reuse) {
 }
 
 
+void forgetGlass() {
+    host::CairoBackdrops::forThisThread().forgetAll();
+}
+
 void forgetKept() {
     host::CairoBackdrops::forThisThread().forgetAll();
     host::CairoTextLayouts::forThisThread().forgetAll();
@@ -134,6 +139,11 @@ void firstFrameAfter(benchmark::State& state, void (*forget)()) {
         benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
     }
 }
+
+void BM_TaskbarMenuToFirstFrameNewGlass(benchmark::State& state) {
+    firstFrameAfter(state, &forgetGlass);
+}
+BENCHMARK(BM_TaskbarMenuToFirstFrameNewGlass)->Unit(benchmark::kMicrosecond);
 
 void BM_TaskbarMenuToFirstFrameNothingKept(benchmark::State& state) {
     firstFrameAfter(state, &forgetKept);
