@@ -77,6 +77,7 @@ struct GlassCase {
     double noiseOpacity;
     double highlightOpacity;
     double tintLayerOpacity = 1;
+    double cornerRadius = 12;
 };
 
 class CairoGlassPaints : public testing::TestWithParam<GlassCase> {};
@@ -90,6 +91,7 @@ TEST_P(CairoGlassPaints, ThePicturesCairoPaints) {
     LiquidGlassBackground background = menuGlass(c.scheme);
     background.noiseOpacity = c.noiseOpacity;
     background.highlightOpacity = c.highlightOpacity;
+    background.cornerRadius = c.cornerRadius;
     Drawing drawing = glass(c.frame, c.scheme, background);
     std::get<DrawShape>(drawing.items[2]).opacity = c.tintLayerOpacity;
 
@@ -98,7 +100,7 @@ TEST_P(CairoGlassPaints, ThePicturesCairoPaints) {
     ASSERT_TRUE(paintGlass(painted.get(), drawing.items, c.scale, c.scale, &paintWithCairo));
     cairo_surface_flush(painted.get());
     const int height = cairo_image_surface_get_height(painted.get());
-    const int corner = int(std::ceil(std::min(12.0, c.frame.height() / 2) * c.scale));
+    const int corner = int(std::ceil(std::min(c.cornerRadius, c.frame.height() / 2) * c.scale));
     EXPECT_EQ(largestDifference(expected.get(), painted.get(), corner, height - corner), 0);
     EXPECT_LE(largestDifference(expected.get(), painted.get(), 0, height), 1);
 }
@@ -115,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         GlassCase{"strongNoiseAndHighlight", {{0, 0}, {240, 300}}, 2, ColorScheme::light, 0.9, 1.0},
         GlassCase{"noNoise", {{0, 0}, {240, 300}}, 2, ColorScheme::dark, 0, 0.18},
         GlassCase{"movedFromTheOrigin", {{16, 8}, {240, 300}}, 2, ColorScheme::light, 0.04, 0.1},
-        GlassCase{"translucentTintLayer", {{0, 0}, {240, 300}}, 2, ColorScheme::dark, 0.05, 0.18, 0.6}),
+        GlassCase{"translucentTintLayer", {{0, 0}, {240, 300}}, 2, ColorScheme::dark, 0.05, 0.18, 0.6},
+        GlassCase{"squareCorners", {{0, 0}, {240, 300}}, 2, ColorScheme::light, 0.04, 0.1, 1, 0},
+        GlassCase{"roundAsHighAsItIs", {{0, 0}, {240, 30}}, 2, ColorScheme::dark, 0.05, 0.18, 1, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OtherCase {
