@@ -551,50 +551,90 @@ std::vector<int> wholeSpanFirsts(const CornerCoverage& coverage, int width) {
     return firsts;
 }
 
-}  // namespace
+// Everything the glass's pixels are worked out from, made once per glass.
+struct GlassPlan {
+    GlassLayers layers;
+    int width = 0;
+    int height = 0;
+    // The gradient's colours over the positions the pixels reach, as runs, each colour also
+    // blended over the solid layers' one (the only colour, without a gradient).
+    ColourRuns runs;
+    std::vector<std::uint32_t> gradientColours;
+    std::optional<GradientPositions> positions;
+    double perStep = 0;
+    // The picture's sampling, its levels across for every picture row, and each colour's blend with
+    // a level seen through the picture's mask.
+    const Bitmap* picture = nullptr;
+    std::optional<PictureSampling> down;
+    std::uint32_t pictureMask = 0;
+    std::unique_ptr<std::uint16_t[]> levels;
+    std::vector<LevelBlend> blends;
+    // The rounded corners: their squares' side, the clip's coverage of them, and where the
+    // gradient is walked from in their rows.
+    int corner = 0;
+    CornerCoverage coverage;
+    std::vector<int> spanFirsts;
 
-bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX,
-                double scaleY, const PaintItems& paintItems) {
-    const auto layers = glassLayers(group);
-    if (!layers) return false;
+    // The column the gradient is walked from in that row.
+    int spanFirst(int row) const {
+        if (row >= corner && row < height - corner) return 0;
+        return spanFirsts[std::size_t(row < corner ? row : row - (height - 2 * corner))];
+    }
+    // The picture's level at that pixel, before its mask: the two picture rows' levels across,
+    // blended down with the row's weight.
+    const std::uint16_t* upperLevels(int row) const {
+        return &levels[std::size_t(down->cell(row, picture->height)) * std::size_t(width)];
+    }
+    const std::uint16_t* lowerLevels(int row) const {
+        const auto lower = (std::size_t(down->cell(row, picture->height)) + 1) % std::size_t(picture->height);
+        return &levels[lower * std::size_t(width)];
+    }
+    std::uint32_t levelAt(int row, int column) const {
+        const auto weight = std::uint32_t(down->weight(row));
+        return (upperLevels(row)[column] * (128 - weight) + lowerLevels(row)[column] * weight) >> 14;
+    }
+};
+
+std::optional<GlassPlan> planGlass(std::span<const DrawItem> group, int width, int height, double scaleX,
+                                   double scaleY, const PaintItems& paintItems) {
+    auto layers = glassLayers(group);
+    if (!layers) return std::nullopt;
     const Rect& frame = layers->clip->frame;
-    const int width = cairo_image_surface_get_width(pixels);
-    const int height = cairo_image_surface_get_height(pixels);
     // Whole-pixel edges leave every pixel between the corners inside the clip; a point a whole
     // number of fixed-point steps in pixels keeps pixman's sampling free of rounding.
     const double pointsPerPixelX = double(kFixedOne) / scaleX, pointsPerPixelY = double(kFixedOne) / scaleY;
     if (!isWhole(frame.width() * scaleX) || !isWhole(frame.height() * scaleY) || !isWhole(pointsPerPixelX) ||
         !isWhole(pointsPerPixelY) || std::lround(frame.width() * scaleX) != width ||
         std::lround(frame.height() * scaleY) != height) {
-        return false;
+        return std::nullopt;
     }
-    std::optional<PictureSampling> across, down;
-    const Bitmap* picture = nullptr;
-    if (layers->picture) {
-        const auto& pattern = std::get<ImagePattern>(*layers->picture->fill);
+    GlassPlan plan;
+    plan.layers = std::move(*layers);
+    plan.width = width;
+    plan.height = height;
+    std::optional<PictureSampling> across;
+    if (plan.layers.picture) {
+        const auto& pattern = std::get<ImagePattern>(*plan.layers.picture->fill);
         const double cellsPerPixelX = double(kFixedOne) / (pattern.scale * scaleX);
         const double cellsPerPixelY = double(kFixedOne) / (pattern.scale * scaleY);
-        if (!isWhole(cellsPerPixelX) || !isWhole(cellsPerPixelY)) return false;
-        picture = pattern.image.get();
+        if (!isWhole(cellsPerPixelX) || !isWhole(cellsPerPixelY)) return std::nullopt;
+        plan.picture = pattern.image.get();
         across = PictureSampling{toFixed((frame.minX() + 0.5 / scaleX) / pattern.scale) - kFixedOne / 2,
                                  std::llround(cellsPerPixelX)};
-        down = PictureSampling{toFixed((frame.minY() + 0.5 / scaleY) / pattern.scale) - kFixedOne / 2,
-                               std::llround(cellsPerPixelY)};
+        plan.down = PictureSampling{toFixed((frame.minY() + 0.5 / scaleY) / pattern.scale) - kFixedOne / 2,
+                                    std::llround(cellsPerPixelY)};
     }
 
-    const std::uint32_t solid = centrePixel(*layers->clip, layers->solids, scaleX, scaleY, paintItems);
-
-    // The gradient's colours over the positions the pixels reach, as runs.
-    ColourRuns runs{{0}, {0}, {solid}};
-    std::vector<std::uint32_t> gradientColours;
-    std::optional<GradientPositions> positions;
-    if (layers->gradient) {
-        const auto& gradient = std::get<LinearGradient>(*layers->gradient->fill);
-        positions.emplace(gradient, frame, std::llround(pointsPerPixelX), std::llround(pointsPerPixelY));
+    const std::uint32_t solid = centrePixel(*plan.layers.clip, plan.layers.solids, scaleX, scaleY, paintItems);
+    plan.runs = ColourRuns{{0}, {0}, {solid}};
+    if (const DrawShape* layer = plan.layers.gradient) {
+        const auto& gradient = std::get<LinearGradient>(*layer->fill);
+        auto& positions = plan.positions.emplace(gradient, frame, std::llround(pointsPerPixelX),
+                                                 std::llround(pointsPerPixelY));
         std::int64_t from = std::numeric_limits<std::int64_t>::max(), to = std::numeric_limits<std::int64_t>::min();
         for (int row : {0, height - 1}) {
             for (int column : {0, width - 1}) {
-                const std::int64_t at = positions->at(positions->spanStart(row, 0), column);
+                const std::int64_t at = positions.at(positions.spanStart(row, 0), column);
                 from = std::min(from, at);
                 to = std::max(to, at);
             }
@@ -602,54 +642,51 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
         // Positions truncate towards zero, a step either way of the corners' own.
         from -= 2;
         to += 2;
-        if (to - from > 16 * kFixedOne) return false;
-        runs = colourRuns(GradientColours(gradient), from, to);
-        gradientColours = runs.colours;
-        const std::uint32_t mask = maskByte(layers->gradient->opacity);
-        for (auto& colour : runs.colours) colour = overlayPixel(colour, solid, mask);
+        if (to - from > 16 * kFixedOne) return std::nullopt;
+        plan.runs = colourRuns(GradientColours(gradient), from, to);
+        plan.gradientColours = plan.runs.colours;
+        const std::uint32_t mask = maskByte(layer->opacity);
+        for (auto& colour : plan.runs.colours) colour = overlayPixel(colour, solid, mask);
+        plan.perStep = positions.step() != 0 ? 1 / positions.step() : 0;
     }
 
-    // Under the picture, each colour is blended with the picture's levels, seen through its mask.
-    const std::uint32_t pictureMask = layers->picture ? maskByte(layers->picture->opacity) : 0;
-    std::vector<LevelBlend> blends;
-    std::unique_ptr<std::uint16_t[]> levels;
-    if (picture) {
-        for (std::uint32_t colour : runs.colours) blends.push_back(levelBlendOver(colour));
-        const auto& pattern = std::get<ImagePattern>(*layers->picture->fill);
-        levels = levelsAcross(*picture, neighbourLevels(pattern.image), *across, width);
+    if (plan.picture) {
+        plan.pictureMask = maskByte(plan.layers.picture->opacity);
+        for (std::uint32_t colour : plan.runs.colours) plan.blends.push_back(levelBlendOver(colour));
+        const auto& pattern = std::get<ImagePattern>(*plan.layers.picture->fill);
+        plan.levels = levelsAcross(*plan.picture, neighbourLevels(pattern.image), *across, width);
     }
 
-    const double radius = std::max(0.0, std::min({layers->clip->cornerRadius, frame.width() / 2, frame.height() / 2}));
-    const int corner = std::min({width / 2, height / 2, int(std::ceil(radius * std::max(scaleX, scaleY) - 1e-6))});
+    const PushClip& clip = *plan.layers.clip;
+    const double radius = std::max(0.0, std::min({clip.cornerRadius, frame.width() / 2, frame.height() / 2}));
+    plan.corner = std::min({width / 2, height / 2, int(std::ceil(radius * std::max(scaleX, scaleY) - 1e-6))});
+    plan.coverage = cornerCoverage(clip, scaleX, scaleY, width, height, plan.corner, paintItems);
+    plan.spanFirsts = wholeSpanFirsts(plan.coverage, width);
+    return plan;
+}
 
-    const CornerCoverage coverage = cornerCoverage(*layers->clip, scaleX, scaleY, width, height, corner, paintItems);
-    const std::vector<int> spanFirsts = wholeSpanFirsts(coverage, width);
-
-    cairo_surface_flush(pixels);
-    unsigned char* data = cairo_image_surface_get_data(pixels);
-    const int stride = cairo_image_surface_get_stride(pixels);
-    std::vector<std::uint8_t> rowLevels(static_cast<std::size_t>(width));
-    const double perStep = positions && positions->step() != 0 ? 1 / positions->step() : 0;
-    for (int row = 0; row < height; ++row) {
+// Every pixel of every row as if the clip covered it whole; the corner squares are set after.
+void paintRows(const GlassPlan& plan, unsigned char* data, int stride) {
+    const ColourRuns& runs = plan.runs;
+    const GradientPositions* positions = plan.positions ? &*plan.positions : nullptr;
+    const bool walks = positions && positions->step() != 0;
+    const bool rising = walks && positions->step() > 0;
+    std::vector<std::uint8_t> rowLevels(static_cast<std::size_t>(plan.width));
+    for (int row = 0; row < plan.height; ++row) {
         auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
-        const bool inCorners = row < corner || row >= height - corner;
-        const int left = 0, right = width;
-        if (picture) {
-            const std::size_t upper = std::size_t(down->cell(row, picture->height));
-            const std::size_t lower = (upper + 1) % std::size_t(picture->height);
-            maskedLevels(&levels[upper * std::size_t(width)], &levels[lower * std::size_t(width)],
-                         std::uint32_t(down->weight(row)), pictureMask, width, rowLevels.data());
+        if (plan.picture) {
+            maskedLevels(plan.upperLevels(row), plan.lowerLevels(row), std::uint32_t(plan.down->weight(row)),
+                         plan.pictureMask, plan.width, rowLevels.data());
         }
-        const int first = inCorners ? spanFirsts[std::size_t(row < corner ? row : row - (height - 2 * corner))] : 0;
+        const int first = plan.spanFirst(row);
         const std::int64_t spanStart = positions ? positions->spanStart(row, first) : 0;
         // The row's positions only rise (or only fall), so each run is the last one or past it.
-        std::size_t run = positions ? runs.runAt(positions->at(spanStart, left - first)) : 0;
-        for (int x = left; x < right;) {
+        std::size_t run = positions ? runs.runAt(positions->at(spanStart, -first)) : 0;
+        for (int x = 0; x < plan.width;) {
             // The run of pixels from x whose gradient colour is the same.
-            int end = right;
-            if (positions && positions->step() != 0) {
+            int end = plan.width;
+            if (walks) {
                 const std::int64_t at = positions->at(spanStart, x - first);
-                const bool rising = positions->step() > 0;
                 if (rising) {
                     while (at >= runs.runEnd(run)) ++run;
                 } else {
@@ -662,60 +699,77 @@ bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double
                         const std::int64_t p = positions->at(spanStart, column - first);
                         return rising ? p >= bound : p < bound;
                     };
-                    const double columns = std::clamp(double(bound - spanStart) * perStep, -1.0, double(right));
+                    const double columns = std::clamp(double(bound - spanStart) * plan.perStep, -1.0, double(end));
                     int next = first + int(columns);
                     if (double(next - first) < columns) ++next;
-                    next = std::clamp(next, x + 1, right);
+                    next = std::clamp(next, x + 1, end);
                     while (next > x + 1 && past(next - 1)) --next;
-                    while (next < right && !past(next)) ++next;
+                    while (next < end && !past(next)) ++next;
                     end = next;
                 }
             }
             const std::uint32_t colour = runs.colourIndex[run];
-            if (picture) {
-                blendLevels(&rowLevels[std::size_t(x)], blends[colour], end - x, out + x);
+            if (plan.picture) {
+                blendLevels(&rowLevels[std::size_t(x)], plan.blends[colour], end - x, out + x);
             } else {
                 std::fill(out + x, out + end, runs.colours[colour]);
             }
             x = end;
         }
     }
+}
 
-    // The corner squares: clear where the clip leaves a pixel out, each layer seen through the
-    // clip's coverage where it covers a pixel in part.
-    const std::vector<std::uint32_t> sources = solidSources(*layers, scaleX, scaleY, paintItems);
+// The corner squares: clear where the clip leaves a pixel out, each layer seen through the clip's
+// coverage where it covers a pixel in part.
+void paintCornerSquares(const GlassPlan& plan, const std::vector<std::uint32_t>& solidSources, unsigned char* data,
+                        int stride) {
+    const GlassLayers& layers = plan.layers;
+    const int corner = plan.corner;
     for (int square = 0; square < 4 && corner > 0; ++square) {
-        const int top = square < 2 ? 0 : height - corner, left = square % 2 == 0 ? 0 : width - corner;
+        const int top = square < 2 ? 0 : plan.height - corner, left = square % 2 == 0 ? 0 : plan.width - corner;
         for (int y = 0; y < corner; ++y) {
             const int row = top + y;
             auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
-            const int first = spanFirsts[std::size_t(square < 2 ? y : corner + y)];
-            const std::int64_t spanStart = positions ? positions->spanStart(row, first) : 0;
+            const int first = plan.spanFirst(row);
+            const std::int64_t spanStart = plan.positions ? plan.positions->spanStart(row, first) : 0;
             for (int x = 0; x < corner; ++x) {
-                const std::uint32_t covered = coverage.at(square, x, y);
-                const int column = left + x;
+                const std::uint32_t covered = plan.coverage.at(square, x, y);
                 if (covered == 255) continue;
+                const int column = left + x;
                 std::uint32_t pixel = 0;
-                for (std::size_t k = 0; k < sources.size() && covered > 0; ++k) {
-                    pixel = overPixel(sources[k], pixel, layerMask(*layers->solids[k], covered));
-                }
-                if (positions && covered > 0) {
-                    const std::size_t run = runs.runAt(positions->at(spanStart, column - first));
-                    pixel = overlayPixel(gradientColours[runs.colourIndex[run]], pixel,
-                                         layerMask(*layers->gradient, covered));
-                }
-                if (picture && covered > 0) {
-                    const std::size_t upper = std::size_t(down->cell(row, picture->height));
-                    const std::size_t lower = (upper + 1) % std::size_t(picture->height);
-                    const std::uint32_t weight = std::uint32_t(down->weight(row));
-                    const std::uint32_t level = (levels[upper * std::size_t(width) + std::size_t(column)] * (128 - weight) +
-                                                 levels[lower * std::size_t(width) + std::size_t(column)] * weight) >> 14;
-                    pixel = overlayPixel(level * 0x01010101u, pixel, layerMask(*layers->picture, covered));
+                if (covered > 0) {
+                    for (std::size_t k = 0; k < solidSources.size(); ++k) {
+                        pixel = overPixel(solidSources[k], pixel, layerMask(*layers.solids[k], covered));
+                    }
+                    if (plan.positions) {
+                        const std::size_t run = plan.runs.runAt(plan.positions->at(spanStart, column - first));
+                        pixel = overlayPixel(plan.gradientColours[plan.runs.colourIndex[run]], pixel,
+                                             layerMask(*layers.gradient, covered));
+                    }
+                    if (plan.picture) {
+                        pixel = overlayPixel(plan.levelAt(row, column) * 0x01010101u, pixel,
+                                             layerMask(*layers.picture, covered));
+                    }
                 }
                 out[column] = pixel;
             }
         }
     }
+}
+
+}  // namespace
+
+bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX, double scaleY,
+                const PaintItems& paintItems) {
+    const auto plan = planGlass(group, cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels),
+                                scaleX, scaleY, paintItems);
+    if (!plan) return false;
+    const std::vector<std::uint32_t> sources = solidSources(plan->layers, scaleX, scaleY, paintItems);
+    cairo_surface_flush(pixels);
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    paintRows(*plan, data, stride);
+    paintCornerSquares(*plan, sources, data, stride);
     cairo_surface_mark_dirty(pixels);
     return true;
 }
