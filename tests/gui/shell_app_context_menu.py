@@ -11,11 +11,9 @@ Safari's button opens its menu there too, and Escape typed over it closes it.
 
     shell_app_context_menu.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-import json
 import os
 import signal
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
@@ -134,12 +132,8 @@ def run(shell, width, height):
 
 def main():
     width, height = root_size()
-    with tempfile.TemporaryDirectory() as workdir:
-        scenario_path = os.path.join(workdir, "scenario.json")
-        with open(scenario_path, "w") as f:
-            json.dump(SCENARIO, f)
-        run_shell(lambda shell: run(shell, width, height), automation_script=BUTTONS_SCRIPT, screenshot=False,
-                  extra_arguments=["--scenario", scenario_path])
+    run_shell(lambda shell: run(shell, width, height), scenario=SCENARIO, automation_script=BUTTONS_SCRIPT,
+              screenshot=False)
     print(f"{shell_end_to_end.passed} passed, 0 failed")
 
 

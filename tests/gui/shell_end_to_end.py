@@ -143,11 +143,18 @@ def png_size(path):
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
 
 
-def run_shell(test, **shell_options):
-    """Runs test(shell) on a fresh shell in a fresh folder; on failure prints what the shell said."""
+def run_shell(test, scenario=None, **shell_options):
+    """Runs test(shell) on a fresh shell in a fresh folder, on the simulated Mac `scenario` describes
+    (a dict) when one is given; on failure prints what the shell said."""
     # A process the shell started may still be writing into the folder as the shell ends; what it
     # leaves behind is no failure of the test.
-    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as workdir:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as workdir, \
+            tempfile.TemporaryDirectory() as scenario_dir:
+        if scenario is not None:
+            scenario_path = os.path.join(scenario_dir, "scenario.json")
+            with open(scenario_path, "w") as f:
+                json.dump(scenario, f)
+            shell_options["extra_arguments"] = shell_options.get("extra_arguments", []) + ["--scenario", scenario_path]
         shell = Shell(sys.argv[1], workdir, **shell_options)
         try:
             test(shell)

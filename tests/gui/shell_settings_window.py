@@ -13,11 +13,9 @@ the close button takes the window away.
 
 With SCREENSHOT, a picture of the screen with the settings window's pins is written there.
 """
-import json
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_end_to_end import PAGE_HELPERS, check, png_size, run_shell  # noqa: E402
@@ -200,11 +198,7 @@ def run(shell):
 
 
 def main():
-    with tempfile.TemporaryDirectory() as scenario_dir:
-        scenario_path = os.path.join(scenario_dir, "scenario.json")
-        with open(scenario_path, "w") as f:
-            json.dump(SCENARIO, f)
-        run_shell(run, automation_script=SCRIPT, screenshot=False, extra_arguments=["--scenario", scenario_path])
+    run_shell(run, scenario=SCENARIO, automation_script=SCRIPT, screenshot=False)
     print(f"{shell_end_to_end.passed} passed, 0 failed")
 
 

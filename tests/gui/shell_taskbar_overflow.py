@@ -12,10 +12,8 @@ brings that window's application to the front.
 
     shell_taskbar_overflow.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-import json
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
@@ -170,12 +168,7 @@ def window_id_index(row):
 
 def main():
     _, height = root_size()
-    with tempfile.TemporaryDirectory() as scenario_dir:
-        scenario_path = os.path.join(scenario_dir, "scenario.json")
-        with open(scenario_path, "w") as f:
-            json.dump(SCENARIO, f)
-        run_shell(lambda shell: run(shell, height), automation_script=SCRIPT, screenshot=False,
-                  extra_arguments=["--scenario", scenario_path])
+    run_shell(lambda shell: run(shell, height), scenario=SCENARIO, automation_script=SCRIPT, screenshot=False)
     print(f"{shell_end_to_end.passed} passed, 0 failed")
 
 

@@ -12,12 +12,10 @@ closes the popup again.
 
 With SCREENSHOT, a picture of the open previews is written there.
 """
-import json
 import os
 import signal
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
@@ -117,12 +115,8 @@ def run(shell, height, screenshot_path):
 def main():
     _, height = root_size()
     screenshot_path = sys.argv[2] if len(sys.argv) > 2 else None
-    with tempfile.TemporaryDirectory() as workdir:
-        scenario_path = os.path.join(workdir, "scenario.json")
-        with open(scenario_path, "w") as f:
-            json.dump(SCENARIO, f)
-        run_shell(lambda shell: run(shell, height, screenshot_path), automation_script=SCRIPT, screenshot=False,
-                  extra_arguments=["--scenario", scenario_path])
+    run_shell(lambda shell: run(shell, height, screenshot_path), scenario=SCENARIO, automation_script=SCRIPT,
+              screenshot=False)
     print(f"{shell_end_to_end.passed} passed, 0 failed")
 
 
