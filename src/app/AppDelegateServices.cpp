@@ -115,6 +115,7 @@ void AppDelegate::startCoreServices() {
 }
 
 void AppDelegate::taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot) {
+    if (contextMenuRequests_) contextMenuRequests_->prepareTaskbarAppMenus(snapshot);
     if (!bridge_) return;
     publishTaskbarItems(taskbarApps_->snapshot(), snapshot);
 }

@@ -106,6 +106,8 @@ public:
                                         const Rect& /*anchor*/) {
         return false;
     }
+    // Makes the taskbar's menu of `entries` ahead, as far as the platform can, without showing it.
+    virtual void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> /*entries*/) {}
     // A tray icon's menu headed by the application's name, beside `anchor`, at `size`.
     virtual bool showTrayContextMenu(const std::shared_ptr<WebView>& /*requester*/,
                                      const std::string& /*appName*/, TrayContextMenuActions /*actions*/,

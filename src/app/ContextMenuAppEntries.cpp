@@ -110,6 +110,19 @@ std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::taskbarAppMenuE
     return entries;
 }
 
+void ContextMenuRequestHandlers::prepareTaskbarAppMenus(const TaskbarWindowSnapshot& snapshot) {
+    auto coordinator = d_.coordinator ? d_.coordinator() : nullptr;
+    if (!coordinator) return;
+    std::set<std::string> applications;
+    for (const auto& window : snapshot.windows) {
+        if (!window.bundleIdentifier.empty()) applications.insert(window.bundleIdentifier);
+    }
+    for (const auto& bundleIdentifier : applications) {
+        coordinator->prepareTaskbarContextMenu(
+            taskbarAppMenuEntries(bundleIdentifier, std::nullopt, std::nullopt));
+    }
+}
+
 std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::notRunningMenuEntries(
     const std::string& bundleIdentifier, bool isPinned, const std::optional<std::string>& path) {
     Entries entries{

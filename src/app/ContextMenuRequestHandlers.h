@@ -97,6 +97,9 @@ public:
     std::vector<TaskbarContextMenuEntry> taskbarAppMenuEntries(const std::string& bundleIdentifier,
                                                                const std::optional<std::string>& path,
                                                                std::optional<std::int64_t> windowId);
+    // Has the menu of each application with windows in `snapshot` made ahead, so that a right click
+    // on its button finds the menu's lines laid out already.
+    void prepareTaskbarAppMenus(const TaskbarWindowSnapshot& snapshot);
     // "taskbar.autoHide" turned over, the panels laid out again and "settings.changed" published.
     void toggleTaskbarAutoHide();
 

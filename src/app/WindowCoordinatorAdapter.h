@@ -63,6 +63,9 @@ public:
                                 std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor) override {
         return coordinator_->showTaskbarContextMenu(requester, std::move(entries), anchor);
     }
+    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) override {
+        coordinator_->prepareTaskbarContextMenu(std::move(entries));
+    }
     bool showTrayContextMenu(const std::shared_ptr<WebView>& requester, const std::string& appName,
                              TrayContextMenuActions actions, const Rect& anchor, Size size) override {
         return coordinator_->showTrayContextMenu(requester, {appName, std::move(actions), anchor, size});

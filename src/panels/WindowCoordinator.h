@@ -185,6 +185,9 @@ public:
     // for no entries or a page in no window.
     bool showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
                                 std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor);
+    // Hands the drawing of the taskbar's menu of `entries` to the panels to be made ahead, so that
+    // the menu opens sooner when it is asked for.
+    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries);
     // Fades the taskbar's menu out over 0.16 s; its monitors go at once, shown or not.
     void closeTaskbarContextMenu();
     struct TrayMenuRequest {

@@ -19,6 +19,8 @@ constexpr TimingFunction kMenuTiming{0.2, 0, 0, 1};
 constexpr double kFadeInDuration = 0.22;
 constexpr double kFadeOutDuration = 0.16;
 constexpr double kRise = 10;
+// The taskbar's menu is drawn in the light look, whatever the system's.
+constexpr ColorScheme kTaskbarMenuScheme = ColorScheme::light;
 constexpr std::uint64_t kTrayMenuBehavior =
     CollectionBehavior::canJoinAllSpaces | CollectionBehavior::fullScreenAuxiliary;
 constexpr std::uint64_t kTaskbarMenuBehavior = kTrayMenuBehavior | CollectionBehavior::ignoresCycle;
@@ -53,7 +55,7 @@ Result<void> WindowCoordinator::makeTaskbarContextMenuPanel(ContextMenuSlot& slo
     if (!made) return made.error();
     configureMenuPanel((*made)->panel(), kTaskbarMenuBehavior, false);
     slot.panel = *made;
-    slot.host = MenuHostingView::create(panels_, runtime_, slot.panel->platformPanel(), ColorScheme::light);
+    slot.host = MenuHostingView::create(panels_, runtime_, slot.panel->platformPanel(), kTaskbarMenuScheme);
     observeMenuResignKey(slot, &WindowCoordinator::closeTaskbarContextMenu);
     return {};
 }
@@ -103,6 +105,12 @@ std::shared_ptr<MenuContent> WindowCoordinator::makeTrayContextMenuView(const st
 std::optional<Screen> WindowCoordinator::screenForMenu(const Panel& caller) const {
     if (auto screen = caller.screen()) return screen;
     return mainOrFirstScreen();
+}
+
+void WindowCoordinator::prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) {
+    if (entries.empty()) return;
+    const TaskbarContextMenuView view(std::move(entries), nullptr, 0);
+    panels_.prepareDrawing(std::make_shared<const Drawing>(view.render(kTaskbarMenuScheme)));
 }
 
 bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,

@@ -407,6 +407,10 @@ public:
     virtual Result<std::shared_ptr<View>> viewForWebView(const std::shared_ptr<WebView>& webView) = 0;
     // Decodes a picture file. Errors: "not_found" (no readable file), "undecodable".
     virtual Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) = 0;
+    // A drawing a view may show soon (a menu whose entries are known before it opens). An adapter
+    // that keeps what drawing costs between frames (laid-out lines, a backdrop's memory) makes it
+    // ahead, when it has nothing else to do; nothing is shown.
+    virtual void prepareDrawing(std::shared_ptr<const Drawing> drawing) { (void)drawing; }
 
     // ---- pointer and events ----
     // The pointer's location in global coordinates.

@@ -32,12 +32,13 @@ int pixelsAcross(double points, double pixelsPerPoint) {
 // painted. The memory is mapped in large pages, a few faults instead of a thousand, and the memory
 // of the glass let go last is kept for the next one, whose pages are then in place already.
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kSmallPage = 4096;
 
 struct Mapping {
     void* start;
     std::size_t length;
-    unsigned char* data;      // the first large page boundary in it
-    std::size_t capacity;     // bytes from `data` to the end
+    unsigned char* data;   // the first large page boundary in it
+    std::size_t capacity;  // bytes from `data` to the end
 };
 
 void unmapNow(Mapping* mapping) {
@@ -72,6 +73,22 @@ public:
         if (!mapping_ || mapping_->capacity < bytes) return nullptr;
         return std::exchange(mapping_, nullptr);
     }
+    // Maps and touches memory for that many bytes unless the kept mapping holds them already, so
+    // that the glass that takes it finds its pages in place.
+    void reserve(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (mapping_ && mapping_->capacity >= bytes) return;
+        Mapping* mapping = mapLargePages(bytes);
+        if (!mapping) return;
+        volatile unsigned char* pages = mapping->data;
+        for (std::size_t offset = 0; offset < mapping->capacity; offset += kSmallPage) pages[offset] = 0;
+        if (mapping_) unmapNow(mapping_);
+        mapping_ = mapping;
+    }
+    std::size_t capacity() {
+        std::lock_guard lock(mutex_);
+        return mapping_ ? mapping_->capacity : 0;
+    }
     // Keeps the larger of the two.
     void give(Mapping* mapping) {
         std::lock_guard lock(mutex_);
@@ -93,12 +110,19 @@ void giveBack(void* mapping) {
     SpareMapping::shared().give(static_cast<Mapping*>(mapping));
 }
 
+// The bytes of an image of that size when it is large enough for a mapping of its own; 0 otherwise.
+std::size_t mappedBytes(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    return stride <= 0 || bytes < kLargePage ? 0 : bytes;
+}
+
 // An image of that size, and whether it is clear: memory kept from an earlier glass is not.
 cairo_surface_t* imageOfSize(int width, int height, bool& isClear) {
     isClear = true;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    if (stride <= 0 || bytes < kLargePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const std::size_t bytes = mappedBytes(width, height);
+    if (bytes == 0) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     Mapping* mapping = SpareMapping::shared().take(bytes);
     isClear = mapping == nullptr;
     if (!mapping) mapping = mapLargePages(bytes);
@@ -149,44 +173,75 @@ void CairoBackdrops::forgetAll() {
     kept_.clear();
 }
 
-std::size_t CairoBackdrops::paint(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems) {
+std::optional<CairoBackdrops::Placement> CairoBackdrops::placementOn(cairo_t* cr, const Drawing& drawing) {
     const std::size_t length = backdropGroupLength(drawing);
-    if (length == 0) return 0;
+    if (length == 0) return std::nullopt;
     const Rect& frame = std::get<PushClip>(drawing.items.front()).frame;
 
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
-    if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx <= 0 || matrix.yy <= 0) return 0;
+    if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx <= 0 || matrix.yy <= 0) return std::nullopt;
     cairo_surface_t* target = cairo_get_target(cr);
-    double deviceScaleX = 1, deviceScaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &deviceScaleX, &deviceScaleY);
+    Placement placement{{drawing.items.data(), length}};
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &placement.deviceScaleX, &placement.deviceScaleY);
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    double x = frame.minX(), y = frame.minY();
-    cairo_user_to_device(cr, &x, &y);
-    if (!isWholePixel(x * deviceScaleX + offsetX) || !isWholePixel(y * deviceScaleY + offsetY)) return 0;
+    placement.x = frame.minX();
+    placement.y = frame.minY();
+    cairo_user_to_device(cr, &placement.x, &placement.y);
+    if (!isWholePixel(placement.x * placement.deviceScaleX + offsetX) ||
+        !isWholePixel(placement.y * placement.deviceScaleY + offsetY)) {
+        return std::nullopt;
+    }
+    placement.scaleX = matrix.xx * placement.deviceScaleX;
+    placement.scaleY = matrix.yy * placement.deviceScaleY;
+    return placement;
+}
 
-    std::span<const DrawItem> group(drawing.items.data(), length);
-    cairo_surface_t* pixels =
-        pixelsFor(group, matrix.xx * deviceScaleX, matrix.yy * deviceScaleY, paintItems);
+std::size_t CairoBackdrops::paint(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems) {
+    const auto placed = placementOn(cr, drawing);
+    if (!placed) return 0;
+    cairo_surface_t* pixels = pixelsFor(placed->group, placed->scaleX, placed->scaleY, paintItems);
     if (!pixels) return 0;
-    cairo_surface_set_device_scale(pixels, deviceScaleX, deviceScaleY);
+    cairo_surface_set_device_scale(pixels, placed->deviceScaleX, placed->deviceScaleY);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source_surface(cr, pixels, x, y);
+    cairo_set_source_surface(cr, pixels, placed->x, placed->y);
     cairo_paint(cr);
     cairo_restore(cr);
-    return length;
+    return placed->group.size();
+}
+
+void CairoBackdrops::prepare(cairo_t* cr, const Drawing& drawing) {
+    const auto placed = placementOn(cr, drawing);
+    if (!placed || keptFor(placed->group, placed->scaleX, placed->scaleY)) return;
+    const Rect& frame = std::get<PushClip>(placed->group.front()).frame;
+    const int width = pixelsAcross(frame.width(), placed->scaleX);
+    const int height = pixelsAcross(frame.height(), placed->scaleY);
+    if (width <= 0 || height <= 0) return;
+    if (const std::size_t bytes = mappedBytes(width, height)) SpareMapping::shared().reserve(bytes);
+}
+
+std::size_t CairoBackdrops::spareMemory() {
+    return SpareMapping::shared().capacity();
+}
+
+CairoBackdrops::Kept* CairoBackdrops::keptFor(std::span<const DrawItem> group, double scaleX, double scaleY) {
+    for (auto& kept : kept_) {
+        if (kept.pixelsPerPointX == scaleX && kept.pixelsPerPointY == scaleY &&
+            std::equal(group.begin(), group.end(), kept.items.begin(), kept.items.end())) {
+            return &kept;
+        }
+    }
+    return nullptr;
 }
 
 cairo_surface_t* CairoBackdrops::pixelsFor(std::span<const DrawItem> group, double scaleX, double scaleY,
                                            const PaintItems& paintItems) {
-    for (auto& kept : kept_) {
-        if (kept.pixelsPerPointX == scaleX && kept.pixelsPerPointY == scaleY &&
-            std::equal(group.begin(), group.end(), kept.items.begin(), kept.items.end())) {
-            kept.lastUse = ++uses_;
-            return kept.pixels;
-        }
+    if (Kept* kept = keptFor(group, scaleX, scaleY)) {
+        kept->lastUse = ++uses_;
+        return kept->pixels;
     }
     const Rect& frame = std::get<PushClip>(group.front()).frame;
     const int width = pixelsAcross(frame.width(), scaleX);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,9 +40,15 @@ public:
     // fit; returns how many leading items that covered (0 when the drawing has no such group or
     // the target's pixels do not line up with it).
     std::size_t paint(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems);
+    // Readies the memory the drawing's backdrop will take on `cr`'s target, unless its pixels are
+    // kept already or memory that large is spare: mapped and touched, the glass painted into it
+    // later takes no page faults.
+    void prepare(cairo_t* cr, const Drawing& drawing);
     void forgetAll();
     // Gives the memory kept from the last glass let go back to the system (a new process has none).
     static void releaseSpareMemory();
+    // The bytes of memory kept for the next glass.
+    static std::size_t spareMemory();
 
     std::size_t keptCount() const { return kept_.size(); }
 
@@ -54,6 +61,16 @@ private:
         std::uint64_t lastUse = 0;
     };
 
+    // Where the drawing's backdrop group falls on a target: its pixels a point, and its origin in
+    // device units, which must be whole pixels.
+    struct Placement {
+        std::span<const DrawItem> group;
+        double scaleX = 1, scaleY = 1;
+        double deviceScaleX = 1, deviceScaleY = 1;
+        double x = 0, y = 0;
+    };
+    static std::optional<Placement> placementOn(cairo_t* cr, const Drawing& drawing);
+    Kept* keptFor(std::span<const DrawItem> group, double scaleX, double scaleY);
     cairo_surface_t* pixelsFor(std::span<const DrawItem> group, double scaleX, double scaleY,
                                const PaintItems& paintItems);
     void keep(Kept kept);

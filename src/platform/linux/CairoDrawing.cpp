@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/linux/CairoBackdrops.h"
@@ -138,8 +139,16 @@ bool strokeInBands(cairo_t* cr, const DrawShape& shape) {
     const double half = shape.lineWidth / 2;
     const double radius = std::max(0.0, std::min({shape.cornerRadius, r.width() / 2, r.height() / 2}));
     // Device units, and whether each falls on a whole pixel.
-    auto deviceX = [&](double x) { double y = 0; cairo_user_to_device(cr, &x, &y); return x; };
-    auto deviceY = [&](double y) { double x = 0; cairo_user_to_device(cr, &x, &y); return y; };
+    auto deviceX = [&](double x) {
+        double y = 0;
+        cairo_user_to_device(cr, &x, &y);
+        return x;
+    };
+    auto deviceY = [&](double y) {
+        double x = 0;
+        cairo_user_to_device(cr, &x, &y);
+        return y;
+    };
     const double left = deviceX(r.minX() - half), leftInner = deviceX(r.minX() + half);
     const double rightInner = deviceX(r.maxX() - half), right = deviceX(r.maxX() + half);
     const double top = deviceY(r.minY() - half), bottom = deviceY(r.maxY() + half);
@@ -219,12 +228,19 @@ void paintShape(cairo_t* cr, const DrawShape& shape) {
     cairo_restore(cr);
 }
 
-void paintSymbol(cairo_t* cr, CairoTextLayouts& texts, const DrawSymbol& symbol) {
+TextLine lineOf(const DrawText& text) {
+    return {text.frame, text.text, text.fontSize, text.weight, text.color, false};
+}
+
+// The glyph that stands in for the symbol, centred in its frame; nothing when none does.
+std::optional<TextLine> lineOf(const DrawSymbol& symbol) {
     std::string glyph = symbolGlyph(symbol.name);
-    if (!glyph.empty()) {
-        texts.show(cr, {symbol.frame, glyph, symbol.pointSize, symbol.weight, symbol.color, true});
-        return;
-    }
+    if (glyph.empty()) return std::nullopt;
+    return TextLine{symbol.frame, std::move(glyph), symbol.pointSize, symbol.weight, symbol.color, true};
+}
+
+void paintSymbol(cairo_t* cr, CairoTextLayouts& texts, const DrawSymbol& symbol) {
+    if (auto line = lineOf(symbol)) return texts.show(cr, *line);
     cairo_save(cr);
     setColor(cr, symbol.color);
     cairo_arc(cr, symbol.frame.midX(), symbol.frame.midY(), 3, 0, 2 * M_PI);
@@ -246,8 +262,7 @@ void paintItems(cairo_t* cr, std::span<const DrawItem> items) {
         if (const auto* shape = std::get_if<DrawShape>(&item)) {
             paintShape(cr, *shape);
         } else if (const auto* text = std::get_if<DrawText>(&item)) {
-            textLayouts().show(cr,
-                               {text->frame, text->text, text->fontSize, text->weight, text->color, false});
+            textLayouts().show(cr, lineOf(*text));
         } else if (const auto* symbol = std::get_if<DrawSymbol>(&item)) {
             paintSymbol(cr, textLayouts(), *symbol);
         } else if (const auto* clip = std::get_if<PushClip>(&item)) {
@@ -287,6 +302,19 @@ std::string symbolGlyph(const std::string& name) {
     };
     auto it = glyphs.find(name);
     return it == glyphs.end() ? std::string() : it->second;
+}
+
+void prepareDrawing(cairo_t* cr, const Drawing& drawing) {
+    CairoBackdrops::forThisThread().prepare(cr, drawing);
+    CairoTextLayouts& texts = CairoTextLayouts::forThisThread();
+    texts.followUnlessFollowing(cr);
+    for (const auto& item : drawing.items) {
+        if (const auto* text = std::get_if<DrawText>(&item)) {
+            texts.prepare(lineOf(*text));
+        } else if (const auto* symbol = std::get_if<DrawSymbol>(&item)) {
+            if (auto line = lineOf(*symbol)) texts.prepare(*line);
+        }
+    }
 }
 
 void paintDrawing(cairo_t* cr, const Drawing& drawing, BackdropReuse reuse) {

@@ -9,8 +9,9 @@ namespace qvt::host {
 
 namespace {
 
-// Enough for every line of a few menus; beyond it the lines used longest ago are laid out anew.
-constexpr std::size_t kKeptLayouts = 256;
+// Enough for the lines of the taskbar's menus of a desktop's applications, each window's title
+// among them; beyond it the lines used longest ago are laid out anew.
+constexpr std::size_t kKeptLayouts = 512;
 
 PangoWeight pangoWeight(FontWeight weight) {
     switch (weight) {
@@ -54,7 +55,8 @@ void CairoTextLayouts::follow(cairo_t* cr) {
     cairo_font_options_merge(options, own);
     cairo_font_options_destroy(own);
     const double transform[4] = {matrix.xx, matrix.yx, matrix.xy, matrix.yy};
-    if (followed_ && std::equal(transform, transform + 4, transform_) && cairo_font_options_equal(options, fontOptions_)) {
+    if (followed_ && std::equal(transform, transform + 4, transform_) &&
+        cairo_font_options_equal(options, fontOptions_)) {
         cairo_font_options_destroy(options);
         return;
     }
@@ -63,6 +65,15 @@ void CairoTextLayouts::follow(cairo_t* cr) {
     if (fontOptions_) cairo_font_options_destroy(fontOptions_);
     fontOptions_ = options;
     followed_ = true;
+}
+
+void CairoTextLayouts::followUnlessFollowing(cairo_t* cr) {
+    if (!followed_) follow(cr);
+}
+
+void CairoTextLayouts::prepare(const TextLine& line) {
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layoutFor(line), &width, &height);
 }
 
 void CairoTextLayouts::show(cairo_t* cr, const TextLine& line) {

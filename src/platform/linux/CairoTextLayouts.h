@@ -43,8 +43,13 @@ public:
 
     // Takes the transform and font options of the target; call it before showing lines on it.
     void follow(cairo_t* cr);
+    // Like `follow`, for a target that only stands in for the real one: taken when no target was
+    // followed yet, as the lines are best laid out for the target they were last shown on.
+    void followUnlessFollowing(cairo_t* cr);
     // Draws the line vertically centred in its frame, ellipsized at its right edge.
     void show(cairo_t* cr, const TextLine& line);
+    // Lays the line out for the target followed, as showing it would, without drawing it.
+    void prepare(const TextLine& line);
 
     void forgetAll();
     std::size_t keptCount() const { return layouts_.size(); }

@@ -1,7 +1,9 @@
 #include "platform/linux/GtkPanels.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/linux/CairoDrawing.h"
 #include "platform/linux/GdkCoordinates.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkOpenPanel.h"
@@ -68,12 +70,43 @@ GtkPanels::GtkPanels(GdkScreens& screens, Runtime& runtime, WebViewWidget webVie
 }
 
 GtkPanels::~GtkPanels() {
+    if (prepareSource_) g_source_remove(prepareSource_);
     // GTK's own dispatch takes over again, as it was before the adapter came.
     gdk_event_handler_set(
         +[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
     for (auto& [widget, weak] : panels_) {
         if (auto panel = weak.lock()) panel->detachFromOwner();
     }
+}
+
+void GtkPanels::prepareDrawing(std::shared_ptr<const Drawing> drawing) {
+    if (!drawing) return;
+    // Only the newest count when the loop stays busy for long.
+    constexpr std::size_t kWaitingAtMost = 32;
+    if (drawingsToPrepare_.size() >= kWaitingAtMost) drawingsToPrepare_.erase(drawingsToPrepare_.begin());
+    drawingsToPrepare_.push_back(std::move(drawing));
+    if (!prepareSource_) {
+        prepareSource_ = g_idle_add_full(G_PRIORITY_LOW, &GtkPanels::prepareWhenIdle, this, nullptr);
+    }
+}
+
+// One drawing each time the loop is idle, so that nothing else waits long for them all.
+gboolean GtkPanels::prepareWhenIdle(gpointer data) {
+    auto* self = static_cast<GtkPanels*>(data);
+    if (self->drawingsToPrepare_.empty()) {
+        self->prepareSource_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    auto drawing = std::move(self->drawingsToPrepare_.front());
+    self->drawingsToPrepare_.erase(self->drawingsToPrepare_.begin());
+    // A target of the panels' kind, at their scale: the root window's kind of surface.
+    GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(self->display()));
+    cairo_surface_t* surface = gdk_window_create_similar_surface(root, CAIRO_CONTENT_COLOR_ALPHA, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    host::prepareDrawing(cr, *drawing);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return G_SOURCE_CONTINUE;
 }
 
 GdkDisplay* GtkPanels::display() const {

@@ -17,6 +17,8 @@
 // Key status follows GTK's "is-active"; the application counts as active while one of its panels
 // is. Animations take their final values at once and complete after their duration on the main
 // queue. There are no private graphics classes: every run-time class lookup fails.
+// Drawings handed over to be made ahead are made while the main loop is idle, one at a time, on a
+// stand-in surface of the root window's kind (CairoDrawing.h's prepareDrawing).
 // A web view is shown through the widget that `WebViewWidget` finds for it (the web engine
 // adapter's own widget); one it finds none for cannot be shown.
 //
@@ -59,6 +61,8 @@ public:
     std::shared_ptr<View> makeVisualEffectView(const Rect& frame, const VisualEffect& effect) override;
     Result<std::shared_ptr<View>> viewForWebView(const std::shared_ptr<WebView>& webView) override;
     Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) override;
+    // Made when the main loop is idle, one drawing at a time.
+    void prepareDrawing(std::shared_ptr<const Drawing> drawing) override;
     Point mouseLocation() const override;
     std::optional<Event> currentEvent() const override { return currentEvent_; }
     std::uint64_t currentModifierFlags() const override;
@@ -86,6 +90,7 @@ private:
         GlobalEventHandler global;
     };
     static void handleGdkEvent(GdkEvent* event, gpointer self);
+    static gboolean prepareWhenIdle(gpointer self);
     void dispatch(GdkEvent* event);
     std::shared_ptr<GtkPanel> panelForWindow(GdkWindow* window) const;
     std::optional<Event> translate(GdkEvent* event, const std::shared_ptr<GtkPanel>& panel) const;
@@ -110,6 +115,8 @@ private:
     std::uint64_t nextWindowNumber_ = 1;
     // Pending animation completions; dropped (not run) when the adapter goes.
     std::vector<ScopedTask> animations_;
+    std::vector<std::shared_ptr<const Drawing>> drawingsToPrepare_;
+    guint prepareSource_ = 0;
 };
 
 }  // namespace qvt::host

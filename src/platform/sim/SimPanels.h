@@ -57,6 +57,9 @@ public:
     std::shared_ptr<View> makeVisualEffectView(const Rect& frame, const VisualEffect& effect) override;
     Result<std::shared_ptr<View>> viewForWebView(const std::shared_ptr<WebView>& webView) override;
     Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) override;
+    void prepareDrawing(std::shared_ptr<const Drawing> drawing) override {
+        preparedDrawings_.push_back(std::move(drawing));
+    }
     Point mouseLocation() const override { return mouse_; }
     std::optional<Event> currentEvent() const override { return currentEvent_; }
     std::uint64_t currentModifierFlags() const override { return modifierFlags_; }
@@ -113,6 +116,8 @@ public:
 
     // The open panels shown so far, in order.
     const std::vector<OpenPanelSpec>& openPanels() const { return openPanelSpecs_; }
+    // The drawings handed over to be made ahead, in order.
+    const std::vector<std::shared_ptr<const Drawing>>& preparedDrawings() const { return preparedDrawings_; }
     bool isOpenPanelWaiting() const { return static_cast<bool>(waitingOpenPanel_); }
     // The user's answer to the open panel on screen: a chosen path, or nothing to cancel. The
     // completion runs on the main queue; false when no open panel waits.
@@ -164,6 +169,7 @@ private:
     std::uint64_t nextId_ = 1;
     std::uint64_t nextWindowNumber_ = 100;
     std::vector<OpenPanelSpec> openPanelSpecs_;
+    std::vector<std::shared_ptr<const Drawing>> preparedDrawings_;
     OpenPanelCompletion waitingOpenPanel_;
     std::optional<std::optional<std::string>> openPanelAnswer_;
 };

@@ -61,6 +61,9 @@ public:
         menuAnchor = anchor;
         return showsMenus;
     }
+    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) override {
+        preparedMenus.push_back(std::move(entries));
+    }
     bool showTrayContextMenu(const std::shared_ptr<WebView>&, const std::string& appName,
                              TrayContextMenuActions actions, const Rect& anchor, Size size) override {
         trayMenuName = appName;
@@ -73,6 +76,8 @@ public:
     // The native menus asked for last; `showsMenus` false plays a page in no window.
     bool showsMenus = true;
     std::optional<std::vector<TaskbarContextMenuEntry>> taskbarMenu;
+    // The taskbar menus made ahead, in order.
+    std::vector<std::vector<TaskbarContextMenuEntry>> preparedMenus;
     std::optional<std::string> trayMenuName;
     TrayContextMenuActions trayMenu;
     Rect menuAnchor;

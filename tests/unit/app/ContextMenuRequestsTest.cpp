@@ -349,6 +349,32 @@ TEST_F(ContextMenuRequestsTest, RequestsCheckTheirPayloadAndSayWhetherAMenuWasSh
     }
 }
 
+// Each application with windows has its menu made ahead, with the entries a right click on its
+// button would show; windows of no application are left out.
+TEST_F(ContextMenuRequestsTest, EachApplicationWithWindowsHasItsMenuMadeAhead) {
+    const auto browser = run("com.example.browser", "/Applications/Browser.app");
+    run("com.example.editor");
+    TaskbarWindowSnapshot snapshot;
+    snapshot.windows = {{.windowId = 1, .bundleIdentifier = "com.example.editor", .title = "Notes"},
+                        {.windowId = 2, .bundleIdentifier = "com.example.browser", .title = "News"},
+                        {.windowId = 3, .bundleIdentifier = "com.example.browser", .title = "Mail"},
+                        {.windowId = 4, .bundleIdentifier = "", .title = "Orphan"}};
+    windows = snapshot;
+    menus->prepareTaskbarAppMenus(snapshot);
+    ASSERT_EQ(coordinator->preparedMenus.size(), 2u);
+    EXPECT_EQ(summary(coordinator->preparedMenus[0]),
+              summary(menus->taskbarAppMenuEntries("com.example.browser", std::nullopt, std::nullopt)));
+    EXPECT_EQ(summary(coordinator->preparedMenus[1]),
+              summary(menus->taskbarAppMenuEntries("com.example.editor", std::nullopt, std::nullopt)));
+    const auto browserRows = summary(coordinator->preparedMenus[0]);
+    const std::string mailRow =
+        "window-" + std::to_string(browser.processIdentifier) + "-3|Mail|rectangle.on.rectangle";
+    EXPECT_NE(std::find(browserRows.begin(), browserRows.end(), mailRow), browserRows.end());
+
+    coordinator = nullptr;
+    menus->prepareTaskbarAppMenus(snapshot);  // no coordinator: nothing to make, nothing breaks
+}
+
 TEST_F(ContextMenuRequestsTest, TrayMenuSizesAndActions) {
     ASSERT_TRUE(mac.workspace.installApp({.name = "Dropbox", .bundleIdentifier = "com.getdropbox.dropbox"}));
     auto installed = mac.workspace.pathForApplication("com.getdropbox.dropbox");

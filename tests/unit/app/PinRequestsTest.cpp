@@ -268,5 +268,21 @@ TEST_F(PinRequests, APinnedApplicationsMenuUnpinsIt) {
               (std::vector<std::string>{"com.apple.Safari", "com.apple.Music"}));
 }
 
+// A change of the window list has the menu of each application with windows made ahead, as a
+// right click on its button would show it: Safari's knows its pin.
+TEST_F(PinRequests, AWindowChangeMakesTheMenusOfApplicationsWithWindowsAhead) {
+    ASSERT_TRUE(harness.mac.workspace.launchApp("com.apple.Safari").ok());
+    harness.mac.runtime.runUntilIdle();
+    harness.coordinator->preparedMenus.clear();
+    harness.app->taskbarWindowsDidChange(windows);
+    ASSERT_EQ(harness.coordinator->preparedMenus.size(), 1u);
+    bool offersUnpin = false;
+    for (const auto& entry : harness.coordinator->preparedMenus[0]) {
+        const auto* item = std::get_if<TaskbarContextMenuItem>(&entry);
+        offersUnpin = offersUnpin || (item && item->id == "unpin");
+    }
+    EXPECT_TRUE(offersUnpin);
+}
+
 }  // namespace
 }  // namespace qvt

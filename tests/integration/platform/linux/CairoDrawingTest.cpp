@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "panels/menus/TaskbarContextMenuView.h"
@@ -49,7 +50,6 @@ SurfacePtr paint(const Drawing& drawing, Target target, BackdropReuse reuse) {
     cairo_surface_flush(surface.get());
     return surface;
 }
-
 
 class CairoDrawingTest : public testing::Test {
 protected:
@@ -114,6 +114,63 @@ TEST_F(CairoDrawingTest, LinesAreLaidOutAgainOnlyForANewScale) {
     EXPECT_NE(layouts.contextSerial(), laidOut);
 }
 
+// A menu tall enough for its glass to take memory mapped for it: 30 rows and their titles.
+Drawing tallMenuDrawing() {
+    std::vector<TaskbarContextMenuEntry> entries;
+    for (int row = 0; row < 30; ++row) {
+        entries.push_back(TaskbarContextMenuItem{.id = "window-" + std::to_string(row),
+                                                 .title = "Window " + std::to_string(row) + " of a long list",
+                                                 .systemImageName = "rectangle.on.rectangle"});
+    }
+    return TaskbarContextMenuView(std::move(entries), nullptr, 0).render(ColorScheme::light);
+}
+
+// A drawing made ahead finds its lines laid out and its glass's memory in place: its first frame
+// lays out no line and gives the very pixels of a first frame with nothing made ahead.
+TEST_F(CairoDrawingTest, ADrawingMadeAheadLaysOutNothingAndPaintsTheSamePixels) {
+    const Drawing drawing = tallMenuDrawing();
+    CairoBackdrops::releaseSpareMemory();
+    SurfacePtr unprepared = paint(drawing, {2, {0, 0}}, BackdropReuse::keptPixels);
+    SetUp();
+    CairoBackdrops::releaseSpareMemory();
+
+    auto& layouts = CairoTextLayouts::forThisThread();
+    SurfacePtr standIn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(standIn.get());
+    cairo_scale(cr, 2, 2);
+    prepareDrawing(cr, drawing);
+    cairo_destroy(cr);
+    const std::size_t laidOut = layouts.keptCount();
+    const guint serial = layouts.contextSerial();
+    EXPECT_EQ(laidOut, 31u) << "each title and the one symbol";
+    EXPECT_GE(CairoBackdrops::spareMemory(),
+              std::size_t(drawing.size.width * 2 * 4) * std::size_t(drawing.size.height * 2));
+    EXPECT_EQ(CairoBackdrops::forThisThread().keptCount(), 0u) << "no glass is painted ahead";
+
+    SurfacePtr prepared = paint(drawing, {2, {0, 0}}, BackdropReuse::keptPixels);
+    EXPECT_EQ(layouts.keptCount(), laidOut);
+    EXPECT_EQ(layouts.contextSerial(), serial);
+    EXPECT_EQ(CairoBackdrops::spareMemory(), 0u) << "the glass took the memory made ready";
+    EXPECT_TRUE(test::samePixels(prepared.get(), unprepared.get()));
+}
+
+// Lines are made ahead for the target they were last shown on: a stand-in of another scale leaves
+// them as they are.
+TEST_F(CairoDrawingTest, MakingAheadKeepsTheTargetLinesWereShownOn) {
+    auto& layouts = CairoTextLayouts::forThisThread();
+    paint(menuDrawing(ColorScheme::light), {2, {0, 0}}, BackdropReuse::keptPixels);
+    const guint serial = layouts.contextSerial();
+    SurfacePtr standIn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(standIn.get());
+    prepareDrawing(cr, tallMenuDrawing());
+    cairo_destroy(cr);
+    EXPECT_EQ(layouts.contextSerial(), serial);
+    const std::size_t laidOut = layouts.keptCount();
+    paint(tallMenuDrawing(), {2, {0, 0}}, BackdropReuse::keptPixels);
+    EXPECT_EQ(layouts.keptCount(), laidOut);
+    EXPECT_EQ(layouts.contextSerial(), serial);
+}
+
 TEST_F(CairoDrawingTest, ADrawingWithoutAGlassGroupKeepsNothing) {
     Drawing drawing{{20, 20}, {DrawShape{.frame = {{0, 0}, {20, 20}}, .fill = Paint{Color{1, 0, 0, 1}}}}};
     EXPECT_EQ(backdropGroupLength(drawing), 0u);
@@ -140,13 +197,16 @@ TEST_P(CairoDrawingBorders, TheStrokeCairoPaints) {
     const BorderCase& c = GetParam();
     const Rect border{{0.5, 0.5}, {239, 611}};
     const Color colour{0, 0, 0, 0.072};
-    Drawing drawing{{240, 612},
-                    {DrawShape{.frame = border, .cornerRadius = 11.5, .stroke = Paint{colour}, .lineWidth = c.lineWidth}}};
+    Drawing drawing{
+        {240, 612},
+        {DrawShape{
+            .frame = border, .cornerRadius = 11.5, .stroke = Paint{colour}, .lineWidth = c.lineWidth}}};
     SurfacePtr painted = paint(drawing, c.target, BackdropReuse::keptPixels);
 
-    SurfacePtr stroked(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(painted.get()),
-                                                  cairo_image_surface_get_height(painted.get())),
-                       &cairo_surface_destroy);
+    SurfacePtr stroked(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(painted.get()),
+                                   cairo_image_surface_get_height(painted.get())),
+        &cairo_surface_destroy);
     cairo_t* cr = cairo_create(stroked.get());
     cairo_translate(cr, c.target.offset.x, c.target.offset.y);
     cairo_scale(cr, c.target.scale, c.target.scale);
@@ -165,7 +225,8 @@ TEST_P(CairoDrawingBorders, TheStrokeCairoPaints) {
 
     const std::size_t bytes = std::size_t(cairo_image_surface_get_stride(painted.get())) *
                               std::size_t(cairo_image_surface_get_height(painted.get()));
-    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(painted.get()), cairo_image_surface_get_data(stroked.get()), bytes),
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(painted.get()),
+                          cairo_image_surface_get_data(stroked.get()), bytes),
               0);
 }
 

@@ -204,6 +204,19 @@ TEST_F(ContextMenuPanelsTest, HoldingOptionSwapsToTheAlternateWithinATick) {
     EXPECT_FALSE(menu(ContextMenuKind::taskbarContextMenu).host->isFollowingModifiers());
 }
 
+// A menu made ahead is the very drawing the menu shows once its entries are asked for; making it
+// shows nothing and makes no panel.
+TEST_F(ContextMenuPanelsTest, AMenuMadeAheadIsTheDrawingItShowsLater) {
+    const std::size_t panelsBefore = mac.panels.allPanels().size();
+    coordinator->prepareTaskbarContextMenu(entries(4, 1));
+    coordinator->prepareTaskbarContextMenu({});
+    ASSERT_EQ(mac.panels.preparedDrawings().size(), 1u);
+    EXPECT_EQ(mac.panels.allPanels().size(), panelsBefore);
+    ASSERT_TRUE(showMenu(4, 1));
+    EXPECT_EQ(mac.panels.preparedDrawings()[0]->items, taskbarMenu().contentView()->drawing()->items);
+    EXPECT_EQ(mac.panels.preparedDrawings()[0]->size, taskbarMenu().contentView()->drawing()->size);
+}
+
 class TrayMenuTest : public ContextMenuPanelsTest {
 protected:
     WindowCoordinator::TrayMenuRequest request(std::string name) {
