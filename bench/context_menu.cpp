@@ -4,8 +4,9 @@
 // measured four times: as the menu shows again (the glass and the laid-out lines of an earlier
 // show kept); as a menu of another size or look shows (its glass new, its lines laid out for an
 // earlier menu); as a menu shows with neither kept (the memory of a glass let go is reused); and
-// as the first menu of a new process, whose glass takes memory the process never had. The glass is
-// also measured on its own.
+// as the first menu of a new process, whose glass takes memory the process never had; and as a
+// menu made ahead while the shell was idle, which is how an application's menu first opens. The
+// glass is also measured on its own.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -154,6 +155,27 @@ void BM_TaskbarMenuToFirstFrameInANewProcess(benchmark::State& state) {
     firstFrameAfter(state, &forgetKeptAndMemory);
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrameInANewProcess)->Unit(benchmark::kMicrosecond);
+
+// The first frame of a menu made ahead, as the shell makes each application's menu while idle after
+// its windows change: its lines laid out and its glass's memory touched, nothing kept otherwise,
+// not even memory of an earlier glass (a new process).
+void BM_TaskbarMenuToFirstFrameMadeAhead(benchmark::State& state) {
+    MenuFixture fixture;
+    if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
+    SurfacePtr standIn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), &cairo_surface_destroy);
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetKeptAndMemory();
+        cairo_t* cr = cairo_create(standIn.get());
+        cairo_scale(cr, 2, 2);
+        host::prepareDrawing(cr, TaskbarContextMenuView(fixture.entries(), nullptr, 0).render(ColorScheme::light));
+        cairo_destroy(cr);
+        state.ResumeTiming();
+        SurfacePtr frame = firstFrame(fixture, host::BackdropReuse::keptPixels);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
+    }
+}
+BENCHMARK(BM_TaskbarMenuToFirstFrameMadeAhead)->Unit(benchmark::kMicrosecond);
 
 // The menu's glass alone, painted from tables into an image of its size that is already in memory.
 void BM_TaskbarMenuGlass(benchmark::State& state) {

@@ -220,6 +220,7 @@ void CairoBackdrops::prepare(cairo_t* cr, const Drawing& drawing) {
     const int width = pixelsAcross(frame.width(), placed->scaleX);
     const int height = pixelsAcross(frame.height(), placed->scaleY);
     if (width <= 0 || height <= 0) return;
+    prepareGlass(placed->group, width, height, placed->scaleX, placed->scaleY);
     if (const std::size_t bytes = mappedBytes(width, height)) SpareMapping::shared().reserve(bytes);
 }
 

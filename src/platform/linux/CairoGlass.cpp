@@ -9,12 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/linux/GlassNoise.h"
 #include "platform/linux/OverlayBlend.h"
 #include "platform/linux/PixelLoops.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace qvt::host {
 
@@ -33,11 +31,6 @@ std::int64_t toFixed(double value) {
     return std::llround(value * double(kFixedOne));
 }
 
-int positiveModulo(std::int64_t value, int modulus) {
-    const auto rest = int(value % modulus);
-    return rest < 0 ? rest + modulus : rest;
-}
-
 // The layers of a glass: solid fills, then at most a gradient and a repeated grey picture blended
 // in the overlay mode, each over the whole clip.
 struct GlassLayers {
@@ -50,30 +43,6 @@ struct GlassLayers {
 bool coversClip(const DrawShape& shape, const PushClip& clip) {
     return shape.fill && !shape.stroke && !(shape.shadow && shape.shadow->color.alpha > 0) &&
            shape.frame == clip.frame && shape.cornerRadius <= clip.cornerRadius;
-}
-
-// A grey picture's levels (each pixel white at some alpha, every colour byte equal to its alpha
-// byte), each with its right-hand neighbour's (wrapping around) in the upper half: the two a
-// bilinear sample across reads. Kept for the last picture asked about, as the glass shows the
-// same noise every time; empty for a picture that isn't grey.
-const std::vector<std::uint32_t>& neighbourLevels(const std::shared_ptr<const Bitmap>& image) {
-    thread_local std::shared_ptr<const Bitmap> lastAsked;
-    thread_local std::vector<std::uint32_t> levels;
-    if (image == lastAsked) return levels;
-    lastAsked = image;
-    levels.clear();
-    const auto& bytes = image->premultipliedRGBA;
-    const auto width = std::size_t(image->width);
-    if (bytes.size() != width * std::size_t(image->height) * 4) return levels;
-    for (std::size_t i = 0; i < bytes.size(); i += 4) {
-        if (bytes[i] != bytes[i + 3] || bytes[i + 1] != bytes[i + 3] || bytes[i + 2] != bytes[i + 3]) return levels;
-    }
-    levels.resize(bytes.size() / 4);
-    for (std::size_t cell = 0; cell < levels.size(); ++cell) {
-        const std::size_t next = cell % width + 1 == width ? cell + 1 - width : cell + 1;
-        levels[cell] = std::uint32_t(bytes[4 * cell + 3]) | std::uint32_t(bytes[4 * next + 3]) << 16;
-    }
-    return levels;
 }
 
 std::optional<GlassLayers> glassLayers(std::span<const DrawItem> group) {
@@ -96,7 +65,7 @@ std::optional<GlassLayers> glassLayers(std::span<const DrawItem> group) {
             layers.gradient = &shape;
         } else if (const auto* picture = std::get_if<ImagePattern>(&fill)) {
             if (!picture->image || picture->image->width <= 0 || picture->image->height <= 0 ||
-                picture->scale <= 0 || layers.picture || neighbourLevels(picture->image).empty()) {
+                picture->scale <= 0 || layers.picture || !isGreyPicture(picture->image)) {
                 return std::nullopt;
             }
             layers.picture = &shape;
@@ -299,84 +268,6 @@ ColourRuns colourRuns(const GradientColours& gradient, std::int64_t from, std::i
     return runs;
 }
 
-// A repeated grey picture sampled bilinearly as pixman samples it: each pixel's centre in the
-// picture's pixels, in fixed point, less a half; seven bits of weight a direction.
-struct PictureSampling {
-    std::int64_t first = 0;  // fixed-point position of pixel 0's sample, less a half
-    std::int64_t step = 0;   // fixed point a pixel
-
-    int cell(int pixel, int modulus) const { return positiveModulo((first + step * pixel) >> 16, modulus); }
-    int weight(int pixel) const { return int(((first + step * pixel) >> 9) & 127); }
-};
-
-// The picture's levels for every row of the picture, already interpolated across: for picture row
-// r and pixel x, level(r, x0) * (128 - w) + level(r, x0 + 1) * w, from the neighbour levels.
-void levelsAcrossPlain(const std::uint32_t* neighbours, const std::int32_t* cells, const std::uint32_t* weights,
-                       int from, int count, std::uint16_t* out) {
-    for (int x = from; x < count; ++x) {
-        const std::uint32_t pair = neighbours[cells[x]];
-        out[x] = std::uint16_t((pair & 0xffff) * (weights[x] & 0xffff) + (pair >> 16) * (weights[x] >> 16));
-    }
-}
-
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-// Eight pixels' levels: each one's two neighbour levels read at once and weighed.
-__attribute__((target("avx2"))) inline __m256i weighedNeighbours(const std::uint32_t* neighbours,
-                                                                  const std::int32_t* cells,
-                                                                  const std::uint32_t* weights) {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
-    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(neighbours), index, 4);
-    return _mm256_madd_epi16(pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
-}
-
-__attribute__((target("avx2"))) void levelsAcrossAvx2(const std::uint32_t* neighbours, const std::int32_t* cells,
-                                                       const std::uint32_t* weights, int count, std::uint16_t* out) {
-    int x = 0;
-    for (; x + 16 <= count; x += 16) {
-        const __m256i first = weighedNeighbours(neighbours, cells + x, weights + x);
-        const __m256i next = weighedNeighbours(neighbours, cells + x + 8, weights + x + 8);
-        const __m256i levels = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, next), 0xd8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), levels);
-    }
-    levelsAcrossPlain(neighbours, cells, weights, x, count, out);
-}
-#endif
-
-std::unique_ptr<std::uint16_t[]> levelsAcross(const Bitmap& picture, const std::vector<std::uint32_t>& neighbours,
-                                              const PictureSampling& across, int width) {
-    const auto count = static_cast<std::size_t>(width);
-    std::unique_ptr<std::int32_t[]> cells(new std::int32_t[count]);
-    std::unique_ptr<std::uint32_t[]> weights(new std::uint32_t[count]);
-    for (int x = 0; x < width; ++x) {
-        cells[std::size_t(x)] = across.cell(x, picture.width);
-        const auto w = std::uint32_t(across.weight(x));
-        weights[std::size_t(x)] = (128 - w) | w << 16;
-    }
-    std::unique_ptr<std::uint16_t[]> levels(new std::uint16_t[std::size_t(picture.height) * count]);
-    for (int row = 0; row < picture.height; ++row) {
-        const std::uint32_t* rowNeighbours = &neighbours[std::size_t(row) * std::size_t(picture.width)];
-        std::uint16_t* out = &levels[std::size_t(row) * count];
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-        if (__builtin_cpu_supports("avx2")) {
-            levelsAcrossAvx2(rowNeighbours, cells.get(), weights.get(), width, out);
-            continue;
-        }
-#endif
-        levelsAcrossPlain(rowNeighbours, cells.get(), weights.get(), 0, width, out);
-    }
-    return levels;
-}
-
-// One row's picture levels seen through the mask: the two picture rows' interpolated levels
-// blended down with the row's weight, then multiplied by the mask byte.
-void maskedLevelsPlain(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight,
-                       std::uint32_t mask, int from, int count, std::uint8_t* out) {
-    for (int x = from; x < count; ++x) {
-        const std::uint32_t level = (upper[x] * (128 - weight) + lower[x] * weight) >> 14;
-        out[x] = std::uint8_t(multiplyBytes(level, mask));
-    }
-}
-
 // A grey level s blended over one colour gives, in each channel, base + s * slope in units of
 // 1 / (255 * 255): the overlay of grey is linear in the grey (OverlayBlend.h's channel with s = sa).
 struct LevelBlend {
@@ -409,37 +300,7 @@ void blendLevelsPlain(const std::uint8_t* levels, const LevelBlend& blend, int f
     }
 }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define QVT_GLASS_AVX2 1
-
-// A value in units of 1 / (255 * 255), in each sixteen-bit lane, as a byte rounded to the nearest.
-__attribute__((target("avx2"))) inline __m256i bytesOfUnits(__m256i units) {
-    const __m256i rounded = _mm256_add_epi16(units, _mm256_set1_epi16(0x80));
-    return _mm256_srli_epi16(_mm256_add_epi16(rounded, _mm256_srli_epi16(rounded, 8)), 8);
-}
-
-__attribute__((target("avx2"))) void maskedLevelsAvx2(const std::uint16_t* upper, const std::uint16_t* lower,
-                                                       std::uint32_t weight, std::uint32_t mask, int count,
-                                                       std::uint8_t* out) {
-    // Each upper and lower level side by side, weighed and summed in one step.
-    const __m256i weights = _mm256_set1_epi32(int(weight << 16 | (128 - weight)));
-    const __m256i maskLanes = _mm256_set1_epi16(short(mask));
-    int x = 0;
-    for (; x + 16 <= count; x += 16) {
-        const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + x));
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + x));
-        const __m256i first = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(up, low), weights), 14);
-        const __m256i second = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(up, low), weights), 14);
-        // Unpacking and packing both work within each half, so the levels come back in order.
-        const __m256i levels = _mm256_packus_epi32(first, second);
-        const __m256i masked = bytesOfUnits(_mm256_mullo_epi16(levels, maskLanes));
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(masked, masked), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
-        if (x + 16 < count && x + 32 > count) x = count - 32;
-    }
-    maskedLevelsPlain(upper, lower, weight, mask, x, count, out);
-}
-
+#ifdef QVT_AVX2_KERNELS
 __attribute__((target("avx2"))) void blendLevelsAvx2(const std::uint8_t* levels, const LevelBlend& blend,
                                                       int count, std::uint32_t* out) {
     const auto& b = blend.base;
@@ -469,23 +330,10 @@ __attribute__((target("avx2"))) void blendLevelsAvx2(const std::uint8_t* levels,
     }
     blendLevelsPlain(levels, blend, x, count, out);
 }
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
-
-void maskedLevels(const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, std::uint32_t mask,
-                  int count, std::uint8_t* out) {
-#ifdef QVT_GLASS_AVX2
-    if (hasAvx2()) return maskedLevelsAvx2(upper, lower, weight, mask, count, out);
-#endif
-    maskedLevelsPlain(upper, lower, weight, mask, 0, count, out);
-}
 
 void blendLevels(const std::uint8_t* levels, const LevelBlend& blend, int count, std::uint32_t* out) {
-#ifdef QVT_GLASS_AVX2
+#ifdef QVT_AVX2_KERNELS
     if (hasAvx2()) return blendLevelsAvx2(levels, blend, count, out);
 #endif
     blendLevelsPlain(levels, blend, 0, count, out);
@@ -562,12 +410,10 @@ struct GlassPlan {
     std::vector<std::uint32_t> gradientColours;
     std::optional<GradientPositions> positions;
     double perStep = 0;
-    // The picture's sampling, its levels across for every picture row, and each colour's blend with
-    // a level seen through the picture's mask.
-    const Bitmap* picture = nullptr;
-    std::optional<PictureSampling> down;
-    std::uint32_t pictureMask = 0;
-    std::unique_ptr<std::uint16_t[]> levels;
+    // The picture's rows as the glass sees them, how they are sampled down, and each colour's blend
+    // with a level seen through the picture's mask; no noise without a picture.
+    GlassNoise* noise = nullptr;
+    PictureSampling down;
     std::vector<LevelBlend> blends;
     // The rounded corners: their squares' side, the clip's coverage of them, and where the
     // gradient is walked from in their rows.
@@ -580,49 +426,57 @@ struct GlassPlan {
         if (row >= corner && row < height - corner) return 0;
         return spanFirsts[std::size_t(row < corner ? row : row - (height - 2 * corner))];
     }
-    // The picture's level at that pixel, before its mask: the two picture rows' levels across,
-    // blended down with the row's weight.
-    const std::uint16_t* upperLevels(int row) const {
-        return &levels[std::size_t(down->cell(row, picture->height)) * std::size_t(width)];
-    }
-    const std::uint16_t* lowerLevels(int row) const {
-        const auto lower = (std::size_t(down->cell(row, picture->height)) + 1) % std::size_t(picture->height);
-        return &levels[lower * std::size_t(width)];
-    }
-    std::uint32_t levelAt(int row, int column) const {
-        const auto weight = std::uint32_t(down->weight(row));
-        return (upperLevels(row)[column] * (128 - weight) + lowerLevels(row)[column] * weight) >> 14;
-    }
+    std::uint32_t levelAt(int row, int column) const { return noise->levelAt(down.at(row), column); }
 };
+
+// Whether the glass's frame at that scale is whole pixels of that size, and a point a whole number
+// of fixed-point steps in pixels, which keeps pixman's sampling free of rounding.
+bool fitsPixels(const Rect& frame, double scaleX, double scaleY, int width, int height) {
+    return isWhole(frame.width() * scaleX) && isWhole(frame.height() * scaleY) &&
+           isWhole(double(kFixedOne) / scaleX) && isWhole(double(kFixedOne) / scaleY) &&
+           std::lround(frame.width() * scaleX) == width && std::lround(frame.height() * scaleY) == height;
+}
+
+// How the glass's picture is sampled across and down its pixels, and the mask it is seen
+// through; nothing when pixman's sampling of it would round.
+struct NoiseSampling {
+    std::shared_ptr<const Bitmap> picture;
+    PictureSampling across;
+    PictureSampling down;
+    std::uint32_t mask = 0;
+};
+
+std::optional<NoiseSampling> noiseSampling(const DrawShape& layer, const Rect& frame, double scaleX, double scaleY) {
+    const auto& pattern = std::get<ImagePattern>(*layer.fill);
+    const double cellsPerPixelX = double(kFixedOne) / (pattern.scale * scaleX);
+    const double cellsPerPixelY = double(kFixedOne) / (pattern.scale * scaleY);
+    if (!isWhole(cellsPerPixelX) || !isWhole(cellsPerPixelY)) return std::nullopt;
+    return NoiseSampling{
+        pattern.image,
+        {toFixed((frame.minX() + 0.5 / scaleX) / pattern.scale) - kFixedOne / 2, std::llround(cellsPerPixelX)},
+        {toFixed((frame.minY() + 0.5 / scaleY) / pattern.scale) - kFixedOne / 2, std::llround(cellsPerPixelY)},
+        maskByte(layer.opacity)};
+}
 
 std::optional<GlassPlan> planGlass(std::span<const DrawItem> group, int width, int height, double scaleX,
                                    double scaleY, const PaintItems& paintItems) {
     auto layers = glassLayers(group);
     if (!layers) return std::nullopt;
     const Rect& frame = layers->clip->frame;
-    // Whole-pixel edges leave every pixel between the corners inside the clip; a point a whole
-    // number of fixed-point steps in pixels keeps pixman's sampling free of rounding.
+    // Whole-pixel edges leave every pixel between the corners inside the clip.
+    if (!fitsPixels(frame, scaleX, scaleY, width, height)) return std::nullopt;
     const double pointsPerPixelX = double(kFixedOne) / scaleX, pointsPerPixelY = double(kFixedOne) / scaleY;
-    if (!isWhole(frame.width() * scaleX) || !isWhole(frame.height() * scaleY) || !isWhole(pointsPerPixelX) ||
-        !isWhole(pointsPerPixelY) || std::lround(frame.width() * scaleX) != width ||
-        std::lround(frame.height() * scaleY) != height) {
-        return std::nullopt;
-    }
     GlassPlan plan;
     plan.layers = std::move(*layers);
     plan.width = width;
     plan.height = height;
-    std::optional<PictureSampling> across;
+    std::optional<NoiseSampling> sampling;
     if (plan.layers.picture) {
-        const auto& pattern = std::get<ImagePattern>(*plan.layers.picture->fill);
-        const double cellsPerPixelX = double(kFixedOne) / (pattern.scale * scaleX);
-        const double cellsPerPixelY = double(kFixedOne) / (pattern.scale * scaleY);
-        if (!isWhole(cellsPerPixelX) || !isWhole(cellsPerPixelY)) return std::nullopt;
-        plan.picture = pattern.image.get();
-        across = PictureSampling{toFixed((frame.minX() + 0.5 / scaleX) / pattern.scale) - kFixedOne / 2,
-                                 std::llround(cellsPerPixelX)};
-        plan.down = PictureSampling{toFixed((frame.minY() + 0.5 / scaleY) / pattern.scale) - kFixedOne / 2,
-                                    std::llround(cellsPerPixelY)};
+        sampling = noiseSampling(*plan.layers.picture, frame, scaleX, scaleY);
+        if (!sampling) return std::nullopt;
+        plan.noise = &GlassNoise::forThisThread();
+        if (!plan.noise->use(sampling->picture, sampling->across, sampling->mask, width)) return std::nullopt;
+        plan.down = sampling->down;
     }
 
     const std::uint32_t solid = centrePixel(*plan.layers.clip, plan.layers.solids, scaleX, scaleY, paintItems);
@@ -650,11 +504,8 @@ std::optional<GlassPlan> planGlass(std::span<const DrawItem> group, int width, i
         plan.perStep = positions.step() != 0 ? 1 / positions.step() : 0;
     }
 
-    if (plan.picture) {
-        plan.pictureMask = maskByte(plan.layers.picture->opacity);
+    if (plan.noise) {
         for (std::uint32_t colour : plan.runs.colours) plan.blends.push_back(levelBlendOver(colour));
-        const auto& pattern = std::get<ImagePattern>(*plan.layers.picture->fill);
-        plan.levels = levelsAcross(*plan.picture, neighbourLevels(pattern.image), *across, width);
     }
 
     const PushClip& clip = *plan.layers.clip;
@@ -671,13 +522,9 @@ void paintRows(const GlassPlan& plan, unsigned char* data, int stride) {
     const GradientPositions* positions = plan.positions ? &*plan.positions : nullptr;
     const bool walks = positions && positions->step() != 0;
     const bool rising = walks && positions->step() > 0;
-    std::vector<std::uint8_t> rowLevels(static_cast<std::size_t>(plan.width));
     for (int row = 0; row < plan.height; ++row) {
         auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
-        if (plan.picture) {
-            maskedLevels(plan.upperLevels(row), plan.lowerLevels(row), std::uint32_t(plan.down->weight(row)),
-                         plan.pictureMask, plan.width, rowLevels.data());
-        }
+        const std::uint8_t* rowLevels = plan.noise ? plan.noise->row(plan.down.at(row)) : nullptr;
         const int first = plan.spanFirst(row);
         const std::int64_t spanStart = positions ? positions->spanStart(row, first) : 0;
         // The row's positions only rise (or only fall), so each run is the last one or past it.
@@ -709,8 +556,8 @@ void paintRows(const GlassPlan& plan, unsigned char* data, int stride) {
                 }
             }
             const std::uint32_t colour = runs.colourIndex[run];
-            if (plan.picture) {
-                blendLevels(&rowLevels[std::size_t(x)], plan.blends[colour], end - x, out + x);
+            if (plan.noise) {
+                blendLevels(rowLevels + x, plan.blends[colour], end - x, out + x);
             } else {
                 std::fill(out + x, out + end, runs.colours[colour]);
             }
@@ -746,7 +593,7 @@ void paintCornerSquares(const GlassPlan& plan, const std::vector<std::uint32_t>&
                         pixel = overlayPixel(plan.gradientColours[plan.runs.colourIndex[run]], pixel,
                                              layerMask(*layers.gradient, covered));
                     }
-                    if (plan.picture) {
+                    if (plan.noise) {
                         pixel = overlayPixel(plan.levelAt(row, column) * 0x01010101u, pixel,
                                              layerMask(*layers.picture, covered));
                     }
@@ -758,6 +605,15 @@ void paintCornerSquares(const GlassPlan& plan, const std::vector<std::uint32_t>&
 }
 
 }  // namespace
+
+void prepareGlass(std::span<const DrawItem> group, int width, int height, double scaleX, double scaleY) {
+    const auto layers = glassLayers(group);
+    if (!layers || !layers->picture || !fitsPixels(layers->clip->frame, scaleX, scaleY, width, height)) return;
+    const auto sampling = noiseSampling(*layers->picture, layers->clip->frame, scaleX, scaleY);
+    GlassNoise& noise = GlassNoise::forThisThread();
+    if (!sampling || !noise.use(sampling->picture, sampling->across, sampling->mask, width)) return;
+    for (int row = 0; row < height; ++row) noise.row(sampling->down.at(row));
+}
 
 bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX, double scaleY,
                 const PaintItems& paintItems) {

@@ -12,6 +12,7 @@
 #include "platform/linux/CairoBackdrops.h"
 #include "platform/linux/CairoDrawing.h"
 #include "platform/linux/CairoGlass.h"
+#include "platform/linux/GlassNoise.h"
 
 namespace qvt::host {
 namespace {
@@ -121,6 +122,35 @@ INSTANTIATE_TEST_SUITE_P(
         GlassCase{"squareCorners", {{0, 0}, {240, 300}}, 2, ColorScheme::light, 0.04, 0.1, 1, 0},
         GlassCase{"roundAsHighAsItIs", {{0, 0}, {240, 30}}, 2, ColorScheme::dark, 0.05, 0.18, 1, 20}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The noise's rows are worked out once for each place in the picture: a glass taller than the
+// picture repeats reuses them, and a glass made ahead leaves its paint none to work out, with
+// cairo's very pixels still.
+TEST(CairoGlassNoise, RowsAreWorkedOutOnceAndCanBeAhead) {
+    const Rect frame{{0, 0}, {240, 1112}};
+    const Drawing drawing = glass(frame, ColorScheme::light, menuGlass(ColorScheme::light));
+    GlassNoise& noise = GlassNoise::forThisThread();
+    EXPECT_FALSE(noise.use(nullptr, {}, 0, 0)) << "lets go of the rows kept";
+    EXPECT_EQ(noise.keptRows(), 0u);
+
+    prepareGlass(drawing.items, 480, 2224, 2, 2);
+    // 128 picture rows of 0.8 points, each seen with 128 weights, come round every 1024 pixel rows.
+    EXPECT_EQ(noise.keptRows(), 1024u);
+    SurfacePtr painted = clearPixels(frame, 2);
+    ASSERT_TRUE(paintGlass(painted.get(), drawing.items, 2, 2, &paintWithCairo));
+    EXPECT_EQ(noise.keptRows(), 1024u);
+    cairo_surface_flush(painted.get());
+    SurfacePtr expected = paintedByCairo(drawing.items, 2);
+    EXPECT_EQ(largestDifference(expected.get(), painted.get(), 24, 2224 - 24), 0);
+
+    // A glass of another width has rows of its own.
+    const Drawing narrow = glass({{0, 0}, {200, 100}}, ColorScheme::light, menuGlass(ColorScheme::light));
+    prepareGlass(narrow.items, 400, 200, 2, 2);
+    EXPECT_EQ(noise.keptRows(), 200u);
+    // A group cairo paints itself readies nothing.
+    prepareGlass(narrow.items, 600, 300, 3, 3);
+    EXPECT_EQ(noise.keptRows(), 200u);
+}
 
 struct OtherCase {
     const char* name;
