@@ -157,8 +157,8 @@ void BM_TaskbarMenuToFirstFrameInANewProcess(benchmark::State& state) {
 BENCHMARK(BM_TaskbarMenuToFirstFrameInANewProcess)->Unit(benchmark::kMicrosecond);
 
 // The first frame of a menu made ahead, as the shell makes each application's menu while idle after
-// its windows change: its lines laid out and its glass's memory touched, nothing kept otherwise,
-// not even memory of an earlier glass (a new process).
+// its windows change: its glass painted and its lines laid out, nothing kept otherwise, not even
+// memory of an earlier glass (as in a new process).
 void BM_TaskbarMenuToFirstFrameMadeAhead(benchmark::State& state) {
     MenuFixture fixture;
     if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");

@@ -408,7 +408,7 @@ public:
     // Decodes a picture file. Errors: "not_found" (no readable file), "undecodable".
     virtual Result<std::shared_ptr<const LayerImage>> loadImage(const std::string& path) = 0;
     // A drawing a view may show soon (a menu whose entries are known before it opens). An adapter
-    // that keeps what drawing costs between frames (laid-out lines, a backdrop's memory) makes it
+    // that keeps what drawing costs between frames (a backdrop's pixels, laid-out lines) makes it
     // ahead, when it has nothing else to do; nothing is shown.
     virtual void prepareDrawing(std::shared_ptr<const Drawing> drawing) { (void)drawing; }
 

@@ -32,7 +32,6 @@ int pixelsAcross(double points, double pixelsPerPoint) {
 // painted. The memory is mapped in large pages, a few faults instead of a thousand, and the memory
 // of the glass let go last is kept for the next one, whose pages are then in place already.
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
-constexpr std::size_t kSmallPage = 4096;
 
 struct Mapping {
     void* start;
@@ -73,22 +72,6 @@ public:
         if (!mapping_ || mapping_->capacity < bytes) return nullptr;
         return std::exchange(mapping_, nullptr);
     }
-    // Maps and touches memory for that many bytes unless the kept mapping holds them already, so
-    // that the glass that takes it finds its pages in place.
-    void reserve(std::size_t bytes) {
-        std::lock_guard lock(mutex_);
-        if (mapping_ && mapping_->capacity >= bytes) return;
-        Mapping* mapping = mapLargePages(bytes);
-        if (!mapping) return;
-        volatile unsigned char* pages = mapping->data;
-        for (std::size_t offset = 0; offset < mapping->capacity; offset += kSmallPage) pages[offset] = 0;
-        if (mapping_) unmapNow(mapping_);
-        mapping_ = mapping;
-    }
-    std::size_t capacity() {
-        std::lock_guard lock(mutex_);
-        return mapping_ ? mapping_->capacity : 0;
-    }
     // Keeps the larger of the two.
     void give(Mapping* mapping) {
         std::lock_guard lock(mutex_);
@@ -110,19 +93,13 @@ void giveBack(void* mapping) {
     SpareMapping::shared().give(static_cast<Mapping*>(mapping));
 }
 
-// The bytes of an image of that size when it is large enough for a mapping of its own; 0 otherwise.
-std::size_t mappedBytes(int width, int height) {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    return stride <= 0 || bytes < kLargePage ? 0 : bytes;
-}
-
 // An image of that size, and whether it is clear: memory kept from an earlier glass is not.
 cairo_surface_t* imageOfSize(int width, int height, bool& isClear) {
     isClear = true;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    const std::size_t bytes = mappedBytes(width, height);
-    if (bytes == 0) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    if (stride <= 0 || bytes < kLargePage)
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     Mapping* mapping = SpareMapping::shared().take(bytes);
     isClear = mapping == nullptr;
     if (!mapping) mapping = mapLargePages(bytes);
@@ -213,19 +190,10 @@ std::size_t CairoBackdrops::paint(cairo_t* cr, const Drawing& drawing, const Pai
     return placed->group.size();
 }
 
-void CairoBackdrops::prepare(cairo_t* cr, const Drawing& drawing) {
-    const auto placed = placementOn(cr, drawing);
-    if (!placed || keptFor(placed->group, placed->scaleX, placed->scaleY)) return;
-    const Rect& frame = std::get<PushClip>(placed->group.front()).frame;
-    const int width = pixelsAcross(frame.width(), placed->scaleX);
-    const int height = pixelsAcross(frame.height(), placed->scaleY);
-    if (width <= 0 || height <= 0) return;
-    prepareGlass(placed->group, width, height, placed->scaleX, placed->scaleY);
-    if (const std::size_t bytes = mappedBytes(width, height)) SpareMapping::shared().reserve(bytes);
-}
-
-std::size_t CairoBackdrops::spareMemory() {
-    return SpareMapping::shared().capacity();
+void CairoBackdrops::prepare(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems) {
+    if (const auto placed = placementOn(cr, drawing)) {
+        pixelsFor(placed->group, placed->scaleX, placed->scaleY, paintItems);
+    }
 }
 
 CairoBackdrops::Kept* CairoBackdrops::keptFor(std::span<const DrawItem> group, double scaleX, double scaleY) {

@@ -40,15 +40,12 @@ public:
     // fit; returns how many leading items that covered (0 when the drawing has no such group or
     // the target's pixels do not line up with it).
     std::size_t paint(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems);
-    // Readies the memory the drawing's backdrop will take on `cr`'s target, unless its pixels are
-    // kept already or memory that large is spare: mapped and touched, the glass painted into it
-    // later takes no page faults.
-    void prepare(cairo_t* cr, const Drawing& drawing);
+    // Paints the drawing's leading group into kept pixels for `cr`'s target, unless they are kept
+    // already, without painting the target: its first frame then only copies them.
+    void prepare(cairo_t* cr, const Drawing& drawing, const PaintItems& paintItems);
     void forgetAll();
     // Gives the memory kept from the last glass let go back to the system (a new process has none).
     static void releaseSpareMemory();
-    // The bytes of memory kept for the next glass.
-    static std::size_t spareMemory();
 
     std::size_t keptCount() const { return kept_.size(); }
 

@@ -305,7 +305,7 @@ std::string symbolGlyph(const std::string& name) {
 }
 
 void prepareDrawing(cairo_t* cr, const Drawing& drawing) {
-    CairoBackdrops::forThisThread().prepare(cr, drawing);
+    CairoBackdrops::forThisThread().prepare(cr, drawing, &paintItems);
     CairoTextLayouts& texts = CairoTextLayouts::forThisThread();
     texts.followUnlessFollowing(cr);
     for (const auto& item : drawing.items) {

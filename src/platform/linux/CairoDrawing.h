@@ -23,9 +23,9 @@ enum class BackdropReuse { keptPixels, paintedAnew };
 
 void paintDrawing(cairo_t* cr, const Drawing& drawing, BackdropReuse reuse = BackdropReuse::keptPixels);
 
-// Makes ahead what painting the drawing on `cr`'s target keeps between frames, without painting:
-// its lines laid out (for the target the lines were last shown on, or this one before any) and
-// the memory its backdrop's pixels will take.
+// Makes ahead what painting the drawing on `cr`'s target keeps between frames, without painting
+// the target: its backdrop's pixels and its lines laid out (for the target the lines were last
+// shown on, or this one before any).
 void prepareDrawing(cairo_t* cr, const Drawing& drawing);
 
 // The glyph that stands in for a system symbol; empty when there is none.

@@ -606,15 +606,6 @@ void paintCornerSquares(const GlassPlan& plan, const std::vector<std::uint32_t>&
 
 }  // namespace
 
-void prepareGlass(std::span<const DrawItem> group, int width, int height, double scaleX, double scaleY) {
-    const auto layers = glassLayers(group);
-    if (!layers || !layers->picture || !fitsPixels(layers->clip->frame, scaleX, scaleY, width, height)) return;
-    const auto sampling = noiseSampling(*layers->picture, layers->clip->frame, scaleX, scaleY);
-    GlassNoise& noise = GlassNoise::forThisThread();
-    if (!sampling || !noise.use(sampling->picture, sampling->across, sampling->mask, width)) return;
-    for (int row = 0; row < height; ++row) noise.row(sampling->down.at(row));
-}
-
 bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX, double scaleY,
                 const PaintItems& paintItems) {
     const auto plan = planGlass(group, cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels),

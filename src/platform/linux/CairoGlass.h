@@ -30,9 +30,4 @@ using PaintItems = std::function<void(cairo_t*, std::span<const DrawItem>)>;
 bool paintGlass(cairo_surface_t* pixels, std::span<const DrawItem> group, double scaleX, double scaleY,
                 const PaintItems& paintItems);
 
-// Readies what painting the group's glass into pixels of that size takes whatever the glass's
-// colours: the noise as its rows see it (GlassNoise.h). Nothing for a group `paintGlass` leaves
-// to cairo.
-void prepareGlass(std::span<const DrawItem> group, int width, int height, double scaleX, double scaleY);
-
 }  // namespace qvt::host

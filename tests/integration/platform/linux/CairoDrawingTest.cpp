@@ -125,16 +125,15 @@ Drawing tallMenuDrawing() {
     return TaskbarContextMenuView(std::move(entries), nullptr, 0).render(ColorScheme::light);
 }
 
-// A drawing made ahead finds its lines laid out and its glass's memory in place: its first frame
-// lays out no line and gives the very pixels of a first frame with nothing made ahead.
-TEST_F(CairoDrawingTest, ADrawingMadeAheadLaysOutNothingAndPaintsTheSamePixels) {
+// A drawing made ahead finds its glass painted and its lines laid out: its first frame paints no
+// glass and lays out no line, and gives the very pixels of a first frame with nothing made ahead.
+TEST_F(CairoDrawingTest, ADrawingMadeAheadPaintsNothingAnewAndTheSamePixels) {
     const Drawing drawing = tallMenuDrawing();
-    CairoBackdrops::releaseSpareMemory();
     SurfacePtr unprepared = paint(drawing, {2, {0, 0}}, BackdropReuse::keptPixels);
     SetUp();
-    CairoBackdrops::releaseSpareMemory();
 
     auto& layouts = CairoTextLayouts::forThisThread();
+    auto& backdrops = CairoBackdrops::forThisThread();
     SurfacePtr standIn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), &cairo_surface_destroy);
     cairo_t* cr = cairo_create(standIn.get());
     cairo_scale(cr, 2, 2);
@@ -143,14 +142,12 @@ TEST_F(CairoDrawingTest, ADrawingMadeAheadLaysOutNothingAndPaintsTheSamePixels) 
     const std::size_t laidOut = layouts.keptCount();
     const guint serial = layouts.contextSerial();
     EXPECT_EQ(laidOut, 31u) << "each title and the one symbol";
-    EXPECT_GE(CairoBackdrops::spareMemory(),
-              std::size_t(drawing.size.width * 2 * 4) * std::size_t(drawing.size.height * 2));
-    EXPECT_EQ(CairoBackdrops::forThisThread().keptCount(), 0u) << "no glass is painted ahead";
+    EXPECT_EQ(backdrops.keptCount(), 1u);
 
     SurfacePtr prepared = paint(drawing, {2, {0, 0}}, BackdropReuse::keptPixels);
     EXPECT_EQ(layouts.keptCount(), laidOut);
     EXPECT_EQ(layouts.contextSerial(), serial);
-    EXPECT_EQ(CairoBackdrops::spareMemory(), 0u) << "the glass took the memory made ready";
+    EXPECT_EQ(backdrops.keptCount(), 1u);
     EXPECT_TRUE(test::samePixels(prepared.get(), unprepared.get()));
 }
 

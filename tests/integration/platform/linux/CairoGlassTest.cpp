@@ -51,7 +51,8 @@ int largestDifference(cairo_surface_t* a, cairo_surface_t* b, int top, int botto
     const unsigned char* pa = cairo_image_surface_get_data(a);
     const unsigned char* pb = cairo_image_surface_get_data(b);
     int largest = 0;
-    for (std::size_t i = std::size_t(top) * std::size_t(stride); i < std::size_t(bottom) * std::size_t(stride); ++i) {
+    for (std::size_t i = std::size_t(top) * std::size_t(stride);
+         i < std::size_t(bottom) * std::size_t(stride); ++i) {
         largest = std::max(largest, std::abs(int(pa[i]) - int(pb[i])));
     }
     return largest;
@@ -124,31 +125,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The noise's rows are worked out once for each place in the picture: a glass taller than the
-// picture repeats reuses them, and a glass made ahead leaves its paint none to work out, with
-// cairo's very pixels still.
-TEST(CairoGlassNoise, RowsAreWorkedOutOnceAndCanBeAhead) {
+// picture repeats reuses them, as does the next glass of its width, with cairo's very pixels still.
+TEST(CairoGlassNoise, RowsAreWorkedOutOncePerPlaceInThePicture) {
     const Rect frame{{0, 0}, {240, 1112}};
     const Drawing drawing = glass(frame, ColorScheme::light, menuGlass(ColorScheme::light));
     GlassNoise& noise = GlassNoise::forThisThread();
     EXPECT_FALSE(noise.use(nullptr, {}, 0, 0)) << "lets go of the rows kept";
     EXPECT_EQ(noise.keptRows(), 0u);
 
-    prepareGlass(drawing.items, 480, 2224, 2, 2);
-    // 128 picture rows of 0.8 points, each seen with 128 weights, come round every 1024 pixel rows.
-    EXPECT_EQ(noise.keptRows(), 1024u);
     SurfacePtr painted = clearPixels(frame, 2);
     ASSERT_TRUE(paintGlass(painted.get(), drawing.items, 2, 2, &paintWithCairo));
+    // 128 picture rows of 0.8 points, each seen with 128 weights, come round every 1024 pixel rows.
     EXPECT_EQ(noise.keptRows(), 1024u);
+    const Rect shorter{{0, 0}, {240, 300}};
+    const Drawing shorterDrawing = glass(shorter, ColorScheme::light, menuGlass(ColorScheme::light));
+    SurfacePtr again = clearPixels(shorter, 2);
+    ASSERT_TRUE(paintGlass(again.get(), shorterDrawing.items, 2, 2, &paintWithCairo));
+    EXPECT_EQ(noise.keptRows(), 1024u) << "the rows of the taller glass serve the shorter one";
     cairo_surface_flush(painted.get());
-    SurfacePtr expected = paintedByCairo(drawing.items, 2);
-    EXPECT_EQ(largestDifference(expected.get(), painted.get(), 24, 2224 - 24), 0);
+    cairo_surface_flush(again.get());
+    EXPECT_EQ(largestDifference(paintedByCairo(drawing.items, 2).get(), painted.get(), 24, 2224 - 24), 0);
+    EXPECT_EQ(largestDifference(paintedByCairo(shorterDrawing.items, 2).get(), again.get(), 24, 600 - 24), 0);
 
     // A glass of another width has rows of its own.
-    const Drawing narrow = glass({{0, 0}, {200, 100}}, ColorScheme::light, menuGlass(ColorScheme::light));
-    prepareGlass(narrow.items, 400, 200, 2, 2);
-    EXPECT_EQ(noise.keptRows(), 200u);
-    // A group cairo paints itself readies nothing.
-    prepareGlass(narrow.items, 600, 300, 3, 3);
+    const Rect narrow{{0, 0}, {200, 100}};
+    SurfacePtr narrowPixels = clearPixels(narrow, 2);
+    ASSERT_TRUE(paintGlass(narrowPixels.get(),
+                           glass(narrow, ColorScheme::light, menuGlass(ColorScheme::light)).items, 2, 2,
+                           &paintWithCairo));
     EXPECT_EQ(noise.keptRows(), 200u);
 }
 
@@ -176,9 +180,10 @@ TEST_P(CairoGlassLeaves, OtherGroupsToCairo) {
         noise.fill = Paint{picture};
     }
     if (c.strokedLayer) std::get<DrawShape>(drawing.items[2]).stroke = Paint{Color{0, 0, 0, 1}};
-    SurfacePtr pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(c.frame.width() * c.scale)),
-                                                 int(std::ceil(c.frame.height() * c.scale))),
-                      &cairo_surface_destroy);
+    SurfacePtr pixels(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(c.frame.width() * c.scale)),
+                                   int(std::ceil(c.frame.height() * c.scale))),
+        &cairo_surface_destroy);
     EXPECT_FALSE(paintGlass(pixels.get(), drawing.items, c.scale, c.scale, &paintWithCairo));
     cairo_surface_flush(pixels.get());
     const unsigned char* data = cairo_image_surface_get_data(pixels.get());
