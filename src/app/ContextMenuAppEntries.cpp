@@ -1,8 +1,9 @@
 // The menu of an application's taskbar button: its entries by the application's state (pinned,
 // running, its windows, a minimised target) and what each does.
-#include <set>
-
 #include "app/ContextMenuRequestHandlers.h"
+
+#include <map>
+#include <set>
 
 namespace qvt {
 
@@ -113,14 +114,21 @@ std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::taskbarAppMenuE
 void ContextMenuRequestHandlers::prepareTaskbarAppMenus(const TaskbarWindowSnapshot& snapshot) {
     auto coordinator = d_.coordinator ? d_.coordinator() : nullptr;
     if (!coordinator) return;
-    std::set<std::string> applications;
+    // Each application's windows as its menu shows them, and whether it is pinned.
+    std::map<std::string, std::string> madeFrom;
     for (const auto& window : snapshot.windows) {
-        if (!window.bundleIdentifier.empty()) applications.insert(window.bundleIdentifier);
+        if (window.bundleIdentifier.empty()) continue;
+        std::string& from = madeFrom[window.bundleIdentifier];
+        from += std::to_string(window.windowId) + (window.isMinimized ? "m" : "") +
+                (window.isActive ? "a" : "") + ":" + window.title + '\n';
     }
-    for (const auto& bundleIdentifier : applications) {
+    for (auto& [bundleIdentifier, from] : madeFrom) {
+        from += d_.findPin && d_.findPin(bundleIdentifier) ? "pinned" : "";
+        if (madeAheadFrom_[bundleIdentifier] == from) continue;
         coordinator->prepareTaskbarContextMenu(
             taskbarAppMenuEntries(bundleIdentifier, std::nullopt, std::nullopt));
     }
+    madeAheadFrom_ = std::move(madeFrom);
 }
 
 std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::notRunningMenuEntries(

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,7 +99,8 @@ public:
                                                                const std::optional<std::string>& path,
                                                                std::optional<std::int64_t> windowId);
     // Has the menu of each application with windows in `snapshot` made ahead, so that a right click
-    // on its button finds the menu's lines laid out already.
+    // on its button finds the menu drawn already; one whose windows and pin did not change since
+    // it was last made is left as it is.
     void prepareTaskbarAppMenus(const TaskbarWindowSnapshot& snapshot);
     // "taskbar.autoHide" turned over, the panels laid out again and "settings.changed" published.
     void toggleTaskbarAutoHide();
@@ -135,6 +137,9 @@ private:
     BridgeResponse showTaskbarMenu(const BridgeCall& call, Entries entries, const Rect& anchor);
 
     Dependencies d_;
+    // For each application whose menu was made ahead, what it was made from (its windows and pin),
+    // so that an unchanged one is not made again.
+    std::map<std::string, std::string> madeAheadFrom_;
 };
 
 }  // namespace qvt

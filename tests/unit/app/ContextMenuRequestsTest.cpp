@@ -371,6 +371,16 @@ TEST_F(ContextMenuRequestsTest, EachApplicationWithWindowsHasItsMenuMadeAhead) {
         "window-" + std::to_string(browser.processIdentifier) + "-3|Mail|rectangle.on.rectangle";
     EXPECT_NE(std::find(browserRows.begin(), browserRows.end(), mailRow), browserRows.end());
 
+    // Made again only for an application whose windows changed.
+    menus->prepareTaskbarAppMenus(snapshot);
+    EXPECT_EQ(coordinator->preparedMenus.size(), 2u);
+    snapshot.windows[0].title = "Notes, edited";
+    windows = snapshot;
+    menus->prepareTaskbarAppMenus(snapshot);
+    ASSERT_EQ(coordinator->preparedMenus.size(), 3u);
+    EXPECT_EQ(summary(coordinator->preparedMenus[2]),
+              summary(menus->taskbarAppMenuEntries("com.example.editor", std::nullopt, std::nullopt)));
+
     coordinator = nullptr;
     menus->prepareTaskbarAppMenus(snapshot);  // no coordinator: nothing to make, nothing breaks
 }
