@@ -5,11 +5,11 @@
 //
 // The glass is solid layers, then a gradient and a repeated grey picture (the noise) blended over
 // them in the overlay mode. Where the clip covers a pixel whole, the solid layers give one colour,
-// the gradient turns it into one of a few, and the picture's level (one of 256) picks the final one
-// from a table made once per colour; so each pixel is a lookup. The gradient's colours, the
-// picture's bilinear sampling and the blends are worked out with pixman's own arithmetic, so the
-// pixels are the ones cairo paints. The corners, which the clip covers in part, are painted by cairo.
-// Thread affinity: none (works on the surfaces given).
+// the gradient turns it into one of a few, and the picture's level (GlassNoise.h) blends it by a
+// multiply-add made once per colour. The gradient's colours, the picture's bilinear sampling and
+// the blends are worked out with pixman's own arithmetic, so the pixels are the ones cairo paints.
+// The corners, which the clip covers in part, are blended from cairo's own coverage of them.
+// Thread affinity: any thread, each with its own noise rows.
 #pragma once
 
 #include <cairo.h>

@@ -2,8 +2,8 @@
 // bilinearly as pixman samples it and seen through a mask byte; each row of a glass shows one row
 // of the picture blended with the next by a seven-bit weight, so every row at the same place in the
 // picture shows the same levels. Each such row is worked out once and kept for the last picture,
-// mask, width and sampling across: a glass of any height reuses them, and a glass made ahead of its
-// first frame finds them ready.
+// mask, width and sampling across: a tall glass reuses them down its rows, and the next glass of
+// the same width (a menu of another length) finds them ready.
 //
 //   GlassNoise& noise = GlassNoise::forThisThread();
 //   if (noise.use(picture, across, mask, width)) blendRow(noise.row(down.at(row)));
