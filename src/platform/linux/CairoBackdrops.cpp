@@ -196,21 +196,14 @@ void CairoBackdrops::prepare(cairo_t* cr, const Drawing& drawing, const PaintIte
     }
 }
 
-CairoBackdrops::Kept* CairoBackdrops::keptFor(std::span<const DrawItem> group, double scaleX, double scaleY) {
+cairo_surface_t* CairoBackdrops::pixelsFor(std::span<const DrawItem> group, double scaleX, double scaleY,
+                                           const PaintItems& paintItems) {
     for (auto& kept : kept_) {
         if (kept.pixelsPerPointX == scaleX && kept.pixelsPerPointY == scaleY &&
             std::equal(group.begin(), group.end(), kept.items.begin(), kept.items.end())) {
-            return &kept;
+            kept.lastUse = ++uses_;
+            return kept.pixels;
         }
-    }
-    return nullptr;
-}
-
-cairo_surface_t* CairoBackdrops::pixelsFor(std::span<const DrawItem> group, double scaleX, double scaleY,
-                                           const PaintItems& paintItems) {
-    if (Kept* kept = keptFor(group, scaleX, scaleY)) {
-        kept->lastUse = ++uses_;
-        return kept->pixels;
     }
     const Rect& frame = std::get<PushClip>(group.front()).frame;
     const int width = pixelsAcross(frame.width(), scaleX);

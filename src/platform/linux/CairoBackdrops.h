@@ -67,7 +67,6 @@ private:
         double x = 0, y = 0;
     };
     static std::optional<Placement> placementOn(cairo_t* cr, const Drawing& drawing);
-    Kept* keptFor(std::span<const DrawItem> group, double scaleX, double scaleY);
     cairo_surface_t* pixelsFor(std::span<const DrawItem> group, double scaleX, double scaleY,
                                const PaintItems& paintItems);
     void keep(Kept kept);

@@ -37,6 +37,7 @@ const std::vector<std::uint32_t>& neighbourLevels(const std::shared_ptr<const Bi
     return levels;
 }
 
+// The picture's levels for every row of the picture, already interpolated across: for picture row
 // r and pixel x, level(r, x0) * (128 - w) + level(r, x0 + 1) * w, from the neighbour levels.
 void levelsAcrossPlain(const std::uint32_t* neighbours, const std::int32_t* cells,
                        const std::uint32_t* weights, int from, int count, std::uint16_t* out) {
