@@ -11,14 +11,9 @@ Safari's button opens its menu there too, and Escape typed over it closes it.
 
     shell_app_context_menu.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-import os
 import signal
-import sys
+from shellkit import PAGE_HELPERS, check, finish, root_size, run_shell, viewable_windows, xdotool
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
-from shell_flyouts import viewable_windows, xdotool  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 SCENARIO = {
     "scenario": 1,
@@ -134,7 +129,7 @@ def main():
     width, height = root_size()
     run_shell(lambda shell: run(shell, width, height), scenario=SCENARIO, automation_script=BUTTONS_SCRIPT,
               screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

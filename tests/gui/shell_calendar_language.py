@@ -12,10 +12,8 @@ A virtual X server has one keyboard layout, so the switching is the simulated Ma
     shell_calendar_language.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
 import signal
-import sys
+from shellkit import PAGE_HELPERS, check, finish, run_shell
 
-import shell_end_to_end
-from shell_end_to_end import PAGE_HELPERS, check, run_shell
 
 SCRIPT = r"""
 (async () => {
@@ -130,4 +128,4 @@ def check_calendar_and_language(shell):
 
 if __name__ == "__main__":
     run_shell(check_calendar_and_language, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

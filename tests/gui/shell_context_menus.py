@@ -8,15 +8,11 @@ closes it again. The shell starts without complaining about missing backdrop pic
 
 With SCREENSHOT, a picture of the open menu over the taskbar is written there.
 """
-import os
 import signal
 import subprocess
 import sys
+from shellkit import check, finish, root_size, run_shell, viewable_windows, window_of_size, xdotool
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import check, root_size, run_shell  # noqa: E402
-from shell_flyouts import viewable_windows, window_of_size, xdotool  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 EMPTY_AREA_SCRIPT = r"""
 (() => {
@@ -69,7 +65,7 @@ def main():
     screenshot_path = sys.argv[2] if len(sys.argv) > 2 else None
     run_shell(lambda shell: run(shell, width, height, screenshot_path),
               automation_script=EMPTY_AREA_SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

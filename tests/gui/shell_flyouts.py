@@ -12,15 +12,10 @@ and Escape typed into it closes it. The X server's own window list is the judge 
 With SCREENSHOT_DIR, pictures of the start menu and of the calendar open over the taskbar are
 written there (start-menu.png, calendar.png).
 """
-import os
-import re
-import subprocess
 import sys
 import time
+from shellkit import center_on_screen, check, click_at, finish, root_size, run_shell, screenshot, window_of_size, xdotool
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import Shell, check, root_size, run_shell  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 BUTTONS_SCRIPT = r"""
 (() => {
@@ -41,46 +36,8 @@ SEARCH_SIZE = (750, 550)
 CALENDAR_SIZE = (750, 450)
 
 
-def viewable_windows():
-    """Mapped top-level windows as (x, y, width, height) in X coordinates (origin top left)."""
-    text = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
-    shown = []
-    for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", text, re.M):
-        xid, w, h, x, y = match.group(1), *map(int, match.groups()[1:])
-        state = subprocess.run(["xwininfo", "-id", xid], capture_output=True, text=True).stdout
-        if "IsViewable" in state:
-            shown.append((x, y, w, h))
-    return shown
-
-
-def window_of_size(size):
-    return [w for w in viewable_windows() if (w[2], w[3]) == size]
-
-
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *arguments], check=True)
-
-
-def click_at(x, y):
-    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
-    xdotool("click", "1")
-
-
-def center_on_screen(button, taskbar_frame, screen_height):
-    """The X root coordinates of a button's centre, from its rectangle in the taskbar's page."""
-    x = taskbar_frame["x"] + button["x"] + button["width"] / 2
-    top_of_taskbar = screen_height - (taskbar_frame["y"] + taskbar_frame["height"])
-    return x, top_of_taskbar + button["y"] + button["height"] / 2
-
-
 def closed_windows(shell):
     return [e.get("window") for e in shell.status().get("automation", []) if e.get("event") == "closed"]
-
-
-def screenshot(directory, name):
-    if directory:
-        xdotool("mousemove", "--sync", "960", "200")  # no tooltip in the picture
-        subprocess.run(["import", "-window", "root", os.path.join(directory, name)], check=True)
 
 
 def run(shell, width, height, screenshot_dir):
@@ -132,7 +89,7 @@ def main():
     screenshot_dir = sys.argv[2] if len(sys.argv) > 2 else None
     run_shell(lambda shell: run(shell, width, height, screenshot_dir),
               automation_script=BUTTONS_SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

@@ -10,9 +10,8 @@ for the poll that brings it: that list must still be without the dismissed one.
     shell_notifications.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
 import signal
+from shellkit import PAGE_HELPERS, check, finish, run_shell
 
-import shell_end_to_end
-from shell_end_to_end import PAGE_HELPERS, check, run_shell
 
 SCRIPT = r"""
 (async () => {
@@ -77,4 +76,4 @@ def check_notifications(shell):
 
 if __name__ == "__main__":
     run_shell(check_notifications, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

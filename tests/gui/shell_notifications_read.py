@@ -8,14 +8,9 @@ the list, read; a click on the panel's "Mark all as read" takes the badge to zer
 
     shell_notifications_read.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-import os
 import signal
-import sys
+from shellkit import PAGE_HELPERS, check, click_at, finish, root_size, run_shell, viewable_windows
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
-from shell_flyouts import click_at, viewable_windows  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 # The panel is 380 points wide and stands along the screen's right edge, above the taskbar.
 NOTIFICATIONS_WIDTH = 380
@@ -98,4 +93,4 @@ def run(shell, screen_width):
 if __name__ == "__main__":
     width, _ = root_size()
     run_shell(lambda shell: run(shell, width), automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

@@ -13,9 +13,8 @@ import os
 import signal
 import subprocess
 import sys
+from shellkit import PAGE_HELPERS, check, finish, png_size, run_shell
 
-import shell_end_to_end
-from shell_end_to_end import PAGE_HELPERS, check, png_size, run_shell
 
 SCRIPT = r"""
 (async () => {
@@ -70,4 +69,4 @@ def move_the_volume_slider(shell):
 
 if __name__ == "__main__":
     run_shell(move_the_volume_slider, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

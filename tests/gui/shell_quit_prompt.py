@@ -17,9 +17,8 @@ import os
 import plistlib
 import signal
 import subprocess
+from shellkit import check, check_ended_in_order, finish, run_shell
 
-import shell_end_to_end
-from shell_end_to_end import check, run_shell
 
 OVERRIDE_STATE_KEY = "quorvantile.dock.overrideState"
 SETTINGS_KEY = "quorvantile.settings"
@@ -66,8 +65,8 @@ def preferences_file(shell):
         return None
 
 
-def check_ended_in_order(shell, status):
-    shell_end_to_end.check_ended_in_order(shell, status)
+def check_ended_and_written(shell, status):
+    check_ended_in_order(shell, status)
     check(status["dock"]["restartCount"] == 2, f"the Dock restarted once to hide and once to come back: {status['dock']}")
     written = preferences_file(shell)
     check(OVERRIDE_STATE_KEY not in written, f"the file no longer records a hidden Dock: {sorted(written)}")
@@ -94,7 +93,7 @@ def signal_while_asked(shell):
     check(shell.process.returncode == 0, f"SIGTERM ends the shell with status 0, not {shell.process.returncode}")
     check(status.get("signal") == signal.SIGTERM and status.get("status") == 0, f"the shell saw SIGTERM: {status}")
     check("quitReply" not in shell.status(), "the unanswered question never answered the quit")
-    check_ended_in_order(shell, status)
+    check_ended_and_written(shell, status)
 
 
 def quit_without_question(shell):
@@ -103,11 +102,11 @@ def quit_without_question(shell):
     check(shell.status().get("quitRequest") == "now", f"the quit goes through at once: {shell.status().get('quitRequest')}")
     check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
     check("signal" not in status, "no signal ended it")
-    check_ended_in_order(shell, status)
+    check_ended_and_written(shell, status)
 
 
 if __name__ == "__main__":
     run_shell(signal_while_asked, automation_script=quitting_script(), screenshot=False)
     run_shell(quit_without_question, automation_script=quitting_script(["dock.confirmRestoreDockOnQuit", False]),
               screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

@@ -14,9 +14,8 @@ import os
 import signal
 import sys
 import threading
+from shellkit import PAGE_HELPERS, check, finish, run_shell
 
-import shell_end_to_end
-from shell_end_to_end import PAGE_HELPERS, check, run_shell
 
 SCRIPT = r"""
 (async () => {
@@ -119,4 +118,4 @@ if __name__ == "__main__":
         run_shell(check_search, automation_script=SCRIPT, screenshot=False)
     finally:
         server.shutdown()
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

@@ -16,11 +16,8 @@ With SCREENSHOT, a picture of the screen with the settings window's pins is writ
 import os
 import subprocess
 import sys
+from shellkit import PAGE_HELPERS, check, click_at, finish, png_size, run_shell, viewable_windows, xdotool
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, check, png_size, run_shell  # noqa: E402
-from shell_flyouts import click_at, viewable_windows, xdotool  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 SCENARIO = {
     "scenario": 1,
@@ -199,7 +196,7 @@ def run(shell):
 
 def main():
     run_shell(run, scenario=SCENARIO, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

@@ -15,9 +15,8 @@ in the status line, and the application is then among the taskbar's pins.
 """
 import os
 import signal
+from shellkit import PAGE_HELPERS, check, finish, run_shell
 
-import shell_end_to_end
-from shell_end_to_end import PAGE_HELPERS, check, run_shell
 
 SCRIPT = r"""
 (async () => {
@@ -146,4 +145,4 @@ if __name__ == "__main__":
     # The box's queries also ask the web; port 9 on loopback refuses them, so nothing leaves the machine.
     os.environ["QVT_WEB_SEARCH_ENDPOINT"] = "http://127.0.0.1:9"
     run_shell(check_start_apps, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

@@ -16,11 +16,8 @@ import os
 import signal
 import sys
 import tempfile
+from shellkit import PAGE_HELPERS, Shell, center_on_screen, check, click_at, finish, root_size, xdotool
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, Shell, check, root_size  # noqa: E402
-from shell_flyouts import center_on_screen, click_at, xdotool  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 SCENARIO = {
     "scenario": 1,
@@ -169,7 +166,7 @@ def main():
                extra_arguments=scenario)
         os.remove(os.path.join(workdir, "status.json"))
         run_in(workdir, second_run, automation_script=ORDER_SCRIPT, extra_arguments=scenario)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

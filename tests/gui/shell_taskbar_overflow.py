@@ -12,13 +12,8 @@ brings that window's application to the front.
 
     shell_taskbar_overflow.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-import os
-import sys
+from shellkit import PAGE_HELPERS, center_on_screen, check, finish, root_size, run_shell, viewable_windows, xdotool
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
-from shell_flyouts import center_on_screen, viewable_windows, xdotool  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 APP_COUNT = 16
 SCENARIO = {
@@ -169,7 +164,7 @@ def window_id_index(row):
 def main():
     _, height = root_size()
     run_shell(lambda shell: run(shell, height), scenario=SCENARIO, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

@@ -11,9 +11,8 @@ loads the 1 x 1 placeholder, and a URL that names no window fails to load.
     shell_thumbnails.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
 import signal
+from shellkit import PAGE_HELPERS, check, finish, run_shell
 
-from shell_end_to_end import PAGE_HELPERS, check, run_shell
-import shell_end_to_end
 
 # The built-in scenario's windows get numbers from 101, each application's windows back to front.
 WINDOWS = {
@@ -76,7 +75,7 @@ def run(shell):
 
 def main():
     run_shell(run, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

@@ -16,9 +16,8 @@ import os
 import plistlib
 import signal
 import sys
+from shellkit import PAGE_HELPERS, Shell, check, finish, run_shell
 
-import shell_end_to_end
-from shell_end_to_end import PAGE_HELPERS, check, run_shell
 
 # The built-in scenario's menu-bar applications with icons, by name; "Sync Agent" has none.
 VISIBLE = ["com.if.Amphetamine", "com.getdropbox.dropbox", "com.mowglii.ItsycalApp", "org.p0deje.Maccy"]
@@ -103,7 +102,7 @@ def end(shell):
 def check_restart(first):
     """A second shell on the first one's preferences, while two of the icons are drawn late."""
     os.remove(first.status_path)
-    shell = shell_end_to_end.Shell(sys.argv[1], os.path.dirname(first.status_path),
+    shell = Shell(sys.argv[1], os.path.dirname(first.status_path),
                                    automation_script=RESTART_SCRIPT, screenshot=False)
     try:
         shown = event(shell, "trayIconsAfterRestart")
@@ -143,4 +142,4 @@ def check_tray(shell):
 
 if __name__ == "__main__":
     run_shell(check_tray, automation_script=SCRIPT, screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()

@@ -16,11 +16,8 @@ import os
 import signal
 import subprocess
 import sys
+from shellkit import PAGE_HELPERS, center_on_screen, check, finish, root_size, run_shell, viewable_windows, xdotool
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_end_to_end import PAGE_HELPERS, check, root_size, run_shell  # noqa: E402
-from shell_flyouts import center_on_screen, viewable_windows, xdotool  # noqa: E402
-import shell_end_to_end  # noqa: E402
 
 SAFARI_WINDOWS = {"Start Page": (900, 600), "Release Notes": (1000, 500)}
 
@@ -117,7 +114,7 @@ def main():
     screenshot_path = sys.argv[2] if len(sys.argv) > 2 else None
     run_shell(lambda shell: run(shell, height, screenshot_path), scenario=SCENARIO, automation_script=SCRIPT,
               screenshot=False)
-    print(f"{shell_end_to_end.passed} passed, 0 failed")
+    finish()
 
 
 if __name__ == "__main__":

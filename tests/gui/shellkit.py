@@ -1,0 +1,192 @@
+"""What the GUI tests of the whole shell share: running the real binary in a folder of its own and
+following its status report, checks that count themselves, and the X server's view of the screen
+(windows, clicks, screenshots)."""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+# Only guards a broken run; nothing here measures time.
+DEADLINE_SECONDS = 180
+
+# What page scripts of the end-to-end tests share: reporting to the shell, and waiting (a bounded
+# number of page-timer turns) until the page shows something.
+PAGE_HELPERS = r"""
+  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+  const until = async (what, condition) => {
+    for (let i = 0; i < 600; i += 1) {
+      const value = condition();
+      if (value) return value;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error(`gave up waiting for ${what}`);
+  };
+  const rect = (node) => {
+    const r = node.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  };
+"""
+
+
+passed = 0
+
+
+def check(condition, what):
+    global passed
+    if not condition:
+        raise AssertionError(what)
+    passed += 1
+
+
+class Shell:
+    """One run of the shell in its own folder, following its status report; the page script runs in
+    the first taskbar once it has rendered (after the screenshot, when one is asked for)."""
+
+    def __init__(self, binary, workdir, automation_script="", screenshot=True, extra_arguments=()):
+        self.status_path = os.path.join(workdir, "status.json")
+        self.screenshot_path = os.path.join(workdir, "taskbar.png")
+        self.preferences_dir = os.path.join(workdir, "preferences")
+        script_path = os.path.join(workdir, "automation.js")
+        with open(script_path, "w") as script:
+            script.write(automation_script)
+        env = dict(os.environ, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+        self.log = open(os.path.join(workdir, "shell.log"), "w+")
+        arguments = [binary, "--status-file", self.status_path, "--automation-script", script_path,
+                     "--preferences-dir", self.preferences_dir]
+        if screenshot:
+            arguments += ["--screenshot", self.screenshot_path]
+        arguments += list(extra_arguments)
+        self.process = subprocess.Popen(arguments, stdout=self.log, stderr=subprocess.STDOUT, env=env)
+
+    def status(self):
+        try:
+            with open(self.status_path) as f:
+                return json.load(f)
+        except (FileNotFoundError, json.JSONDecodeError):
+            return {}
+
+    def wait_for(self, what, condition):
+        give_up = time.monotonic() + DEADLINE_SECONDS
+        while time.monotonic() < give_up:
+            value = condition()
+            if value:
+                return value
+            if self.process.poll() is not None and what != "the shell to end":
+                raise AssertionError(f"quorvantile ended with {self.process.returncode} while waiting for {what}")
+            time.sleep(0.05)
+        raise AssertionError(f"gave up waiting for {what}")
+
+    def automation_event(self, name):
+        for entry in self.status().get("automation", []):
+            if entry.get("event") == "failed":
+                raise AssertionError(f"the page script failed: {entry}")
+            if entry.get("event") == name:
+                return entry
+        return None
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read()
+
+
+def root_size():
+    text = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+    return int(re.search(r"Width: (\d+)", text).group(1)), int(re.search(r"Height: (\d+)", text).group(1))
+
+
+def bottom_panels(width, height):
+    """Top-level X windows spanning the screen's width and sitting on its bottom edge, as (y, height)."""
+    text = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    found = []
+    for match in re.finditer(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", text):
+        w, h, x, y = map(int, match.groups())
+        if w == width and x == 0 and y + h == height and h < height:
+            found.append((y, h))
+    return found
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        header = f.read(24)
+    check(header[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is a PNG")
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def run_shell(test, scenario=None, **shell_options):
+    """Runs test(shell) on a fresh shell in a fresh folder, on the simulated Mac `scenario` describes
+    (a dict) when one is given; on failure prints what the shell said."""
+    # A process the shell started may still be writing into the folder as the shell ends; what it
+    # leaves behind is no failure of the test.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as workdir, \
+            tempfile.TemporaryDirectory() as scenario_dir:
+        if scenario is not None:
+            scenario_path = os.path.join(scenario_dir, "scenario.json")
+            with open(scenario_path, "w") as f:
+                json.dump(scenario, f)
+            shell_options["extra_arguments"] = shell_options.get("extra_arguments", []) + ["--scenario", scenario_path]
+        shell = Shell(sys.argv[1], workdir, **shell_options)
+        try:
+            test(shell)
+        except BaseException:
+            if shell.process.poll() is None:
+                shell.process.kill()
+                shell.process.wait()
+            sys.stderr.write("---- quorvantile output ----\n" + shell.output())
+            sys.stderr.write("---- status ----\n" + json.dumps(shell.status(), indent=2) + "\n")
+            raise
+
+
+def finish():
+    """The closing line that tells the runner how many checks held."""
+    print(f"{passed} passed, 0 failed")
+
+
+def check_ended_in_order(shell, status):
+    """The shell's last report: the Dock back as the scenario had it and the preferences flushed."""
+    check(status["dock"]["showsScenarioPreferences"], f"the Dock shows its preferences as they were: {status['dock']}")
+    check(not status["dock"]["overrideStateSaved"], "nothing is left to restore")
+    check(status["dock"]["restartCount"] >= 2, "the Dock restarted to hide and to come back")
+    check(status.get("preferencesFlushed") is True, "the preferences were flushed before the end")
+    check(shell.status().get("state") == "exited", "the report ends with the shell")
+
+
+
+def viewable_windows():
+    """Mapped top-level windows as (x, y, width, height) in X coordinates (origin top left)."""
+    text = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    shown = []
+    for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", text, re.M):
+        xid, w, h, x, y = match.group(1), *map(int, match.groups()[1:])
+        state = subprocess.run(["xwininfo", "-id", xid], capture_output=True, text=True).stdout
+        if "IsViewable" in state:
+            shown.append((x, y, w, h))
+    return shown
+
+
+def window_of_size(size):
+    return [w for w in viewable_windows() if (w[2], w[3]) == size]
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True)
+
+
+def click_at(x, y):
+    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+    xdotool("click", "1")
+
+
+def screenshot(directory, name):
+    if directory:
+        xdotool("mousemove", "--sync", "960", "200")  # no tooltip in the picture
+        subprocess.run(["import", "-window", "root", os.path.join(directory, name)], check=True)
+
+
+def center_on_screen(button, taskbar_frame, screen_height):
+    """The X root coordinates of a button's centre, from its rectangle in the taskbar's page."""
+    x = taskbar_frame["x"] + button["x"] + button["width"] / 2
+    top_of_taskbar = screen_height - (taskbar_frame["y"] + taskbar_frame["height"])
+    return x, top_of_taskbar + button["y"] + button["height"] / 2
