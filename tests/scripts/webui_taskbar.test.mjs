@@ -7,7 +7,7 @@ import { pathToFileURL } from 'node:url';
 const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../webui');
 globalThis.window = new EventTarget();
 
-const { clockText, settingsSummary, showText } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
+const { clockText, nextMinuteDelay, settingsSummary, showText } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
 
 test('the settings summary shows the taskbar section and the version, in order', () => {
   const snapshot = {
@@ -53,4 +53,20 @@ test('the clock writes to the page only when its text changes', () => {
   for (const text of ['09:05', '09:05', '09:05', '09:06']) showText(node, text);
   assert.equal(shown, '09:06');
   assert.equal(writes, 2);
+});
+
+test('the clock wakes just after the next minute begins, never before it', () => {
+  const cases = [
+    { at: [9, 5, 0, 0], expected: 60020 },
+    { at: [9, 5, 30, 500], expected: 29520 },
+    { at: [9, 5, 59, 999], expected: 21 },
+    { at: [23, 59, 59, 0], expected: 1020 },
+  ];
+  for (const { at, expected } of cases) {
+    const moment = new Date(2026, 11, 12, ...at);
+    const delay = nextMinuteDelay(moment);
+    assert.equal(delay, expected, at.join(':'));
+    const woken = new Date(moment.getTime() + delay);
+    assert.notEqual(clockText(woken, 'en-GB').time, clockText(moment, 'en-GB').time, at.join(':'));
+  }
 });

@@ -114,14 +114,21 @@ export function showText(node, text) {
   if (node.textContent !== text) node.textContent = text;
 }
 
+// Milliseconds from a moment to just after the next minute begins. The clock shows no seconds, so
+// it wakes once a minute rather than every second.
+export function nextMinuteDelay(date) {
+  return 60000 - (date.getSeconds() * 1000 + date.getMilliseconds()) + 20;
+}
+
 function startClock(clock) {
   const tick = () => {
-    const text = clockText(new Date());
+    const now = new Date();
+    const text = clockText(now);
     showText(clock.time, text.time);
     showText(clock.date, text.date);
+    clockTimer = setTimeout(tick, nextMinuteDelay(now));
   };
   tick();
-  clockTimer = setInterval(tick, 1000);
 }
 
 // The language button shows the current input source's short name, blank when none is known.
@@ -133,7 +140,7 @@ function followLanguage(node) {
 }
 
 export function renderTaskbar(root) {
-  if (clockTimer !== null) clearInterval(clockTimer);
+  if (clockTimer !== null) clearTimeout(clockTimer);
   if (stopFollowingSettings !== null) stopFollowingSettings();
   if (stopFollowingCloses !== null) stopFollowingCloses();
   stopFollowingCloses = onEvent('window.close', (payload) => {
