@@ -2,22 +2,26 @@
 // tray's applications, one application's windows and the taskbar's overflow.
 
 import { call, onEvent } from './bridge.js';
-import { element, fillFromBridge, mountFlyout } from './flyout.js';
+import { element, mountFlyout } from './flyout.js';
+import { icon } from './icons.js';
+import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
 import { languageRows } from './language.js';
 import { closeButton, showWindowPreviews } from './windowPreviews.js';
 
 let stopFollowingSources = null;
 
 function languageItem(source, select) {
-  const item = element('button', 'flyout-row language-row');
+  const item = element('button', 'popup-row language-row');
   item.type = 'button';
   item.dataset.sourceId = source.id;
   item.classList.toggle('is-current', source.isCurrent);
-  item.setAttribute('aria-pressed', String(source.isCurrent));
-  const label = element('span', 'flyout-row-title', source.name);
+  item.setAttribute('role', 'menuitemradio');
+  item.setAttribute('aria-checked', String(source.isCurrent));
+  const label = element('span', 'popup-row-title flyout-row-title', source.name);
   if (source.detail) label.append(element('span', 'language-detail', ` ${source.detail}`));
-  item.append(element('span', 'language-short', source.shortName), label,
-              element('span', 'language-mark', source.isCurrent ? '✓' : ''));
+  const mark = element('span', 'language-mark');
+  if (source.isCurrent) mark.append(icon('check', { size: 'md' }));
+  item.append(element('span', 'language-short', source.shortName), label, mark);
   item.addEventListener('click', () => select(source.id));
   return item;
 }
@@ -25,26 +29,33 @@ function languageItem(source, select) {
 // The input sources with the current one marked; a click selects one, and the list shows the
 // payload the switch answers and every "language.sourcesChanged" after it.
 export function renderLanguage(root) {
-  const list = element('div', 'flyout-list');
-  mountFlyout(root, 'language', 'Input language', list);
+  const list = element('div', 'popup-list flyout-list');
+  list.setAttribute('role', 'menu');
+  list.setAttribute('aria-label', 'Input language');
+  const panel = mountFlyout(root, 'language', null, element('h1', 'popup-title', 'Keyboard layout'), list);
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', 'Input language');
+  list.addEventListener('keydown', (event) => moveInList(list, event));
   const show = (payload) => {
     const rows = languageRows(payload);
+    const hadFocus = list.contains(document.activeElement) || document.activeElement === document.body;
     list.replaceChildren(...(rows.length ? rows.map((s) => languageItem(s, select))
-      : [element('p', 'flyout-note', 'No input sources')]));
+      : [emptyState('No input sources', 'Add a keyboard layout in System Settings.')]));
     list.dataset.state = rows.length ? 'loaded' : 'empty';
     list.dataset.current = (payload && payload.currentId) || '';
+    if (hadFocus) (list.querySelector('.is-current') || list.querySelector('button') || list).focus();
   };
   const select = (id) => call('language.select', { id }).then(show).catch((error) => {
     console.warn('the input source did not switch', error);
     refresh();
   });
   const refresh = () => call('language.sources').then(show).catch((error) => {
-    list.replaceChildren(element('p', 'flyout-note', `No input sources (${error.message})`));
+    list.replaceChildren(errorState(`Input sources could not be read (${error.message})`, 'Open the popup again.'));
     list.dataset.state = 'unavailable';
   });
   if (stopFollowingSources) stopFollowingSources();
   stopFollowingSources = onEvent('language.sourcesChanged', show);
-  list.replaceChildren(element('p', 'flyout-note', 'Loading…'));
+  showLoading(list, { rows: 2 });
   refresh();
 }
 
@@ -52,15 +63,17 @@ export function renderLanguage(root) {
 export { renderTrayPopup as renderTray } from './taskbarTray.js';
 
 // The windows of one application, as the taskbar asked for them ("taskbar.appWindows.open"), each
-// with its live picture and its title from the taskbar's window list.
+// with its live picture and its title from the taskbar's window list, under the application's name.
 export function renderTaskbarAppWindows(root) {
-  const title = element('h1', 'panel-title', 'Windows');
-  const list = element('div', 'flyout-list');
-  mountFlyout(root, 'taskbarAppWindows', null, closeButton(), title, list);
+  const title = element('h1', 'panel-title window-previews-title', '');
+  const list = element('div', 'flyout-list window-previews-list');
+  const panel = mountFlyout(root, 'taskbarAppWindows', null, title, closeButton(), list);
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-labelledby', 'window-previews-title');
+  title.id = 'window-previews-title';
   const show = (target) => {
     if (!target || !target.bundleId) return;
-    title.textContent = target.bundleId;
-    showWindowPreviews(list, target);
+    showWindowPreviews(list, target, (name) => { title.textContent = name; });
   };
   onEvent('taskbar.appWindowsTargetChanged', show);
   call('taskbar.appWindows.context').then(show).catch(() => {});

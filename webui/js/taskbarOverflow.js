@@ -10,6 +10,8 @@
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
 import { anchorOf } from './flyoutToggle.js';
+import { icon } from './icons.js';
+import { emptyState, moveInList, showLoading } from './listStates.js';
 
 export const WINDOW_PREFIX = 'window:';
 
@@ -68,16 +70,19 @@ export function attachCenterOverflow(strip) {
 
 // ---- the popup ----
 
-function nameOf(id, items) {
-  const windows = (items && items.windows) || [];
+// What a row of the popup shows for an id: the window's title or the application's name, and its
+// icon, from a "taskbar.items" answer; the id itself when the answer does not know it.
+export function overflowEntry(id, items) {
+  const windows = (items && Array.isArray(items.windows)) ? items.windows : [];
   if (id.startsWith(WINDOW_PREFIX)) {
     const number = Number(id.slice(WINDOW_PREFIX.length));
-    const win = windows.find((w) => w.id === number);
-    return win ? win.title || win.name : id;
+    const win = windows.find((w) => w && w.id === number);
+    return win ? { name: win.title || win.name || id, detail: win.title ? win.name : '', icon: win.icon || null }
+      : { name: id, detail: '', icon: null };
   }
   const apps = [...((items && items.pinned) || []), ...((items && items.running) || [])];
-  const app = apps.find((a) => a.bundleId === id);
-  return app ? app.name : id;
+  const app = apps.find((a) => a && a.bundleId === id);
+  return app ? { name: app.name || id, detail: '', icon: app.icon || null } : { name: id, detail: '', icon: null };
 }
 
 // A row does what the button it stands for would: a window's brings it forward, minimises the
@@ -90,10 +95,21 @@ function open(id) {
 }
 
 function overflowRow(id, items) {
-  const row = element('button', 'flyout-row overflow-row');
+  const entry = overflowEntry(id, items);
+  const row = element('button', 'popup-row overflow-row');
   row.type = 'button';
   row.dataset.id = id;
-  row.append(element('span', 'flyout-row-title', nameOf(id, items)));
+  if (entry.icon && /^[A-Za-z0-9+/=]+$/.test(entry.icon)) {
+    const image = element('img', 'overflow-icon');
+    image.alt = '';
+    image.src = `data:image/png;base64,${entry.icon}`;
+    row.append(image);
+  } else {
+    row.append(icon(id.startsWith(WINDOW_PREFIX) ? 'window' : 'app', { size: 'lg', className: 'overflow-icon' }));
+  }
+  const title = element('span', 'popup-row-title flyout-row-title', entry.name);
+  row.append(title);
+  if (entry.detail) row.title = `${entry.name} — ${entry.detail}`;
   row.addEventListener('click', () => open(id)
     .then(() => call('window.close', { window: 'taskbarOverflow' }))
     .catch(warn(`${id} did not open`)));
@@ -102,19 +118,25 @@ function overflowRow(id, items) {
 
 // The popup lists the buttons that did not fit, by name, and reports the height its content needs.
 export function renderTaskbarOverflow(root) {
-  const list = element('div', 'flyout-list');
-  const panel = mountFlyout(root, 'taskbarOverflow', 'More', list);
+  const list = element('div', 'popup-list flyout-list');
+  list.setAttribute('aria-label', 'More applications');
+  const panel = mountFlyout(root, 'taskbarOverflow', null, element('h1', 'popup-title', 'More applications'), list);
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', 'More applications');
+  list.addEventListener('keydown', (event) => moveInList(list, event));
   let shown = 0;
   const show = async (ids) => {
     const turn = ++shown;
     const items = ids.length ? await call('taskbar.items').catch(() => null) : null;
     if (turn !== shown) return;
     list.replaceChildren(...(ids.length ? ids.map((id) => overflowRow(id, items))
-      : [element('p', 'flyout-note', 'Everything fits')]));
+      : [emptyState('Everything fits', 'Every button has room on the taskbar.')]));
     list.dataset.ids = ids.join(',');
     list.dataset.state = ids.length ? 'loaded' : 'empty';
+    if (!list.contains(document.activeElement)) (list.querySelector('button') || list).focus();
     call('taskbar.overflow', { open: true, height: Math.ceil(panel.scrollHeight) }).catch(() => {});
   };
   onEvent('taskbar.centerOverflowChanged', (payload) => show((payload && payload.ids) || []));
+  showLoading(list, { rows: 2 });
   call('taskbar.centerOverflow.snapshot').then((result) => show((result && result.ids) || [])).catch(() => show([]));
 }
