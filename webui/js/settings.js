@@ -1,143 +1,187 @@
-// The settings window: its own title bar, and the sections that reach the system: the taskbar's
-// pins, the privacy permissions (status, asking for one, opening its pane of System Settings),
-// trackpad middle click, and who is logged in.
-//
-// Statuses come from "permission.changed" (pushed when the page loads and after every request);
-// the trackpad section shows "settings.snapshot" and follows "settings.changed".
+// The settings window: its own title bar, a sidebar of tabs, and each tab's groups of controls.
+// Every field of the settings document has a control that edits it through "settings.update" and
+// shows the snapshot the native side answers ("settings.snapshot", then "settings.changed").
+// "settings.navigate" (a search result, the taskbar's menu) selects a tab and lands on a control.
 
-import { call, onEvent, permissions } from './bridge.js';
+import { call, onEvent } from './bridge.js';
+import { element } from './flyout.js';
+import { icon } from './icons.js';
+import { aiKeySection } from './settingsAiKey.js';
+import { fieldControl } from './settingsControls.js';
+import { TABS, navigationTarget } from './settingsFields.js';
+import { aboutPart, accountPart, displayPart, permissionsPart, quickPart } from './settingsParts.js';
 import { pinsSection } from './settingsPins.js';
 import { createTitleBar, focusWhenNotKey } from './windowTitleBar.js';
 
-const PERMISSIONS = [
-  ['accessibility', 'Accessibility'],
-  ['inputMonitoring', 'Input Monitoring'],
-  ['screenRecording', 'Screen Recording'],
-  ['calendar', 'Calendars'],
-  ['automation', 'Automation'],
-  ['fullDiskAccess', 'Full Disk Access'],
-];
-
-export const GESTURES = [
-  'twoFingerTap', 'threeFingerTap', 'fourFingerTap', 'fiveFingerTap',
-  'twoFingerPress', 'threeFingerPress', 'fourFingerPress', 'fiveFingerPress',
-];
-
-const STATUS_TEXT = {
-  granted: 'Allowed', denied: 'Not allowed', notDetermined: 'Not asked yet', restricted: 'Restricted',
-  unsupported: 'Not available',
-};
-
 let stops = [];
 
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
+// Builds a group's named part; what it follows is stopped with the window's other subscriptions.
+function partOf(name, about) {
+  const parts = {
+    quick: quickPart, display: displayPart, permissions: permissionsPart, account: accountPart,
+    ai: () => ({ node: aiKeySection(), stop: () => {} }),
+    pins: () => {
+      const pins = pinsSection();
+      return { node: pins.section, stop: pins.stop };
+    },
+    about: () => about,
+  };
+  const part = parts[name]();
+  stops.push(part.stop);
+  return part.node;
 }
 
-function button(label, onClick) {
-  const node = element('button', 'settings-button', label);
-  node.type = 'button';
-  node.addEventListener('click', onClick);
-  return node;
-}
-
-function permissionSection() {
-  const section = element('section', 'settings-section settings-permissions');
-  section.append(element('h2', undefined, 'Permissions'));
-  const rows = new Map();
-  for (const [kind, label] of PERMISSIONS) {
-    const row = element('div', 'settings-row');
-    row.dataset.permission = kind;
-    const status = element('span', 'settings-status', '—');
-    row.append(element('span', 'settings-label', label), status,
-      button('Request', () => call('permission.request', { permission: kind }).catch(() => {})),
-      button('Open settings', () => call('system.openSettings', { pane: kind }).catch(() => {})));
-    rows.set(kind, status);
-    section.append(row);
+class SettingsWindow {
+  constructor(root) {
+    this.controls = [];
+    this.last = null;
+    this.about = aboutPart(null);
+    this.panel = element('div', 'panel panel-settings');
+    this.panel.dataset.kind = 'settings';
+    this.nav = element('nav', 'settings-sidebar');
+    this.nav.setAttribute('aria-label', 'Settings');
+    this.content = element('main', 'settings-content');
+    this.heading = element('h1', 'settings-page-title');
+    this.heading.tabIndex = -1;
+    this.content.append(this.heading);
+    this.tabButtons = new Map();
+    this.pages = new Map();
+    for (const tab of TABS) this.addTab(tab);
+    this.nav.addEventListener('keydown', (event) => this.moveInSidebar(event));
+    this.panel.append(this.nav, this.content);
+    root.replaceChildren(createTitleBar('settings', 'Settings'), this.panel);
   }
-  const show = (kind, value) => {
-    const status = rows.get(kind);
-    if (!status) return;
-    status.textContent = STATUS_TEXT[value] || value;
-    status.dataset.status = value;
-  };
-  for (const [kind, value] of Object.entries(permissions())) show(kind, value);
-  stops.push(onEvent('permission.changed', (payload) => payload && show(payload.permission, payload.status)));
-  return section;
-}
 
-function field(label, input) {
-  const row = element('label', 'settings-row');
-  row.append(element('span', 'settings-label', label), input);
-  return row;
-}
+  addTab(tab) {
+    const button = element('button', 'settings-nav-item');
+    button.type = 'button';
+    button.dataset.tab = tab.id;
+    button.append(icon(tab.icon, { size: 'md' }), element('span', 'settings-nav-label', tab.label));
+    button.addEventListener('click', () => this.select(tab.id));
+    this.nav.append(button);
+    this.tabButtons.set(tab.id, button);
+    const page = element('div', 'settings-page');
+    page.dataset.tab = tab.id;
+    page.hidden = true;
+    for (const group of tab.groups) page.append(this.group(group));
+    this.content.append(page);
+    this.pages.set(tab.id, page);
+  }
 
-function trackpadSection() {
-  const section = element('section', 'settings-section settings-trackpad');
-  section.append(element('h2', undefined, 'Trackpad middle click'));
-  const enabled = element('input');
-  enabled.type = 'checkbox';
-  const gesture = element('select');
-  for (const name of GESTURES) gesture.append(new Option(name, name));
-  const duration = element('input');
-  duration.type = 'number';
-  duration.min = '80';
-  duration.max = '600';
-  const movement = element('input');
-  movement.type = 'number';
-  movement.step = '0.5';
-  movement.min = '0';
-  const note = element('p', 'settings-note', '');
-  const update = (path, value) => call('settings.update', { path, value })
-    .then(() => { note.textContent = ''; })
-    .catch((error) => { note.textContent = error.message; show(lastSettings); });
-  enabled.addEventListener('change', () => update('trackpad.middleClick.enabled', enabled.checked));
-  gesture.addEventListener('change', () => update('trackpad.middleClick.gesture', gesture.value));
-  duration.addEventListener('change', () => update('trackpad.middleClick.maxDurationMs', Number(duration.value)));
-  movement.addEventListener('change', () => update('trackpad.middleClick.maxMovement', Number(movement.value)));
-  let lastSettings = null;
-  const show = (settings) => {
-    const middleClick = settings && settings.trackpad && settings.trackpad.middleClick;
-    if (!middleClick) return;
-    lastSettings = settings;
-    enabled.checked = middleClick.enabled;
-    gesture.value = middleClick.gesture;
-    duration.value = String(middleClick.maxDurationMs);
-    movement.value = String(middleClick.maxMovement);
-  };
-  section.append(field('Enabled', enabled), field('Gesture', gesture), field('Longest tap (ms)', duration),
-    field('Most movement', movement), note);
-  call('settings.snapshot').then(show).catch(() => {});
-  stops.push(onEvent('settings.changed', show));
-  return section;
-}
+  group(group) {
+    const section = element('section', 'settings-group');
+    const title = element('h2', 'settings-group-title', group.title);
+    section.append(title);
+    if (group.anchor) section.id = group.anchor;
+    if (group.part) {
+      section.append(partOf(group.part, this.about));
+      return section;
+    }
+    const card = element('div', 'settings-card');
+    for (const fieldDef of group.fields) {
+      const control = fieldControl(fieldDef, (path, value) => this.update(path, value));
+      this.controls.push(control);
+      card.append(control.node);
+    }
+    section.append(card);
+    return section;
+  }
 
-function profileSection() {
-  const section = element('section', 'settings-section settings-profile');
-  const line = element('p', 'settings-note', '');
-  section.append(element('h2', undefined, 'Account'), line);
-  call('system.userProfile')
-    .then((profile) => {
-      if (!profile || typeof profile.userName !== 'string') return;
-      line.textContent = `${profile.fullName} (${profile.userName})${profile.isAdmin ? ' · Administrator' : ''}`;
-    })
-    .catch(() => {});
-  section.append(button('AirDrop', () => call('system.openAirDrop').catch(() => {})));
-  return section;
+  select(tabId, anchor = null) {
+    const target = navigationTarget({ tab: tabId, anchor });
+    for (const [id, button] of this.tabButtons) {
+      if (id === target.tab) button.setAttribute('aria-current', 'page');
+      else button.removeAttribute('aria-current');
+    }
+    for (const [id, page] of this.pages) page.hidden = id !== target.tab;
+    const tab = TABS.find((t) => t.id === target.tab);
+    this.heading.textContent = tab.label;
+    this.panel.dataset.tab = target.tab;
+    this.panel.dataset.anchor = target.anchor || '';
+    const control = target.anchor && document.getElementById(target.anchor);
+    if (control) {
+      control.scrollIntoView({ block: 'center' });
+      const row = control.closest('.settings-row, .settings-group') || control;
+      row.classList.remove('is-landed');
+      // Restarts the highlight when the same control is landed on twice.
+      void row.offsetWidth;
+      row.classList.add('is-landed');
+      const focusable = control.matches('button, input, select') ? control : control.querySelector('button, input, select');
+      (focusable || this.heading).focus({ preventScroll: true });
+    } else {
+      this.content.scrollTop = 0;
+    }
+    return target;
+  }
+
+  moveInSidebar(event) {
+    const buttons = [...this.tabButtons.values()];
+    const index = buttons.indexOf(document.activeElement);
+    if (index < 0) return;
+    const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+    const next = event.key === 'Home' ? 0 : event.key === 'End' ? buttons.length - 1
+      : step ? (index + step + buttons.length) % buttons.length : null;
+    if (next === null) return;
+    event.preventDefault();
+    buttons[next].focus();
+    this.select(buttons[next].dataset.tab);
+  }
+
+  update(path, value) {
+    if (!path) {
+      this.show(this.last);
+      return Promise.resolve();
+    }
+    const row = this.content.querySelector(`.settings-row[data-path="${path}"]`);
+    return call('settings.update', { path, value })
+      .then((snapshot) => {
+        this.note(row, '');
+        this.show(snapshot);
+      })
+      .catch((error) => {
+        this.note(row, error.message);
+        this.show(this.last);
+      });
+  }
+
+  // A line under the row that says why its change was refused.
+  note(row, text) {
+    if (!row) return;
+    let line = row.querySelector('.settings-error');
+    if (!text) {
+      if (line) line.remove();
+      return;
+    }
+    if (!line) {
+      line = element('p', 'settings-error');
+      line.setAttribute('role', 'alert');
+      row.querySelector('.settings-row-text').append(line);
+    }
+    line.textContent = text;
+  }
+
+  show(snapshot) {
+    if (!snapshot || typeof snapshot !== 'object') return;
+    this.last = snapshot;
+    for (const control of this.controls) control.show(snapshot);
+    this.about.show(snapshot.about);
+    this.panel.dataset.state = 'loaded';
+  }
 }
 
 export function renderSettings(root) {
   for (const stop of stops) stop();
   stops = [];
-  const panel = element('section', 'panel panel-settings');
-  panel.dataset.kind = 'settings';
-  const pins = pinsSection();
-  stops.push(pins.stop);
-  panel.append(element('h1', 'panel-title', 'Settings'), profileSection(), pins.section, permissionSection(),
-    trackpadSection());
-  root.replaceChildren(createTitleBar('settings', 'Settings'), panel);
+  const window = new SettingsWindow(root);
+  window.select('taskbar');
+  window.panel.dataset.state = 'loading';
+  call('settings.snapshot').then((snapshot) => window.show(snapshot)).catch((error) => {
+    window.panel.dataset.state = 'failed';
+    window.heading.textContent = `Settings could not be read (${error.message}). Close and open the window again.`;
+  });
+  stops.push(onEvent('settings.changed', (snapshot) => window.show(snapshot)));
+  stops.push(onEvent('settings.navigate', (navigation) => window.select(navigation && navigation.tab,
+    navigation && navigation.anchor)));
   focusWhenNotKey('settings');
+  return window;
 }

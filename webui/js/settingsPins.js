@@ -33,7 +33,7 @@ function pinRow(app, act) {
 
 // Returns the section and a function that stops following the taskbar.
 export function pinsSection() {
-  const section = element('section', 'settings-section settings-taskbar');
+  const section = element('div', 'settings-part settings-taskbar');
   const list = element('ul', 'settings-pins');
   list.dataset.state = 'loading';
   const note = element('p', 'settings-note settings-pins-note', '');
@@ -58,7 +58,7 @@ export function pinsSection() {
     button('Reset pins from Dock', 'settings-pin-reset', () => act('taskbar.pins.resetFromDock')),
     button('Remove all pins', 'settings-pin-clear', () => act('taskbar.pins.clear')),
   );
-  section.append(element('h2', undefined, 'Taskbar pins'), list, actions, note);
+  section.append(list, actions, note);
   const stop = onEvent('taskbar.itemsChanged', show);
   call('taskbar.items').then(show).catch((error) => {
     list.dataset.state = 'failed';
