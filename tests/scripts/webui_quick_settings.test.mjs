@@ -24,3 +24,41 @@ test('the battery line says what the readings say, and nothing without a battery
   assert.equal(batteryText({ batteryPercent: 9, batteryTimeRemainingMinutes: null }), '9%');
   assert.equal(batteryText({ batteryPercent: 9, batteryTimeRemainingMinutes: 45 }), '9% · 45 min left');
 });
+
+const { TILES, deviceLine, readings, tileView } = await import(pathToFileURL(path.join(webui, 'js/quickSettings.js')));
+
+test('a tile is on, off or unavailable as the reading says, and words its second line', () => {
+  const wifi = TILES.find((tile) => tile.key === 'wifiOn');
+  const night = TILES.find((tile) => tile.key === 'nightShiftActive');
+  const cases = [
+    [wifi, { wifiOn: true, wifiSSID: 'Home' }, { known: true, on: true, detail: 'Home' }],
+    [wifi, { wifiOn: true, wifiSSID: null }, { known: true, on: true, detail: 'On' }],
+    [wifi, { wifiOn: false, wifiSSID: 'Home' }, { known: true, on: false, detail: 'Off' }],
+    [wifi, { wifiOn: null }, { known: false, on: false, detail: 'Unavailable' }],
+    [night, { nightShiftActive: true, nightShiftStatusText: 'Until 07:00' }, { known: true, on: true, detail: 'Until 07:00' }],
+    [night, { nightShiftActive: false, nightShiftStatusText: 'Until 07:00' }, { known: true, on: false, detail: 'Off' }],
+  ];
+  for (const [tile, state, expected] of cases) assert.deepEqual(tileView(tile, state), expected, JSON.stringify(state));
+});
+
+test('readings say what is known, with a meter for shares, and "Not available" for the rest', () => {
+  const shown = readings({ batteryPercent: null, cpuUsagePercent: 12.6, memoryUsagePercent: 140, storageUsagePercent: 70,
+    networkDownloadBps: 1500, networkUploadBps: null });
+  const byKey = Object.fromEntries(shown.map((r) => [r.key, [r.text, r.share]]));
+  assert.deepEqual(byKey, {
+    battery: ['No battery', null],
+    cpu: ['13%', 12.6],
+    memory: ['140%', 100],
+    gpu: ['Not available', null],
+    storage: ['70% used', 70],
+    network: ['↓ 1.5 KB/s  ↑ —', null],
+  });
+  assert.ok(readings(null).every((r) => typeof r.text === 'string' && r.text.length > 0));
+});
+
+test('the device line leaves out what is unknown', () => {
+  assert.equal(deviceLine({ deviceName: 'Mac', cpuName: null, osVersion: 'macOS 15.2', displayWidth: 1920,
+    displayHeight: 1080, displayRefreshRate: 60, displayName: 'Screen', firewallEnabled: false }),
+  'Mac · macOS 15.2 · Screen 1920×1080 @ 60 Hz · Firewall off');
+  assert.equal(deviceLine({}), '');
+});

@@ -3,6 +3,7 @@
 
 import { call } from './bridge.js';
 import { element } from './flyout.js';
+import { icon } from './icons.js';
 
 const text = (value) => (typeof value === 'string' && value ? value : null);
 
@@ -37,9 +38,10 @@ export class MediaControls {
     text.append(this.title, this.artist);
     const buttons = element('div', 'qs-media-buttons');
     this.buttons = {};
-    for (const [command, label, glyph] of [['previous', 'Previous', '⏮'], ['playPause', 'Play', '⏯'],
-      ['next', 'Next', '⏭']]) {
-      const button = element('button', `qs-media-button qs-media-${command}`, glyph);
+    for (const [command, label, glyph] of [['previous', 'Previous', 'previous'], ['playPause', 'Play', 'play'],
+      ['next', 'Next', 'next']]) {
+      const button = element('button', `qs-media-button qs-media-${command}`);
+      button.append(icon(glyph, { size: 'md' }));
       button.type = 'button';
       button.setAttribute('aria-label', label);
       button.addEventListener('click', () => this.send(command));
@@ -73,5 +75,6 @@ export class MediaControls {
     this.buttons.previous.disabled = !view.canPrevious;
     this.buttons.next.disabled = !view.canNext;
     this.buttons.playPause.setAttribute('aria-label', view.isPlaying ? 'Pause' : 'Play');
+    this.buttons.playPause.replaceChildren(icon(view.isPlaying ? 'pause' : 'play', { size: 'md' }));
   }
 }

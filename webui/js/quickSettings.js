@@ -1,6 +1,7 @@
-// The quick-settings flyout: tiles for Wi-Fi, Bluetooth, Focus and Night Shift, sliders for volume
-// and brightness, the battery, the machine's statistics, the system actions, and the media controls
-// when something plays.
+// The quick-settings flyout: the media card when something plays, toggle tiles for Wi-Fi,
+// Bluetooth, Focus and Night Shift, sliders for volume and brightness, the machine's readings
+// (battery, processor, memory, graphics, storage, network), and a bar with lock, sleep and the
+// button that opens the settings window.
 //
 // It asks for "quickSettings.state" once and then follows "quickSettings.stateChanged"; a change the
 // user makes is sent as its request and the panel shows the state that request answers, so what it
@@ -8,15 +9,18 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
+import { icon } from './icons.js';
+import { SKELETON_DELAY_MS } from './listStates.js';
 import { MediaControls } from './media.js';
 
 let stopFollowing = null;
 
-const percent = (value) => (typeof value === 'number' ? `${Math.round(value)}%` : '—');
+const isNumber = (value) => typeof value === 'number' && Number.isFinite(value);
+const percent = (value) => (isNumber(value) ? `${Math.round(value)}%` : '—');
 
 // Bytes per second as a short rate ("1.2 MB/s").
 export function rateText(bps) {
-  if (typeof bps !== 'number') return '—';
+  if (!isNumber(bps)) return '—';
   const units = ['B/s', 'KB/s', 'MB/s', 'GB/s'];
   let value = bps;
   let unit = 0;
@@ -29,69 +33,117 @@ export function rateText(bps) {
 
 // The battery line of a state: "82% · 4 h 14 min left", "Charging · 95%", or null without a battery.
 export function batteryText(state) {
-  if (!state || typeof state.batteryPercent !== 'number') return null;
+  if (!state || !isNumber(state.batteryPercent)) return null;
   const level = percent(state.batteryPercent);
   const minutes = state.batteryTimeRemainingMinutes;
   if (state.batteryIsCharging) return `Charging · ${level}`;
-  if (typeof minutes !== 'number') return level;
+  if (!isNumber(minutes)) return level;
   const hours = Math.floor(minutes / 60);
   return `${level} · ${hours ? `${hours} h ` : ''}${minutes % 60} min left`;
 }
 
-// The tiles: label, state key, subtitle, and the request that changes it.
-const TILES = [
-  { key: 'wifiOn', label: 'Wi-Fi', detail: (s) => s.wifiSSID || (s.wifiOn ? 'On' : 'Off'),
+// The tiles: label, icon, state key, subtitle, and the request that changes it.
+export const TILES = [
+  { key: 'wifiOn', label: 'Wi-Fi', icon: 'wifi', detail: (s) => (s.wifiOn ? s.wifiSSID || 'On' : 'Off'),
     change: (on) => call('quickSettings.setWifiPower', { enabled: on }) },
-  { key: 'bluetoothOn', label: 'Bluetooth', detail: (s) => (s.bluetoothOn ? 'On' : 'Off'),
+  { key: 'bluetoothOn', label: 'Bluetooth', icon: 'bluetooth', detail: (s) => (s.bluetoothOn ? 'On' : 'Off'),
     change: (on) => call('quickSettings.setBluetoothPower', { enabled: on }) },
-  { key: 'focusActive', label: 'Focus', detail: (s) => (s.focusActive ? 'Do Not Disturb' : 'Off'),
+  { key: 'focusActive', label: 'Focus', icon: 'bellOff', detail: (s) => (s.focusActive ? 'Do Not Disturb' : 'Off'),
     change: (on) => call('quickSettings.setFocus', { enabled: on }) },
-  { key: 'nightShiftActive', label: 'Night Shift', detail: (s) => s.nightShiftStatusText || 'Off',
+  { key: 'nightShiftActive', label: 'Night Shift', icon: 'moon',
+    detail: (s) => (s.nightShiftActive ? s.nightShiftStatusText || 'On' : 'Off'),
     change: () => call('quickSettings.toggleNightShift') },
 ];
 
-const SLIDERS = [
-  { key: 'volume', label: 'Volume', method: 'quickSettings.setVolume' },
-  { key: 'brightness', label: 'Brightness', method: 'quickSettings.setBrightness' },
-];
-
-function statistics(state) {
-  return [
-    ['Processor', percent(state.cpuUsagePercent)],
-    ['Memory', percent(state.memoryUsagePercent)],
-    ['Graphics', percent(state.gpuUsagePercent)],
-    ['Storage', percent(state.storageUsagePercent)],
-    ['Download', rateText(state.networkDownloadBps)],
-    ['Upload', rateText(state.networkUploadBps)],
-  ];
+// A tile's view of a state: whether it can be used, is on, and what its second line says.
+export function tileView(tile, state) {
+  const known = typeof (state && state[tile.key]) === 'boolean';
+  return { known, on: known && state[tile.key], detail: known ? tile.detail(state) : 'Unavailable' };
 }
 
-function deviceLine(state) {
-  const parts = [state.deviceName, state.cpuName, state.osVersion].filter(Boolean);
-  if (state.displayWidth && state.displayHeight) {
-    const rate = state.displayRefreshRate ? ` @ ${Math.round(state.displayRefreshRate)} Hz` : '';
-    parts.push(`${state.displayName || 'Display'} ${state.displayWidth}×${state.displayHeight}${rate}`);
+const SLIDERS = [
+  { key: 'volume', label: 'Volume', icon: 'volume', method: 'quickSettings.setVolume' },
+  { key: 'brightness', label: 'Brightness', icon: 'sun', method: 'quickSettings.setBrightness' },
+];
+
+// The readings in the order they show: label, icon, value in words, and a share (0...100) for the
+// meter when the reading is one. A reading the Mac cannot make says "Not available".
+export function readings(state) {
+  const s = state || {};
+  const share = (value) => (isNumber(value) ? Math.max(0, Math.min(100, value)) : null);
+  const battery = batteryText(s);
+  const network = isNumber(s.networkDownloadBps) || isNumber(s.networkUploadBps)
+    ? `↓ ${rateText(s.networkDownloadBps)}  ↑ ${rateText(s.networkUploadBps)}` : null;
+  return [
+    { key: 'battery', label: 'Battery', icon: 'battery', text: battery || 'No battery',
+      share: share(s.batteryPercent) },
+    { key: 'cpu', label: 'Processor', icon: 'cpu', text: isNumber(s.cpuUsagePercent) ? percent(s.cpuUsagePercent) : null,
+      share: share(s.cpuUsagePercent) },
+    { key: 'memory', label: 'Memory', icon: 'memory',
+      text: isNumber(s.memoryUsagePercent) ? percent(s.memoryUsagePercent) : null, share: share(s.memoryUsagePercent) },
+    { key: 'gpu', label: 'Graphics', icon: 'desktop', text: isNumber(s.gpuUsagePercent) ? percent(s.gpuUsagePercent) : null,
+      share: share(s.gpuUsagePercent) },
+    { key: 'storage', label: 'Storage', icon: 'storage',
+      text: isNumber(s.storageUsagePercent) ? `${percent(s.storageUsagePercent)} used` : null,
+      share: share(s.storageUsagePercent) },
+    { key: 'network', label: 'Network', icon: 'download', text: network, share: null },
+  ].map((reading) => ({ ...reading, text: reading.text || 'Not available' }));
+}
+
+// The machine in one line: its name, processor, system and display.
+export function deviceLine(state) {
+  const s = state || {};
+  const parts = [s.deviceName, s.cpuName, s.osVersion].filter((part) => typeof part === 'string' && part);
+  if (s.displayWidth && s.displayHeight) {
+    const rate = isNumber(s.displayRefreshRate) ? ` @ ${Math.round(s.displayRefreshRate)} Hz` : '';
+    parts.push(`${s.displayName || 'Display'} ${s.displayWidth}×${s.displayHeight}${rate}`);
   }
-  if (typeof state.firewallEnabled === 'boolean') parts.push(`Firewall ${state.firewallEnabled ? 'on' : 'off'}`);
+  if (typeof s.firewallEnabled === 'boolean') parts.push(`Firewall ${s.firewallEnabled ? 'on' : 'off'}`);
   return parts.join(' · ');
+}
+
+function iconButton(className, iconName, label, onClick) {
+  const button = element('button', className);
+  button.type = 'button';
+  button.title = label;
+  button.setAttribute('aria-label', label);
+  button.append(icon(iconName, { size: 'md' }));
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+// Opens the settings window in front and closes this flyout, as opening anything from a flyout does.
+export function openSettingsWindow(from) {
+  return call('window.open', { window: 'settings' })
+    .then(() => call('window.focus', { window: 'settings' }).catch(() => {}))
+    .then(() => call('window.close', { window: from }));
 }
 
 class QuickSettingsPanel {
   constructor(root) {
-    this.state = {};
+    this.state = null;
     this.tiles = element('div', 'qs-tiles');
+    this.tiles.setAttribute('role', 'group');
+    this.tiles.setAttribute('aria-label', 'Quick settings');
     this.sliders = element('div', 'qs-sliders');
-    this.stats = element('dl', 'qs-stats');
-    this.footer = element('div', 'qs-footer');
-    this.battery = element('span', 'qs-battery');
+    this.readings = element('section', 'qs-readings');
+    this.readings.setAttribute('aria-label', 'This Mac');
+    this.readingList = element('ul', 'qs-reading-list');
     this.device = element('p', 'qs-device');
+    this.readings.append(element('h2', 'qs-readings-title', 'This Mac'), this.readingList, this.device);
+    this.footer = element('div', 'qs-footer');
     this.media = new MediaControls();
     this.buildTiles();
     this.buildSliders();
     this.buildFooter();
     // The shared flyout frame also closes the panel on Escape.
-    this.panel = mountFlyout(root, 'quickSettings', null, this.media.box, this.tiles, this.sliders, this.stats,
-                             this.device, this.footer);
+    this.panel = mountFlyout(root, 'quickSettings', null, this.media.box, this.tiles, this.sliders, this.readings,
+      this.footer);
+    this.panel.setAttribute('role', 'dialog');
+    this.panel.setAttribute('aria-label', 'Quick settings');
+    this.panel.dataset.state = 'loading';
+    // Readings that take longer than a glance show a skeleton rather than dashes.
+    setTimeout(() => { if (!this.state) this.panel.classList.add('is-waiting'); }, SKELETON_DELAY_MS);
   }
 
   buildTiles() {
@@ -99,8 +151,12 @@ class QuickSettingsPanel {
       const button = element('button', 'qs-tile');
       button.type = 'button';
       button.dataset.key = tile.key;
-      button.append(element('span', 'qs-tile-label', tile.label), element('span', 'qs-tile-detail', ''));
-      button.addEventListener('click', () => this.apply(tile.change(!this.state[tile.key])));
+      button.setAttribute('aria-pressed', 'false');
+      const text = element('span', 'qs-tile-text');
+      text.append(element('span', 'qs-tile-label', tile.label), element('span', 'qs-tile-detail', ''));
+      button.append(element('span', 'qs-tile-icon'), text);
+      button.querySelector('.qs-tile-icon').append(icon(tile.icon, { size: 'lg' }));
+      button.addEventListener('click', () => this.apply(tile.change(!(this.state && this.state[tile.key]))));
       this.tiles.append(button);
       return { tile, button };
     });
@@ -108,7 +164,7 @@ class QuickSettingsPanel {
 
   buildSliders() {
     this.sliderInputs = SLIDERS.map((slider) => {
-      const row = element('label', 'qs-slider');
+      const row = element('div', 'qs-slider');
       const input = element('input');
       input.type = 'range';
       input.min = '0';
@@ -118,29 +174,32 @@ class QuickSettingsPanel {
       input.setAttribute('aria-label', slider.label);
       const value = element('span', 'qs-slider-value', '—');
       // The request goes out when the user lets go; the reading it answers moves the slider.
-      input.addEventListener('input', () => { value.textContent = `${input.value}%`; input.dataset.dragging = '1'; });
+      input.addEventListener('input', () => {
+        value.textContent = `${input.value}%`;
+        input.dataset.dragging = '1';
+      });
       input.addEventListener('change', () => {
         delete input.dataset.dragging;
         this.apply(call(slider.method, { value: Number(input.value) }));
       });
-      row.append(element('span', 'qs-slider-label', slider.label), input, value);
+      const glyph = element('span', 'qs-slider-icon');
+      glyph.title = slider.label;
+      glyph.append(icon(slider.icon, { size: 'lg' }));
+      row.append(glyph, input, value);
       this.sliders.append(row);
       return { slider, input, value };
     });
   }
 
   buildFooter() {
+    this.battery = element('span', 'qs-battery');
     const actions = element('div', 'qs-actions');
-    for (const [label, method, payload] of [
-      ['Lock', 'system.lockScreen'],
-      ['Sleep', 'system.sleep'],
-      ['Settings', 'system.openSettings', { pane: 'system' }],
-    ]) {
-      const button = element('button', 'qs-action', label);
-      button.type = 'button';
-      button.addEventListener('click', () => call(method, payload).catch(() => {}));
-      actions.append(button);
-    }
+    actions.append(
+      iconButton('qs-action', 'lock', 'Lock', () => call('system.lockScreen').catch(() => {})),
+      iconButton('qs-action', 'power', 'Sleep', () => call('system.sleep').catch(() => {})),
+      iconButton('qs-action qs-open-settings', 'settings', 'Settings', () => openSettingsWindow('quickSettings')
+        .catch((error) => console.warn('the settings window did not open', error))),
+    );
     this.footer.append(this.battery, actions);
   }
 
@@ -150,32 +209,64 @@ class QuickSettingsPanel {
   }
 
   refresh() {
-    call('quickSettings.state').then((state) => this.show(state)).catch(() => {});
+    return call('quickSettings.state').then((state) => this.show(state)).catch((error) => {
+      if (this.state) return;
+      this.panel.dataset.state = 'failed';
+      this.device.textContent = `The readings could not be taken (${error.message}). Close and open the panel to try again.`;
+    });
   }
 
   show(state) {
     if (!state) return;
     this.state = state;
+    this.panel.dataset.state = 'loaded';
+    this.panel.classList.remove('is-waiting');
     for (const { tile, button } of this.tileButtons) {
-      const known = typeof state[tile.key] === 'boolean';
-      button.disabled = !known;
-      button.classList.toggle('is-on', state[tile.key] === true);
-      button.querySelector('.qs-tile-detail').textContent = known ? tile.detail(state) : 'Unavailable';
+      const view = tileView(tile, state);
+      button.disabled = !view.known;
+      button.classList.toggle('is-on', view.on);
+      button.setAttribute('aria-pressed', String(view.on));
+      button.querySelector('.qs-tile-detail').textContent = view.detail;
+      button.title = `${tile.label}: ${view.detail}`;
     }
     for (const { slider, input, value } of this.sliderInputs) {
       const reading = state[slider.key];
-      input.disabled = typeof reading !== 'number';
-      if (typeof reading === 'number' && !input.dataset.dragging) {
+      input.disabled = !isNumber(reading);
+      if (isNumber(reading) && !input.dataset.dragging) {
         input.value = String(Math.round(reading));
         value.textContent = percent(reading);
+        input.setAttribute('aria-valuetext', percent(reading));
+      } else if (!isNumber(reading)) {
+        value.textContent = '—';
       }
     }
-    this.stats.replaceChildren(...statistics(state).flatMap(([label, text]) => [
-      element('dt', undefined, label), element('dd', undefined, text)]));
-    this.battery.textContent = batteryText(state) || 'No battery';
+    this.readingList.replaceChildren(...readings(state).map(readingItem));
+    const battery = batteryText(state);
+    this.battery.replaceChildren(...(battery ? [icon('battery', { size: 'md' }), element('span', undefined, battery)] : []));
     this.device.textContent = deviceLine(state);
-    this.panel.dataset.volume = typeof state.volume === 'number' ? String(Math.round(state.volume)) : '';
+    this.panel.dataset.volume = isNumber(state.volume) ? String(Math.round(state.volume)) : '';
   }
+}
+
+function readingItem(reading) {
+  const item = element('li', 'qs-reading');
+  item.dataset.key = reading.key;
+  const text = element('span', 'qs-reading-text');
+  text.append(element('span', 'qs-reading-label', reading.label), element('span', 'qs-reading-value', reading.text));
+  item.append(icon(reading.icon, { size: 'lg', className: 'qs-reading-icon' }), text);
+  if (reading.share !== null) {
+    const meter = element('span', 'qs-meter');
+    meter.setAttribute('role', 'meter');
+    meter.setAttribute('aria-valuemin', '0');
+    meter.setAttribute('aria-valuemax', '100');
+    meter.setAttribute('aria-valuenow', String(Math.round(reading.share)));
+    meter.setAttribute('aria-label', reading.label);
+    const fill = element('span', 'qs-meter-fill');
+    fill.style.width = `${reading.share}%`;
+    meter.append(fill);
+    text.append(meter);
+  }
+  return item;
 }
 
 export function renderQuickSettings(root) {
