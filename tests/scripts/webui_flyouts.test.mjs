@@ -40,3 +40,41 @@ test('a button opens its flyout, closes it when open, and does not reopen what i
   toggle.closed('search');             // another flyout's close leaves this one open
   assert.equal(toggle.open, 'calendar');
 });
+
+const { cellDate, movedDate, shiftMonth } = await import(pathToFileURL(path.join(webui, 'js/calendar.js')));
+const ymd = (date) => [date.getFullYear(), date.getMonth() + 1, date.getDate()];
+
+test('the month pages forward and back across years', () => {
+  const cases = [
+    [{ year: 2026, month: 11 }, 1, { year: 2027, month: 0 }],
+    [{ year: 2027, month: 0 }, -1, { year: 2026, month: 11 }],
+    [{ year: 2026, month: 5 }, 12, { year: 2027, month: 5 }],
+    [{ year: 2026, month: 5 }, 0, { year: 2026, month: 5 }],
+  ];
+  for (const [view, delta, expected] of cases) assert.deepEqual(shiftMonth(view, delta), expected, `${JSON.stringify(view)} ${delta}`);
+});
+
+test('keys move the focused day as in a date grid, Page Up and Down by a month kept within it', () => {
+  const cases = [
+    ['ArrowRight', [2026, 12, 31], [2027, 1, 1]],
+    ['ArrowLeft', [2026, 12, 1], [2026, 11, 30]],
+    ['ArrowDown', [2026, 12, 28], [2027, 1, 4]],
+    ['ArrowUp', [2026, 12, 3], [2026, 11, 26]],
+    ['Home', [2026, 12, 13], [2026, 12, 7]],       // a Sunday goes back to its Monday
+    ['End', [2026, 12, 7], [2026, 12, 13]],
+    ['PageDown', [2027, 1, 31], [2027, 2, 28]],     // February is shorter
+    ['PageUp', [2026, 3, 31], [2026, 2, 28]],
+    ['PageDown', [2026, 12, 15], [2027, 1, 15]],
+  ];
+  for (const [key, from, to] of cases) {
+    assert.deepEqual(ymd(movedDate(new Date(from[0], from[1] - 1, from[2]), key)), to, `${key} from ${from}`);
+  }
+  assert.equal(movedDate(new Date(2026, 11, 13), 'a'), null);
+});
+
+test('a cell of the neighbouring months stands for its own month\'s date', () => {
+  const weeks = monthGrid(2026, 11, null);
+  assert.deepEqual(ymd(cellDate(2026, 11, weeks[0][0])), [2026, 11, 30]);
+  assert.deepEqual(ymd(cellDate(2026, 11, weeks[4][6])), [2027, 1, 3]);
+  assert.deepEqual(ymd(cellDate(2026, 11, weeks[2][0])), [2026, 12, 14]);
+});

@@ -1,10 +1,13 @@
-// The calendar flyout: the clock, this month as a grid of weeks (Monday first) with today marked,
-// and under it the events of the selected day (today until another day is clicked). The list asks
-// "calendar.events" for that day and asks again on "calendar.eventsChanged".
+// The calendar flyout: beside each other, the month as a grid of weeks (Monday first) with today
+// marked, and the clock over the events of the selected day (today until another day is picked).
+// The month changes with its buttons or Page Up/Down; arrows move through the days as in a WAI-ARIA
+// date grid. The list asks "calendar.events" for the day and asks again on "calendar.eventsChanged".
 
 import { call, onEvent } from './bridge.js';
 import { dayRange, eventRows, sameDay } from './calendarEvents.js';
 import { element, mountFlyout } from './flyout.js';
+import { icon } from './icons.js';
+import { emptyState, errorState, showLoading } from './listStates.js';
 import { clockText } from './taskbar.js';
 
 // The weeks of a month as rows of seven days, Monday first; days of the neighbouring months fill
@@ -20,8 +23,7 @@ export function monthGrid(year, month, today) {
       week.push({
         day: cursor.getDate(),
         inMonth: cursor.getMonth() === month,
-        isToday: !!today && cursor.getFullYear() === today.getFullYear() && cursor.getMonth() === today.getMonth()
-          && cursor.getDate() === today.getDate(),
+        isToday: !!today && sameDay(cursor, today),
       });
       cursor = new Date(cursor.getFullYear(), cursor.getMonth(), cursor.getDate() + 1);
     }
@@ -29,6 +31,43 @@ export function monthGrid(year, month, today) {
     if (cursor.getMonth() !== month) break;
   }
   return weeks;
+}
+
+// The date a cell of `monthGrid(year, month)` stands for; days of the neighbouring months stand in
+// the first and last rows only.
+export function cellDate(year, month, cell) {
+  const offset = cell.inMonth ? 0 : (cell.day > 15 ? -1 : 1);
+  return new Date(year, month + offset, cell.day);
+}
+
+// The month `delta` months away from { year, month }.
+export function shiftMonth(view, delta) {
+  const date = new Date(view.year, view.month + delta, 1);
+  return { year: date.getFullYear(), month: date.getMonth() };
+}
+
+// The same day `delta` months away, or the month's last day when it is shorter.
+function sameDayInMonth(date, delta) {
+  const target = shiftMonth({ year: date.getFullYear(), month: date.getMonth() }, delta);
+  const last = new Date(target.year, target.month + 1, 0).getDate();
+  return new Date(target.year, target.month, Math.min(date.getDate(), last));
+}
+
+// Where a key moves the focused day in the grid, or null for a key that does not move it.
+export function movedDate(date, key) {
+  const by = (days) => new Date(date.getFullYear(), date.getMonth(), date.getDate() + days);
+  const weekday = (date.getDay() + 6) % 7;
+  switch (key) {
+    case 'ArrowLeft': return by(-1);
+    case 'ArrowRight': return by(1);
+    case 'ArrowUp': return by(-7);
+    case 'ArrowDown': return by(7);
+    case 'Home': return by(-weekday);
+    case 'End': return by(6 - weekday);
+    case 'PageUp': return sameDayInMonth(date, -1);
+    case 'PageDown': return sameDayInMonth(date, 1);
+    default: return null;
+  }
 }
 
 let clockTimer = null;
@@ -49,12 +88,16 @@ function eventItem(row) {
   return item;
 }
 
+const longDate = (day) => day.toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long' });
+
 // The selected day's list. A late answer for a day no longer selected is dropped.
 class DayEvents {
   constructor() {
     this.heading = element('h2', 'calendar-events-heading');
+    this.heading.id = 'calendar-events-heading';
     this.list = element('ul', 'calendar-events');
-    this.box = element('div', 'calendar-day-events');
+    this.list.setAttribute('aria-labelledby', this.heading.id);
+    this.box = element('section', 'calendar-day-events');
     this.box.append(this.heading, this.list);
     this.day = new Date();
     this.generation = 0;
@@ -62,84 +105,183 @@ class DayEvents {
 
   select(day) {
     this.day = day;
-    const today = sameDay(day, new Date());
-    this.heading.textContent = today ? 'Today'
-      : day.toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long' });
+    this.heading.textContent = sameDay(day, new Date()) ? 'Today' : longDate(day);
     this.refresh();
   }
 
   refresh() {
     const generation = ++this.generation;
     const range = dayRange(this.day);
-    this.list.dataset.state = 'loading';
+    showLoading(this.list, { rows: 2 });
     call('calendar.events', range)
       .then((result) => {
         if (generation !== this.generation) return;
         const rows = eventRows(result && result.events, range);
         if (!rows.length) {
           const denied = result && typeof result.status === 'string' && result.status !== 'granted';
-          this.note(denied ? 'No access to calendars' : 'No events', denied ? 'denied' : 'empty');
+          this.note(denied ? emptyState('No access to calendars', 'Allow Calendars in Settings › Privacy & security.')
+            : emptyState('No events', 'Nothing is planned for this day.', 'calendar'), denied ? 'denied' : 'empty');
           return;
         }
         this.list.replaceChildren(...rows.map(eventItem));
         this.list.dataset.state = 'loaded';
       })
       .catch((error) => {
-        if (generation === this.generation) this.note(`Events unavailable (${error.message})`, 'unavailable');
+        if (generation !== this.generation) return;
+        this.note(errorState(`Events unavailable (${error.message})`, 'Close the calendar and open it again.'), 'unavailable');
       });
   }
 
-  note(text, state) {
-    this.list.replaceChildren(element('li', 'flyout-note', text));
+  note(box, state) {
+    const item = element('li', 'calendar-events-state');
+    item.append(box);
+    this.list.replaceChildren(item);
     this.list.dataset.state = state;
   }
 }
 
-function dayGrid(now, onPick) {
-  const grid = element('table', 'calendar-grid');
-  const head = element('tr');
-  for (const name of ['Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa', 'Su']) head.append(element('th', undefined, name));
-  grid.append(head);
-  const month = now.getMonth();
-  for (const week of monthGrid(now.getFullYear(), month, now)) {
-    const row = element('tr');
-    for (const day of week) {
-      const cell = element('td', day.inMonth ? 'calendar-day' : 'calendar-day calendar-other', String(day.day));
-      if (day.isToday) {
-        cell.classList.add('calendar-today');
-        cell.setAttribute('aria-current', 'date');
-      }
-      // Days of the neighbouring months stand in the first and last rows only.
-      const offset = day.inMonth ? 0 : (day.day > 15 ? -1 : 1);
-      const date = new Date(now.getFullYear(), month + offset, day.day);
-      cell.addEventListener('click', () => {
-        for (const other of grid.querySelectorAll('.calendar-selected')) other.classList.remove('calendar-selected');
-        cell.classList.add('calendar-selected');
-        onPick(date);
-      });
-      row.append(cell);
-    }
-    grid.append(row);
+// The month grid: a header with the month and its buttons, and the days as a WAI-ARIA grid with one
+// focusable day. `onPick(date)` hears a chosen day.
+class MonthView {
+  constructor(today, onPick) {
+    this.today = today;
+    this.selected = today;
+    this.focused = today;
+    this.view = { year: today.getFullYear(), month: today.getMonth() };
+    this.onPick = onPick;
+    this.title = element('h2', 'calendar-month-title');
+    this.title.id = 'calendar-month-title';
+    this.title.setAttribute('aria-live', 'polite');
+    const previous = this.pageButton('chevronUp', 'Previous month', -1);
+    const next = this.pageButton('chevronDown', 'Next month', 1);
+    const header = element('div', 'calendar-month-header');
+    header.append(this.title, previous, next);
+    this.grid = element('table', 'calendar-grid');
+    this.grid.setAttribute('role', 'grid');
+    this.grid.setAttribute('aria-labelledby', this.title.id);
+    this.grid.addEventListener('keydown', (event) => this.onKey(event));
+    this.box = element('section', 'calendar-month');
+    this.box.append(header, this.grid);
+    this.render();
   }
-  return grid;
+
+  pageButton(iconName, label, delta) {
+    const button = element('button', `calendar-page calendar-page-${delta < 0 ? 'previous' : 'next'}`);
+    button.type = 'button';
+    button.title = label;
+    button.setAttribute('aria-label', label);
+    button.append(icon(iconName, { size: 'md' }));
+    button.addEventListener('click', () => this.page(delta));
+    return button;
+  }
+
+  page(delta) {
+    this.view = shiftMonth(this.view, delta);
+    const inView = this.focused.getFullYear() === this.view.year && this.focused.getMonth() === this.view.month;
+    if (!inView) this.focused = sameDayInMonth(this.focused, delta);
+    this.render();
+  }
+
+  onKey(event) {
+    const next = movedDate(this.focused, event.key);
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      this.pick(this.focused);
+      return;
+    }
+    if (!next) return;
+    event.preventDefault();
+    this.focused = next;
+    this.view = { year: next.getFullYear(), month: next.getMonth() };
+    this.render();
+    this.focusDay();
+  }
+
+  pick(date) {
+    this.selected = date;
+    this.focused = date;
+    this.view = { year: date.getFullYear(), month: date.getMonth() };
+    this.render();
+    this.focusDay();
+    this.onPick(date);
+  }
+
+  focusDay() {
+    const cell = this.grid.querySelector('[tabindex="0"]');
+    if (cell) cell.focus();
+  }
+
+  // The whole grid is built again from the view and replaces the old one.
+  render() {
+    const { year, month } = this.view;
+    this.title.textContent = new Date(year, month, 1).toLocaleDateString(undefined, { month: 'long', year: 'numeric' });
+    this.box.dataset.month = `${year}-${String(month + 1).padStart(2, '0')}`;
+    const head = element('tr');
+    head.setAttribute('role', 'row');
+    for (const [short, long] of [['Mo', 'Monday'], ['Tu', 'Tuesday'], ['We', 'Wednesday'], ['Th', 'Thursday'],
+      ['Fr', 'Friday'], ['Sa', 'Saturday'], ['Su', 'Sunday']]) {
+      const th = element('th', undefined, short);
+      th.setAttribute('role', 'columnheader');
+      th.abbr = long;
+      head.append(th);
+    }
+    const rows = monthGrid(year, month, this.today).map((week) => {
+      const row = element('tr');
+      row.setAttribute('role', 'row');
+      row.append(...week.map((cell) => this.dayCell(cellDate(year, month, cell), cell)));
+      return row;
+    });
+    const body = element('tbody');
+    body.append(...rows);
+    const thead = element('thead');
+    thead.append(head);
+    this.grid.replaceChildren(thead, body);
+  }
+
+  dayCell(date, cell) {
+    const td = element('td', cell.inMonth ? 'calendar-day' : 'calendar-day calendar-other');
+    td.setAttribute('role', 'gridcell');
+    td.dataset.date = `${date.getFullYear()}-${date.getMonth() + 1}-${date.getDate()}`;
+    td.tabIndex = sameDay(date, this.focused) ? 0 : -1;
+    td.setAttribute('aria-selected', String(sameDay(date, this.selected)));
+    td.setAttribute('aria-label', longDate(date));
+    const mark = element('span', 'calendar-day-mark', String(cell.day));
+    td.append(mark);
+    if (cell.isToday) {
+      td.classList.add('calendar-today');
+      td.setAttribute('aria-current', 'date');
+    }
+    if (sameDay(date, this.selected)) td.classList.add('calendar-selected');
+    td.addEventListener('click', () => this.pick(date));
+    return td;
+  }
 }
 
 export function renderCalendar(root) {
   const now = new Date();
+  const time = element('div', 'calendar-time');
+  const date = element('div', 'calendar-date');
   const clock = element('div', 'calendar-clock');
+  clock.append(time, date);
   const tick = () => {
-    const text = clockText(new Date());
-    clock.textContent = `${text.time}  ${new Date().toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long' })}`;
+    const at = new Date();
+    time.textContent = clockText(at).time;
+    date.textContent = at.toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
   };
   tick();
   if (clockTimer !== null) clearInterval(clockTimer);
   clockTimer = setInterval(tick, 1000);
 
-  const title = element('h2', 'flyout-heading', now.toLocaleDateString(undefined, { month: 'long', year: 'numeric' }));
   const events = new DayEvents();
-  const grid = dayGrid(now, (date) => events.select(date));
-  mountFlyout(root, 'calendar', null, clock, title, grid, events.box);
+  const month = new MonthView(now, (day) => events.select(day));
+  const agenda = element('div', 'calendar-agenda');
+  agenda.append(clock, events.box);
+  const panel = mountFlyout(root, 'calendar', null, month.box, agenda);
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', 'Calendar');
   if (stopFollowingEvents) stopFollowingEvents();
   stopFollowingEvents = onEvent('calendar.eventsChanged', () => events.refresh());
   events.select(now);
+  month.focusDay();
+  return { month, events };
 }
