@@ -5,6 +5,8 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
+import { icon } from './icons.js';
+import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
 
 // The application groups of a list, in the order of each application's newest notification.
 export function groupByApplication(items) {
@@ -26,35 +28,45 @@ export function relativeTime(seconds, nowMillis = Date.now()) {
   return new Date(seconds * 1000).toLocaleDateString();
 }
 
-function icon(src, className) {
-  const image = element('img', className);
+function appIcon(src) {
+  if (!src || !/^[A-Za-z0-9+/=]+$/.test(src)) return icon('app', { size: 'md', className: 'notification-icon' });
+  const image = element('img', 'notification-icon');
   image.alt = '';
-  if (src) image.src = `data:image/png;base64,${src}`;
+  image.src = `data:image/png;base64,${src}`;
   return image;
 }
 
-function notificationRow(item, act) {
-  const row = element('div', 'notification');
+function actionButton(className, iconName, label, onClick) {
+  const button = element('button', `notification-action ${className}`);
+  button.type = 'button';
+  button.title = label;
+  button.setAttribute('aria-label', label);
+  button.append(icon(iconName, { size: 'sm' }));
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+function notificationRow(item, act, openOne) {
+  const row = element('article', 'notification');
   row.dataset.id = item.id;
   row.classList.toggle('is-unread', !item.isRead);
   const open = element('button', 'notification-open');
   open.type = 'button';
+  const title = element('span', 'notification-title', item.title);
   const text = element('span', 'notification-text');
-  text.append(element('span', 'notification-title', item.title), element('span', 'notification-body', item.body));
-  open.append(text, element('time', 'notification-time', relativeTime(item.timestamp)));
-  open.addEventListener('click', () => act('notifications.open', { id: item.id }));
-  const read = element('button', 'notification-mark-read', '✓');
-  read.type = 'button';
-  read.title = 'Mark as read';
+  text.append(title, element('span', 'notification-body', item.body));
+  const time = element('time', 'notification-time', relativeTime(item.timestamp));
+  if (Number.isFinite(item.timestamp)) time.dateTime = new Date(item.timestamp * 1000).toISOString();
+  open.append(element('span', 'notification-dot'), text, time);
+  open.setAttribute('aria-label', `${item.isRead ? '' : 'Unread. '}${item.appName}: ${item.title}. ${item.body}`);
+  open.addEventListener('click', () => openOne(item.id));
+  const actions = element('div', 'notification-actions-row');
+  const read = actionButton('notification-mark-read', 'check', `Mark ${item.title} as read`,
+    () => act('notifications.markRead', { id: item.id }));
   read.hidden = item.isRead;
-  read.setAttribute('aria-label', `Mark ${item.title} as read`);
-  read.addEventListener('click', () => act('notifications.markRead', { id: item.id }));
-  const dismiss = element('button', 'notification-dismiss', '✕');
-  dismiss.type = 'button';
-  dismiss.title = 'Dismiss';
-  dismiss.setAttribute('aria-label', `Dismiss ${item.title}`);
-  dismiss.addEventListener('click', () => act('notifications.dismiss', { id: item.id }));
-  row.append(open, read, dismiss);
+  actions.append(read, actionButton('notification-dismiss', 'close', `Dismiss ${item.title}`,
+    () => act('notifications.dismiss', { id: item.id })));
+  row.append(open, actions);
   return row;
 }
 
@@ -63,64 +75,86 @@ export function unreadIds(items) {
   return items.filter((item) => !item.isRead).map((item) => item.id);
 }
 
-function markAllButton(className, ids, act) {
-  const button = element('button', className, 'Mark all as read');
-  button.type = 'button';
-  button.disabled = ids.length === 0;
-  button.addEventListener('click', () => act('notifications.markReadMany', { ids }));
-  return button;
-}
-
-function groupSection(group, act) {
+function groupSection(group, act, openOne) {
   const section = element('section', 'notification-group');
   const header = element('header', 'notification-app');
-  header.append(icon(group.icon, 'notification-icon'), element('span', 'notification-app-name', group.appName));
+  const name = element('h2', 'notification-app-name', group.appName);
+  header.append(appIcon(group.icon), name);
   const unread = unreadIds(group.items);
-  if (unread.length) header.append(markAllButton('notification-group-read', unread, act));
-  section.append(header, ...group.items.map((item) => notificationRow(item, act)));
+  if (unread.length) {
+    const button = element('button', 'notification-group-read', 'Mark read');
+    button.type = 'button';
+    button.setAttribute('aria-label', `Mark all of ${group.appName} as read`);
+    button.addEventListener('click', () => act('notifications.markReadMany', { ids: unread }));
+    header.append(button);
+  }
+  section.setAttribute('aria-label', group.appName);
+  section.append(header, ...group.items.map((item) => notificationRow(item, act, openOne)));
   return section;
 }
 
 let stopFollowingPanel = null;
+let stopClosing = null;
+
+function headerButton(className, text) {
+  const button = element('button', `notification-header-button ${className}`, text);
+  button.type = 'button';
+  return button;
+}
 
 export function renderNotifications(root) {
   const list = element('div', 'flyout-list notification-list');
-  const clear = element('button', 'notification-clear', 'Clear all');
-  clear.type = 'button';
-  const readAll = element('button', 'notification-read-all', 'Mark all as read');
-  readAll.type = 'button';
+  const clear = headerButton('notification-clear', 'Clear all');
+  const readAll = headerButton('notification-read-all', 'Mark all as read');
   const actions = element('div', 'notification-actions');
   actions.append(readAll, clear);
-  const panel = mountFlyout(root, 'notifications', 'Notifications', actions, list);
+  const header = element('div', 'notification-header');
+  header.append(element('h1', 'panel-title', 'Notifications'), actions);
+  const panel = mountFlyout(root, 'notifications', null, header, list);
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', 'Notifications');
+  list.addEventListener('keydown', (event) => moveInList(list, event, '.notification-open'));
   let unread = [];
   // The native side asks first, so the page can play its closing transition.
-  onEvent('window.closeRequested', () => panel.classList.add('is-closing'));
+  if (stopClosing) stopClosing();
+  stopClosing = onEvent('window.closeRequested', () => panel.classList.add('is-closing'));
+  const fail = (method) => (error) => console.warn(`${method} failed`, error);
+  const act = (method, data) => call(method, data).then(show).catch(fail(method));
+  // Opening one brings its application forward; the panel has done its work and closes.
+  const openOne = (id) => call('notifications.open', { id })
+    .then((payload) => {
+      show(payload);
+      return call('window.close', { window: 'notifications' });
+    })
+    .catch(fail('notifications.open'));
   const show = (payload) => {
-    const items = (payload && payload.items) || [];
-    const act = (method, data) => call(method, data).then(show).catch((error) => {
-      console.warn(`${method} failed`, error);
-    });
-    list.replaceChildren(...(items.length ? groupByApplication(items).map((g) => groupSection(g, act))
-      : [element('p', 'flyout-note', 'No new notifications')]));
+    const items = (payload && Array.isArray(payload.items)) ? payload.items : [];
+    const hadFocus = list.contains(document.activeElement);
+    list.replaceChildren(...(items.length ? groupByApplication(items).map((g) => groupSection(g, act, openOne))
+      : [emptyState('No new notifications', 'You’re all caught up.', 'bell')]));
     list.dataset.state = items.length ? 'loaded' : 'empty';
     list.dataset.count = String(items.length);
     clear.disabled = !items.length;
     unread = unreadIds(items);
     readAll.disabled = unread.length === 0;
     list.dataset.unread = String(unread.length);
+    if (hadFocus) (list.querySelector('.notification-open') || clear).focus();
   };
-  readAll.addEventListener('click', () => call('notifications.markReadMany', { ids: unread }).then(show)
-    .catch((error) => console.warn('notifications.markReadMany failed', error)));
-  clear.addEventListener('click', () => call('notifications.clear').then(show).catch((error) => {
-    console.warn('notifications.clear failed', error);
-  }));
+  readAll.addEventListener('click', () => act('notifications.markReadMany', { ids: unread }));
+  clear.addEventListener('click', () => act('notifications.clear'));
   if (stopFollowingPanel) stopFollowingPanel();
   stopFollowingPanel = onEvent('notifications.changed', show);
-  list.replaceChildren(element('p', 'flyout-note', 'Loading…'));
-  call('notifications.list').then(show).catch((error) => {
-    list.replaceChildren(element('p', 'flyout-note', `No new notifications (${error.message})`));
-    list.dataset.state = 'unavailable';
-  });
+  showLoading(list);
+  call('notifications.list')
+    .then((payload) => {
+      show(payload);
+      (list.querySelector('.notification-open') || readAll).focus();
+    })
+    .catch((error) => {
+      list.replaceChildren(errorState(`Notifications could not be read (${error.message})`,
+        'Allow Full Disk Access in Settings › Privacy & security, then open the panel again.'));
+      list.dataset.state = 'unavailable';
+    });
 }
 
 let stopFollowingCount = null;
