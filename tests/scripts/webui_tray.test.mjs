@@ -30,3 +30,30 @@ test('a payload with missing or malformed groups shows empty groups and skips un
   const groups = trayGroups({ visible: [{ bundleId: 'a', name: 'A' }, null, { name: 'no id' }], overflow: 'x' });
   assert.deepEqual(groups, { visible: [{ bundleId: 'a', name: 'A' }], overflow: [] });
 });
+
+const { createDragTracker, trayMenuRequest } = await import(pathToFileURL(path.join(webui, 'js/taskbarTray.js')));
+
+test('the drop strip shows only while an icon is dragged', () => {
+  const cases = [
+    { name: 'nothing dragged', steps: [], dragging: false },
+    { name: 'own icon picked up', steps: ['started'], dragging: true },
+    { name: 'own icon dropped or let go', steps: ['started', 'ended'], dragging: false },
+    { name: 'an icon of the taskbar passes over', steps: ['entered', 'entered', 'left'], dragging: true },
+    { name: 'and leaves again', steps: ['entered', 'entered', 'left', 'left'], dragging: false },
+    { name: 'more leaves than enters', steps: ['left', 'left', 'entered'], dragging: true },
+    { name: 'a drop ends it all', steps: ['entered', 'entered', 'ended'], dragging: false },
+  ];
+  for (const c of cases) {
+    const drags = createDragTracker();
+    for (const step of c.steps) drags[step]();
+    assert.equal(drags.isDragging, c.dragging, c.name);
+  }
+});
+
+test('a click on a tray icon asks for its menu beside it', () => {
+  const anchor = { x: 10, y: 4, width: 40, height: 40 };
+  assert.deepEqual(trayMenuRequest({ bundleId: 'com.example.clock', name: 'Clock', path: '/Applications/Clock.app' }, anchor),
+    { app: { bundleId: 'com.example.clock', name: 'Clock', path: '/Applications/Clock.app' }, anchor });
+  assert.deepEqual(trayMenuRequest({ bundleId: 'com.example.clock', name: '' }, anchor),
+    { app: { bundleId: 'com.example.clock', name: 'com.example.clock' }, anchor });
+});

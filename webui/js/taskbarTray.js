@@ -7,6 +7,8 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
+import { anchorOf } from './flyoutToggle.js';
+import { emptyState, showLoading } from './listStates.js';
 
 const DRAG_TYPE = 'application/x-quorvantile-tray';
 
@@ -38,6 +40,38 @@ function sendMove(bundleId, target, index) {
   call('tray.reorder', reorderPayload(bundleId, target, index)).catch(warn('the tray icon did not move'));
 }
 
+// Whether a drag of a tray icon is under way, from the drag events the page sees: its own icons'
+// start and end, and icons of another panel entering and leaving it (counted, as enter and leave
+// come in pairs for every element on the way).
+export function createDragTracker() {
+  let own = false;
+  let entered = 0;
+  return {
+    get isDragging() {
+      return own || entered > 0;
+    },
+    started() { own = true; },
+    ended() {
+      own = false;
+      entered = 0;
+    },
+    entered() { entered += 1; },
+    left() { entered = Math.max(0, entered - 1); },
+  };
+}
+
+// What a click on a tray icon does: the application's tray menu beside the icon, as a click on a
+// menu-bar item opens its menu.
+export function trayMenuRequest(app, anchor) {
+  const payload = { bundleId: app.bundleId, name: app.name || app.bundleId };
+  if (app.path) payload.path = app.path;
+  return { app: payload, anchor };
+}
+
+function openTrayMenu(app, button) {
+  call('tray.contextMenu', trayMenuRequest(app, anchorOf(button))).catch(warn('the tray menu did not open'));
+}
+
 function draggedId(event) {
   return event.dataTransfer ? event.dataTransfer.getData(DRAG_TYPE) || event.dataTransfer.getData('text/plain') : '';
 }
@@ -54,6 +88,10 @@ function iconButton(app, className) {
   image.draggable = false;
   if (app.icon) image.src = `data:image/png;base64,${app.icon}`;
   button.append(image);
+  button.dataset.appName = app.name || app.bundleId;
+  if (app.path) button.dataset.appPath = app.path;
+  button.dataset.trayItem = '';
+  button.addEventListener('click', () => openTrayMenu(app, button));
   button.addEventListener('dragstart', (event) => {
     event.dataTransfer.setData(DRAG_TYPE, app.bundleId);
     event.dataTransfer.setData('text/plain', app.bundleId);
@@ -111,22 +149,63 @@ export function trayIcons(chevron) {
 
 let stopFollowingPopup = null;
 
-// The tray popup: the icons that are not on the taskbar, and a strip to drop one back onto it.
+// The tray popup: the icons that are not on the taskbar on a grid, and, while an icon is dragged, a
+// strip to drop it back onto the taskbar.
 export function renderTrayPopup(root) {
-  const grid = element('div', 'flyout-list tray-overflow');
-  grid.dataset.state = 'loading';
+  const grid = element('div', 'tray-overflow');
+  grid.setAttribute('role', 'group');
+  grid.setAttribute('aria-label', 'Hidden icons');
   const back = element('div', 'tray-show-in-taskbar', 'Show in taskbar');
+  back.hidden = true;
   let groups = { visible: [], overflow: [] };
   const show = (payload) => {
     groups = trayGroups(payload);
     const icons = groups.overflow.map((app) => iconButton(app, 'tray-icon tray-overflow-icon'));
-    grid.replaceChildren(...(icons.length ? icons : [element('p', 'flyout-note', 'Nothing hidden')]));
+    const hadFocus = grid.contains(document.activeElement);
+    grid.replaceChildren(...(icons.length ? icons : [emptyState('Nothing hidden', 'Drag icons here from the taskbar.')]));
     grid.dataset.state = icons.length ? 'loaded' : 'empty';
     grid.dataset.count = String(icons.length);
+    if (hadFocus || document.activeElement === document.body) (grid.querySelector('button') || grid).focus();
   };
   acceptDrops(grid, 'overflow', () => groups.overflow.map((app) => app.bundleId), iconBefore);
   acceptDrops(back, 'visible', () => groups.visible.map((app) => app.bundleId), () => null);
-  mountFlyout(root, 'tray', null, grid, back);
+  const panel = mountFlyout(root, 'tray', null, grid, back);
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', 'Hidden icons');
+  followDrags(panel, back);
+  grid.addEventListener('keydown', (event) => moveInGrid(grid, event));
+  // A secondary click opens the same menu as a click; the page's own menu never shows.
+  grid.addEventListener('contextmenu', (event) => {
+    event.preventDefault();
+    const button = event.target instanceof Element ? event.target.closest('[data-bundle-id]') : null;
+    if (button) button.click();
+  });
   if (stopFollowingPopup) stopFollowingPopup();
+  showLoading(grid, { rows: 1 });
   stopFollowingPopup = follow(show);
+}
+
+// The drop strip shows only while an icon is being dragged.
+function followDrags(panel, strip) {
+  const drags = createDragTracker();
+  const update = () => {
+    strip.hidden = !drags.isDragging;
+    panel.classList.toggle('is-dragging', drags.isDragging);
+  };
+  panel.addEventListener('dragstart', () => { drags.started(); update(); });
+  panel.addEventListener('dragend', () => { drags.ended(); update(); });
+  panel.addEventListener('dragenter', () => { drags.entered(); update(); });
+  panel.addEventListener('dragleave', () => { drags.left(); update(); });
+  panel.addEventListener('drop', () => { drags.ended(); update(); });
+}
+
+// Arrows move between the icons of the grid, as in a toolbar of several rows.
+function moveInGrid(grid, event) {
+  const steps = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -3, ArrowDown: 3 };
+  if (!(event.key in steps)) return;
+  const icons = [...grid.querySelectorAll('button')];
+  const index = icons.indexOf(document.activeElement);
+  if (index < 0) return;
+  event.preventDefault();
+  icons[Math.max(0, Math.min(icons.length - 1, index + steps[event.key]))].focus();
 }
