@@ -30,3 +30,22 @@ test('without numbers from the taskbar, the popup shows every window of the appl
   assert.deepEqual(windowsOfApplication(items, 'a'), [5, 7]);
   assert.deepEqual(windowsOfApplication({}, 'a'), []);
 });
+
+const { applicationName } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
+
+test('the popup is titled with the application\'s name, never its bundle identifier while a name is known', () => {
+  const items = {
+    windows: [{ id: 7, bundleId: 'com.apple.Safari', name: 'Safari', title: 'Start Page' }],
+    running: [{ bundleId: 'com.apple.Notes', name: 'Notes' }, { bundleId: 'com.apple.Safari', name: 'Safari Browser' }],
+    pinned: [{ bundleId: 'com.apple.Mail', name: ' Mail ' }, { bundleId: 'com.example.blank', name: '  ' }],
+  };
+  const cases = [
+    ['com.apple.Safari', 'Safari'],         // the window list's name comes first
+    ['com.apple.Notes', 'Notes'],           // a running application without windows
+    ['com.apple.Mail', 'Mail'],             // a pin, trimmed
+    ['com.example.blank', 'com.example.blank'],
+    ['com.example.unknown', 'com.example.unknown'],
+  ];
+  for (const [bundleId, name] of cases) assert.equal(applicationName(items, bundleId), name, bundleId);
+  assert.equal(applicationName(null, 'com.apple.Safari'), 'com.apple.Safari');
+});

@@ -10,6 +10,8 @@
 import { call, onEvent } from './bridge.js';
 import { element } from './flyout.js';
 import { anchorOf } from './flyoutToggle.js';
+import { icon } from './icons.js';
+import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
 
 export const HOVER_DELAY_MS = 400;
 // The largest picture in points; the native side scales it to the display.
@@ -37,37 +39,86 @@ export function windowsOfApplication(items, bundleId) {
     .map((window) => window.id);
 }
 
+// What the popup is titled: the application's name from the window list (its windows carry it),
+// else from its pinned or running entry, and the bundle identifier only when nothing names it.
+export function applicationName(items, bundleId) {
+  const named = (entry) => entry && entry.bundleId === bundleId && typeof entry.name === 'string' && entry.name.trim();
+  const lists = items ? [items.windows, items.running, items.pinned] : [];
+  for (const list of lists) {
+    const found = Array.isArray(list) ? list.find(named) : null;
+    if (found) return found.name.trim();
+  }
+  return bundleId || '';
+}
+
 // ---- the taskbar side ----
 
 let stopFollowingSettings = null;
+let stopFollowingClose = null;
 
 export function attachWindowPreviews(panel) {
   let previewsOn = true;
   let timer = null;
   let current = null;
+  let isOpen = false;
   const follow = (snapshot) => {
     previewsOn = !(snapshot && snapshot.taskbar && snapshot.taskbar.showWindowPreviews === false);
   };
   call('settings.snapshot').then(follow).catch(() => {});
   if (stopFollowingSettings) stopFollowingSettings();
   stopFollowingSettings = onEvent('settings.changed', follow);
+  if (stopFollowingClose) stopFollowingClose();
+  stopFollowingClose = onEvent('window.close', (payload) => {
+    if (payload && payload.window === 'taskbarAppWindows') isOpen = false;
+  });
   const open = (button) => {
     const windowIds = windowIdsOf(button.dataset.windowIds);
     if (!previewsOn || !windowIds.length) return;
+    isOpen = true;
     call('taskbar.appWindows.open', { bundleId: button.dataset.bundleId, windowIds, anchor: anchorOf(button) })
-      .catch((error) => console.warn('the window previews did not open', error));
+      .catch((error) => {
+        isOpen = false;
+        console.warn('the window previews did not open', error);
+      });
+  };
+  const leave = () => {
+    clearTimeout(timer);
+    if (current) restoreTooltip(current);
+    current = null;
   };
   panel.addEventListener('mouseover', (event) => {
     const button = event.target && event.target.closest ? event.target.closest('[data-bundle-id]') : null;
     if (button === current) return;
-    clearTimeout(timer);
+    leave();
     current = button;
-    if (button) timer = setTimeout(() => open(button), HOVER_DELAY_MS);
+    if (!button || !previewsOn || !windowIdsOf(button.dataset.windowIds).length) return;
+    // The preview names the windows itself; the button's tooltip would only cover it.
+    hideTooltip(button);
+    timer = setTimeout(() => open(button), HOVER_DELAY_MS);
   });
-  panel.addEventListener('mouseleave', () => {
+  panel.addEventListener('mouseleave', leave);
+  // A right click asks for a menu: an open preview gives way to it, and a pending one never opens.
+  panel.addEventListener('contextmenu', () => {
     clearTimeout(timer);
-    current = null;
-  });
+    if (isOpen) {
+      isOpen = false;
+      call('window.close', { window: 'taskbarAppWindows' }).catch(() => {});
+    }
+  }, true);
+  // A button that was pressed has done its work; its preview would be in the way.
+  panel.addEventListener('mousedown', () => clearTimeout(timer), true);
+}
+
+function hideTooltip(button) {
+  if (!button.title) return;
+  button.dataset.tooltip = button.title;
+  button.removeAttribute('title');
+}
+
+function restoreTooltip(button) {
+  if (button.dataset.tooltip === undefined) return;
+  button.title = button.dataset.tooltip;
+  delete button.dataset.tooltip;
 }
 
 // ---- the popup side ----
@@ -86,11 +137,14 @@ function previewCard(item, title) {
   const card = element('button', 'window-preview');
   card.type = 'button';
   card.dataset.windowId = String(item.windowId);
+  card.setAttribute('aria-label', title);
   const image = element('img', 'window-preview-image');
-  image.alt = title;
+  image.alt = '';
   image.src = item.url;
   card.dataset.ready = String(Boolean(item.ready));
-  card.append(image, element('span', 'window-preview-title', title));
+  const frame = element('span', 'window-preview-frame');
+  frame.append(image);
+  card.append(element('span', 'window-preview-title', title), frame);
   card.addEventListener('click', () => {
     call('window.activate', { windowId: item.windowId })
       .then(() => call('window.close', { window: 'taskbarAppWindows' }))
@@ -99,8 +153,11 @@ function previewCard(item, title) {
   return card;
 }
 
-// Fills `list` with the previews of the target's windows ({bundleId, windowIds}).
-export async function showWindowPreviews(list, target) {
+let movingInList = null;
+
+// Fills `list` with the previews of the target's windows ({bundleId, windowIds}); `onName` hears
+// the application's name as soon as the window list gives it.
+export async function showWindowPreviews(list, target, onName = () => {}) {
   endSession();
   if (stopUpdates) stopUpdates();
   stopUpdates = onEvent('window.thumbnailUpdated', (payload) => {
@@ -109,12 +166,18 @@ export async function showWindowPreviews(list, target) {
     card.querySelector('.window-preview-image').src = payload.url;
     card.dataset.ready = 'true';
   });
+  if (movingInList !== list) {
+    list.addEventListener('keydown', (event) => moveInList(list, event, '.window-preview'));
+    movingInList = list;
+  }
+  showLoading(list, { rows: 1 });
   const items = await call('taskbar.items').catch(() => null);
+  onName(applicationName(items, target.bundleId));
   const titles = titlesOf(items);
   const ids = Array.isArray(target.windowIds) && target.windowIds.length ? target.windowIds
     : windowsOfApplication(items, target.bundleId);
   if (!ids.length) {
-    list.replaceChildren(element('p', 'flyout-note', 'No windows'));
+    list.replaceChildren(emptyState('No open windows'));
     list.dataset.state = 'empty';
     return;
   }
@@ -124,14 +187,15 @@ export async function showWindowPreviews(list, target) {
     list.replaceChildren(...started.items.map((item) => previewCard(item, titles.get(item.windowId) || `Window ${item.windowId}`)));
     list.dataset.state = 'loaded';
   } catch (error) {
-    list.replaceChildren(element('p', 'flyout-note', `No previews (${error.message})`));
+    list.replaceChildren(errorState(`No previews (${error.message})`, 'Allow Screen Recording in Settings › Privacy & security.'));
     list.dataset.state = 'unavailable';
   }
 }
 
 // The popup's own close button: ends the previews and the popup.
 export function closeButton() {
-  const button = element('button', 'window-previews-close', '×');
+  const button = element('button', 'window-previews-close');
+  button.append(icon('close', { size: 'sm' }));
   button.type = 'button';
   button.title = 'Close';
   button.setAttribute('aria-label', 'Close');
