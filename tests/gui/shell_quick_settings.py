@@ -6,6 +6,8 @@ page the same script waits for the first reading, moves the volume slider to 23 
 (input, then change when the slider is let go), and waits for the flyout to show what the native
 side answered. The simulated Mac's volume has changed (the shell's own report), the next
 "quickSettings.state" reading shows it, and a picture of the screen with the open flyout is written.
+Every tile's text fits it, the content reaches the panel's foot, and the Settings button brings the
+settings window and closes the flyout.
 
     shell_quick_settings.py BINARY [SCREENSHOT]      (run by ctest under tests/gui/with-xvfb)
 """
@@ -13,7 +15,7 @@ import os
 import signal
 import subprocess
 import sys
-from shellkit import PAGE_HELPERS, check, finish, png_size, run_shell
+from shellkit import PAGE_HELPERS, check, finish, png_size, run_shell, window_of_size, xdotool
 
 
 SCRIPT = r"""
@@ -37,6 +39,17 @@ SCRIPT = r"""
     const next = await window.qvt.call('quickSettings.state');
     report({ event: 'volumeMoved', shown: panel.dataset.volume, nextReading: next.volume,
              label: document.querySelector('.qs-slider-value').textContent });
+    // Every tile's text fits, the tiles carry their icons and states, and the content fills the panel.
+    const tiles = [...document.querySelectorAll('.qs-tile')].map((tile) => ({
+      key: tile.dataset.key, pressed: tile.getAttribute('aria-pressed'), icon: Boolean(tile.querySelector('svg')),
+      fits: [...tile.querySelectorAll('.qs-tile-label')].every((label) => label.scrollWidth <= label.clientWidth)
+        && tile.getBoundingClientRect().right <= panel.getBoundingClientRect().right }));
+    const last = document.querySelector('.qs-footer').getBoundingClientRect();
+    report({ event: 'layout', tiles, footerBottom: last.bottom, panelBottom: panel.getBoundingClientRect().bottom,
+             readings: document.querySelectorAll('.qs-reading').length });
+    // The test moves the pointer over the flyout once it has its picture.
+    await new Promise((resolve) => document.addEventListener('mousemove', resolve, { once: true }));
+    document.querySelector('.qs-open-settings').click();
   } catch (error) {
     report({ event: 'failed', code: String(error.code || 'script_error'), message: String(error.message || error) });
   }
@@ -61,6 +74,20 @@ def move_the_volume_slider(shell):
         subprocess.run(["import", "-window", "root", sys.argv[2]], check=True)
         width, height = png_size(sys.argv[2])
         check(width > 0 and height > 0, "the screenshot of the open flyout was written")
+
+    layout = shell.wait_for("the layout", lambda: shell.automation_event("layout"))
+    for tile in layout["tiles"]:
+        check(tile["fits"] and tile["icon"] and tile["pressed"] in ("true", "false"),
+              f"the tile fits, with its icon and toggle state: {tile}")
+    check(abs(layout["footerBottom"] - layout["panelBottom"]) <= 2, f"the content fills the panel to its foot: {layout}")
+    check(layout["readings"] == 6, f"the six readings are shown: {layout}")
+
+    # Its Settings button brings the settings window and closes the flyout.
+    flyout = window_of_size((420, 720))[0]
+    xdotool("mousemove", "--sync", str(flyout[0] + 200), str(flyout[1] + 200))
+    shell.wait_for("the settings window", lambda: window_of_size((1120, 740)))
+    shell.wait_for("the flyout to close", lambda: not window_of_size((420, 720)))
+    check(True, "the Settings button opened the settings window and closed the flyout")
 
     shell.process.send_signal(signal.SIGTERM)
     status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))

@@ -5,8 +5,9 @@ resting the pointer on a taskbar button on the current (virtual) X display.
 With one button per application and window previews on, the pointer resting on the button of the
 application with two windows opens the window-list popup above it. The popup's page shows one entry
 per window with the window's title and a picture loaded through the thumbnail scheme (larger than
-the 1 x 1 placeholder, in the window's size ratio), and a close button. Moving the pointer away
-closes the popup again.
+the 1 x 1 placeholder, in the window's size ratio), and a close button, under the application's
+name; the button's tooltip is kept out of the way while the pointer rests on it. Moving the pointer
+away closes the popup again. Opened a second time, a right click on the button closes it.
 
     shell_window_previews.py BINARY [SCREENSHOT]     (run by ctest under tests/gui/with-xvfb)
 
@@ -47,6 +48,8 @@ SCRIPT = r"""
     const button = await until('one button for both of Safari\'s windows', () => [...document.querySelectorAll(
       '.taskbar-app[data-bundle-id="com.apple.Safari"]')].find((node) => node.dataset.windowIds.split(',').length === 2));
     report({ event: 'button', rect: rect(button), windowIds: button.dataset.windowIds.split(',').map(Number) });
+    await until('the pointer on the button', () => button.matches(':hover'));
+    report({ event: 'hovered', title: button.getAttribute('title') || '' });
   };
   const popup = async () => {
     const pictures = () => [...document.querySelectorAll('.window-preview-image')];
@@ -57,7 +60,8 @@ SCRIPT = r"""
       return { windowId: Number(card.dataset.windowId), title: card.querySelector('.window-preview-title').textContent,
                src: image.src, width: image.naturalWidth, height: image.naturalHeight };
     });
-    report({ event: 'previews', entries, hasClose: Boolean(document.querySelector('.window-previews-close')) });
+    report({ event: 'previews', entries, hasClose: Boolean(document.querySelector('.window-previews-close')),
+             heading: document.querySelector('.window-previews-title').textContent });
   };
   try {
     if (window.qvt.kind === 'taskbar') await taskbar();
@@ -95,6 +99,9 @@ def run(shell, height, screenshot_path):
         check(abs(entry["width"] / entry["height"] - width / height_of_window) < 0.03,
               f"a picture of the window's ratio: {entry}")
     check(previews["hasClose"], "the popup has its close button")
+    check(previews["heading"] == "Safari", f"the popup is titled with the application's name: {previews}")
+    hovered = shell.wait_for("the pointer on the button", lambda: shell.automation_event("hovered"))
+    check(hovered["title"] == "", f"no tooltip of the button stands over the popup: {hovered}")
     if screenshot_path:
         os.makedirs(os.path.dirname(screenshot_path), exist_ok=True)
         subprocess.run(["import", "-window", "root", screenshot_path], check=True)
@@ -103,6 +110,14 @@ def run(shell, height, screenshot_path):
     xdotool("mousemove", "--sync", str(int(x)), "100")
     shell.wait_for("the popup to close", lambda: not set(popups) & set(viewable_windows()))
     check(True, "the popup closed once the pointer left")
+
+    # Open again, then a right click on the button: the popup gives way to the button's menu.
+    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+    popups = shell.wait_for("the popup to open again", lambda: shown_above(x, y, set(viewable_windows()) - before))
+    xdotool("click", "3")
+    shell.wait_for("the popup to close on the right click", lambda: not set(popups) & set(viewable_windows()))
+    check(True, "a right click closed the open popup")
+    xdotool("key", "Escape")
 
     shell.process.send_signal(signal.SIGTERM)
     shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))

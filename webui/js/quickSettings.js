@@ -218,6 +218,7 @@ class QuickSettingsPanel {
 
   show(state) {
     if (!state) return;
+    const isFirst = !this.state;
     this.state = state;
     this.panel.dataset.state = 'loaded';
     this.panel.classList.remove('is-waiting');
@@ -245,6 +246,11 @@ class QuickSettingsPanel {
     this.battery.replaceChildren(...(battery ? [icon('battery', { size: 'md' }), element('span', undefined, battery)] : []));
     this.device.textContent = deviceLine(state);
     this.panel.dataset.volume = isNumber(state.volume) ? String(Math.round(state.volume)) : '';
+    // The keyboard starts on the first control once there is one to use.
+    if (isFirst && !this.panel.contains(document.activeElement)) {
+      const first = this.panel.querySelector('button:not(:disabled), input:not(:disabled)');
+      if (first) first.focus();
+    }
   }
 }
 

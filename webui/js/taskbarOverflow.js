@@ -134,7 +134,9 @@ export function renderTaskbarOverflow(root) {
     list.dataset.ids = ids.join(',');
     list.dataset.state = ids.length ? 'loaded' : 'empty';
     if (!list.contains(document.activeElement)) (list.querySelector('button') || list).focus();
-    call('taskbar.overflow', { open: true, height: Math.ceil(panel.scrollHeight) }).catch(() => {});
+    // The list scrolls inside the panel, so the height it needs is its own full height plus the rest.
+    const needed = panel.scrollHeight - list.clientHeight + list.scrollHeight;
+    call('taskbar.overflow', { open: true, height: Math.ceil(needed) }).catch(() => {});
   };
   onEvent('taskbar.centerOverflowChanged', (payload) => show((payload && payload.ids) || []));
   showLoading(list, { rows: 2 });

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The real quorvantile binary's tray popup on the built-in scenario, on the current (virtual) X
+display: its hidden icons stand on a grid with room between them, the "Show in taskbar" strip is
+hidden while nothing is dragged and shows while an icon is, and a real click on an icon opens that
+application's tray menu beside it, as a click on a menu-bar item would.
+
+    shell_tray_popup.py BINARY [SCREENSHOT]      (run by ctest under tests/gui/with-xvfb)
+
+With SCREENSHOT, a picture of the screen with the tray popup open is written there.
+"""
+import os
+import signal
+import subprocess
+import sys
+from shellkit import PAGE_HELPERS, check, click_at, finish, png_size, run_shell, viewable_windows, window_of_size
+
+TRAY_SIZE = (160, 160)
+
+SCRIPT = r"""
+(async () => {
+""" + PAGE_HELPERS + r"""
+  try {
+    if (window.qvt.kind === 'taskbar') {
+      await until('the tray', () => document.querySelector('.taskbar-tray-icons[data-state="loaded"]'));
+      window.webkit.messageHandlers.qvtShell.postMessage({ command: 'open', window: 'tray' });
+      return;
+    }
+    if (window.qvt.kind !== 'tray') return;
+    const grid = await until('the hidden icons', () => document.querySelector('.tray-overflow[data-state="loaded"]'));
+    const icons = [...grid.querySelectorAll('.tray-overflow-icon')];
+    const strip = document.querySelector('.tray-show-in-taskbar');
+    const stripShown = () => strip.getBoundingClientRect().height > 0;
+    const idle = stripShown();
+    icons[0].dispatchEvent(new DragEvent('dragstart', { dataTransfer: new DataTransfer(), bubbles: true }));
+    const dragging = stripShown();
+    icons[0].dispatchEvent(new DragEvent('dragend', { bubbles: true }));
+    report({ event: 'popup', icons: icons.map(rect), names: icons.map((icon) => icon.getAttribute('aria-label')),
+             stripIdle: idle, stripDragging: dragging, stripAfter: stripShown() });
+  } catch (error) {
+    report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
+  }
+})();
+"""
+
+
+def run(shell):
+    popup = shell.wait_for("the tray popup's icons", lambda: shell.automation_event("popup"))
+    icons = popup["icons"]
+    check(len(icons) >= 2, f"the scenario's hidden icons are shown: {popup}")
+    gap = icons[1]["x"] - (icons[0]["x"] + icons[0]["width"])
+    check(gap >= 4 and icons[0]["width"] >= 32, f"the icons stand apart on the grid: {icons}")
+    check(not popup["stripIdle"] and popup["stripDragging"] and not popup["stripAfter"],
+          f"the drop strip shows only while an icon is dragged: {popup}")
+
+    window = shell.wait_for("the popup on screen", lambda: window_of_size(TRAY_SIZE))[0]
+    if len(sys.argv) > 2:
+        os.makedirs(os.path.dirname(sys.argv[2]) or ".", exist_ok=True)
+        subprocess.run(["xdotool", "mousemove", "--sync", "10", "10"], check=True)
+        subprocess.run(["import", "-window", "root", sys.argv[2]], check=True)
+        width, height = png_size(sys.argv[2])
+        check(width > 0 and height > 0, "the picture of the tray popup was written")
+
+    before = set(viewable_windows())
+    icon = icons[0]
+    x, y = window[0] + icon["x"] + icon["width"] / 2, window[1] + icon["y"] + icon["height"] / 2
+    click_at(x, y)
+    opened = shell.wait_for("the icon's menu", lambda: [w for w in set(viewable_windows()) - before
+                                                          if w[2] >= 100 and w[3] >= 100])
+    check(len(opened) == 1, f"one menu opened for {popup['names'][0]}: {opened}")
+    menu = opened[0]
+    check(abs(menu[0] + menu[2] / 2 - x) < menu[2] and abs(menu[1] + menu[3] / 2 - y) < 2 * menu[3],
+          f"the menu opened beside the icon at ({x}, {y}): {menu}")
+
+    shell.process.send_signal(signal.SIGTERM)
+    status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
+    check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+
+
+if __name__ == "__main__":
+    run_shell(run, automation_script=SCRIPT, screenshot=False)
+    finish()
