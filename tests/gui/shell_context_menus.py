@@ -17,7 +17,7 @@ from shellkit import check, finish, root_size, run_shell, viewable_windows, wind
 EMPTY_AREA_SCRIPT = r"""
 (() => {
   const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
-  const r = document.querySelector('.taskbar-settings').getBoundingClientRect();
+  const r = document.querySelector('.taskbar-empty').getBoundingClientRect();
   report({ event: 'emptyArea', x: r.left, y: r.top, width: r.width, height: r.height });
 })();
 """

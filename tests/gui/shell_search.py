@@ -5,7 +5,8 @@
 A script in the taskbar's page asks the shell to open the search panel. There it waits for the
 results the empty field offers, types "notes" and waits until the scenario's application (Notes)
 and document (Release notes.txt) stand in the grouped results and the web results from the
-loopback server have arrived as late results. Enter then opens the first result, the application.
+loopback server have arrived as late results. Enter then opens the first result, the application,
+and the panel closes.
 
     shell_search.py BINARY GOOGLE_PAGE      (run by ctest under tests/gui/with-xvfb)
 """
@@ -14,13 +15,15 @@ import os
 import signal
 import sys
 import threading
-from shellkit import PAGE_HELPERS, check, finish, run_shell
+from shellkit import PAGE_HELPERS, check, finish, run_shell, window_of_size
 
 
 SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""  try {
     if (window.qvt.kind === 'taskbar') {
+      // The taskbar hears which application comes to the front.
+      window.qvt.onEvent('taskbar.itemsChanged', (items) => report({ event: 'active', bundleId: items.activeBundleId }));
       window.webkit.messageHandlers.qvtShell.postMessage({ command: 'open', window: 'search' });
       return;
     }
@@ -46,14 +49,17 @@ SCRIPT = r"""
     await until('the results for notes', () => results.dataset.query === 'notes' && results.dataset.state === 'loaded');
     await until('the web results', () => shown().some((row) => row.kind === 'web' && row.id.includes('example.com')));
     report({ event: 'typed', rows: shown(), groups: [...results.querySelectorAll('.search-group h2')].map((h) => h.textContent) });
+    // Opening closes the panel, and its page with it: nothing is reported after.
     input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-    await until('the first result to open', () => results.dataset.opened || results.dataset.openError);
-    report({ event: 'opened', id: results.dataset.opened || null, error: results.dataset.openError || null });
   } catch (error) {
     report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
   }
 })();
 """
+
+
+# The search panel's frame on a 1920 x 1080 screen.
+SEARCH_SIZE = (750, 550)
 
 
 def serve_result_page(page_path):
@@ -102,9 +108,11 @@ def check_search(shell):
           f"the loopback server's results arrived as web results: {rows}")
     check(typed["groups"][:2] == ["Apps", "Documents"], f"grouped by kind: {typed['groups']}")
 
-    opened = shell.wait_for("the opening", lambda: shell.automation_event("opened") or shell.automation_event("failed"))
+    shell.wait_for("Enter to open the first result",
+                   lambda: any(e.get("bundleId") == "com.apple.Notes" for e in shell.automation_events("active")))
     no_failure(shell)
-    check(opened.get("id") == "app:com.apple.Notes" and not opened.get("error"), f"Enter opened the first result: {opened}")
+    shell.wait_for("the search panel to close", lambda: not window_of_size(SEARCH_SIZE))
+    check(True, "Enter opened Notes and closed the search panel")
 
     shell.process.send_signal(signal.SIGTERM)
     status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))

@@ -6,22 +6,25 @@ nothing answers.
 A script in the taskbar's page asks the shell to open the start menu. In the start page it waits
 for the list of installed applications (the index is built on the first request and announced),
 reports the first page and its total, turns to the next page, and asks the index for a few
-filtered pages. It then types into the start menu's search box: the list gives way to the grouped
-search results, the scenario's application first, and Enter opens it. Emptying the box brings the
-list back; pressing an application's "Pin" button leaves the list as it was and says what happened
-in the status line, and the application is then among the taskbar's pins.
+filtered pages. Pressing an application's "Pin" button leaves the list as it was and says what
+happened in the status line, and the application is then among the taskbar's pins. It then types
+into the start menu's search box: the list gives way to the grouped search results, the scenario's
+application first; emptying the box brings the list back, and Enter on the results opens the
+application and closes the menu.
 
     shell_start_apps.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
 import os
 import signal
-from shellkit import PAGE_HELPERS, check, finish, run_shell
+from shellkit import PAGE_HELPERS, check, finish, run_shell, window_of_size
 
 
 SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""  try {
     if (window.qvt.kind === 'taskbar') {
+      // The taskbar hears which application comes to the front.
+      window.qvt.onEvent('taskbar.itemsChanged', (items) => report({ event: 'active', bundleId: items.activeBundleId }));
       window.webkit.messageHandlers.qvtShell.postMessage({ command: 'open', window: 'start' });
       return;
     }
@@ -33,7 +36,7 @@ SCRIPT = r"""
     const shown = () => [...list.querySelectorAll('.start-app')].map((tile) => ({
       name: tile.querySelector('.start-app-name').textContent,
       bundleId: tile.dataset.bundleId,
-      path: tile.title,
+      path: tile.dataset.path,
       icon: Boolean(tile.querySelector('img.start-app-icon')),
     }));
     const label = document.querySelector('.start-page-label');
@@ -53,6 +56,14 @@ SCRIPT = r"""
     report({ event: 'byIdentifier', ...(await filter('APPLE')) });
     report({ event: 'nothing', ...(await filter('no such application')) });
 
+    const status = document.querySelector('.start-status');
+    const tile = list.querySelector('.start-app');
+    list.querySelector('.start-app-pin').click();
+    await until('the pin to be answered', () => status.textContent);
+    const items = await window.qvt.call('taskbar.items');
+    report({ event: 'pinned', status: status.textContent, count: list.querySelectorAll('.start-app').length,
+             bundleId: tile.dataset.bundleId, pins: items.pinned.map((app) => app.bundleId) });
+
     const search = document.querySelector('.panel-start .flyout-search');
     const results = document.querySelector('.panel-start .search-results');
     search.value = 'fire';
@@ -62,25 +73,24 @@ SCRIPT = r"""
       id: row.dataset.id, kind: row.dataset.kind, title: row.querySelector('.search-result-title').textContent }));
     report({ event: 'searched', rows, listHidden: list.hidden, resultsHidden: results.hidden,
              groups: [...results.querySelectorAll('.search-group h2')].map((h) => h.textContent) });
-    search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-    await until('the first result to open', () => results.dataset.opened || results.dataset.openError);
-    report({ event: 'opened', id: results.dataset.opened || null, error: results.dataset.openError || null });
-
     search.value = '';
     search.dispatchEvent(new Event('input'));
     await until('the whole list again', () => !list.hidden && results.hidden && list.dataset.state === 'loaded');
-    const status = document.querySelector('.start-status');
-    const tile = list.querySelector('.start-app');
-    list.querySelector('.start-app-pin').click();
-    await until('the pin to be answered', () => status.textContent);
-    const items = await window.qvt.call('taskbar.items');
-    report({ event: 'pinned', status: status.textContent, count: list.querySelectorAll('.start-app').length,
-             bundleId: tile.dataset.bundleId, pins: items.pinned.map((app) => app.bundleId) });
+    report({ event: 'emptied' });
+    // Opening a result closes the menu, and its page with it: that is the last step.
+    search.value = 'fire';
+    search.dispatchEvent(new Event('input'));
+    await until('the search results again', () => results.dataset.query === 'fire' && results.dataset.state === 'loaded');
+    search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
   } catch (error) {
     report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
   }
 })();
 """
+
+
+# The start menu's frame on a 1920 x 1080 screen.
+START_SIZE = (680, 720)
 
 
 def event(shell, name):
@@ -127,9 +137,12 @@ def check_start_apps(shell):
     check(any(r["kind"] == "web" for r in rows), f"the web search is offered as in the search panel: {rows}")
     check(searched["listHidden"] and not searched["resultsHidden"], f"the results stand in the list's place: {searched}")
 
-    opened = event(shell, "opened")
-    check(opened.get("id") == "app:org.mozilla.firefox" and not opened.get("error"),
-          f"Enter opened the first result: {opened}")
+    event(shell, "emptied")
+    check(True, "emptying the box brought the list back")
+    shell.wait_for("Enter to open the first result",
+                   lambda: any(e.get("bundleId") == "org.mozilla.firefox" for e in shell.automation_events("active")))
+    shell.wait_for("the start menu to close", lambda: not window_of_size(START_SIZE))
+    check(True, "opening a result closed the start menu")
 
     pinned = event(shell, "pinned")
     check(pinned["count"] == 24, f"the list stays after pinning: {pinned}")

@@ -87,6 +87,10 @@ class Shell:
                 return entry
         return None
 
+    def automation_events(self, name):
+        """Every report of the page scripts with that event name, in order."""
+        return [e for e in self.status().get("automation", []) if e.get("event") == name]
+
     def output(self):
         self.log.seek(0)
         return self.log.read()

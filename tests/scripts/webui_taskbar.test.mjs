@@ -1,4 +1,4 @@
-// The stand-in taskbar's own logic, run in Node.js: what it shows of the settings and the clock.
+// The taskbar's own logic, run in Node.js: the layout it takes from the settings and the clock.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import path from 'node:path';
@@ -7,29 +7,23 @@ import { pathToFileURL } from 'node:url';
 const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../webui');
 globalThis.window = new EventTarget();
 
-const { clockText, nextMinuteDelay, settingsSummary, showText } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
+const { clockText, nextMinuteDelay, taskbarLayout, showText } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
 
-test('the settings summary shows the taskbar section and the version, in order', () => {
-  const snapshot = {
-    taskbar: { theme: 'retro', alignment: 'left', size: 'large', autoHide: true },
-    about: { version: '0.1.0', build: '1', bundleId: 'com.quorvantile.macos' },
-  };
-  assert.deepEqual(settingsSummary(snapshot), [
-    ['Theme', 'retro'],
-    ['Alignment', 'left'],
-    ['Size', 'large'],
-    ['Auto-hide', 'on'],
-    ['Version', '0.1.0'],
-  ]);
-});
-
-test('a partial or missing snapshot shows what is missing instead of failing', () => {
-  for (const snapshot of [undefined, null, {}, { taskbar: null }, { taskbar: { theme: null } }]) {
-    const summary = settingsSummary(snapshot);
-    assert.equal(summary.length, 5);
-    assert.ok(summary.every(([, value]) => value === '?'), JSON.stringify(summary));
-  }
-  assert.deepEqual(settingsSummary({ taskbar: { autoHide: false } })[3], ['Auto-hide', 'off']);
+test('the layout follows the taskbar settings; a missing or unknown value gives the default', () => {
+  const defaults = { alignment: 'center', size: 'medium', combineMode: 'never', badges: 'true', desktopCorner: 'true' };
+  const cases = [
+    ['defaults', { taskbar: {} }, defaults],
+    ['no snapshot', undefined, defaults],
+    ['null section', { taskbar: null }, defaults],
+    ['left and large', { taskbar: { alignment: 'left', size: 'large' } }, { ...defaults, alignment: 'left', size: 'large' }],
+    ['small, combined when full', { taskbar: { size: 'small', combineMode: 'auto' } },
+      { ...defaults, size: 'small', combineMode: 'auto' }],
+    ['no badges, no corner', { taskbar: { showBadges: false, showDesktopCorner: false } },
+      { ...defaults, badges: 'false', desktopCorner: 'false' }],
+    ['unknown words', { taskbar: { alignment: 'Right', size: 'huge', combineMode: 1 } }, defaults],
+    ['injected text', { taskbar: { alignment: 'center" onclick="x' } }, defaults],
+  ];
+  for (const [name, snapshot, expected] of cases) assert.deepEqual(taskbarLayout(snapshot), expected, name);
 });
 
 test('the clock shows hours and minutes and the date', () => {

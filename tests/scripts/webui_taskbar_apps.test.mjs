@@ -34,6 +34,14 @@ test('a payload without windows still gives the applications', () => {
   assert.deepEqual(buttonGroups(null), []);
 });
 
+test('"auto" and "overflow" combine only a crowded bar, "always" every time', () => {
+  for (const [combineMode, expected] of [['always', [true, true]], ['auto', [false, true]],
+    ['overflow', [false, true]], ['never', [false, false]], [undefined, [false, false]]]) {
+    const settings = { taskbar: { combineMode } };
+    assert.deepEqual([combinesButtons(settings, false), combinesButtons(settings, true)], expected, combineMode);
+  }
+});
+
 test('only "always" combines buttons', () => {
   for (const [taskbar, expected] of [
     [{ combineMode: 'always' }, true],

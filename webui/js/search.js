@@ -1,20 +1,29 @@
-// The search flyout: results as you type, grouped by kind, and a tab for the AI chat.
+// The search flyout: results as you type, grouped by kind, and a tab for the AI chat. Opening a
+// result closes the flyout.
 
-import { aiChatTab } from './searchTabs.js';
+import { call } from './bridge.js';
+import { searchTabs } from './searchTabs.js';
 import { element, mountFlyout } from './flyout.js';
 import { attachSearch } from './searchResults.js';
 
+let stopSearch = null;
+
 export function renderSearch(root) {
-  const input = element('input', 'flyout-search');
+  const input = element('input', 'flyout-search search-field');
   input.type = 'search';
-  input.placeholder = 'Type here to search';
-  input.autofocus = true;
+  input.placeholder = 'Search apps, settings, documents and the web';
+  input.setAttribute('aria-label', 'Search');
+  input.dataset.autofocus = '';
   const results = element('div', 'search-results');
   const searchPage = element('div', 'search-page');
   searchPage.append(input, results);
-  const tabs = aiChatTab(searchPage, () => input.focus());
+  const tabs = searchTabs(searchPage, () => input.focus());
   mountFlyout(root, 'search', null, tabs.bar, searchPage, tabs.chatPage);
-  const search = attachSearch(input, results);
+  if (stopSearch) stopSearch();
+  const search = attachSearch(input, results, {
+    onOpened: () => call('window.close', { window: 'search' }).catch(() => {}),
+  });
+  stopSearch = search.stop;
   // With the field empty, the panel opens on the recommended and recent results.
   search.refresh();
   input.focus();

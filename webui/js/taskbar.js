@@ -1,14 +1,16 @@
-// The taskbar panel: a start button, what the settings say about the taskbar, the buttons of the
-// flyouts and a clock that opens the calendar.
+// The taskbar panel: the start and search buttons with the application buttons, centred or at the
+// left as the settings say, and at the right end the tray, the quick-settings button, the clock
+// that opens the calendar, the notification button and the desktop corner.
 //
-// It asks for "settings.snapshot" once and follows "settings.changed", so what it shows is always
-// what the native side holds. A flyout button opens its flyout and reports itself as the flyout's
+// It asks for "settings.snapshot" once and follows "settings.changed", so its layout is always the
+// one the native side holds. A flyout button opens its flyout and reports itself as the flyout's
 // anchor ("window.setAnchor"), or closes it when it is open; "window.close" events say which
 // flyouts closed by themselves. Nothing here touches the document until `renderTaskbar` runs.
 
 import { call, onEvent } from './bridge.js';
 import { installContextMenus } from './contextMenus.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
+import { icon } from './icons.js';
 import { currentShortName } from './language.js';
 import { trayIcons } from './taskbarTray.js';
 import { createTaskbarApps } from './taskbarApps.js';
@@ -26,6 +28,13 @@ const toggle = createFlyoutToggle();
 
 function warn(what) {
   return (error) => console.warn(what, error);
+}
+
+function element(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
 }
 
 function closeFlyout(kind) {
@@ -58,6 +67,7 @@ function flyoutButton(kind, label, ...content) {
   button.title = label;
   button.dataset.flyout = kind;
   button.setAttribute('aria-label', label);
+  button.setAttribute('aria-haspopup', 'dialog');
   button.append(...content);
   button.addEventListener('click', () => toggleFlyout(kind, button));
   return button;
@@ -71,39 +81,30 @@ export function clockText(date, locale) {
   };
 }
 
-// The taskbar settings of a "settings.snapshot" result as labelled values, in display order.
-// Missing sections or keys show as "?", so a partial answer is visible rather than hidden.
-export function settingsSummary(snapshot) {
+// Each setting's words, its default first.
+const LAYOUT_CHOICES = {
+  alignment: ['center', 'left'],
+  size: ['medium', 'small', 'large'],
+  combineMode: ['never', 'overflow', 'auto', 'always'],
+};
+
+// What the taskbar's layout takes from a settings snapshot, as the panel's data attributes. A
+// missing or unknown value gives the default, so a partial answer still lays the bar out.
+export function taskbarLayout(snapshot) {
   const taskbar = (snapshot && snapshot.taskbar) || {};
-  const about = (snapshot && snapshot.about) || {};
-  const shown = (value) => (value === undefined || value === null ? '?' : String(value));
-  const onOff = (value) => (value === undefined ? '?' : value ? 'on' : 'off');
-  return [
-    ['Theme', shown(taskbar.theme)],
-    ['Alignment', shown(taskbar.alignment)],
-    ['Size', shown(taskbar.size)],
-    ['Auto-hide', onOff(taskbar.autoHide)],
-    ['Version', shown(about.version)],
-  ];
+  const choice = (key) => (LAYOUT_CHOICES[key].includes(taskbar[key]) ? taskbar[key] : LAYOUT_CHOICES[key][0]);
+  const flag = (key) => String(taskbar[key] !== false);
+  return {
+    alignment: choice('alignment'),
+    size: choice('size'),
+    combineMode: choice('combineMode'),
+    badges: flag('showBadges'),
+    desktopCorner: flag('showDesktopCorner'),
+  };
 }
 
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-function showSettings(panel, list, snapshot) {
-  const chips = settingsSummary(snapshot).map(([label, value]) => {
-    const chip = element('span', 'taskbar-chip');
-    chip.append(element('span', 'taskbar-chip-label', label), element('span', 'taskbar-chip-value', value));
-    return chip;
-  });
-  list.replaceChildren(...chips);
-  const taskbar = (snapshot && snapshot.taskbar) || {};
-  panel.dataset.alignment = taskbar.alignment || 'center';
-  panel.dataset.size = taskbar.size || 'medium';
+function showSettings(panel, snapshot) {
+  Object.assign(panel.dataset, taskbarLayout(snapshot));
   panel.dataset.settings = 'loaded';
   if (taskbarApps !== null) taskbarApps.applySettings(snapshot);
 }
@@ -120,23 +121,78 @@ export function nextMinuteDelay(date) {
   return 60000 - (date.getSeconds() * 1000 + date.getMilliseconds()) + 20;
 }
 
-function startClock(clock) {
+function startClock(clock, button) {
   const tick = () => {
     const now = new Date();
     const text = clockText(now);
     showText(clock.time, text.time);
     showText(clock.date, text.date);
+    const label = `${now.toLocaleDateString(undefined, { dateStyle: 'full' })}, ${text.time}`;
+    if (button.getAttribute('aria-label') !== label) button.setAttribute('aria-label', label);
     clockTimer = setTimeout(tick, nextMinuteDelay(now));
   };
   tick();
 }
 
-// The language button shows the current input source's short name, blank when none is known.
-function followLanguage(node) {
-  const show = (payload) => showText(node, currentShortName(payload) || '');
+// The language button shows the current input source's short name, and hides while none is known.
+function followLanguage(node, button) {
+  const show = (payload) => {
+    const name = currentShortName(payload) || '';
+    showText(node, name);
+    button.hidden = name === '';
+  };
   if (stopFollowingSources !== null) stopFollowingSources();
   stopFollowingSources = onEvent('language.sourcesChanged', show);
   call('language.sources').then(show).catch(warn('the input sources are unknown'));
+}
+
+// The corner at the far right: a click minimises every window that shows, and a second click
+// brings back the ones it minimised.
+function desktopCorner() {
+  const corner = element('button', 'taskbar-desktop-corner');
+  corner.type = 'button';
+  corner.title = 'Show desktop';
+  corner.setAttribute('aria-label', 'Show desktop');
+  let hidden = [];
+  corner.addEventListener('click', async () => {
+    try {
+      const restoring = hidden.length > 0;
+      let ids = hidden;
+      if (!restoring) {
+        const items = await call('taskbar.items');
+        ids = ((items && items.windows) || []).filter((win) => !win.isMinimized).map((win) => win.id);
+      }
+      hidden = restoring ? [] : ids;
+      await Promise.all(ids.map((windowId) => call('window.minimize', { windowId, minimized: !restoring })));
+    } catch (error) {
+      warn('the desktop did not show')(error);
+    }
+  });
+  return corner;
+}
+
+function startGroup() {
+  const start = flyoutButton('start', 'Start', icon('start', { size: 'lg', className: 'taskbar-start-logo' }));
+  start.classList.add('taskbar-start');
+  const search = flyoutButton('search', 'Search', icon('search', { size: 'lg' }));
+  return [start, search];
+}
+
+function trayGroup() {
+  const tray = element('div', 'taskbar-tray');
+  const chevron = flyoutButton('tray', 'Show hidden icons', icon('chevronUp'));
+  const languageName = element('span', 'taskbar-text taskbar-language-name', '');
+  const language = flyoutButton('language', 'Input language', languageName);
+  followLanguage(languageName, language);
+  const quick = flyoutButton('quickSettings', 'Quick settings', icon('wifi'), icon('volume'), icon('battery'));
+  const clock = { time: element('time', 'taskbar-time'), date: element('span', 'taskbar-date') };
+  const clockBox = flyoutButton('calendar', 'Calendar', clock.time, clock.date);
+  clockBox.classList.add('taskbar-clock');
+  const notifications = flyoutButton('notifications', 'Notifications', icon('bell'));
+  followUnreadCount(notifications);
+  tray.append(chevron, trayIcons(chevron), language, quick, clockBox, notifications);
+  startClock(clock, clockBox);
+  return tray;
 }
 
 export function renderTaskbar(root) {
@@ -150,38 +206,21 @@ export function renderTaskbar(root) {
   const panel = element('section', 'panel panel-taskbar');
   panel.dataset.kind = 'taskbar';
   panel.dataset.settings = 'loading';
-
-  const tiles = [0, 1, 2, 3].map(() => element('span', 'taskbar-start-tile'));
-  const start = flyoutButton('start', 'Start', ...tiles);
-  start.classList.add('taskbar-start');
-  const search = flyoutButton('search', 'Search', element('span', 'taskbar-glyph', '⌕'));
-
-  const list = element('div', 'taskbar-settings');
-  list.append(element('span', 'taskbar-note', 'Reading settings…'));
-
-  const clock = { time: element('time', 'taskbar-time'), date: element('span', 'taskbar-date') };
-  const clockBox = flyoutButton('calendar', 'Calendar', clock.time, clock.date);
-  clockBox.classList.add('taskbar-clock');
-
-  const language = element('span', 'taskbar-glyph taskbar-text taskbar-language-name', '');
-  followLanguage(language);
-
-  const notifications = flyoutButton('notifications', 'Notifications', element('span', 'taskbar-glyph', '◻'));
-  const tray = element('div', 'taskbar-tray');
-  const chevron = flyoutButton('tray', 'Hidden icons', element('span', 'taskbar-glyph', '⌃'));
-  tray.append(
-    chevron, trayIcons(chevron),
-    flyoutButton('language', 'Input language', language),
-    flyoutButton('quickSettings', 'Quick settings', element('span', 'taskbar-glyph', '◔ ◑')),
-    clockBox,
-    notifications,
-  );
-  followUnreadCount(notifications);
+  panel.setAttribute('role', 'toolbar');
+  panel.setAttribute('aria-label', 'Taskbar');
+  Object.assign(panel.dataset, taskbarLayout(null));
 
   if (taskbarApps !== null) taskbarApps.dispose();
   taskbarApps = createTaskbarApps();
 
-  panel.append(start, search, taskbarApps.node, attachCenterOverflow(taskbarApps.node), list, tray);
+  const centre = element('div', 'taskbar-center');
+  centre.append(...startGroup(), taskbarApps.node, attachCenterOverflow(taskbarApps.node));
+  const end = element('div', 'taskbar-end');
+  end.append(trayGroup(), desktopCorner());
+  // The empty stretch before the centred buttons; a right click there opens the taskbar's menu.
+  const lead = element('div', 'taskbar-empty');
+
+  panel.append(lead, centre, end);
   installContextMenus(panel);
   installWindowGestures(panel);
   call('window.displayId')
@@ -189,13 +228,12 @@ export function renderTaskbar(root) {
     .catch(warn('the display is unknown'));
   root.replaceChildren(panel);
   attachWindowPreviews(panel);
-  startClock(clock);
 
-  stopFollowingSettings = onEvent('settings.changed', (payload) => showSettings(panel, list, payload));
+  stopFollowingSettings = onEvent('settings.changed', (payload) => showSettings(panel, payload));
   call('settings.snapshot')
-    .then((snapshot) => showSettings(panel, list, snapshot))
+    .then((snapshot) => showSettings(panel, snapshot))
     .catch((error) => {
       panel.dataset.settings = 'failed';
-      list.replaceChildren(element('span', 'taskbar-note', `Settings unavailable: ${error.message}`));
+      warn('the taskbar settings are unknown')(error);
     });
 }

@@ -28,10 +28,12 @@ export function pinApp(app) {
   return call('taskbar.pin', payload);
 }
 
-// True when the settings ask for one button per application rather than per window.
-export function combinesButtons(settings) {
+// True when the settings ask for one button per application rather than per window: always, or
+// ("auto", "overflow") only while the window buttons do not fit on the bar.
+export function combinesButtons(settings, isCrowded = false) {
   const taskbar = (settings && settings.taskbar) || {};
-  return taskbar.combineMode === 'always' || taskbar.combineButtons === true;
+  if (taskbar.combineMode === 'always' || taskbar.combineButtons === true) return true;
+  return isCrowded && (taskbar.combineMode === 'auto' || taskbar.combineMode === 'overflow');
 }
 
 // The groups of buttons an items payload gives, in taskbar order: pinned applications, running ones
@@ -82,6 +84,7 @@ function appButton(group) {
   const button = element('button', 'taskbar-app');
   button.type = 'button';
   button.title = group.app.name;
+  button.setAttribute('aria-label', group.isRunning ? `${group.app.name}, running` : group.app.name);
   button.dataset.bundleId = group.app.bundleId;
   // The window previews open for the windows a button stands for.
   button.dataset.windowIds = group.windows.map((win) => win.id).join(',');
@@ -101,6 +104,7 @@ function windowButton(group, win) {
   const button = element('button', 'taskbar-app taskbar-window is-running');
   button.type = 'button';
   button.title = win.title;
+  button.setAttribute('aria-label', `${group.app.name || win.name}: ${win.title}`);
   button.dataset.bundleId = group.app.bundleId;
   button.dataset.windowId = String(win.id);
   button.dataset.windowIds = String(win.id);
@@ -151,11 +155,18 @@ export function createTaskbarApps() {
   const strip = element('div', 'taskbar-apps');
   strip.dataset.state = 'loading';
   let items = null;
+  let settings = null;
   let combined = false;
   const render = () => {
     if (!items) return;
-    const buttons = buttonGroups(items).flatMap((group) => buttonsOf(group, combined, strip));
-    strip.replaceChildren(...buttons);
+    const draw = (isCombined) => {
+      combined = isCombined;
+      strip.replaceChildren(...buttonGroups(items).flatMap((group) => buttonsOf(group, isCombined, strip)));
+      strip.dataset.combined = String(isCombined);
+    };
+    draw(combinesButtons(settings, false));
+    // Combining when crowded: the window buttons are laid out first and combined only if they do not fit.
+    if (!combined && strip.scrollWidth > strip.clientWidth && combinesButtons(settings, true)) draw(true);
     strip.dataset.state = 'loaded';
   };
   const show = (payload) => {
@@ -169,11 +180,11 @@ export function createTaskbarApps() {
   });
   return {
     node: strip,
-    applySettings(settings) {
-      const next = combinesButtons(settings);
-      if (next === combined) return;
-      combined = next;
-      render();
+    applySettings(snapshot) {
+      const mode = (taskbar) => JSON.stringify([taskbar && taskbar.combineMode, taskbar && taskbar.combineButtons]);
+      const changed = mode(settings && settings.taskbar) !== mode(snapshot && snapshot.taskbar);
+      settings = snapshot;
+      if (changed) render();
     },
     dispose: stop,
   };
