@@ -15,6 +15,13 @@ std::string AutomationChannel::taskbarRenderedProbeScript() {
   const state = panel ? panel.dataset.settings : undefined;
   if (state === 'loaded' || state === 'failed') {
     window.webkit.messageHandlers.qvtShell.postMessage({ event: 'taskbarRendered', settings: state });
+    window.requestAnimationFrame(function buttons() {
+      if (document.querySelector('.taskbar-app')) {
+        window.webkit.messageHandlers.qvtShell.postMessage({ event: 'taskbarButtonsShown' });
+      } else {
+        window.requestAnimationFrame(buttons);
+      }
+    });
   } else {
     window.requestAnimationFrame(probe);
   }

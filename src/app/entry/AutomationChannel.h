@@ -34,7 +34,8 @@ public:
 
     // A script that reports {"event": "taskbarRendered", "settings": <state>} once the stand-in
     // taskbar has shown the answer to its settings request ("loaded" or "failed"), checking at
-    // each animation frame.
+    // each animation frame; then {"event": "taskbarButtonsShown"} from the first animation frame
+    // whose page holds an application button, the frame that shows them.
     static std::string taskbarRenderedProbeScript();
 
 private:

@@ -246,6 +246,8 @@ struct Shell::Parts {
     std::unique_ptr<AutomationWebViewFactory> automationWebViews;
     WebViewFactory* webViews = nullptr;
     WebViewAccelerationChoice acceleration;
+    // How long the display's renderer took to probe, when it was probed.
+    std::optional<double> displayProbeSeconds;
     std::unique_ptr<host::GdkScreens> screens;
     std::unique_ptr<host::GtkPanels> panels;
     host::GtkAlerts alerts;
@@ -259,6 +261,7 @@ struct Shell::Parts {
     // Panels the automation script opened; the script runs in each of them once it has loaded.
     std::set<WindowCase> openedByScript;
     bool sawTaskbarRendered = false;
+    bool sawTaskbarButtons = false;
     std::optional<int> endingSignal;
     int exitStatus = 0;
     ScopedTask screenshotTask;
@@ -301,8 +304,13 @@ Result<void> Shell::startWebViews(Parts& parts) {
     parts.hostWebViews = std::move(*webViews);
     parts.webViews = parts.hostWebViews.get();
     parts.acceleration = chooseWebViewAcceleration(
-        parts.options.webViewAcceleration, parts.runtime.environment(kWebViewAccelerationVariable),
-        [] { return host::probeDisplayRenderer(gdk_display_get_default()); });
+        parts.options.webViewAcceleration, parts.runtime.environment(kWebViewAccelerationVariable), [&parts] {
+            // Start-up waits for the probe, so its time is reported beside the choice it made.
+            const double started = StatusReport::monotonicNow();
+            auto renderer = host::probeDisplayRenderer(gdk_display_get_default());
+            parts.displayProbeSeconds = StatusReport::monotonicNow() - started;
+            return renderer;
+        });
     if (parts.acceleration.ignoredEnvironmentValue) {
         parts.logger.error(std::string(kWebViewAccelerationVariable) + "=\"" +
                            *parts.acceleration.ignoredEnvironmentValue +
@@ -379,9 +387,11 @@ int Shell::run() {
     // file dialog.
     p.status.set("simulatedDiskRoot", p.mac.files.root());
     p.status.set("state", "starting");
-    p.status.set("webViewAcceleration",
-                 JSONValue::Object{{"policy", std::string(host::policyName(p.acceleration.policy))},
-                                   {"source", std::string(p.acceleration.sourceName())}});
+    JSONValue::Object acceleration{{"policy", std::string(host::policyName(p.acceleration.policy))},
+                                   {"source", std::string(p.acceleration.sourceName())}};
+    if (p.displayProbeSeconds)
+        acceleration.emplace("displayProbeMilliseconds", *p.displayProbeSeconds * 1000);
+    p.status.set("webViewAcceleration", std::move(acceleration));
     p.runtime.mainQueue().async([this] {
         parts_->app->applicationDidFinishLaunching();
         parts_->status.set("state", "running");
@@ -425,6 +435,13 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
         return;
     }
     auto event = message.find("event");
+    if (event != message.end() && event->second == JSONValue("taskbarButtonsShown")) {
+        if (p.sawTaskbarButtons) return;
+        p.sawTaskbarButtons = true;
+        p.status.set("taskbarButtonsShown",
+                     JSONValue::Object{{"monotonicSeconds", StatusReport::monotonicNow()}});
+        return;
+    }
     bool isRendered = event != message.end() && event->second == JSONValue("taskbarRendered");
     if (!isRendered) {
         JSONValue::Object entry = message;
