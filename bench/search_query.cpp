@@ -1,14 +1,18 @@
-// The immediate answer of one "search.query" over 2,000 installed applications and 4,000 indexed
-// documents (the start menu's index of the applications installed on the simulated disk and the
-// document index filled from the simulated file index; a typed query's documents come from the
-// document search's cached Spotlight answer, as for any repeated text),
-// encoded as the bridge sends it. The live application search and the web fetch answer later and
-// are not part of the immediate answer, so the request comes without a web view and the web source
-// only reports that its fetch is on its way.
+// One "search.query" over 2,000 installed applications and 4,000 indexed documents (the start
+// menu's index of the applications installed on the simulated disk and the document index filled
+// from the simulated file index), encoded as the bridge sends it.
+//
+// A newly typed query (its Spotlight answer expired from the cache before every round, as for a
+// text the user has not typed in the last minute) is measured twice: its immediate answer alone,
+// and its whole answer: the immediate one, then the Spotlight query over the 4,000 documents and
+// the live application search on their queues, to the late events that carry their results. A
+// repeated query, whose documents come from the cache, is measured apart and says so. The web
+// source only reports that its fetch is on its way.
 #include <benchmark/benchmark.h>
 
 #include "app/search/SearchQueryOrchestrator.h"
 #include "foundation/icons/AppIconCache.h"
+#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimScenarioDocuments.h"
 #include "search/documents/DocumentSearchProvider.h"
@@ -57,12 +61,12 @@ struct Load {
         search = SearchQueryOrchestrator::create(
             {mac.runtime, mac.log, std::move(sources), history,
              [] { return std::optional<std::string>("/Users/user/Documents"); },
-             [](const std::string&, JSONValue::Object, WebView&) {}});
-        // Each text once, so its Spotlight answer is cached as after the user's first keystroke.
-        for (const char* query : {"report 3", "applic", "zzz"}) {
-            search->handleSearchQuery(SearchQueryRequest::read(JSONValue::Object{{"query", query}}), nullptr);
-            mac.runtime.runUntilIdle();
-        }
+             [this](const std::string& type, JSONValue::Object payload, WebView&) {
+                 // Encoded as the bridge would before it evaluates the event in the page.
+                 auto text = JSONValue::encode(payload);
+                 lateEventBytes += text ? text->size() : 0;
+                 if (type == "search.documentResults") ++documentEvents;
+             }});
     }
 
     sim::SimMac mac;
@@ -71,6 +75,9 @@ struct Load {
     std::shared_ptr<StartAppProvider> applications;
     std::shared_ptr<DocumentSearchProvider> documentIndex;
     std::shared_ptr<SearchQueryOrchestrator> search;
+    std::shared_ptr<WebView> view = std::make_shared<sim::FakeWebView>();
+    std::size_t lateEventBytes = 0;
+    int documentEvents = 0;
 };
 
 Load& load() {
@@ -78,9 +85,52 @@ Load& load() {
     return instance;
 }
 
-void BM_SearchQueryFirstAnswer(benchmark::State& state, const char* query) {
+// Past the document search's cache lifetime, so the next query is searched afresh.
+void forgetCachedAnswers(Load& l) {
+    l.mac.runtime.advance(DocumentSearchProvider::kSpotlightCacheTTL + 1);
+    l.mac.runtime.runUntilIdle();
+}
+
+void BM_NewQueryFirstAnswer(benchmark::State& state, const char* query) {
     Load& l = load();
     auto request = SearchQueryRequest::read(JSONValue::Object{{"query", query}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetCachedAnswers(l);
+        state.ResumeTiming();
+        auto reply = l.search->handleSearchQuery(request, l.view);
+        auto text = JSONValue::encode(reply);
+        benchmark::DoNotOptimize(text);
+        state.PauseTiming();
+        l.mac.runtime.runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_NewQueryWholeAnswer(benchmark::State& state, const char* query) {
+    Load& l = load();
+    auto request = SearchQueryRequest::read(JSONValue::Object{{"query", query}});
+    const int eventsBefore = l.documentEvents;
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetCachedAnswers(l);
+        state.ResumeTiming();
+        auto reply = l.search->handleSearchQuery(request, l.view);
+        auto text = JSONValue::encode(reply);
+        benchmark::DoNotOptimize(text);
+        l.mac.runtime.runUntilIdle();
+    }
+    state.counters["documentEventsPerQuery"] =
+        static_cast<double>(l.documentEvents - eventsBefore) / static_cast<double>(state.iterations());
+}
+
+// The documents of a text typed again within a minute come from the cache: no document is searched.
+void BM_RepeatedQueryCachedAnswer(benchmark::State& state, const char* query) {
+    Load& l = load();
+    auto request = SearchQueryRequest::read(JSONValue::Object{{"query", query}});
+    forgetCachedAnswers(l);
+    l.search->handleSearchQuery(request, l.view);
+    l.mac.runtime.runUntilIdle();
     for (auto _ : state) {
         auto reply = l.search->handleSearchQuery(request, nullptr);
         auto text = JSONValue::encode(reply);
@@ -90,10 +140,14 @@ void BM_SearchQueryFirstAnswer(benchmark::State& state, const char* query) {
 
 // "report 3" matches 1,111 documents and no application; "applic" matches every application;
 // "zzz" matches nothing, so every entry of both indexes is compared.
-BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, documents, "report 3")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, applications, "applic")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, nothing, "zzz")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchQueryFirstAnswer, emptyField, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NewQueryFirstAnswer, documents, "report 3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NewQueryFirstAnswer, applications, "applic")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NewQueryFirstAnswer, nothing, "zzz")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NewQueryFirstAnswer, emptyField, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NewQueryWholeAnswer, documents, "report 3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NewQueryWholeAnswer, applications, "applic")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NewQueryWholeAnswer, nothing, "zzz")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RepeatedQueryCachedAnswer, documents, "report 3")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qvt
