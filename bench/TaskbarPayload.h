@@ -1,9 +1,11 @@
 // Realistic bridge texts for the benchmarks: the taskbar's window list (50 windows, each with a
-// 32 x 32 PNG icon as base64, about 100 KB of JSON) and a small request.
+// 32 x 32 PNG icon as base64, about 100 KB of JSON), a small request, and the small requests the
+// web application sends most, as its bridge client writes them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/json/JSONValue.h"
 
@@ -66,6 +68,21 @@ inline std::string taskbarItemsText() {
 
 inline const char* smallRequestText() {
     return R"({"id":"42","type":"window.open","payload":{"window":"start","anchor":{"x":12,"y":4,"width":48,"height":40}}})";
+}
+
+// What the panels ask most while a person uses the shell: the taskbar's lists, a click on a window
+// button, typing in search, a slider, a settings change, a flyout opening.
+inline std::vector<std::string> typicalRequestTexts() {
+    return {
+        R"({"id":"17","type":"taskbar.items"})",
+        R"({"id":"18","type":"tray.items","payload":{}})",
+        R"({"id":"19","type":"window.taskbarClick","payload":{"windowId":4021}})",
+        R"({"id":"20","type":"search.query","payload":{"query":"quart","category":"all","limit":8}})",
+        R"({"id":"21","type":"quickSettings.setVolume","payload":{"value":42.5}})",
+        R"({"id":"22","type":"settings.update","payload":{"path":"taskbar.alignment","value":"left"}})",
+        R"({"id":"23","type":"window.open","payload":{"window":"calendar","anchor":{"x":1830,"y":1032,"width":90,"height":48}}})",
+        R"({"id":"24","type":"notifications.markRead","payload":{"id":"6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B"}})",
+    };
 }
 
 }  // namespace qvt::bench

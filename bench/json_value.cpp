@@ -1,6 +1,8 @@
 // JSONValue decoding and encoding of a realistic taskbar payload and of a small request, beside
 // simdjson's own DOM parse of the same text, which is the floor JSONValue::decode builds on, alone
-// and followed by a read of every value.
+// and followed by a read of every value; and the decoding of the eight small requests the web
+// application sends most, one after the other (time per round of eight), beside simdjson's parse
+// of the same eight.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -94,8 +96,37 @@ void JSONValueEncode(benchmark::State& state) {
     state.SetLabel(labelFor(int(state.range(0))));
 }
 
+void JSONValueDecodeTypicalRequests(benchmark::State& state) {
+    const auto texts = qvt::bench::typicalRequestTexts();
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            auto value = JSONValue::decode(text);
+            if (!value) state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(texts.size()));
+}
+
+void SimdjsonDOMParseTypicalRequests(benchmark::State& state) {
+    const auto texts = qvt::bench::typicalRequestTexts();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            simdjson::dom::element root;
+            if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
+                state.SkipWithError("parse failed");
+            }
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(texts.size()));
+}
+
 }  // namespace
 
+BENCHMARK(JSONValueDecodeTypicalRequests);
+BENCHMARK(SimdjsonDOMParseTypicalRequests);
 BENCHMARK(JSONValueDecode)->Arg(0)->Arg(1);
 BENCHMARK(SimdjsonDOMParse)->Arg(0)->Arg(1);
 BENCHMARK(SimdjsonDOMParseAndWalk)->Arg(0)->Arg(1);
