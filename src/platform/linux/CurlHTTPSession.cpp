@@ -1,6 +1,7 @@
 #include "platform/linux/CurlHTTPSession.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <map>
@@ -11,7 +12,10 @@ namespace qvt::host {
 namespace {
 
 constexpr long kMaxRedirects = 10;
-constexpr int kIdlePollMilliseconds = 1000;
+// With no transfer running the worker sleeps until a new task or the session's end wakes it;
+// while transfers run, curl shortens the wait to its own next time-out.
+constexpr int kIdlePollMilliseconds = 24 * 60 * 60 * 1000;
+constexpr int kBusyPollMilliseconds = 1000;
 
 void initialiseCurlOnce() {
     static std::once_flag once;
@@ -155,9 +159,6 @@ CurlHTTPSession::CurlHTTPSession(Runtime& runtime)
     : queue_(runtime.makeSerialQueue(std::string(kCallbackQueueLabel), QualityOfService::userInitiated)),
       link_(std::make_shared<Link>()) {
     link_->session = this;
-    initialiseCurlOnce();
-    multi_ = curl_multi_init();
-    worker_ = std::thread([this] { run(); });
 }
 
 CurlHTTPSession::~CurlHTTPSession() {
@@ -165,13 +166,30 @@ CurlHTTPSession::~CurlHTTPSession() {
         std::lock_guard hold(link_->mutex);
         link_->session = nullptr;
     }
+    void* multi = nullptr;
     {
         std::lock_guard hold(mutex_);
         isStopping_ = true;
+        multi = multi_;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (!multi) return;
+    curl_multi_wakeup(static_cast<CURLM*>(multi));
     worker_.join();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+// Curl, its TLS library and the worker cost memory and start-up time that most sessions of the
+// shell never need, so they start with the first task. Called with `mutex_` held.
+bool CurlHTTPSession::startWorkerIfNeeded() {
+    if (multi_) return true;
+    initialiseCurlOnce();
+    multi_ = curl_multi_init();
+    if (!multi_) return false;
+    worker_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), kWorkerThreadName);
+        run();
+    });
+    return true;
 }
 
 std::shared_ptr<HTTPTask> CurlHTTPSession::dataTask(HTTPRequest request, HTTPCompletion completion) {
@@ -180,22 +198,30 @@ std::shared_ptr<HTTPTask> CurlHTTPSession::dataTask(HTTPRequest request, HTTPCom
     transfer->link = link_;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
+    void* multi = nullptr;
     {
         std::lock_guard hold(mutex_);
         if (isStopping_) return transfer;
+        if (!startWorkerIfNeeded()) {
+            deliver(transfer, makeError(std::string(kHTTPFailed), "Could not start the transfer."));
+            return transfer;
+        }
         incoming_.push_back(transfer);
+        multi = multi_;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    curl_multi_wakeup(static_cast<CURLM*>(multi));
     return transfer;
 }
 
 void CurlHTTPSession::cancel(const std::shared_ptr<Transfer>& transfer) {
+    void* multi = nullptr;
     {
         std::lock_guard hold(mutex_);
-        if (isStopping_) return;
+        if (isStopping_ || !multi_) return;
         cancelled_.push_back(transfer);
+        multi = multi_;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    curl_multi_wakeup(static_cast<CURLM*>(multi));
 }
 
 void CurlHTTPSession::deliver(const std::shared_ptr<Transfer>& transfer, Result<HTTPResponse> outcome) {
@@ -207,7 +233,11 @@ void CurlHTTPSession::deliver(const std::shared_ptr<Transfer>& transfer, Result<
 }
 
 void CurlHTTPSession::run() {
-    auto* multi = static_cast<CURLM*>(multi_);
+    CURLM* multi = nullptr;
+    {
+        std::lock_guard hold(mutex_);
+        multi = static_cast<CURLM*>(multi_);
+    }
     std::map<CURL*, std::shared_ptr<Transfer>> running;
     auto remove = [&](CURL* easy) {
         curl_multi_remove_handle(multi, easy);
@@ -245,7 +275,8 @@ void CurlHTTPSession::run() {
             remove(message->easy_handle);
             deliver(transfer, transfer->outcome(code));
         }
-        curl_multi_poll(multi, nullptr, 0, kIdlePollMilliseconds, nullptr);
+        curl_multi_poll(multi, nullptr, 0, running.empty() ? kIdlePollMilliseconds : kBusyPollMilliseconds,
+                        nullptr);
     }
     for (auto& [easy, transfer] : running) curl_multi_remove_handle(multi, easy);
 }

@@ -3,11 +3,11 @@
 //   host::CurlHTTPSession session(runtime);
 //   session.dataTask(request, [](Result<HTTPResponse> outcome) { ... });   // on callbackQueue()
 //
-// One worker thread of its own drives every transfer through one curl multi handle, so no caller
-// ever waits on the network. Redirects are followed (at most 10, http and https only), compressed
-// bodies are decoded, the request's time-out bounds the whole exchange, and bodies larger than
-// kMaxBodyBytes fail with "response_too_large" rather than filling memory. Cookies are not kept.
-// Destroying the session stops its transfers; no completion starts after that.
+// One worker thread of its own, started with the first task, drives every transfer through one curl
+// multi handle, so no caller ever waits on the network; with nothing to transfer it sleeps. Redirects are
+// followed (at most 10, http and https only), compressed bodies are decoded, the request's time-out bounds
+// the whole exchange, and bodies larger than kMaxBodyBytes fail with "response_too_large" rather than filling
+// memory. Cookies are not kept. Destroying the session stops its transfers; no completion starts after that.
 // Thread affinity: any thread; completions run on the session's serial callback queue
 // "com.quorvantile.macos.urlsession".
 #pragma once
@@ -26,6 +26,7 @@ class CurlHTTPSession final : public HTTPSession {
 public:
     static constexpr std::size_t kMaxBodyBytes = 32u * 1024u * 1024u;
     static constexpr std::string_view kCallbackQueueLabel = "com.quorvantile.macos.urlsession";
+    static constexpr const char* kWorkerThreadName = "curl-transfers";
 
     explicit CurlHTTPSession(Runtime& runtime);
     ~CurlHTTPSession() override;
@@ -41,12 +42,13 @@ public:
 private:
     void cancel(const std::shared_ptr<Transfer>& transfer);
     void deliver(const std::shared_ptr<Transfer>& transfer, Result<HTTPResponse> outcome);
+    bool startWorkerIfNeeded();
     void run();
 
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<Link> link_;
-    void* multi_ = nullptr;  // CURLM*, kept out of this header
-    std::mutex mutex_;       // guards incoming_, cancelled_ and isStopping_
+    std::mutex mutex_;       // guards multi_'s creation, incoming_, cancelled_ and isStopping_
+    void* multi_ = nullptr;  // CURLM*, kept out of this header; made with the first task
     std::vector<std::shared_ptr<Transfer>> incoming_;
     std::vector<std::shared_ptr<Transfer>> cancelled_;
     bool isStopping_ = false;

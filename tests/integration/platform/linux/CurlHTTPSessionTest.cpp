@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,17 @@ LoopbackHTTPServer::Reply route(const LoopbackHTTPServer::Request& request) {
     if (request.target == "/binary") return {.status = 200, .body = std::string("\xff\x00\xfe{", 4)};
     if (request.target == "/garbage") return {.rawResponse = "NOT HTTP AT ALL\r\n\r\n"};
     return {.status = 500};
+}
+
+// The threads of this process that carry the session worker's name.
+std::size_t transferWorkers() {
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == host::CurlHTTPSession::kWorkerThreadName) ++count;
+    }
+    return count;
 }
 
 class CurlHTTPSessionTest : public ::testing::Test {
@@ -154,6 +167,16 @@ TEST_F(CurlHTTPSessionTest, DestroyingTheSessionStopsItsTransfers) {
     task->cancel();
     MainLoop::drain();
     EXPECT_FALSE(isCalled);
+}
+
+// Most runs of the shell never fetch anything; curl and its worker start with the first task, and a
+// worker that went idle is woken by the next one rather than by a clock.
+TEST_F(CurlHTTPSessionTest, StartsItsWorkerWithTheFirstTaskAndWakesItForTheNext) {
+    EXPECT_EQ(transferWorkers(), 0u);
+    ASSERT_TRUE(fetch(get("/hello")).ok());
+    EXPECT_EQ(transferWorkers(), 1u);
+    for (int round = 0; round < 3; ++round) ASSERT_TRUE(fetch(get("/hello")).ok()) << round;
+    EXPECT_EQ(transferWorkers(), 1u);
 }
 
 }  // namespace
