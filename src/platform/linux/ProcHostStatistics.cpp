@@ -1,10 +1,12 @@
 #include "platform/linux/ProcHostStatistics.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +16,20 @@ namespace qvt::host {
 
 namespace {
 
+// One open, a few reads and a close: the files under /proc are small and made afresh on each read.
 std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return text;
 }
 
 std::optional<std::string> firstLine(const std::string& path) {
@@ -149,10 +159,14 @@ Result<VMPageCounts> ProcHostStatistics::vmPageCounts() {
 }
 
 std::uint64_t ProcHostStatistics::physicalMemory() {
-    auto text = readText(procRoot_ + "/meminfo");
-    if (!text) return 0;
-    auto memory = parseMeminfo(*text);
-    return memory ? memory->first : 0;
+    std::call_once(physicalMemoryOnce_, [this] {
+        auto text = readText(procRoot_ + "/meminfo");
+        auto memory = text ? parseMeminfo(*text)
+                           : Result<std::pair<std::uint64_t, std::uint64_t>>(
+                                 makeError("vm_stats_unavailable", "no meminfo"));
+        physicalMemory_ = memory ? memory->first : 0;
+    });
+    return physicalMemory_;
 }
 
 Result<std::vector<PlistValue::Dictionary>> ProcHostStatistics::acceleratorStatistics() {
@@ -165,16 +179,22 @@ std::optional<std::string> ProcHostStatistics::hostLocalizedName() {
     return std::string(name);
 }
 
+// Reading /proc/cpuinfo makes the kernel ask every processor for its clock, so the name, which
+// never changes, is read once.
 std::optional<std::string> ProcHostStatistics::sysctlString(const std::string& name) {
     if (name != "machdep.cpu.brand_string") return std::nullopt;
-    std::ifstream in(procRoot_ + "/cpuinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("model name", 0) != 0) continue;
-        auto colon = line.find(':');
-        if (colon != std::string::npos) return line.substr(colon + 1);
-    }
-    return std::nullopt;
+    std::call_once(processorNameOnce_, [this] {
+        std::ifstream in(procRoot_ + "/cpuinfo");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("model name", 0) != 0) continue;
+            auto colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            processorName_ = line.substr(colon + 1);
+            return;
+        }
+    });
+    return processorName_;
 }
 
 OperatingSystemVersion ProcHostStatistics::operatingSystemVersion() {

@@ -5,10 +5,14 @@
 //   auto ticks = host.cpuLoadTicks();            // the "cpu" line of /proc/stat
 //
 // What Linux has no counterpart for (graphics statistics, Metal, sysctl names) is answered as
-// missing. Memory in use is MemTotal − MemAvailable, reported as active pages. The parsers are
-// public so tests can feed them fixture text. Thread affinity: any thread; reads are short.
+// missing. Memory in use is MemTotal − MemAvailable, reported as active pages; the processor's name
+// and the physical memory are read once and kept. The parsers are public so tests can feed them
+// fixture text. Thread affinity: any thread; reads are short.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +49,10 @@ private:
     std::string procRoot_;
     std::string powerSupplyRoot_;
     std::string volumePath_;
+    std::once_flag processorNameOnce_;
+    std::optional<std::string> processorName_;
+    std::once_flag physicalMemoryOnce_;
+    std::uint64_t physicalMemory_ = 0;
 };
 
 }  // namespace qvt::host

@@ -70,7 +70,7 @@ void QuickSettingsProvider::start(ChangeHandler onChange) {
 
 void QuickSettingsProvider::tick() {
     QuickSettingsSnapshot fresh = snapshot();
-    if (lastSnapshot_ == fresh) return;
+    if (lastSnapshot_ && showsTheSame(*lastSnapshot_, fresh)) return;
     lastSnapshot_ = fresh;
     if (onChange_) onChange_(fresh);
 }

@@ -9,7 +9,9 @@
 // Every reading stands alone: a source that is missing, denied or failing leaves its fields absent
 // and never fails the snapshot. Processor use and network rates cover the time since whichever
 // snapshot came last, on the monotonic clock. Monitoring takes a snapshot every poll interval and
-// reports it only when it differs from the last one reported; destroying the provider stops it.
+// reports it only when it would look different from the last one reported (showsTheSame), so a
+// reading that wanders below what the panels show wakes no web view; destroying the provider stops
+// it.
 // Thread affinity: main queue only.
 #pragma once
 

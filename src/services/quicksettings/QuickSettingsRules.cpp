@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace qvt {
 
@@ -190,6 +191,45 @@ std::optional<NetworkRateMeter::Rates> NetworkRateMeter::sample(
     double elapsed = monotonicSeconds - *since;
     if (elapsed <= 0) return std::nullopt;
     return Rates{static_cast<double>(received) / elapsed, static_cast<double>(sent) / elapsed};
+}
+
+namespace {
+
+std::optional<double> wholeNumber(const std::optional<double>& value) {
+    if (!value) return std::nullopt;
+    return std::round(*value);
+}
+
+// A rate as the panels word it: the unit's index and the value in that unit, whole from 10 up and
+// in bytes, else to one decimal.
+std::optional<std::pair<int, double>> shownRate(const std::optional<double>& bps) {
+    if (!bps) return std::nullopt;
+    double value = *bps;
+    int unit = 0;
+    while (value >= 1000 && unit < 3) {
+        value /= 1000;
+        ++unit;
+    }
+    double shown = value >= 10 || unit == 0 ? std::round(value) : std::round(value * 10) / 10;
+    return std::pair{unit, shown};
+}
+
+QuickSettingsSnapshot asShown(QuickSettingsSnapshot s) {
+    for (auto* reading :
+         {&s.volume, &s.brightness, &s.batteryPercent, &s.cpuUsagePercent, &s.memoryUsagePercent,
+          &s.gpuUsagePercent, &s.storageUsagePercent, &s.displayRefreshRate}) {
+        *reading = wholeNumber(*reading);
+    }
+    s.networkDownloadBps.reset();
+    s.networkUploadBps.reset();
+    return s;
+}
+
+}  // namespace
+
+bool showsTheSame(const QuickSettingsSnapshot& a, const QuickSettingsSnapshot& b) {
+    return shownRate(a.networkDownloadBps) == shownRate(b.networkDownloadBps) &&
+           shownRate(a.networkUploadBps) == shownRate(b.networkUploadBps) && asShown(a) == asShown(b);
 }
 
 }  // namespace qvt

@@ -13,6 +13,7 @@
 #include "platform/HostStatistics.h"
 #include "platform/PlistValue.h"
 #include "platform/SystemControls.h"
+#include "services/quicksettings/QuickSettingsSnapshot.h"
 
 namespace qvt {
 
@@ -49,6 +50,11 @@ std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& tex
 
 // The start-up volume's used share.
 std::optional<double> storageUsage(const VolumeCapacities& capacities);
+
+// Whether two snapshots look the same to a person: equal except for readings that differ below
+// what the panels show of them (whole percent and hertz; a rate's three significant figures in
+// B/s, KB/s, MB/s or GB/s). Monitoring reports a reading only when it would look different.
+bool showsTheSame(const QuickSettingsSnapshot& a, const QuickSettingsSnapshot& b);
 
 // Receive and send rates from per-interface counters. Rates are taken per interface, so an
 // interface that appears contributes nothing until its second sample, one that disappears takes

@@ -170,6 +170,25 @@ TEST_F(QuickSettingsProviderTest, MonitoringReportsOnlyChangesOneIntervalApart) 
     EXPECT_EQ(reported.size(), 2u);
 }
 
+TEST_F(QuickSettingsProviderTest, MonitoringKeepsQuietWhileReadingsChangeBelowWhatIsShown) {
+    std::vector<QuickSettingsSnapshot> reported;
+    mac.system.audio.elements[0] = 0.5f;
+    provider->start([&](const QuickSettingsSnapshot& s) { reported.push_back(s); });
+    mac.runtime.runUntilIdle();
+    advanceTicks(2.0);
+    ASSERT_EQ(reported.size(), 1u) << "the processor reading and the firewall appeared";
+    mac.system.audio.elements[0] = 0.502f;
+    advanceTicks(2.0);
+    EXPECT_EQ(reported.size(), 1u) << "50.2 % shows as 50 %";
+    mac.system.audio.elements[0] = 0.506f;
+    advanceTicks(2.0);
+    ASSERT_EQ(reported.size(), 2u) << "50.6 % shows as 51 %";
+    EXPECT_NEAR(*reported.back().volume, 50.6, 1e-3);
+    mac.system.audio.elements[0] = 0.508f;
+    advanceTicks(2.0);
+    EXPECT_EQ(reported.size(), 2u) << "50.8 % shows as the 51 % last reported";
+}
+
 TEST_F(QuickSettingsProviderTest, VolumeIsClampedAndWrittenToEveryElementThatHasOne) {
     struct Case {
         const char* name;

@@ -198,5 +198,46 @@ TEST(QuickSettingsRules, NetworkRatesArePerInterfaceAndNeverNegative) {
     }
 }
 
+TEST(QuickSettingsRules, SnapshotsLookTheSameUnlessAShownReadingChanges) {
+    struct Case {
+        const char* name;
+        QuickSettingsSnapshot later;
+        bool showsTheSame;
+    };
+    QuickSettingsSnapshot earlier;
+    earlier.volume = 50.2;
+    earlier.cpuUsagePercent = 3.4;
+    earlier.networkDownloadBps = 1'234;
+    earlier.networkUploadBps = 96;
+    earlier.displayRefreshRate = 59.94;
+    earlier.wifiSSID = "Home";
+    auto with = [&](auto change) {
+        QuickSettingsSnapshot s = earlier;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"identical", earlier, true},
+        {"processor use within the same whole percent", with([](auto& s) { s.cpuUsagePercent = 2.6; }), true},
+        {"processor use to the next whole percent", with([](auto& s) { s.cpuUsagePercent = 3.6; }), false},
+        {"volume within the slider's step", with([](auto& s) { s.volume = 49.9; }), true},
+        {"refresh rate within a hertz", with([](auto& s) { s.displayRefreshRate = 60.01; }), true},
+        {"download within 1.2 KB/s", with([](auto& s) { s.networkDownloadBps = 1'190; }), true},
+        {"download to 1.3 KB/s", with([](auto& s) { s.networkDownloadBps = 1'260; }), false},
+        {"download to 12 KB/s, shown whole", with([](auto& s) { s.networkDownloadBps = 12'340; }), false},
+        {"upload by one byte per second", with([](auto& s) { s.networkUploadBps = 97; }), false},
+        {"upload rounding to the same bytes", with([](auto& s) { s.networkUploadBps = 96.3; }), true},
+        {"a reading appears", with([](auto& s) { s.memoryUsagePercent = 0.0; }), false},
+        {"a reading disappears", with([](auto& s) { s.volume.reset(); }), false},
+        {"a rate disappears", with([](auto& s) { s.networkUploadBps.reset(); }), false},
+        {"a text changes", with([](auto& s) { s.wifiSSID = "Office"; }), false},
+        {"a flag changes", with([](auto& s) { s.focusActive = true; }), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(showsTheSame(earlier, c.later), c.showsTheSame) << c.name;
+        EXPECT_EQ(showsTheSame(c.later, earlier), c.showsTheSame) << c.name << ", the other way round";
+    }
+}
+
 }  // namespace
 }  // namespace qvt
