@@ -4,7 +4,9 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "foundation/encoding/UTF8.h"
 #include "foundation/json/JSONWriter.h"
@@ -27,7 +29,8 @@ Error invalidJSON(std::string_view why) {
 }
 
 // Builds the value of a parsed document. Containers are sized from the document before they are
-// filled, so each object and array costs one allocation.
+// filled, so each object and array costs one allocation, and an object's members are put in key
+// order before any of them is built, so no built value is ever moved to sort them.
 class Converter {
 public:
     bool failed() const { return failed_; }
@@ -40,7 +43,7 @@ public:
             case element_type::INT64: return JSONValue(double(element.get_int64().value_unsafe()));
             case element_type::UINT64: return JSONValue(double(element.get_uint64().value_unsafe()));
             case element_type::DOUBLE: return JSONValue(element.get_double().value_unsafe());
-            case element_type::STRING: return JSONValue(std::string(element.get_string().value_unsafe()));
+            case element_type::STRING: return JSONValue(element.get_string().value_unsafe());
             case element_type::OBJECT: return convertObject(element.get_object().value_unsafe());
             case element_type::ARRAY: return convertArray(element.get_array().value_unsafe());
         }
@@ -49,11 +52,34 @@ public:
     }
 
 private:
+    struct Member {
+        std::string_view key;
+        simdjson::dom::element value;
+    };
+    // Byte order, as std::string compares; most keys differ in their first byte, which is
+    // compared here without a call.
+    static bool keyBefore(const Member& a, const Member& b) {
+        if (!a.key.empty() && !b.key.empty() && a.key.front() != b.key.front())
+            return static_cast<unsigned char>(a.key.front()) < static_cast<unsigned char>(b.key.front());
+        return a.key < b.key;
+    }
+
     JSONValue convertObject(simdjson::dom::object members) {
+        // Nested objects stack their members after this one's, so this one's are read by index.
+        auto& pending = scratch();
+        const std::size_t base = pending.size();
+        for (auto field : members) pending.push_back({field.key, field.value});
+        putInKeyOrder(pending.begin() + std::ptrdiff_t(base), pending.end());
         JSONValue::Object::Storage items;
-        items.reserve(members.size());
-        for (auto field : members) items.emplace_back(std::string(field.key), convert(field.value));
-        // Sorting keeps the last of repeated keys.
+        items.reserve(pending.size() - base);
+        for (std::size_t i = base; i < pending.size(); ++i) {
+            // Of repeated keys the last one stays, as the sort is stable.
+            if (i + 1 < pending.size() && pending[i].key == pending[i + 1].key) continue;
+            const Member member = pending[i];
+            items.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.key),
+                               std::forward_as_tuple(convert(member.value)));
+        }
+        pending.resize(base);
         return JSONValue(JSONValue::Object(std::move(items)));
     }
 
@@ -62,6 +88,25 @@ private:
         items.reserve(elements.size());
         for (auto element : elements) items.push_back(convert(element));
         return JSONValue(std::move(items));
+    }
+
+    // Stable; an insertion sort for the few members of a typical object needs no scratch memory.
+    static void putInKeyOrder(std::vector<Member>::iterator first, std::vector<Member>::iterator last) {
+        if (std::is_sorted(first, last, keyBefore)) return;
+        if (last - first > 32) return std::stable_sort(first, last, keyBefore);
+        for (auto it = first + 1; it < last; ++it) {
+            Member moving = *it;
+            auto hole = it;
+            for (; hole != first && keyBefore(moving, *(hole - 1)); --hole) *hole = *(hole - 1);
+            *hole = moving;
+        }
+    }
+
+    // Kept per thread, so that decoding allocates nothing for it once the thread has seen its
+    // widest document.
+    static std::vector<Member>& scratch() {
+        thread_local std::vector<Member> members;
+        return members;
     }
 
     bool failed_ = false;
