@@ -64,3 +64,19 @@ test('the clock wakes just after the next minute begins, never before it', () =>
     assert.notEqual(clockText(woken, 'en-GB').time, clockText(moment, 'en-GB').time, at.join(':'));
   }
 });
+
+const { themeOf } = await import(pathToFileURL(path.join(webui, 'js/theme.js')));
+
+test('the dock themes draw dark; the others follow the system appearance', () => {
+  const cases = [
+    ['win11', { theme: 'win11', scheme: '' }],
+    ['retro', { theme: 'retro', scheme: '' }],
+    ['productivityDock', { theme: 'productivityDock', scheme: '' }],
+    ['islandDock', { theme: 'islandDock', scheme: 'dark' }],
+    ['macosDock', { theme: 'macosDock', scheme: 'dark' }],
+    ['Win11', { theme: 'win11', scheme: '' }],
+    [undefined, { theme: 'win11', scheme: '' }],
+  ];
+  for (const [theme, expected] of cases) assert.deepEqual(themeOf({ taskbar: { theme } }), expected, String(theme));
+  assert.deepEqual(themeOf(null), { theme: 'win11', scheme: '' });
+});

@@ -3,8 +3,10 @@
 import { call, isAvailable, onEvent, permissions, request } from './bridge.js';
 import { PANEL_KINDS } from './panels.js';
 import { routeKind, startRouter } from './router.js';
+import { followTheme } from './theme.js';
 
 const root = document.getElementById('app');
+followTheme(document.documentElement);
 const kind = startRouter(root);
 
 // Reachable from the web inspector and from the native program's own checks.
