@@ -9,7 +9,7 @@ const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../
 globalThis.window = new EventTarget();
 const load = (name) => import(pathToFileURL(path.join(webui, 'js', name)));
 
-const { FIELDS, VALUE_WORDS, choicesOf, navigationTarget, tabAnchors, valueAt, valueText } = await load('settingsFields.js');
+const { FIELDS, VALUE_WORDS, choicesOf, findSettings, navigationTarget, tabAnchors, valueAt, valueText } = await load('settingsFields.js');
 const { aiKeyStatusText } = await load('settingsAiKey.js');
 const { displayReadings } = await load('settingsParts.js');
 
@@ -109,4 +109,21 @@ test('the display readings word what is known', () => {
   assert.deepEqual(displayReadings({ displayWidth: 2560, displayHeight: 1440, displayRefreshRate: 59.94, displayName: 'Studio' }),
     { resolution: '2560 × 1440', refreshRate: '60 Hz', name: 'Studio' });
   assert.deepEqual(displayReadings(null), { resolution: null, refreshRate: null, name: null });
+});
+
+test('the window\'s own search finds controls by label, tab or the words of their choices', () => {
+  const anchors = (query) => findSettings(query).map((hit) => hit.anchor);
+  const cases = [
+    ['align', ['taskbar-alignment']],
+    ['ALIGN', ['taskbar-alignment']],
+    ['three-finger', ['trackpad-gesture']],            // a choice's words
+    ['dock', ['dock-hide-on-launch', 'dock-restore-on-quit', 'dock-confirm-restore-on-quit', 'taskbar-theme']],
+    ['pinned', ['taskbar-pins']],                      // a group of the window's own
+    ['  ', []],
+    [null, []],
+    ['nothing like this', []],
+  ];
+  for (const [query, expected] of cases) assert.deepEqual(anchors(query), expected, String(query));
+  assert.ok(anchors('trackpad').length >= 4, 'a tab\'s name finds its controls');
+  for (const hit of findSettings('e')) assert.deepEqual(navigationTarget(hit), { tab: hit.tab, anchor: hit.anchor }, hit.anchor);
 });

@@ -5,10 +5,11 @@
 
 import { call, onEvent } from './bridge.js';
 import { element } from './flyout.js';
+import { emptyState } from './listStates.js';
 import { icon } from './icons.js';
 import { aiKeySection } from './settingsAiKey.js';
 import { fieldControl } from './settingsControls.js';
-import { TABS, navigationTarget } from './settingsFields.js';
+import { TABS, findSettings, navigationTarget } from './settingsFields.js';
 import { aboutPart, accountPart, displayPart, permissionsPart, quickPart } from './settingsParts.js';
 import { pinsSection } from './settingsPins.js';
 import { createTitleBar, focusWhenNotKey } from './windowTitleBar.js';
@@ -46,6 +47,10 @@ class SettingsWindow {
     this.content.append(this.heading);
     this.tabButtons = new Map();
     this.pages = new Map();
+    this.nav.append(this.searchBox());
+    this.results = element('div', 'settings-page settings-results');
+    this.results.hidden = true;
+    this.content.append(this.results);
     for (const tab of TABS) this.addTab(tab);
     this.nav.addEventListener('keydown', (event) => this.moveInSidebar(event));
     this.panel.append(this.nav, this.content);
@@ -87,7 +92,47 @@ class SettingsWindow {
     return section;
   }
 
+  searchBox() {
+    this.search = element('input', 'settings-input settings-search');
+    this.search.type = 'search';
+    this.search.placeholder = 'Find a setting';
+    this.search.setAttribute('aria-label', 'Find a setting');
+    this.search.addEventListener('input', () => this.find(this.search.value));
+    this.search.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter') return;
+      const first = this.results.querySelector('button');
+      if (first) first.click();
+    });
+    return this.search;
+  }
+
+  // Shows the controls a query finds, each a button that lands on it; a blank query shows the tab.
+  find(query) {
+    const hits = findSettings(query);
+    if (!String(query || '').trim()) {
+      this.results.hidden = true;
+      this.select(this.panel.dataset.tab || 'taskbar');
+      return;
+    }
+    const rows = hits.map((hit) => {
+      const button = element('button', 'settings-row settings-result');
+      button.type = 'button';
+      button.dataset.anchor = hit.anchor;
+      const text = element('span', 'settings-row-text');
+      text.append(element('span', 'settings-label', hit.label), element('span', 'settings-help', hit.tabLabel));
+      button.append(text);
+      button.addEventListener('click', () => this.select(hit.tab, hit.anchor));
+      return button;
+    });
+    this.results.replaceChildren(...(rows.length ? rows
+      : [emptyState(`Nothing matches “${String(query).trim()}”`, 'Try another word, such as “taskbar” or “clock”.')]));
+    for (const page of this.pages.values()) page.hidden = true;
+    this.results.hidden = false;
+    this.heading.textContent = 'Search results';
+  }
+
   select(tabId, anchor = null) {
+    this.results.hidden = true;
     const target = navigationTarget({ tab: tabId, anchor });
     for (const [id, button] of this.tabButtons) {
       if (id === target.tab) button.setAttribute('aria-current', 'page');
@@ -180,8 +225,12 @@ export function renderSettings(root) {
     window.heading.textContent = `Settings could not be read (${error.message}). Close and open the window again.`;
   });
   stops.push(onEvent('settings.changed', (snapshot) => window.show(snapshot)));
-  stops.push(onEvent('settings.navigate', (navigation) => window.select(navigation && navigation.tab,
-    navigation && navigation.anchor)));
+  stops.push(onEvent('settings.navigate', (navigation) => {
+    const query = navigation && typeof navigation.query === 'string' ? navigation.query.trim() : '';
+    window.search.value = query;
+    if (query && !navigation.tab) window.find(query);
+    else window.select(navigation && navigation.tab, navigation && navigation.anchor);
+  }));
   focusWhenNotKey('settings');
   return window;
 }

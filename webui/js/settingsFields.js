@@ -159,3 +159,16 @@ export function tabAnchors(tabId) {
     ...(PART_ANCHORS[tabId] || []),
   ];
 }
+
+// The controls whose label, tab or words contain the query (case and accents aside), in tab order:
+// { tab, tabLabel, anchor, label }. A blank query finds nothing.
+export function findSettings(query) {
+  const fold = (text) => String(text).normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+  const wanted = fold(typeof query === 'string' ? query : '').trim();
+  if (!wanted) return [];
+  return TABS.flatMap((tab) => tab.groups.flatMap((group) => [
+    ...(group.part && group.anchor ? [{ label: group.title, anchor: group.anchor, words: [] }] : []),
+    ...(group.fields || []).map((f) => ({ label: f.label, anchor: f.anchor, words: choicesOf(f.path).map((c) => c.label) })),
+  ].filter((entry) => [entry.label, tab.label, ...entry.words].some((text) => fold(text).includes(wanted)))
+    .map((entry) => ({ tab: tab.id, tabLabel: tab.label, anchor: entry.anchor, label: entry.label }))));
+}

@@ -7,6 +7,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { element } from './flyout.js';
+import { emptyState, errorState, showLoading } from './listStates.js';
 
 const NOTES = {
   cancelled: 'No application was chosen.',
@@ -35,12 +36,12 @@ function pinRow(app, act) {
 export function pinsSection() {
   const section = element('div', 'settings-part settings-taskbar');
   const list = element('ul', 'settings-pins');
-  list.dataset.state = 'loading';
+  showLoading(list, { rows: 3 });
   const note = element('p', 'settings-note settings-pins-note', '');
   const show = (items) => {
     const pinned = (items && Array.isArray(items.pinned)) ? items.pinned : [];
     list.replaceChildren(...(pinned.length ? pinned.map((app) => pinRow(app, act))
-      : [element('li', 'settings-note', 'Nothing is pinned')]));
+      : [emptyState('Nothing is pinned', 'Add an app, or take the Dock’s apps as pins.')]));
     list.dataset.state = pinned.length ? 'loaded' : 'empty';
     list.dataset.pinned = pinned.map((app) => app.bundleId).join(',');
   };
@@ -61,8 +62,8 @@ export function pinsSection() {
   section.append(list, actions, note);
   const stop = onEvent('taskbar.itemsChanged', show);
   call('taskbar.items').then(show).catch((error) => {
+    list.replaceChildren(errorState(`The pins could not be read (${error.message})`, 'Close the window and open it again.'));
     list.dataset.state = 'failed';
-    note.textContent = error.message;
   });
   return { section, stop };
 }
