@@ -120,7 +120,7 @@ export const TABS = Object.freeze([
     ] },
   ] },
   { id: 'privacy', label: 'Privacy & security', icon: 'shield', groups: [{ title: 'Permissions', part: 'permissions' }] },
-  { id: 'ai', label: 'AI assistant', icon: 'sparkle', groups: [{ title: 'API key', part: 'ai', anchor: 'ai-key' }] },
+  { id: 'ai', label: 'AI assistant', icon: 'sparkle', groups: [{ title: 'API key', part: 'ai' }] },
   { id: 'system', label: 'System', icon: 'info', groups: [{ title: 'About', part: 'about' }] },
 ]);
 
@@ -149,6 +149,7 @@ const PART_ANCHORS = {
   dashboard: ['dashboard-wifi', 'dashboard-bluetooth', 'dashboard-focus', 'dashboard-brightness'],
   display: ['display-brightness', 'display-true-tone', 'display-resolution', 'display-refresh-rate'],
   timeLanguage: [CUSTOM_LOCALE_ANCHOR],
+  ai: ['ai-key'],
 };
 
 export function tabAnchors(tabId) {
