@@ -10,11 +10,8 @@ focused day on past the month's end.
 
 With SCREENSHOT, a picture of the screen with the calendar open is written there.
 """
-import os
-import signal
-import subprocess
 import sys
-from shellkit import PAGE_HELPERS, check, click_at, finish, png_size, run_shell, window_of_size
+from shellkit import PAGE_HELPERS, check, click_at, end_shell, finish, run_shell, window_of_size, write_picture
 
 CALENDAR_SIZE = (750, 450)
 
@@ -64,11 +61,7 @@ def run(shell):
 
     calendar = shell.wait_for("the calendar on screen", lambda: window_of_size(CALENDAR_SIZE))[0]
     if len(sys.argv) > 2:
-        os.makedirs(os.path.dirname(sys.argv[2]) or ".", exist_ok=True)
-        subprocess.run(["xdotool", "mousemove", "--sync", "10", "10"], check=True)
-        subprocess.run(["import", "-window", "root", sys.argv[2]], check=True)
-        width, height = png_size(sys.argv[2])
-        check(width > 0 and height > 0, "the picture of the calendar was written")
+        write_picture(sys.argv[2])
 
     button = shown["next"]
     click_at(calendar[0] + button["x"] + button["width"] / 2, calendar[1] + button["y"] + button["height"] / 2)
@@ -81,9 +74,7 @@ def run(shell):
     check(keys["afterArrows"] > shown["month"], f"six weeks down the arrows crossed into a later month: {keys}")
     check(keys["focused"] is not None, f"a day of the grid keeps the keyboard: {keys}")
 
-    shell.process.send_signal(signal.SIGTERM)
-    status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
-    check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+    end_shell(shell)
 
 
 if __name__ == "__main__":

@@ -13,11 +13,8 @@ so, never showing the key.
 
 With SCREENSHOT, a picture of the screen with the settings window is written there.
 """
-import os
-import signal
-import subprocess
 import sys
-from shellkit import PAGE_HELPERS, check, finish, png_size, run_shell
+from shellkit import PAGE_HELPERS, check, end_shell, finish, run_shell, write_picture
 
 SCRIPT = r"""
 (async () => {
@@ -98,15 +95,9 @@ def run(shell):
           f"the window says a key is stored without showing it: {key}")
 
     if len(sys.argv) > 2:
-        os.makedirs(os.path.dirname(sys.argv[2]) or ".", exist_ok=True)
-        subprocess.run(["xdotool", "mousemove", "--sync", "10", "10"], check=True)
-        subprocess.run(["import", "-window", "root", sys.argv[2]], check=True)
-        width, height = png_size(sys.argv[2])
-        check(width > 0 and height > 0, "the picture of the settings window was written")
+        write_picture(sys.argv[2])
 
-    shell.process.send_signal(signal.SIGTERM)
-    status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
-    check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+    end_shell(shell)
 
 
 if __name__ == "__main__":

@@ -8,11 +8,9 @@ application's tray menu beside it, as a click on a menu-bar item would.
 
 With SCREENSHOT, a picture of the screen with the tray popup open is written there.
 """
-import os
-import signal
-import subprocess
 import sys
-from shellkit import PAGE_HELPERS, check, click_at, finish, png_size, run_shell, viewable_windows, window_of_size
+from shellkit import (PAGE_HELPERS, check, click_at, end_shell, finish, run_shell, viewable_windows, window_of_size,
+                      write_picture)
 
 TRAY_SIZE = (160, 160)
 
@@ -54,11 +52,7 @@ def run(shell):
 
     window = shell.wait_for("the popup on screen", lambda: window_of_size(TRAY_SIZE))[0]
     if len(sys.argv) > 2:
-        os.makedirs(os.path.dirname(sys.argv[2]) or ".", exist_ok=True)
-        subprocess.run(["xdotool", "mousemove", "--sync", "10", "10"], check=True)
-        subprocess.run(["import", "-window", "root", sys.argv[2]], check=True)
-        width, height = png_size(sys.argv[2])
-        check(width > 0 and height > 0, "the picture of the tray popup was written")
+        write_picture(sys.argv[2])
 
     before = set(viewable_windows())
     icon = icons[0]
@@ -71,9 +65,7 @@ def run(shell):
     check(abs(menu[0] + menu[2] / 2 - x) < menu[2] and abs(menu[1] + menu[3] / 2 - y) < 2 * menu[3],
           f"the menu opened beside the icon at ({x}, {y}): {menu}")
 
-    shell.process.send_signal(signal.SIGTERM)
-    status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
-    check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+    end_shell(shell)
 
 
 if __name__ == "__main__":

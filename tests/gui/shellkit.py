@@ -4,6 +4,7 @@ following its status report, checks that count themselves, and the X server's vi
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -194,3 +195,18 @@ def center_on_screen(button, taskbar_frame, screen_height):
     x = taskbar_frame["x"] + button["x"] + button["width"] / 2
     top_of_taskbar = screen_height - (taskbar_frame["y"] + taskbar_frame["height"])
     return x, top_of_taskbar + button["y"] + button["height"] / 2
+
+
+def write_picture(path):
+    """A picture of the whole screen at `path` (its folder made), with the pointer out of the way."""
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    xdotool("mousemove", "--sync", "10", "10")
+    subprocess.run(["import", "-window", "root", path], check=True)
+    check(png_size(path)[0] > 0, f"the picture {os.path.basename(path)} was written")
+
+
+def end_shell(shell):
+    """SIGTERM, and the shell's report that it ended with status 0."""
+    shell.process.send_signal(signal.SIGTERM)
+    status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
+    check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")

@@ -6,7 +6,7 @@
 import { call, onEvent } from './bridge.js';
 import { dayRange, eventRows, sameDay } from './calendarEvents.js';
 import { element, mountFlyout } from './flyout.js';
-import { icon } from './icons.js';
+import { iconButton } from './icons.js';
 import { emptyState, errorState, showLoading } from './listStates.js';
 import { clockText } from './taskbar.js';
 
@@ -166,13 +166,8 @@ class MonthView {
   }
 
   pageButton(iconName, label, delta) {
-    const button = element('button', `calendar-page calendar-page-${delta < 0 ? 'previous' : 'next'}`);
-    button.type = 'button';
-    button.title = label;
-    button.setAttribute('aria-label', label);
-    button.append(icon(iconName, { size: 'md' }));
-    button.addEventListener('click', () => this.page(delta));
-    return button;
+    const which = delta < 0 ? 'previous' : 'next';
+    return iconButton(`calendar-page calendar-page-${which}`, iconName, label, () => this.page(delta));
   }
 
   page(delta) {

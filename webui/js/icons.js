@@ -185,3 +185,16 @@ export function icon(name, { size = 'md', label, className } = {}) {
 export const icons = Object.freeze(
   Object.fromEntries(ICON_NAMES.map((name) => [name, (options) => icon(name, options)])),
 );
+
+// A button that shows only an icon: its label is what screen readers announce and what its tooltip
+// says.
+export function iconButton(className, name, label, onClick, { size = 'md' } = {}) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = `icon-button ${className}`;
+  button.title = label;
+  button.setAttribute('aria-label', label);
+  button.append(icon(name, { size }));
+  button.addEventListener('click', onClick);
+  return button;
+}

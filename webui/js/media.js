@@ -3,7 +3,7 @@
 
 import { call } from './bridge.js';
 import { element } from './flyout.js';
-import { icon } from './icons.js';
+import { icon, iconButton } from './icons.js';
 
 const text = (value) => (typeof value === 'string' && value ? value : null);
 
@@ -40,11 +40,7 @@ export class MediaControls {
     this.buttons = {};
     for (const [command, label, glyph] of [['previous', 'Previous', 'previous'], ['playPause', 'Play', 'play'],
       ['next', 'Next', 'next']]) {
-      const button = element('button', `qs-media-button qs-media-${command}`);
-      button.append(icon(glyph, { size: 'md' }));
-      button.type = 'button';
-      button.setAttribute('aria-label', label);
-      button.addEventListener('click', () => this.send(command));
+      const button = iconButton(`qs-media-button qs-media-${command}`, glyph, label, () => this.send(command));
       buttons.append(button);
       this.buttons[command] = button;
     }
@@ -75,6 +71,7 @@ export class MediaControls {
     this.buttons.previous.disabled = !view.canPrevious;
     this.buttons.next.disabled = !view.canNext;
     this.buttons.playPause.setAttribute('aria-label', view.isPlaying ? 'Pause' : 'Play');
+    this.buttons.playPause.title = view.isPlaying ? 'Pause' : 'Play';
     this.buttons.playPause.replaceChildren(icon(view.isPlaying ? 'pause' : 'play', { size: 'md' }));
   }
 }

@@ -5,7 +5,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
-import { icon } from './icons.js';
+import { icon, iconButton } from './icons.js';
 import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
 
 // The application groups of a list, in the order of each application's newest notification.
@@ -36,16 +36,6 @@ function appIcon(src) {
   return image;
 }
 
-function actionButton(className, iconName, label, onClick) {
-  const button = element('button', `notification-action ${className}`);
-  button.type = 'button';
-  button.title = label;
-  button.setAttribute('aria-label', label);
-  button.append(icon(iconName, { size: 'sm' }));
-  button.addEventListener('click', onClick);
-  return button;
-}
-
 function notificationRow(item, act, openOne) {
   const row = element('article', 'notification');
   row.dataset.id = item.id;
@@ -61,11 +51,11 @@ function notificationRow(item, act, openOne) {
   open.setAttribute('aria-label', `${item.isRead ? '' : 'Unread. '}${item.appName}: ${item.title}. ${item.body}`);
   open.addEventListener('click', () => openOne(item.id));
   const actions = element('div', 'notification-actions-row');
-  const read = actionButton('notification-mark-read', 'check', `Mark ${item.title} as read`,
-    () => act('notifications.markRead', { id: item.id }));
+  const read = iconButton('notification-action notification-mark-read', 'check', `Mark ${item.title} as read`,
+    () => act('notifications.markRead', { id: item.id }), { size: 'sm' });
   read.hidden = item.isRead;
-  actions.append(read, actionButton('notification-dismiss', 'close', `Dismiss ${item.title}`,
-    () => act('notifications.dismiss', { id: item.id })));
+  actions.append(read, iconButton('notification-action notification-dismiss', 'close', `Dismiss ${item.title}`,
+    () => act('notifications.dismiss', { id: item.id }), { size: 'sm' }));
   row.append(open, actions);
   return row;
 }

@@ -9,7 +9,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
-import { icon } from './icons.js';
+import { icon, iconButton } from './icons.js';
 import { SKELETON_DELAY_MS } from './listStates.js';
 import { MediaControls } from './media.js';
 
@@ -100,16 +100,6 @@ export function deviceLine(state) {
   }
   if (typeof s.firewallEnabled === 'boolean') parts.push(`Firewall ${s.firewallEnabled ? 'on' : 'off'}`);
   return parts.join(' · ');
-}
-
-function iconButton(className, iconName, label, onClick) {
-  const button = element('button', className);
-  button.type = 'button';
-  button.title = label;
-  button.setAttribute('aria-label', label);
-  button.append(icon(iconName, { size: 'md' }));
-  button.addEventListener('click', onClick);
-  return button;
 }
 
 // Opens the settings window in front and closes this flyout, as opening anything from a flyout does.

@@ -10,7 +10,7 @@
 import { call, onEvent } from './bridge.js';
 import { element } from './flyout.js';
 import { anchorOf } from './flyoutToggle.js';
-import { icon } from './icons.js';
+import { iconButton } from './icons.js';
 import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
 
 export const HOVER_DELAY_MS = 400;
@@ -194,14 +194,8 @@ export async function showWindowPreviews(list, target, onName = () => {}) {
 
 // The popup's own close button: ends the previews and the popup.
 export function closeButton() {
-  const button = element('button', 'window-previews-close');
-  button.append(icon('close', { size: 'sm' }));
-  button.type = 'button';
-  button.title = 'Close';
-  button.setAttribute('aria-label', 'Close');
-  button.addEventListener('click', () => {
+  return iconButton('window-previews-close', 'close', 'Close', () => {
     endSession();
     call('window.close', { window: 'taskbarAppWindows' }).catch(() => {});
-  });
-  return button;
+  }, { size: 'sm' });
 }
