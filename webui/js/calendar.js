@@ -272,8 +272,6 @@ export function renderCalendar(root) {
   const agenda = element('div', 'calendar-agenda');
   agenda.append(clock, events.box);
   const panel = mountFlyout(root, 'calendar', null, month.box, agenda);
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'Calendar');
   if (stopFollowingEvents) stopFollowingEvents();
   stopFollowingEvents = onEvent('calendar.eventsChanged', () => events.refresh());
   events.select(now);

@@ -1,5 +1,5 @@
 // What the lists of the panels share: the states they show besides their rows (loading, empty and
-// failed) and moving through their rows with the keyboard.
+// failed).
 //
 //   const loading = showLoading(list);          // a skeleton, but only after SKELETON_DELAY_MS
 //   call(...).then((rows) => list.replaceChildren(...rows.length ? rows : [emptyState('No events')]))
@@ -52,15 +52,4 @@ export function errorState(text, hint) {
   const box = stateBox('list-error', 'warning', text, hint);
   box.setAttribute('role', 'alert');
   return box;
-}
-
-// The arrows move between the rows of a list (Down and Right to the next), Home and End to its ends.
-export function moveInList(list, event, selector = 'button') {
-  const rows = [...list.querySelectorAll(selector)];
-  const index = rows.indexOf(document.activeElement);
-  const next = { ArrowDown: index + 1, ArrowRight: index + 1, ArrowUp: index - 1, ArrowLeft: index - 1, Home: 0,
-    End: rows.length - 1 }[event.key];
-  if (index < 0 || next === undefined) return;
-  event.preventDefault();
-  rows[Math.max(0, Math.min(rows.length - 1, next))].focus();
 }

@@ -6,7 +6,8 @@
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
 import { icon, iconButton } from './icons.js';
-import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
+import { installGridKeys } from './gridKeys.js';
+import { emptyState, errorState, showLoading } from './listStates.js';
 
 // The application groups of a list, in the order of each application's newest notification.
 export function groupByApplication(items) {
@@ -101,9 +102,7 @@ export function renderNotifications(root) {
   const header = element('div', 'notification-header');
   header.append(element('h1', 'panel-title', 'Notifications'), actions);
   const panel = mountFlyout(root, 'notifications', null, header, list);
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'Notifications');
-  list.addEventListener('keydown', (event) => moveInList(list, event, '.notification-open'));
+  installGridKeys(list, '.notification-open');
   let unread = [];
   // The native side asks first, so the page can play its closing transition.
   if (stopClosing) stopClosing();

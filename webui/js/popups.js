@@ -4,7 +4,8 @@
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
 import { icon } from './icons.js';
-import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
+import { installGridKeys } from './gridKeys.js';
+import { emptyState, errorState, showLoading } from './listStates.js';
 import { languageRows } from './language.js';
 import { closeButton, showWindowPreviews } from './windowPreviews.js';
 
@@ -33,9 +34,7 @@ export function renderLanguage(root) {
   list.setAttribute('role', 'menu');
   list.setAttribute('aria-label', 'Input language');
   const panel = mountFlyout(root, 'language', null, element('h1', 'popup-title', 'Keyboard layout'), list);
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'Input language');
-  list.addEventListener('keydown', (event) => moveInList(list, event));
+  installGridKeys(list, '.language-row');
   const show = (payload) => {
     const rows = languageRows(payload);
     const hadFocus = list.contains(document.activeElement) || document.activeElement === document.body;
@@ -68,7 +67,6 @@ export function renderTaskbarAppWindows(root) {
   const title = element('h1', 'panel-title window-previews-title', '');
   const list = element('div', 'flyout-list window-previews-list');
   const panel = mountFlyout(root, 'taskbarAppWindows', null, title, closeButton(), list);
-  panel.setAttribute('role', 'dialog');
   panel.setAttribute('aria-labelledby', 'window-previews-title');
   title.id = 'window-previews-title';
   const show = (target) => {

@@ -129,8 +129,6 @@ class QuickSettingsPanel {
     // The shared flyout frame also closes the panel on Escape.
     this.panel = mountFlyout(root, 'quickSettings', null, this.media.box, this.tiles, this.sliders, this.readings,
       this.footer);
-    this.panel.setAttribute('role', 'dialog');
-    this.panel.setAttribute('aria-label', 'Quick settings');
     this.panel.dataset.state = 'loading';
     // Readings that take longer than a glance show a skeleton rather than dashes.
     setTimeout(() => { if (!this.state) this.panel.classList.add('is-waiting'); }, SKELETON_DELAY_MS);

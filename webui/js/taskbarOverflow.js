@@ -11,7 +11,8 @@ import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
 import { anchorOf } from './flyoutToggle.js';
 import { icon } from './icons.js';
-import { emptyState, moveInList, showLoading } from './listStates.js';
+import { installGridKeys } from './gridKeys.js';
+import { emptyState, showLoading } from './listStates.js';
 
 export const WINDOW_PREFIX = 'window:';
 
@@ -121,9 +122,7 @@ export function renderTaskbarOverflow(root) {
   const list = element('div', 'popup-list flyout-list');
   list.setAttribute('aria-label', 'More applications');
   const panel = mountFlyout(root, 'taskbarOverflow', null, element('h1', 'popup-title', 'More applications'), list);
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'More applications');
-  list.addEventListener('keydown', (event) => moveInList(list, event));
+  installGridKeys(list, '.overflow-row');
   let shown = 0;
   const show = async (ids) => {
     const turn = ++shown;

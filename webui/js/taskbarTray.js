@@ -8,6 +8,7 @@
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
 import { anchorOf } from './flyoutToggle.js';
+import { installGridKeys } from './gridKeys.js';
 import { emptyState, showLoading } from './listStates.js';
 
 const DRAG_TYPE = 'application/x-quorvantile-tray';
@@ -170,10 +171,8 @@ export function renderTrayPopup(root) {
   acceptDrops(grid, 'overflow', () => groups.overflow.map((app) => app.bundleId), iconBefore);
   acceptDrops(back, 'visible', () => groups.visible.map((app) => app.bundleId), () => null);
   const panel = mountFlyout(root, 'tray', null, grid, back);
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'Hidden icons');
   followDrags(panel, back);
-  grid.addEventListener('keydown', (event) => moveInGrid(grid, event));
+  installGridKeys(grid, '.tray-overflow-icon', () => 3);
   // A secondary click opens the same menu as a click; the page's own menu never shows.
   grid.addEventListener('contextmenu', (event) => {
     event.preventDefault();
@@ -197,15 +196,4 @@ function followDrags(panel, strip) {
   panel.addEventListener('dragenter', () => { drags.entered(); update(); });
   panel.addEventListener('dragleave', () => { drags.left(); update(); });
   panel.addEventListener('drop', () => { drags.ended(); update(); });
-}
-
-// Arrows move between the icons of the grid, as in a toolbar of several rows.
-function moveInGrid(grid, event) {
-  const steps = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -3, ArrowDown: 3 };
-  if (!(event.key in steps)) return;
-  const icons = [...grid.querySelectorAll('button')];
-  const index = icons.indexOf(document.activeElement);
-  if (index < 0) return;
-  event.preventDefault();
-  icons[Math.max(0, Math.min(icons.length - 1, index + steps[event.key]))].focus();
 }

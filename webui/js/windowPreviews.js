@@ -11,7 +11,8 @@ import { call, onEvent } from './bridge.js';
 import { element } from './flyout.js';
 import { anchorOf } from './flyoutToggle.js';
 import { iconButton } from './icons.js';
-import { emptyState, errorState, moveInList, showLoading } from './listStates.js';
+import { installGridKeys } from './gridKeys.js';
+import { emptyState, errorState, showLoading } from './listStates.js';
 
 export const HOVER_DELAY_MS = 400;
 // The largest picture in points; the native side scales it to the display.
@@ -167,7 +168,7 @@ export async function showWindowPreviews(list, target, onName = () => {}) {
     card.dataset.ready = 'true';
   });
   if (movingInList !== list) {
-    list.addEventListener('keydown', (event) => moveInList(list, event, '.window-preview'));
+    installGridKeys(list, '.window-preview');
     movingInList = list;
   }
   showLoading(list, { rows: 1 });
