@@ -64,6 +64,9 @@ SCRIPT = r"""
     await until('the stored key', () => section.dataset.hasKey === 'true');
     report({ event: 'aiKey', emptied, status: section.querySelector('.settings-ai-status').textContent,
              shown: section.textContent.includes('sk-test'), type: input.type, hasKey: (await window.qvt.call('ai.status')).hasKey });
+    // Back on the taskbar's tab for the picture.
+    document.querySelector('.settings-nav-item[data-tab="taskbar"]').click();
+    report({ event: 'final', tab: panel.dataset.tab });
   } catch (error) {
     report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
   }
@@ -94,6 +97,7 @@ def run(shell):
     check(key["hasKey"] is True and "stored" in key["status"] and not key["shown"],
           f"the window says a key is stored without showing it: {key}")
 
+    shell.wait_for("the taskbar's tab again", lambda: shell.automation_event("final"))
     if len(sys.argv) > 2:
         write_picture(sys.argv[2])
 
