@@ -6,6 +6,7 @@
 
 #include "app/entry/CommandLine.h"
 #include "app/entry/Shell.h"
+#include "platform/linux/AllocatorPolicy.h"
 #include "platform/linux/HostBundles.h"
 #include "platform/sim/SimScenario.h"
 
@@ -34,6 +35,7 @@ qvt::Result<qvt::sim::SimScenario> loadScenario(const std::optional<std::string>
 }  // namespace
 
 int main(int argc, char** argv) {
+    qvt::host::keepFreedMemoryForReuse();
     auto commandLine = qvt::parseCommandLine(argc, argv, versionText());
     if (commandLine.action == qvt::CommandLine::Action::exit) {
         std::fputs(commandLine.text.c_str(), commandLine.exitStatus == 0 ? stdout : stderr);
