@@ -57,7 +57,8 @@ WebSearchProvider::WebSearchProvider(Runtime& runtime, HTTPSession& session, Log
       runtime_(runtime),
       session_(session),
       queue_(runtime.makeSerialQueue(std::string(kQueueLabel), QualityOfService::userInitiated)),
-      configuration_(std::move(configuration)) {}
+      configuration_(std::move(configuration)),
+      failures_(runtime) {}
 
 WebSearchProvider::Answer WebSearchProvider::search(std::string_view query, int limit,
                                                     Completion completion) {
@@ -124,7 +125,11 @@ void WebSearchProvider::handleResponse(WebSearchEngine engine, const std::string
     const std::string prefix = names.logName;
     const std::string reason = names.reasonPrefix;
     auto fail = [&](const std::string& line, const std::string& why) {
-        logger_.error(line);
+        if (failures_.isNew(engine, why)) {
+            logger_.error(line);
+        } else {
+            logger_.debug(line);
+        }
         if (engine == WebSearchEngine::brave) {
             finish(key, {}, true);
         } else {
@@ -148,6 +153,7 @@ void WebSearchProvider::handleResponse(WebSearchEngine engine, const std::string
         case WebSearchEngine::duckDuckGo: items = parseDuckDuckGoResults(page); break;
         case WebSearchEngine::brave: items = parseBraveResults(page); break;
     }
+    if (!items.empty()) failures_.answered(engine);
     logger_.info(prefix + " parsed " + std::to_string(items.size()) + " items" + forQuery());
     if (!items.empty() || engine == WebSearchEngine::brave) return finish(key, std::move(items), false);
     if (engine == WebSearchEngine::duckDuckGo)

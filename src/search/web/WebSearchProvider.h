@@ -16,6 +16,9 @@
 // answer are kept, and an empty answer is remembered for 15 s only, so a passing outage does not
 // hide the web for five minutes.
 //
+// Offline, each key typed into a search box is a new query failing the same way on every engine:
+// an engine's failure is an error line once, and its repeats are debug lines (EngineFailureLog).
+//
 // Queries stay private: log lines never carry the text searched for.
 // Thread affinity: `search` on the main queue; the chain runs on the provider's own serial queue
 // "com.quorvantile.macos.search.web"; completions run on the main queue. Every closure holds the
@@ -34,6 +37,7 @@
 #include "platform/Log.h"
 #include "platform/Network.h"
 #include "platform/Runtime.h"
+#include "search/web/EngineFailureLog.h"
 #include "search/web/WebSearchHit.h"
 #include "search/web/WebSearchRequests.h"
 
@@ -91,6 +95,7 @@ private:
     HTTPSession& session_;
     std::shared_ptr<DispatchQueue> queue_;
     WebSearchConfiguration configuration_;
+    EngineFailureLog failures_;
     std::mutex lock_;  // guards cache_, inFlight_ and pending_
     std::map<std::string, CacheEntry> cache_;
     std::set<std::string> inFlight_;

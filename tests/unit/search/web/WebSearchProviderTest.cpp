@@ -234,6 +234,36 @@ TEST_F(WebSearchProviderTest, AFailedChainIsRememberedBrieflyAndNeverHidesEarlie
     EXPECT_EQ(delivered.back(), kBraveHits) << "the failed refresh keeps what was known";
 }
 
+TEST_F(WebSearchProviderTest, OfflineAnEngineFailureIsAnErrorOnceNotOncePerKeyTyped) {
+    auto errorLines = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : mac.log.entries()) count += entry.level == LogLevel::error ? 1 : 0;
+        return count;
+    };
+    for (const char* typed : {"r", "ru", "rus", "rust"}) {
+        search(typed);
+        mac.runtime.advance(0.2);
+    }
+    mac.runtime.advance(1);
+    EXPECT_EQ(delivered.size(), 4u);
+    EXPECT_EQ(mac.network.requests().size(), 12u) << "every query still asks every engine";
+    EXPECT_EQ(errorLines(), 3u) << "one error line per engine";
+    EXPECT_TRUE(mac.log.contains(LogLevel::debug, "Brave request failed"));
+
+    mac.runtime.advance(EngineFailureLog::kQuietSeconds);
+    search("rust lang");
+    mac.runtime.advance(1);
+    EXPECT_EQ(errorLines(), 6u) << "after a quiet minute the failures are told again";
+
+    mac.network.route(kBrave, SimNetwork::respond(200, fixture("brave-results.html")));
+    search("go");
+    mac.runtime.advance(1);
+    mac.network.clearRoutes();
+    search("zig");
+    mac.runtime.advance(1);
+    EXPECT_EQ(errorLines(), 7u) << "an engine that answered in between fails anew";
+}
+
 TEST_F(WebSearchProviderTest, ABraveAnswerWithoutRowsIsCachedLikeAnyAnswer) {
     mac.network.route(kBrave, SimNetwork::respond(200, fixture("empty-results.html")));
     search("nothing");
