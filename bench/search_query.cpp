@@ -91,23 +91,11 @@ void forgetCachedAnswers(Load& l) {
     l.mac.runtime.runUntilIdle();
 }
 
-void BM_NewQueryFirstAnswer(benchmark::State& state, const char* query) {
-    Load& l = load();
-    auto request = SearchQueryRequest::read(JSONValue::Object{{"query", query}});
-    for (auto _ : state) {
-        state.PauseTiming();
-        forgetCachedAnswers(l);
-        state.ResumeTiming();
-        auto reply = l.search->handleSearchQuery(request, l.view);
-        auto text = JSONValue::encode(reply);
-        benchmark::DoNotOptimize(text);
-        state.PauseTiming();
-        l.mac.runtime.runUntilIdle();
-        state.ResumeTiming();
-    }
-}
+enum class Measured { immediateAnswer, wholeAnswer };
 
-void BM_NewQueryWholeAnswer(benchmark::State& state, const char* query) {
+// A newly typed query's answer; the late work on the queues runs in every round, and is timed
+// only when the whole answer is measured.
+void newQuery(benchmark::State& state, const char* query, Measured measured) {
     Load& l = load();
     auto request = SearchQueryRequest::read(JSONValue::Object{{"query", query}});
     const int eventsBefore = l.documentEvents;
@@ -118,10 +106,20 @@ void BM_NewQueryWholeAnswer(benchmark::State& state, const char* query) {
         auto reply = l.search->handleSearchQuery(request, l.view);
         auto text = JSONValue::encode(reply);
         benchmark::DoNotOptimize(text);
+        if (measured == Measured::immediateAnswer) state.PauseTiming();
         l.mac.runtime.runUntilIdle();
+        if (measured == Measured::immediateAnswer) state.ResumeTiming();
     }
     state.counters["documentEventsPerQuery"] =
         static_cast<double>(l.documentEvents - eventsBefore) / static_cast<double>(state.iterations());
+}
+
+void BM_NewQueryFirstAnswer(benchmark::State& state, const char* query) {
+    newQuery(state, query, Measured::immediateAnswer);
+}
+
+void BM_NewQueryWholeAnswer(benchmark::State& state, const char* query) {
+    newQuery(state, query, Measured::wholeAnswer);
 }
 
 // The documents of a text typed again within a minute come from the cache: no document is searched.
