@@ -35,7 +35,7 @@ export function attachCenterOverflow(strip) {
   button.type = 'button';
   button.title = 'More applications';
   button.setAttribute('aria-label', 'More applications');
-  button.append(element('span', 'taskbar-glyph', '…'));
+  button.append(icon('more'));
   button.hidden = true;
   let reported = null;
   const measure = () => {
