@@ -317,6 +317,13 @@ export function renderStart(root) {
 
   const pinnedKeys = installGridKeys(pinnedGrid, '.start-app-open', () => GRID_COLUMNS, () => search.focus());
   const appsKeys = installGridKeys(apps, '.start-app-open', () => GRID_COLUMNS, () => search.focus());
+  // Tab goes from an application to its pin button, so that pinning needs no pointer either.
+  apps.addEventListener('focusin', (event) => {
+    const tile = event.target.closest('.start-app');
+    for (const pinButton of apps.querySelectorAll('.start-app-pin')) {
+      pinButton.tabIndex = tile && tile.contains(pinButton) ? 0 : -1;
+    }
+  });
   // Down from the box goes to the lists; a letter typed in a list goes to the box.
   search.addEventListener('keydown', (event) => {
     if (event.key !== 'ArrowDown' || !results.hidden) return;
