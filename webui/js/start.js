@@ -148,7 +148,7 @@ export function renderStart(root) {
   for (const stop of stops) stop();
   stops = [];
 
-  const search = element('input', 'flyout-search start-search');
+  const search = element('input', 'flyout-search search-field start-search');
   search.type = 'search';
   search.placeholder = 'Search for apps, settings and documents';
   search.setAttribute('aria-label', 'Search');
