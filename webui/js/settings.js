@@ -125,7 +125,8 @@ class SettingsWindow {
       return button;
     });
     this.results.replaceChildren(...(rows.length ? rows
-      : [emptyState(`Nothing matches “${String(query).trim()}”`, 'Try another word, such as “taskbar” or “clock”.')]));
+      : [emptyState(`Nothing matches “${String(query).trim()}”`,
+        'Try another word, such as “taskbar” or “clock”.')]));
     for (const page of this.pages.values()) page.hidden = true;
     this.results.hidden = false;
     this.heading.textContent = 'Search results';

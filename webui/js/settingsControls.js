@@ -56,7 +56,9 @@ function choiceControl(fieldDef, update) {
   const show = (value) => {
     if (typeof value !== 'string') return;
     // A value this window has no words for still shows, worded from its name.
-    if (![...select.options].some((option) => option.value === value)) select.append(new Option(valueText(fieldDef.path, value), value));
+    if (![...select.options].some((option) => option.value === value)) {
+      select.append(new Option(valueText(fieldDef.path, value), value));
+    }
     select.value = value;
   };
   return { node: row(fieldDef, select), show };
@@ -96,7 +98,9 @@ function numberControl(fieldDef, update) {
 
 // "system", or a locale of one's own typed in the box beside the switch.
 function localeControl(fieldDef, update) {
-  const system = switchControl(fieldDef, (path, useSystem) => update(path, useSystem ? 'system' : custom.value.trim() || 'en-GB'));
+  // Leaving the system's locale starts from the one typed, else the page's own language.
+  const ownLocale = () => custom.value.trim() || navigator.language || 'en-GB';
+  const system = switchControl(fieldDef, (path, useSystem) => update(path, useSystem ? 'system' : ownLocale()));
   const custom = element('input', 'settings-input');
   custom.type = 'text';
   custom.id = CUSTOM_LOCALE_ANCHOR;

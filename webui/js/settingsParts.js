@@ -74,7 +74,8 @@ function wireSlider(slider, show) {
 export function quickPart() {
   const node = element('div', 'settings-part');
   let show = () => {};
-  const act = (pending) => pending.then((state) => show(state)).catch(() => call('quickSettings.state').then(show).catch(() => {}));
+  const act = (pending) => pending.then((state) => show(state))
+    .catch(() => call('quickSettings.state').then(show).catch(() => {}));
   const wifi = switchRow('Wi-Fi', 'dashboard-wifi', (on) => act(call('quickSettings.setWifiPower', { enabled: on })));
   const bluetooth = switchRow('Bluetooth', 'dashboard-bluetooth',
     (on) => act(call('quickSettings.setBluetoothPower', { enabled: on })));
@@ -155,7 +156,8 @@ export function accountPart() {
   call('system.userProfile')
     .then((profile) => {
       if (!profile || typeof profile.userName !== 'string') throw new Error('no profile');
-      line.textContent = `${profile.fullName || profile.userName} (${profile.userName})${profile.isAdmin ? ' · Administrator' : ''}`;
+      const role = profile.isAdmin ? ' · Administrator' : '';
+      line.textContent = `${profile.fullName || profile.userName} (${profile.userName})${role}`;
     })
     .catch(() => { line.textContent = 'The account could not be read.'; });
   const actions = element('div', 'settings-actions');

@@ -185,10 +185,12 @@ export async function showWindowPreviews(list, target, onName = () => {}) {
   try {
     const started = await call('window.thumbnails.start', { windowIds: ids, ...PREVIEW_SIZE });
     liveSession = started.sessionId;
-    list.replaceChildren(...started.items.map((item) => previewCard(item, titles.get(item.windowId) || `Window ${item.windowId}`)));
+    const titleOf = (item) => titles.get(item.windowId) || `Window ${item.windowId}`;
+    list.replaceChildren(...started.items.map((item) => previewCard(item, titleOf(item))));
     list.dataset.state = 'loaded';
   } catch (error) {
-    list.replaceChildren(errorState(`No previews (${error.message})`, 'Allow Screen Recording in Settings › Privacy & security.'));
+    list.replaceChildren(errorState(`No previews (${error.message})`,
+      'Allow Screen Recording in Settings › Privacy & security.'));
     list.dataset.state = 'unavailable';
   }
 }
