@@ -57,6 +57,36 @@ void addDisplayedPlaces(TrayLayout& layout, const TrayAppSnapshot& displayed) {
     }
 }
 
+bool isPresent(const RunningTrayApps& running, const std::string& identifier) {
+    return contains(running.awaitingIcons, identifier) ||
+           std::any_of(running.apps.begin(), running.apps.end(),
+                       [&](const TrayApp& app) { return app.bundleIdentifier == identifier; });
+}
+
+// Whether any stored application runs (or waits for its icon): when none does, the stored layout
+// tells nothing about the applications shown now, and they are placed as on a first run.
+bool knowsAnyOf(const TrayLayout& stored, const RunningTrayApps& running) {
+    auto present = [&](const std::string& id) { return isPresent(running, id); };
+    return std::any_of(stored.visibleOrder.begin(), stored.visibleOrder.end(), present) ||
+           std::any_of(stored.overflowOrder.begin(), stored.overflowOrder.end(), present);
+}
+
+// Absent applications keep their places so that a shell started before its tray applications does
+// not lose the user's layout; only past the bound are the last absent ones let go.
+void forgetAbsentBeyondBound(TrayLayout& layout, const RunningTrayApps& running) {
+    std::size_t excess = layout.visibleOrder.size() + layout.overflowOrder.size();
+    if (excess <= TrayLayoutStore::maxStoredIdentifiers) return;
+    excess -= TrayLayoutStore::maxStoredIdentifiers;
+    for (Order* order : {&layout.overflowOrder, &layout.visibleOrder}) {
+        for (auto it = order->end(); it != order->begin() && excess > 0;) {
+            --it;
+            if (isPresent(running, *it)) continue;
+            it = order->erase(it);
+            --excess;
+        }
+    }
+}
+
 }  // namespace
 
 TrayArrangement arrangeTray(const TrayLayout& storedLayout, const RunningTrayApps& running) {
@@ -72,13 +102,15 @@ TrayArrangement arrangeTray(const TrayLayout& storedLayout, const RunningTrayApp
     }
 
     TrayLayout placed = stored;
-    if (stored.isEmpty()) {
+    if (!knowsAnyOf(stored, running)) {
         std::size_t visibleCount = std::min(fresh.size(), TrayLayoutStore::defaultVisibleCount);
-        placed.visibleOrder.assign(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(visibleCount));
-        placed.overflowOrder.assign(fresh.begin() + static_cast<std::ptrdiff_t>(visibleCount), fresh.end());
+        auto firstOverflow = fresh.begin() + static_cast<std::ptrdiff_t>(visibleCount);
+        placed.visibleOrder.insert(placed.visibleOrder.end(), fresh.begin(), firstOverflow);
+        placed.overflowOrder.insert(placed.overflowOrder.end(), firstOverflow, fresh.end());
     } else {
         placed.overflowOrder.insert(placed.overflowOrder.end(), fresh.begin(), fresh.end());
     }
+    forgetAbsentBeyondBound(placed, running);
 
     TrayArrangement result;
     auto show = [&](const Order& order, std::vector<TrayApp>& group) {

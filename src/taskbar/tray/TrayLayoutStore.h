@@ -7,9 +7,10 @@
 //
 // The stored layout is the user's and outlives the applications in it: identifiers of applications
 // that are not running keep their place, so an application that starts after the shell (or whose
-// icon is drawn late) comes back where the user put it. Applications never seen before are placed
-// once: on the very first layout the first four (by name) become visible and the rest overflow,
-// afterwards new ones join the end of the overflow. A list that is still waiting for icons is
+// icon is drawn late) comes back where the user put it; past `maxStoredIdentifiers` the last absent
+// ones are let go. Applications never seen before are placed once: while no stored application
+// runs (on the very first layout, or when none of the stored ones has started) the first four (by
+// name) become visible and the rest overflow, otherwise new ones join the end of the overflow. A list that is still waiting for icons is
 // arranged for display but never saved, so a half-known desktop cannot rewrite the layout.
 //
 // The store keeps nothing in memory: every operation reads the stored value anew. A stored value
@@ -37,6 +38,8 @@ public:
     static constexpr std::string_view kUnreadableKey = "tray.layout.unreadable";
     // How many applications the first layout shows in the tray itself.
     static constexpr std::size_t defaultVisibleCount = 4;
+    // How many identifiers a saved layout keeps at most; running applications are always kept.
+    static constexpr std::size_t maxStoredIdentifiers = 64;
 
     TrayLayoutStore(Preferences& defaults, LogSink& log);
 

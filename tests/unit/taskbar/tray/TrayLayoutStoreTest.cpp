@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,13 +96,34 @@ const ArrangeCase kArrangeCases[] = {
      {"B"},
      {"G"},
      TrayLayout{{"A", "B"}, {"C", "G"}}},
-    {"ANewApplicationAloneDoesNotReplaceALayoutOfAbsentOnes",
+    {"ANewApplicationAmongAbsentOnesIsShownAndTheAbsentKeepTheirPlaces",
      TrayLayout{{"A"}, {}},
      {"G"},
      {},
+     {"G"},
+     {},
+     TrayLayout{{"A", "G"}, {}}},
+    {"NewApplicationsAmongAbsentOnesArePlacedAsOnAFirstRun",
+     TrayLayout{{"A"}, {"B"}},
+     {"C", "D", "E", "F", "G"},
+     {},
+     {"C", "D", "E", "F"},
+     {"G"},
+     TrayLayout{{"A", "C", "D", "E", "F"}, {"B", "G"}}},
+    {"AStoredApplicationRunningOnlyInTheOverflowSendsNewOnesThere",
+     TrayLayout{{"A"}, {"B"}},
+     {"B", "G"},
+     {},
+     {},
+     {"B", "G"},
+     TrayLayout{{"A"}, {"B", "G"}}},
+    {"AStoredApplicationWaitingForItsIconCountsAsRunning",
+     TrayLayout{{"A"}, {}},
+     {"G"},
+     {"A"},
      {},
      {"G"},
-     TrayLayout{{"A"}, {"G"}}},
+     std::nullopt},
     {"NoTrayApplicationsLeaveTheStoredLayoutAlone", TrayLayout{{"A"}, {"B"}}, {}, {}, {}, {}, std::nullopt},
     {"NoTrayApplicationsOnTheFirstLaunchSaveNothing", std::nullopt, {}, {}, {}, {}, std::nullopt},
     {"IconsStillRenderingAtLaunchLeaveTheLayoutAlone",
@@ -160,6 +183,33 @@ TEST_F(TrayLayoutStoreTest, ARestartWithIconsStillRenderingKeepsTheUsersLayout) 
     EXPECT_EQ(idsOf(last.visible), (Ids{"D", "B"}));
     EXPECT_EQ(idsOf(last.overflow), (Ids{"A", "C"}));
     EXPECT_EQ(store_.loadLayout(), (TrayLayout{{"D", "B"}, {"A", "C"}}));
+}
+
+TEST_F(TrayLayoutStoreTest, AbsentApplicationsComeBackBeforeTheOnesPlacedWithoutThem) {
+    storeLayout({{"A"}, {"B"}});
+    store_.arrange({apps({"G", "H"}), {}});
+    TrayAppSnapshot later = store_.arrange({apps({"A", "B", "G", "H"}), {}});
+
+    EXPECT_EQ(idsOf(later.visible), (Ids{"A", "G", "H"}));
+    EXPECT_EQ(idsOf(later.overflow), (Ids{"B"}));
+}
+
+TEST_F(TrayLayoutStoreTest, ASavedLayoutLetsGoOfTheLastAbsentApplicationsPastItsBound) {
+    TrayLayout absent;
+    for (std::size_t i = 0; i < TrayLayoutStore::maxStoredIdentifiers; ++i)
+        (i % 2 ? absent.overflowOrder : absent.visibleOrder).push_back("absent" + std::to_string(i));
+    storeLayout(absent);
+
+    store_.arrange({apps({"G", "H"}), {}});
+
+    TrayLayout saved = store_.loadLayout();
+    EXPECT_EQ(saved.visibleOrder.size() + saved.overflowOrder.size(), TrayLayoutStore::maxStoredIdentifiers);
+    EXPECT_EQ(saved.visibleOrder.front(), "absent0");
+    EXPECT_EQ(saved.visibleOrder.back(), "H");
+    EXPECT_EQ(std::find(saved.overflowOrder.begin(), saved.overflowOrder.end(), "absent63"),
+              saved.overflowOrder.end());
+    EXPECT_EQ(std::find(saved.overflowOrder.begin(), saved.overflowOrder.end(), "absent61"),
+              saved.overflowOrder.end());
 }
 
 TEST_F(TrayLayoutStoreTest, StoresCompactJSONWithBothKeys) {
