@@ -1,5 +1,6 @@
 #include "app/AppActivator.h"
 
+#include "platform/ApplicationBundlePath.h"
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -59,7 +60,7 @@ bool AppActivator::isOpenableBundlePath(const std::string& path) const {
         if (part.empty() || part == "." || part == "..") return false;
     }
     const std::string& last = parts.back();
-    if (last.size() <= 4 || !last.ends_with(".app")) return false;
+    if (!isApplicationBundleName(last)) return false;
     if (!ports_.fileSystem.fileExists(path)) return false;
     std::optional<BundleInfo> bundle = ports_.bundles.bundleAt(path);
     return bundle && bundle->infoDictionary;

@@ -1,5 +1,6 @@
 #include "app/AppRequestHandlers.h"
 
+#include "platform/ApplicationBundlePath.h"
 #include <fmt/format.h>
 
 #include "app/PayloadReaders.h"
@@ -114,7 +115,7 @@ std::string AppRequestHandlers::outermostAppBundlePath(const std::string& path) 
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
         std::string_view component(path.data() + start, end - start);
-        if (component.size() > 4 && component.ends_with(".app")) return path.substr(0, end);
+        if (isApplicationBundleName(component)) return path.substr(0, end);
         start = end + 1;
     }
     return path;

@@ -1,6 +1,7 @@
 #include "foundation/icons/AppIconCache.h"
 
 #include "foundation/encoding/Base64.h"
+#include "platform/ApplicationBundlePath.h"
 
 namespace qvt {
 
@@ -9,15 +10,6 @@ namespace {
 std::string_view withoutTrailingSlashes(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
-}
-
-// True when the last path component has the extension "app" exactly (".app" alone is a hidden
-// file without an extension).
-bool isApplicationBundlePath(std::string_view path) {
-    auto slash = path.rfind('/');
-    auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    auto dot = name.rfind('.');
-    return dot != std::string_view::npos && dot > 0 && name.substr(dot + 1) == "app";
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -49,7 +41,7 @@ AppIconCache::IconLookup AppIconCache::lookupIcon(std::string_view path) {
     if (auto it = cache_.find(key); it != cache_.end()) {
         return {it->second, withoutOwnIcon_.contains(key) ? IconState::none : IconState::own};
     }
-    if (!isApplicationBundlePath(key)) {
+    if (!hasApplicationExtension(key)) {
         cache_.emplace(std::string(key), std::string(placeholderBase64));
         withoutOwnIcon_.emplace(key);
         return {std::string(placeholderBase64), IconState::none};
@@ -80,7 +72,7 @@ void AppIconCache::renderIcon(const std::string& path) {
 }
 
 std::optional<std::string> AppIconCache::loadBundleIcon(const std::string& path) {
-    if (!isApplicationBundlePath(path)) return std::nullopt;
+    if (!hasApplicationExtension(path)) return std::nullopt;
     auto bundle = ports_.bundles.bundleAt(path);
     if (!bundle) return std::nullopt;
     auto name = bundle->infoString("CFBundleIconFile");

@@ -1,5 +1,6 @@
 #include "platform/linux/HostBundles.h"
 
+#include "platform/ApplicationBundlePath.h"
 #include <filesystem>
 #include <utility>
 
@@ -23,7 +24,7 @@ std::optional<fs::path> enclosingBundle(const fs::path& executable) {
     fs::path macOS = executable.parent_path();
     fs::path contents = macOS.parent_path();
     fs::path bundle = contents.parent_path();
-    if (macOS.filename() != "MacOS" || contents.filename() != "Contents" || bundle.extension() != ".app") {
+    if (macOS.filename() != "MacOS" || contents.filename() != "Contents" || !isApplicationBundleName(bundle.filename().string())) {
         return std::nullopt;
     }
     return bundle;

@@ -34,7 +34,11 @@ bool isPackageExtension(const std::string& extension) {
     static constexpr std::array<std::string_view, 12> kinds = {
         ".app", ".bundle", ".framework", ".plugin", ".kext",     ".appex",
         ".xpc", ".pkg",    ".mpkg",      ".rtfd",   ".prefPane", ".photoslibrary"};
-    return std::find(kinds.begin(), kinds.end(), extension) != kinds.end();
+    return std::any_of(kinds.begin(), kinds.end(), [&](std::string_view kind) {
+        return std::equal(kind.begin(), kind.end(), extension.begin(), extension.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    });
 }
 
 DirectoryEntry entryOf(const fs::directory_entry& item) {

@@ -1,5 +1,6 @@
 #include "platform/sim/SimMac.h"
 
+#include "platform/ApplicationBundlePath.h"
 namespace qvt::sim {
 
 SimMac::SimMac() {
@@ -56,7 +57,7 @@ Result<ProcessOutput> SimMac::runOpenTool(const std::vector<std::string>& argume
 // starts from where it is; any other existing file opens with status 0.
 Result<ProcessOutput> SimMac::openUnregisteredPath(const std::string& path) {
     ProcessOutput output;
-    std::optional<BundleInfo> bundle = path.ends_with(".app") ? bundles.bundleAt(path) : std::nullopt;
+    std::optional<BundleInfo> bundle = hasApplicationExtension(path) ? bundles.bundleAt(path) : std::nullopt;
     if (bundle && bundle->identifier) {
         auto launched = workspace.launchBundleAt(path, *bundle->identifier,
                                                  bundle->infoString("CFBundleName").value_or(""));

@@ -1,8 +1,5 @@
 #include "taskbar/apps/CachedBundles.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace qvt {
 
 std::optional<std::int64_t> CachedBundles::stamp(const std::string& path) const {
@@ -29,16 +26,6 @@ std::optional<BundleInfo> CachedBundles::bundleAt(const std::string& path) const
 std::size_t CachedBundles::uncachedReads() const {
     std::lock_guard lock(mutex_);
     return uncachedReads_;
-}
-
-bool hasApplicationExtension(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    auto slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (name.size() <= 4) return false;
-    std::string_view extension = name.substr(name.size() - 4);
-    return std::equal(extension.begin(), extension.end(), ".app",
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 bool isApplicationBundleOf(const Bundles& bundles, const std::string& path,

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ApplicationBundlePath.h"
+
 #include "platform/Bundle.h"
 #include "platform/FileSystem.h"
 
@@ -56,8 +58,5 @@ private:
 // ".app", in any letter case) whose identifier is `bundleIdentifier`.
 bool isApplicationBundleOf(const Bundles& bundles, const std::string& path,
                            const std::string& bundleIdentifier);
-
-// True when the last path component ends in ".app", in any letter case (a trailing slash ignored).
-bool hasApplicationExtension(std::string_view path);
 
 }  // namespace qvt

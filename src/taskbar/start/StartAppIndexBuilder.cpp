@@ -1,5 +1,6 @@
 #include "taskbar/start/StartAppIndexBuilder.h"
 
+#include "platform/ApplicationBundlePath.h"
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
@@ -13,12 +14,6 @@ namespace {
 std::string_view lastComponent(std::string_view path) {
     auto slash = path.find_last_of('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool hasAppExtension(std::string_view path) {
-    auto name = lastComponent(path);
-    auto dot = name.find_last_of('.');
-    return dot != std::string_view::npos && dot > 0 && name.substr(dot + 1) == "app";
 }
 
 }  // namespace
@@ -43,7 +38,7 @@ std::vector<std::string> scanApplicationFolder(const FileSystem& files, const st
         auto entries = files.contentsOfDirectory(current, HiddenFiles::skip);
         if (!entries) continue;
         for (const auto& entry : *entries) {
-            if (hasAppExtension(entry.path)) {
+            if (hasApplicationExtension(entry.path)) {
                 found.push_back(entry.path);
             } else if (depth < depthLimit && entry.isDirectory && !entry.isPackage) {
                 stack.emplace_back(entry.path, depth + 1);

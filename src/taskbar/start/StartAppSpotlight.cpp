@@ -1,5 +1,6 @@
 #include "taskbar/start/StartAppSpotlight.h"
 
+#include "platform/ApplicationBundlePath.h"
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -41,12 +42,6 @@ bool containsBundleContents(std::string_view path) {
     return lowered.find(".app/contents/") != std::string::npos;
 }
 
-std::string bundleFileStem(std::string_view path) {
-    auto slash = path.find_last_of('/');
-    auto file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return std::string(file.substr(0, file.size() - std::string_view(".app").size()));
-}
-
 }  // namespace
 
 std::string spotlightPredicate(std::string_view query) {
@@ -71,14 +66,14 @@ std::vector<TaskbarApp> searchSpotlightApps(const SpotlightAppSearchPorts& ports
     auto scanned = std::min(spotlight->resultCount(), kSpotlightMaxResultsScanned);
     for (std::size_t i = 0; i < scanned && apps.size() < wanted; ++i) {
         auto path = spotlight->stringAttribute(i, kMDItemPath);
-        if (!path || !path->ends_with(".app") || containsBundleContents(*path)) continue;
+        if (!path || !hasApplicationExtension(*path) || containsBundleContents(*path)) continue;
         auto identifier = spotlight->stringAttribute(i, kMDItemCFBundleIdentifier);
         if (!identifier) {
             if (auto bundle = ports.bundles.bundleAt(*path)) identifier = bundle->identifier;
         }
         if (!identifier || *identifier == ports.ownIdentifier || !taken.insert(*identifier).second) continue;
         std::string icon = ports.iconCache ? ports.iconCache->iconBase64(*path) : std::string();
-        apps.push_back({*identifier, bundleFileStem(*path), *path, std::move(icon)});
+        apps.push_back({*identifier, applicationBundleStem(*path), *path, std::move(icon)});
     }
     return apps;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -201,15 +202,15 @@ TEST_F(AppIconCacheTest, UnreadableIconOrFailedDrawingKeepsThePlaceholder) {
 TEST_F(AppIconCacheTest, PathsThatAreNotApplicationBundlesAnswerThePlaceholderAndAreNeverRendered) {
     auto document = mac_.files.homeDirectory() + "/Documents/report.pdf";
     ASSERT_TRUE(mac_.files.writeFile(document, "pdf").ok());
-    // A folder named like a bundle but with another extension, or the extension in capitals.
-    auto shouting = install({.name = "Loud",
-                             .bundleIdentifier = "com.example.loud",
-                             .iconFile = "AppIcon",
-                             .resources = {{"AppIcon.icns", kRedIcns}}});
-    auto capitals = mac_.files.root() + "/Loud.APP";
-    ASSERT_TRUE(mac_.files.makeDirectory(capitals).ok());
-    for (const auto& path :
-         {document, capitals, mac_.files.root() + "/.app", std::string("/"), std::string()}) {
+    // A folder named like a bundle but with another extension, or only the extension.
+    auto loud = install({.name = "Loud",
+                         .bundleIdentifier = "com.example.loud",
+                         .iconFile = "AppIcon",
+                         .resources = {{"AppIcon.icns", kRedIcns}}});
+    auto other = mac_.files.root() + "/Loud.apps";
+    ASSERT_TRUE(mac_.files.makeDirectory(other).ok());
+    for (const auto& path : {document, other, mac_.files.root() + "/.app", mac_.files.root() + "/.APP",
+                             std::string("/"), std::string()}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(cache_->iconBase64(path), kPlaceholder);
     }
@@ -217,7 +218,19 @@ TEST_F(AppIconCacheTest, PathsThatAreNotApplicationBundlesAnswerThePlaceholderAn
     EXPECT_TRUE(updates_.empty());
     EXPECT_EQ(mac_.images.drawCount(), 0);
     EXPECT_EQ(mac_.runtime.pendingTaskCount(), 0u);
-    (void)shouting;
+    (void)loud;
+}
+
+TEST_F(AppIconCacheTest, ABundleWhoseExtensionIsInCapitalsHasItsOwnIcon) {
+    auto lower = installRedApp("Loud");
+    auto capitals = lower.substr(0, lower.size() - 4) + ".APP";
+    std::filesystem::rename(lower, capitals);
+
+    EXPECT_EQ(cache_->iconBase64(capitals), kPlaceholder);
+    mac_.runtime.runUntilIdle();
+
+    EXPECT_EQ(decodeIcon(cache_->iconBase64(capitals)).at(16, 16), kRed);
+    EXPECT_EQ(updates_, std::vector<std::string>{capitals});
 }
 
 TEST_F(AppIconCacheTest, GenericIconIsThePlaceholder) {

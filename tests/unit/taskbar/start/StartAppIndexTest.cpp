@@ -79,6 +79,17 @@ TEST_F(StartAppIndexTest, TheNameIsTheDisplayNameElseTheBundleNameElseTheFileNam
     EXPECT_EQ(shown, (std::vector<std::string>{"Bare", "Display Name", "Plain"}));
 }
 
+TEST_F(StartAppIndexTest, ABundleWhoseExtensionIsInCapitalsIsListedUnderItsFileName) {
+    ASSERT_TRUE(mac.files
+                    .writeFile(system("/Applications/Loud.APP/Contents/Info.plist"),
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>CFBundleIdentifier</key><string>test.loud</string></dict></plist>")
+                    .ok());
+    auto items = buildStartAppIndex(mac.files, mac.bundles, "");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0], (StartAppIndexItem{"test.loud", "Loud", system("/Applications/Loud.APP")}));
+}
+
 TEST_F(StartAppIndexTest, TheProgramItselfIsNotListed) {
     install("Quorvantile", "com.quorvantile.macos");
     install("Notes", "com.apple.Notes", system("/System/Applications"));
