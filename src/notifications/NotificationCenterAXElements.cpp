@@ -110,6 +110,15 @@ std::optional<RunningApplication> NotificationCenterAXProvider::runningAppNamed(
     return std::nullopt;
 }
 
+// The application by its name among the installed ones, so that a banner of an application that
+// has quit still finds it; one running from elsewhere is found among the running ones.
+std::optional<std::string> NotificationCenterAXProvider::applicationLocationNamed(const std::string& name) const {
+    if (name.empty()) return std::nullopt;
+    if (auto installed = ports_.workspace.pathForApplicationNamed(name)) return installed;
+    if (auto app = runningAppNamed(name)) return app->bundlePath;
+    return std::nullopt;
+}
+
 std::optional<std::string> NotificationCenterAXProvider::bundleIdentifierFor(AXElement candidate,
                                                                              const std::string& appName) {
     if (auto identifier = axString(ports_.accessibility.copyAttributeValue(candidate, kAXIdentifier))) {
@@ -119,12 +128,10 @@ std::optional<std::string> NotificationCenterAXProvider::bundleIdentifierFor(AXE
             return trimmed;
         }
     }
-    if (auto app = runningAppNamed(appName)) {
-        if (app->bundleIdentifier) return app->bundleIdentifier;
-        if (app->bundlePath) {
-            if (auto bundle = ports_.bundles.bundleAt(*app->bundlePath)) return bundle->identifier;
-        }
+    if (auto location = applicationLocationNamed(appName)) {
+        if (auto bundle = ports_.bundles.bundleAt(*location)) return bundle->identifier;
     }
+    if (auto app = runningAppNamed(appName)) return app->bundleIdentifier;
     return std::nullopt;
 }
 
@@ -133,9 +140,7 @@ std::optional<std::string> NotificationCenterAXProvider::iconFor(
     if (!ports_.iconCache) return std::nullopt;
     std::optional<std::string> location;
     if (bundleIdentifier) location = ports_.workspace.pathForApplication(*bundleIdentifier);
-    if (!location) {
-        if (auto app = runningAppNamed(appName)) location = app->bundlePath;
-    }
+    if (!location) location = applicationLocationNamed(appName);
     return location ? ports_.iconCache->iconBase64(*location) : ports_.iconCache->genericAppIconBase64();
 }
 

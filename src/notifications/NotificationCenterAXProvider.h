@@ -97,6 +97,7 @@ private:
     std::optional<std::string> iconFor(const std::optional<std::string>& bundleIdentifier,
                                        const std::string& appName);
     std::optional<RunningApplication> runningAppNamed(const std::string& name) const;
+    std::optional<std::string> applicationLocationNamed(const std::string& name) const;
     std::optional<ElementHandle> handleFor(const std::string& id);
     bool press(AXElement element);
     void replaceCache(std::map<std::string, ElementHandle> cache);

@@ -68,6 +68,9 @@ public:
     // The bundle folder of the installed application with this identifier, or nothing when none is
     // installed (URLForApplicationWithBundleIdentifier:).
     virtual std::optional<std::string> pathForApplication(const std::string& bundleIdentifier) const = 0;
+    // The bundle folder of the installed application with this name (its folder's name without
+    // ".app"), or nothing when none is installed (fullPathForApplication:). Running or not.
+    virtual std::optional<std::string> pathForApplicationNamed(const std::string& name) const = 0;
 
     // Opens the URL with the application that handles its scheme; false when the text is not a URL,
     // no application handles it, or opening failed.

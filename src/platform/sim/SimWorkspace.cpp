@@ -113,6 +113,14 @@ std::optional<std::string> SimWorkspace::pathForApplication(const std::string& b
     return it->second.path;
 }
 
+std::optional<std::string> SimWorkspace::pathForApplicationNamed(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [identifier, app] : installed_) {
+        if (app.name == name) return app.path;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> SimWorkspace::bundleIdentifierForName(const std::string& name) const {
     std::lock_guard lock(mutex_);
     for (const auto& [identifier, app] : installed_) {

@@ -46,6 +46,7 @@ public:
     explicit SimWorkspace(SimFileSystem& files);
 
     std::optional<std::string> pathForApplication(const std::string& bundleIdentifier) const override;
+    std::optional<std::string> pathForApplicationNamed(const std::string& name) const override;
     bool openURL(const std::string& url) override;
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> frontmostApplication() const override;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "foundation/icons/AppIconCache.h"
 #include "notifications/NotificationCenterAXProvider.h"
 #include "unit/notifications/NotificationFixture.h"
 
@@ -65,7 +68,8 @@ TEST_F(NotificationCenterAXProviderTest, ABannerGivesAnItemWithItsTexts) {
     EXPECT_EQ(items[0].title, "Alice");
     EXPECT_EQ(items[0].body, "Lunch?");
     EXPECT_FALSE(items[0].isRead);
-    EXPECT_EQ(items[0].id, "ax_8c1b18fe2af05c1cd653");
+    EXPECT_EQ(items[0].id, "ax_7b4a3277e81248474903");
+    EXPECT_EQ(items[0].bundleIdentifier, std::optional<std::string>("com.apple.mail")) << "Mail is installed";
     EXPECT_EQ(items[0].timestamp, mac.runtime.wallClockNow());
 }
 
@@ -150,6 +154,37 @@ TEST_F(NotificationCenterAXProviderTest, ABannerKeepsItsIdWhileItsTimeTicks) {
     EXPECT_EQ(first[0].id, second[0].id);
 }
 
+TEST_F(NotificationCenterAXProviderTest, AnApplicationIsFoundByItsNameAmongTheInstalledOnesWhileItIsNotRunning) {
+    auto cache = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    auto tempo = mac.workspace.installApp({.name = "Tempo",
+                                           .bundleIdentifier = "com.example.tempo",
+                                           .iconFile = "AppIcon",
+                                           .resources = {{"AppIcon.icns", sim::SimImages::solidPNG(64, {255, 0, 0, 255})}}});
+    ASSERT_TRUE(tempo.ok());
+    RunningApplication elsewhere;
+    elsewhere.bundleIdentifier = "com.example.portable";
+    elsewhere.localizedName = "Portable";
+    elsewhere.bundlePath = mac.files.homeDirectory() + "/Downloads/Portable.app";
+    (void)mac.workspace.launchProcess(elsewhere);
+    show({banner({{100, 100}, {344, 64}}, {"Tempo", "now", "Stand up", "Time for a walk"}),
+          banner({{100, 180}, {344, 64}}, {"Portable", "now", "Synced"}),
+          banner({{100, 260}, {344, 64}}, {"Unknown", "now", "Hello"})});
+    NotificationCenterAXProvider p({mac.accessibility, mac.workspace, mac.bundles, mac.runtime, cache});
+    (void)p.snapshot();
+    mac.runtime.runUntilIdle();
+
+    std::map<std::string, NotificationItem> byName;
+    for (auto& item : p.snapshot()) byName[item.appName] = item;
+
+    ASSERT_EQ(byName.size(), 3u);
+    EXPECT_EQ(byName["Tempo"].bundleIdentifier, std::optional<std::string>("com.example.tempo"));
+    EXPECT_EQ(byName["Tempo"].iconBase64, std::optional<std::string>(cache->iconBase64(*tempo)));
+    EXPECT_NE(byName["Tempo"].iconBase64, std::optional<std::string>(cache->genericAppIconBase64()));
+    EXPECT_EQ(byName["Portable"].bundleIdentifier, std::optional<std::string>("com.example.portable"));
+    EXPECT_EQ(byName["Unknown"].bundleIdentifier, std::nullopt);
+    EXPECT_EQ(byName["Unknown"].iconBase64, std::optional<std::string>(cache->genericAppIconBase64()));
+}
+
 TEST_F(NotificationCenterAXProviderTest, WithoutNotificationCenterOrTrustThereIsNothingToPress) {
     show({banner({{100, 100}, {344, 64}}, {"Mail", "Alice"})});
     auto p = provider();
@@ -169,7 +204,7 @@ TEST_F(NotificationCenterAXProviderTest, PressingAnUnknownIdTakesOneFreshSnapsho
     AXElement close =
         element("AXButton", {{410, 110}, {20, 20}}, {}, true, {{kAXDescription, text("Close")}});
     show({banner({{100, 100}, {344, 64}}, {"Mail", "Alice"}, {close})});
-    auto id = NotificationCenterAXProvider::accessibilityItemId(std::nullopt,
+    auto id = NotificationCenterAXProvider::accessibilityItemId("com.apple.mail",
                                                                 {"Mail", "Alice", "", std::nullopt}, "");
     EXPECT_TRUE(p.perform(AXAction::dismiss, id));
     EXPECT_FALSE(p.perform(AXAction::press, "ax_00000000000000000000"));
