@@ -188,7 +188,7 @@ void SimWorkspace::quitApp(const std::string& bundleIdentifier) {
 RunningApplication SimWorkspace::launchProcess(RunningApplication app) {
     {
         std::lock_guard lock(mutex_);
-        app.processIdentifier = nextProcessIdentifier_++;
+        if (app.processIdentifier == 0) app.processIdentifier = nextProcessIdentifier_++;
         running_.push_back(app);
     }
     post(WorkspaceEvent::didLaunch, app);

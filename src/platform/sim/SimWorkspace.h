@@ -86,7 +86,8 @@ public:
     void quitApp(const std::string& bundleIdentifier);
     bool isRunning(const std::string& bundleIdentifier) const;
     // Starts an application that is not in the registry (a helper, a tool with a window), with a
-    // process of its own; `bundlePath` may be empty.
+    // process of its own; `bundlePath` may be empty. A process identifier given (not 0) is kept, so
+    // that a test can stand the shell's own process (the runtime's `processId()`) among the others.
     RunningApplication launchProcess(RunningApplication app);
     bool isHidden(int processIdentifier) const;
     bool isRunningProcess(int processIdentifier) const;

@@ -33,10 +33,14 @@ public:
         return inner_.performAction(element, action);
     }
     std::unique_ptr<AXObserver> createObserver(int pid, Notification callback) override {
+        observerRequests.push_back(pid);
+        if (failsObserverCreation) return nullptr;
         return inner_.createObserver(pid, std::move(callback));
     }
 
     int writes = 0;
+    std::vector<int> observerRequests;  // the process of every observer asked for
+    bool failsObserverCreation = false;
 
 private:
     Accessibility& inner_;
@@ -279,6 +283,114 @@ TEST_F(OverlapGuard, WithoutTrustOrABandNothingIsTouchedAndEachReasonIsLoggedOnc
         guard.reset();
         mac.desktop.closeWindow(window);
     }
+}
+
+TEST_F(OverlapGuard, TheObserverMovesToANewlyActivatedApplication) {
+    std::uint32_t editing = openWindow({{100, 100}, {600, 500}});
+    mac.desktop.focusWindow(editing);
+    start();
+    mac.runtime.advance(1.0);  // the focused window's first check has found nothing to fit
+    ASSERT_TRUE(mac.workspace.installApp({.name = "Notes", .bundleIdentifier = "com.apple.Notes"}));
+    int notes = mac.workspace.launchApp("com.apple.Notes")->processIdentifier;
+    std::uint32_t note = mac.desktop.openWindow(notes, {.frame = {{200, 100}, {500, 400}}});
+    mac.desktop.focusWindow(note);
+    mac.workspace.activate(notes, ActivationOptions::none);
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(accessibility.observerRequests, (std::vector<int>{pid, notes}));
+
+    // Between two scans only the front application's windows are fitted at once.
+    mac.desktop.setFrame(note, {{200, 600}, {500, 400}});
+    mac.desktop.setFrame(editing, {{100, 600}, {600, 500}});
+    mac.runtime.advance(0.5);
+    EXPECT_EQ(frameOf(note), (Rect{{200, 600}, {500, kTopY - 600}}));
+    EXPECT_EQ(frameOf(editing), (Rect{{100, 600}, {600, 500}}));
+}
+
+TEST_F(OverlapGuard, NothingIsObservedWhileThisProgramIsInFront) {
+    std::uint32_t editing = openWindow({{100, 100}, {600, 500}});
+    mac.desktop.focusWindow(editing);
+    start();
+    mac.runtime.advance(1.0);  // the focused window's first check has found nothing to fit
+    auto own = mac.workspace.launchProcess({.processIdentifier = mac.runtime.processId(),
+                                            .bundleIdentifier = "com.quorvantile.macos",
+                                            .localizedName = "Quorvantile"});
+    mac.workspace.activate(own.processIdentifier, ActivationOptions::none);
+    mac.runtime.runUntilIdle();
+    guard->tick();
+    mac.runtime.runUntilIdle();
+
+    mac.desktop.setFrame(editing, {{100, 600}, {600, 500}});
+    mac.runtime.advance(1.0);
+    EXPECT_EQ(frameOf(editing), (Rect{{100, 600}, {600, 500}})) << "no observer left on TextEdit";
+    EXPECT_EQ(accessibility.observerRequests, (std::vector<int>{pid}));
+    mac.runtime.advance(Guard::kScanInterval);
+    EXPECT_EQ(frameOf(editing).height(), kTopY - 600) << "the scans go on";
+}
+
+TEST_F(OverlapGuard, AFailedObserverIsLoggedAndTriedAgainAtTheNextTick) {
+    std::uint32_t editing = openWindow({{100, 100}, {600, 500}});
+    mac.desktop.focusWindow(editing);
+    accessibility.failsObserverCreation = true;
+    start();
+    EXPECT_TRUE(mac.log.contains(LogLevel::debug, "AXObserverCreate failed pid=" + std::to_string(pid) +
+                                                      " code=" + std::to_string(kAXErrorFailure)));
+
+    accessibility.failsObserverCreation = false;
+    mac.runtime.advance(Guard::kScanInterval);
+    EXPECT_EQ(accessibility.observerRequests, (std::vector<int>{pid, pid}));
+    mac.desktop.setFrame(editing, {{100, 600}, {600, 500}});
+    mac.runtime.advance(0.5);
+    EXPECT_EQ(frameOf(editing).height(), kTopY - 600);
+}
+
+TEST_F(OverlapGuard, WhatIsKnownOfAWindowUnseenForTwoSecondsIsForgotten) {
+    // A window of a background application that cannot be fitted: only the scans see it, and they
+    // leave it alone while they remember it.
+    ASSERT_TRUE(mac.workspace.installApp({.name = "Preview", .bundleIdentifier = "com.apple.Preview"}));
+    int background = mac.workspace.launchApp("com.apple.Preview")->processIdentifier;
+    sim::SimWindowSpec tall;
+    tall.frame = {{100, 100}, {600, 880}};
+    tall.minimumSize = {120, 870};
+    std::uint32_t window = mac.desktop.openWindow(background, tall);
+    start();
+    scanAndSettle();  // fitted as far as it goes, then known with that frame, last seen by the check
+    ASSERT_EQ(frameOf(window), (Rect{{100, 0}, {600, 870}}));
+    int writes = accessibility.writes;
+    auto scanWhileHidden = [&](double hiddenFor) {
+        mac.desktop.setMinimized(window, true);
+        mac.runtime.advance(hiddenFor);
+        guard->tick();
+        mac.runtime.runUntilIdle();
+        mac.desktop.setMinimized(window, false);
+        guard->tick();
+        mac.runtime.advance(Guard::kSettleSeconds);
+    };
+
+    // Out of sight for a scan 1.9 s after it was last seen: still known, so not tried again.
+    scanWhileHidden(Guard::kObservationLifetime - 0.1);
+    EXPECT_EQ(accessibility.writes, writes);
+
+    // Out of sight for a scan just over 2.0 s after: forgotten, so tried again as a new window.
+    scanWhileHidden(Guard::kObservationLifetime + 0.01 - Guard::kSettleSeconds);
+    EXPECT_GT(accessibility.writes, writes);
+}
+
+TEST_F(OverlapGuard, TrustLostMidRunCancelsThePendingFittings) {
+    std::uint32_t editing = openWindow({{100, 100}, {600, 500}});
+    mac.desktop.focusWindow(editing);
+    start();
+    mac.desktop.setFrame(editing, {{100, 600}, {600, 500}});
+    mac.runtime.runUntilIdle();  // the move is seen; its fitting waits for the window to keep still
+
+    mac.privacy.revoke(sim::PrivacyService::accessibility);
+    guard->tick();
+    mac.runtime.runUntilIdle();
+    mac.privacy.grant(sim::PrivacyService::accessibility);
+    mac.runtime.advance(1.0);
+    EXPECT_EQ(frameOf(editing), (Rect{{100, 600}, {600, 500}}));
+
+    mac.runtime.advance(Guard::kScanInterval);
+    EXPECT_EQ(frameOf(editing).height(), kTopY - 600) << "the next tick builds everything again";
 }
 
 TEST_F(OverlapGuard, StartingTwiceKeepsOneTimer) {
