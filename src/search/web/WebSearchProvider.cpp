@@ -72,7 +72,7 @@ WebSearchProvider::Answer WebSearchProvider::search(std::string_view query, int 
         auto cached = cache_.find(key);
         if (cached != cache_.end()) {
             answer.hits = firstHits(cached->second.items, count);
-            if (runtime_.monotonicNow() - cached->second.fetchedAt < cached->second.lifetime) {
+            if (runtime_.monotonicNow() - cached->second.fetchedAt < kCacheTTL) {
                 answer.isLoading = false;
             }
         }
@@ -102,7 +102,7 @@ void WebSearchProvider::searchEngine(WebSearchEngine engine, const std::string& 
         if (engine == WebSearchEngine::google) {
             fallBack(engine, key, "google_url_failed");
         } else {
-            finish(key, {}, true);
+            finish(key, {});
         }
         return;
     }
@@ -131,7 +131,7 @@ void WebSearchProvider::handleResponse(WebSearchEngine engine, const std::string
             logger_.debug(line);
         }
         if (engine == WebSearchEngine::brave) {
-            finish(key, {}, true);
+            finish(key, {});
         } else {
             fallBack(engine, key, reason + "_" + why);
         }
@@ -155,7 +155,7 @@ void WebSearchProvider::handleResponse(WebSearchEngine engine, const std::string
     }
     if (!items.empty()) failures_.answered(engine);
     logger_.info(prefix + " parsed " + std::to_string(items.size()) + " items" + forQuery());
-    if (!items.empty() || engine == WebSearchEngine::brave) return finish(key, std::move(items), false);
+    if (!items.empty() || engine == WebSearchEngine::brave) return finish(key, std::move(items));
     if (engine == WebSearchEngine::duckDuckGo)
         return fail(prefix + " returned 0 items" + forQuery(), "empty_items");
     // A wall is named only for a page without results: a good page may well quote the same words.
@@ -176,12 +176,12 @@ void WebSearchProvider::fallBack(WebSearchEngine failed, const std::string& key,
     searchEngine(next, key);
 }
 
-void WebSearchProvider::finish(const std::string& key, std::vector<WebSearchHit> items, bool isFailure) {
+void WebSearchProvider::finish(const std::string& key, std::vector<WebSearchHit> items) {
     std::vector<Completion> completions;
     {
         std::lock_guard hold(lock_);
         inFlight_.erase(key);
-        items = storeCacheEntry(key, std::move(items), isFailure);
+        storeCacheEntry(key, items);
         if (auto waiting = pending_.find(key); waiting != pending_.end()) {
             completions = std::move(waiting->second);
             pending_.erase(waiting);
@@ -195,15 +195,9 @@ void WebSearchProvider::finish(const std::string& key, std::vector<WebSearchHit>
     });
 }
 
-std::vector<WebSearchHit> WebSearchProvider::storeCacheEntry(const std::string& key,
-                                                             std::vector<WebSearchHit> items,
-                                                             bool isFailure) {
-    auto existing = cache_.find(key);
-    if (isFailure && existing != cache_.end() && !existing->second.items.empty())
-        return existing->second.items;
-    cache_[key] = CacheEntry{items, runtime_.monotonicNow(), isFailure ? kFailureTTL : kCacheTTL};
+void WebSearchProvider::storeCacheEntry(const std::string& key, const std::vector<WebSearchHit>& items) {
+    cache_[key] = CacheEntry{items, runtime_.monotonicNow()};
     if (cache_.size() > kMaxCacheEntries) evictOldestExcept(key);
-    return items;
 }
 
 void WebSearchProvider::evictOldestExcept(const std::string& newest) {

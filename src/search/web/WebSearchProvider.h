@@ -12,9 +12,8 @@
 // status other than 200, empty or non-UTF-8 body, no results; a Google page with no results that
 // is a consent, script-required or unusual-traffic wall names that reason). Answers are cached per
 // key for 300 s (32 keys at most, the oldest evicted); askers of a key whose fetch runs join it and
-// all get the same list, in the order they asked. When every engine failed, the hits of an earlier
-// answer are kept, and an empty answer is remembered for 15 s only, so a passing outage does not
-// hide the web for five minutes.
+// all get the same list, in the order they asked. When every engine failed the answer is empty,
+// and it is cached like any other: the engines are not asked again for that key within 300 s.
 //
 // Offline, each key typed into a search box is a new query failing the same way on every engine:
 // an engine's failure is an error line once, and its repeats are debug lines (EngineFailureLog).
@@ -53,7 +52,6 @@ public:
     using Completion = std::function<void(std::vector<WebSearchHit>)>;
 
     static constexpr double kCacheTTL = 300.0;
-    static constexpr double kFailureTTL = 15.0;
     static constexpr std::size_t kMaxCacheEntries = 32;
     static constexpr std::size_t kMaxStoredItems = 24;
     static constexpr std::string_view kQueueLabel = "com.quorvantile.macos.search.web";
@@ -74,7 +72,6 @@ private:
     struct CacheEntry {
         std::vector<WebSearchHit> items;
         double fetchedAt = 0;
-        double lifetime = kCacheTTL;
     };
     struct Outcome;
 
@@ -84,10 +81,9 @@ private:
     void searchEngine(WebSearchEngine engine, const std::string& key);
     void handleResponse(WebSearchEngine engine, const std::string& key, Result<HTTPResponse> outcome);
     void fallBack(WebSearchEngine failed, const std::string& key, const std::string& reason);
-    void finish(const std::string& key, std::vector<WebSearchHit> items, bool isFailure);
+    void finish(const std::string& key, std::vector<WebSearchHit> items);
     // Caches the chain's answer and returns the hits its askers get.
-    std::vector<WebSearchHit> storeCacheEntry(const std::string& key, std::vector<WebSearchHit> items,
-                                              bool isFailure);
+    void storeCacheEntry(const std::string& key, const std::vector<WebSearchHit>& items);
     void evictOldestExcept(const std::string& newest);
 
     Logger logger_;

@@ -212,26 +212,31 @@ TEST_F(WebSearchProviderTest, AnEngineThatTimesOutPassesOnAfterEightSeconds) {
     EXPECT_TRUE(mac.log.contains(LogLevel::error, "Brave request failed: The request timed out."));
 }
 
-TEST_F(WebSearchProviderTest, AFailedChainIsRememberedBrieflyAndNeverHidesEarlierHits) {
+TEST_F(WebSearchProviderTest, AFailedChainIsCachedForTheWholeLifetimeAndReplacesEarlierHits) {
+    mac.network.route(kBrave, SimNetwork::respond(200, fixture("brave-results.html")));
     search("outage");
     mac.runtime.advance(1);
-    ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_TRUE(delivered[0].empty());
-    EXPECT_EQ(mac.network.requests().size(), 3u);
-
-    EXPECT_FALSE(search("outage").isLoading) << "not asked again at once";
-    mac.runtime.advance(WebSearchProvider::kFailureTTL);
-    mac.network.route(kBrave, SimNetwork::respond(200, fixture("brave-results.html")));
-    EXPECT_TRUE(search("outage").isLoading);
-    mac.runtime.advance(1);
-    EXPECT_EQ(delivered.back(), kBraveHits);
+    ASSERT_EQ(delivered.back(), kBraveHits);
 
     mac.network.clearRoutes();
     mac.runtime.advance(WebSearchProvider::kCacheTTL);
     auto stale = search("outage");
-    EXPECT_EQ(stale.hits, kBraveHits);
+    EXPECT_TRUE(stale.isLoading);
+    EXPECT_EQ(stale.hits, kBraveHits) << "the stale hits answer while the chain runs";
     mac.runtime.advance(1);
-    EXPECT_EQ(delivered.back(), kBraveHits) << "the failed refresh keeps what was known";
+    EXPECT_TRUE(delivered.back().empty());
+    std::size_t requests = mac.network.requests().size();
+
+    mac.network.route(kBrave, SimNetwork::respond(200, fixture("brave-results.html")));
+    mac.runtime.advance(WebSearchProvider::kCacheTTL - 2);
+    auto cached = search("outage");
+    EXPECT_FALSE(cached.isLoading) << "an empty answer is not asked again within its lifetime";
+    EXPECT_TRUE(cached.hits.empty());
+    EXPECT_EQ(mac.network.requests().size(), requests);
+    mac.runtime.advance(1);
+    EXPECT_TRUE(search("outage").isLoading);
+    mac.runtime.advance(1);
+    EXPECT_EQ(delivered.back(), kBraveHits);
 }
 
 TEST_F(WebSearchProviderTest, OfflineAnEngineFailureIsAnErrorOnceNotOncePerKeyTyped) {
