@@ -91,12 +91,18 @@ BridgeResponse ThumbnailRequestHandlers::handleWindowThumbnailsCancel(const Brid
 
 void ThumbnailRequestHandlers::sendThumbnailUpdated(const std::string& sessionId, std::int64_t windowId,
                                                     const std::string& url) {
-    if (windowThumbnailSessionId_ != sessionId) return;
-    auto webView = windowThumbnailSessionWebView_.lock();
     auto bridge = bridge_ ? bridge_() : nullptr;
-    if (!webView || !bridge) return;
-    bridge->sendEvent("window.thumbnailUpdated", JSONValue::Object{{"windowId", windowId}, {"url", url}},
-                      *webView);
+    if (!bridge || windowThumbnailSessionId_ != sessionId) return;
+    auto webView = windowThumbnailSessionWebView_.lock();
+    if (!webView) {
+        // The page that asked is gone: nobody will cancel its session, so the captures stop here.
+        service_->endSession(sessionId);
+        windowThumbnailSessionId_.reset();
+        windowThumbnailSessionWebView_.reset();
+        return;
+    }
+    bridge->sendEvent("window.thumbnailUpdated",
+                      JSONValue::Object{{"sessionId", sessionId}, {"windowId", windowId}, {"url", url}}, *webView);
 }
 
 }  // namespace qvt

@@ -49,8 +49,9 @@ public:
     // "window.thumbnails.cancel" {"sessionId"}: {"sessionId", "state": "canceled"}.
     BridgeResponse handleWindowThumbnailsCancel(const BridgeCall& call);
 
-    // The service's update callback: "window.thumbnailUpdated" {"windowId", "url"} to the page of the
-    // live session, when the update belongs to it.
+    // The service's update callback: "window.thumbnailUpdated" {"sessionId", "windowId", "url"} to
+    // the page of the live session, when the update belongs to it; when that page is gone, the
+    // session ends.
     void sendThumbnailUpdated(const std::string& sessionId, std::int64_t windowId, const std::string& url);
 
     const std::optional<std::string>& windowThumbnailSessionId() const { return windowThumbnailSessionId_; }

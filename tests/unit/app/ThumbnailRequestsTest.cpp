@@ -95,6 +95,8 @@ TEST_F(ThumbnailRequests, StartAnswersAtOnceAndTheAskingPageLoadsThePictureItIsT
         return event.payload->at("windowId") == JSONValue(window);
     });
     ASSERT_NE(ofWindow, events.end());
+    EXPECT_EQ(ofWindow->payload->at("sessionId"), JSONValue(sessionOf(response)));
+    EXPECT_EQ(ofWindow->payload->size(), 3u);
     auto task = pages.at(2)->requestSchemeURL(*ofWindow->payload->at("url").asString());
     ASSERT_TRUE(task && task->finished);
     EXPECT_EQ(task->response->mimeType, "image/png");
@@ -169,6 +171,27 @@ TEST_F(ThumbnailRequests, ANewStartReplacesTheSessionOfAnyPage) {
     mac.runtime.advance(2);
     EXPECT_TRUE(updates(1).empty());
     ASSERT_EQ(updates(2).size(), 1u);
+}
+
+TEST_F(ThumbnailRequests, WhenTheAskingPageIsGoneTheSessionEndsAtItsFirstPicture) {
+    auto notes = mac.workspace.runningApplications().back().processIdentifier;
+    std::string ids = std::to_string(window);
+    for (const char* title : {"Recipes", "Travel"})
+        ids += "," + std::to_string(mac.desktop.openWindow(notes, {.title = title, .frame = {{0, 0}, {600, 400}}}));
+    mac.screenCapture.setCaptureDelay(0.5);
+    ASSERT_TRUE(send(2, "window.thumbnails.start", R"({"windowIds":[)" + ids + "]}").ok);
+    mac.runtime.runUntilIdle();
+
+    // The second display goes away with its taskbar page while two captures run and one waits.
+    std::weak_ptr<sim::FakeWebView> gone = pages.at(2);
+    pages.erase(2);
+    mac.screens.setScreens({sim::SimScreens::make(1, {{0, 0}, {1440, 900}}, 2)});
+    mac.runtime.runUntilIdle();
+    ASSERT_TRUE(gone.expired());
+    mac.runtime.advance(5);
+
+    EXPECT_EQ(mac.screenCapture.captureCount(), 2) << "the waiting capture was dropped";
+    EXPECT_TRUE(updates(1).empty());
 }
 
 }  // namespace
