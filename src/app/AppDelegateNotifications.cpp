@@ -36,16 +36,9 @@ void AppDelegate::publishNotifications(const NotificationSnapshot& snapshot) {
 
 void AppDelegate::activateNotificationApp(const std::optional<std::string>& bundleIdentifier,
                                           const std::string& appName) {
-    // A running instance comes forward; launching one is the application activation's to do.
-    for (const auto& app : platform_.workspace.runningApplications()) {
-        bool matches =
-            bundleIdentifier ? app.bundleIdentifier == bundleIdentifier : app.localizedName == appName;
-        if (!matches) continue;
-        platform_.workspace.unhide(app.processIdentifier);
-        platform_.workspace.activate(app.processIdentifier, ActivationOptions::allWindows);
-        return;
-    }
-    logger_.info("No running application for the notification of " + appName);
+    if (!appRequests_) return;
+    appRequests_->activator().activateApp({.bundleIdentifier = bundleIdentifier,
+                                           .appName = appName.empty() ? std::nullopt : std::optional(appName)});
 }
 
 }  // namespace qvt

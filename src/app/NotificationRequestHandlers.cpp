@@ -48,15 +48,11 @@ BridgeResponse NotificationRequestHandlers::handleNotificationsList(const Bridge
     return call.succeed(notificationsListPayload(d_.store()->currentSnapshot()));
 }
 
-NotificationStore::Completion NotificationRequestHandlers::restoreOnFailure(
-    const std::string& id, std::optional<NotificationItem> activateOnFailure) {
+NotificationStore::Completion NotificationRequestHandlers::activateOnFailure(NotificationItem item) {
     std::weak_ptr<bool> alive = alive_;
-    return [this, alive, id, activateOnFailure](PressOutcome outcome) {
+    return [this, alive, item = std::move(item)](PressOutcome outcome) {
         if (!alive.lock()) return;
-        if (outcome != PressOutcome::pressed && activateOnFailure && d_.activateApp)
-            d_.activateApp(activateOnFailure->bundleIdentifier, activateOnFailure->appName);
-        // A press that failed left the notification on screen: the next poll lists it again.
-        if (outcome == PressOutcome::failed) d_.store()->forgetDismissal(id);
+        if (outcome != PressOutcome::pressed && d_.activateApp) d_.activateApp(item.bundleIdentifier, item.appName);
     };
 }
 
@@ -64,7 +60,7 @@ BridgeResponse NotificationRequestHandlers::handleNotificationsDismiss(const Bri
     auto id = requireString(call.payload, "id");
     if (!id) return call.fail(id.error());
     auto store = d_.store();
-    store->dismiss(*id, restoreOnFailure(*id, std::nullopt));
+    store->dismiss(*id);
     return publishAndAnswer(call, store->markDismissed(*id));
 }
 
@@ -74,7 +70,7 @@ BridgeResponse NotificationRequestHandlers::handleNotificationsOpen(const Bridge
     auto store = d_.store();
     auto item = store->item(*id);
     if (item) {
-        store->open(*id, restoreOnFailure(*id, item));
+        store->open(*id, activateOnFailure(std::move(*item)));
     } else {
         store->open(*id);
     }

@@ -6,10 +6,10 @@
 //   notifications.registerRows(table);
 //
 // Every request that changes the list answers with the new list and broadcasts the same list as
-// "notifications.changed", without waiting for the Accessibility press behind it. When the press
-// of an open or dismiss fails, the banner is still on screen: the dismissal is taken back and the
-// next poll brings the item back. An open that pressed nothing brings the notification's
-// application forward instead.
+// "notifications.changed", without waiting for the Accessibility press behind it. An opened or
+// dismissed item stays out of the list whether or not its press worked (Notification Center keeps
+// the notification itself). An open that pressed nothing activates the notification's application
+// as a taskbar button does, launching it when it is not running.
 // Thread affinity: main queue only.
 #pragma once
 
@@ -54,9 +54,9 @@ public:
 
 private:
     BridgeResponse publishAndAnswer(const BridgeCall& call, const NotificationSnapshot& snapshot);
-    // A completion that takes a dismissal back when its press failed, while this area exists.
-    NotificationStore::Completion restoreOnFailure(const std::string& id,
-                                                   std::optional<NotificationItem> activateOnFailure);
+    // A completion that activates the item's application when nothing was pressed, while this
+    // area exists.
+    NotificationStore::Completion activateOnFailure(NotificationItem item);
 
     Dependencies d_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

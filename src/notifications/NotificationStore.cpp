@@ -225,15 +225,6 @@ NotificationSnapshot NotificationStore::markAllDismissed() {
     return storeSnapshotLocked();
 }
 
-NotificationSnapshot NotificationStore::forgetDismissal(const std::string& id) {
-    {
-        std::lock_guard guard(stateLock_);
-        dismissedIds_.erase(id);
-    }
-    pollSoon();
-    return currentSnapshot();
-}
-
 NotificationSnapshot NotificationStore::markRead(const std::string& id) {
     return markReadMany({id});
 }

@@ -80,8 +80,6 @@ public:
 
     NotificationSnapshot markDismissed(const std::string& id);
     NotificationSnapshot markAllDismissed();
-    // Takes a dismissal back (a press that failed leaves the notification in Notification Center).
-    NotificationSnapshot forgetDismissal(const std::string& id);
     NotificationSnapshot markRead(const std::string& id);
     NotificationSnapshot markReadMany(std::vector<std::string> ids);
 

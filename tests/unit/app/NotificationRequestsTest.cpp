@@ -115,7 +115,18 @@ TEST_F(NotificationRequestsTest, OpeningHidesTheItemAndActivatesItsApplicationWh
     EXPECT_EQ(activations.back().processIdentifier, mail->processIdentifier);
 }
 
-TEST_F(NotificationRequestsTest, AnOpenWhosePressFailsBringsTheNotificationBack) {
+TEST_F(NotificationRequestsTest, OpeningANotificationOfAQuitApplicationLaunchesIt) {
+    post("Alice", 1);
+    poll();
+    ASSERT_FALSE(harness.mac.workspace.isRunning("com.apple.mail"));
+    auto response = harness.send("notifications.open", JSONValue::Object{{"id", idOf("Alice")}});
+    ASSERT_TRUE(response.ok);
+    harness.mac.runtime.runUntilIdle();
+    EXPECT_TRUE(harness.mac.workspace.isRunning("com.apple.mail"));
+    EXPECT_TRUE(titles(*harness.send("notifications.list").result).empty());
+}
+
+TEST_F(NotificationRequestsTest, AnOpenWhosePressFailsKeepsTheNotificationHiddenAndStartsItsApplication) {
     post("Alice", 0, /*onScreen=*/true);
     poll();
     std::weak_ptr<AppDelegate> app = harness.app;
@@ -126,9 +137,22 @@ TEST_F(NotificationRequestsTest, AnOpenWhosePressFailsBringsTheNotificationBack)
     harness.mac.notificationCenter.setPressesFail(true);
     auto response = harness.send("notifications.open", JSONValue::Object{{"id", idOf("Alice")}});
     EXPECT_TRUE(titles(*response.result).empty());
-    harness.mac.runtime.advance(1);
-    EXPECT_EQ(titles(*harness.send("notifications.list").result), (std::vector<std::string>{"Alice"}));
-    EXPECT_EQ(titles(*changes().back().payload), (std::vector<std::string>{"Alice"}));
+    harness.mac.runtime.advance(NotificationStore::kPollInterval * 2);
+    EXPECT_TRUE(titles(*harness.send("notifications.list").result).empty());
+    EXPECT_TRUE(titles(*changes().back().payload).empty());
+    EXPECT_EQ(harness.mac.notificationCenter.bannerCount(), 1u) << "the banner itself is still there";
+    EXPECT_TRUE(harness.mac.workspace.isRunning("com.apple.mail"));
+}
+
+TEST_F(NotificationRequestsTest, ADismissWhosePressFailsKeepsTheNotificationHidden) {
+    post("Alice", 0, /*onScreen=*/true);
+    poll();
+    harness.mac.notificationCenter.setPressesFail(true);
+    auto response = harness.send("notifications.dismiss", JSONValue::Object{{"id", idOf("Alice")}});
+    EXPECT_TRUE(titles(*response.result).empty());
+    harness.mac.runtime.advance(NotificationStore::kPollInterval * 2);
+    poll();
+    EXPECT_TRUE(titles(*harness.send("notifications.list").result).empty());
 }
 
 TEST_F(NotificationRequestsTest, MarkingReadCountsOnlyTheStringIds) {
