@@ -32,7 +32,7 @@ void AppDelegate::buildRequestHandlers() {
             [this] {
                 if (!aiProvider_) {
                     aiProvider_ = AIProvider::create(platform_.runtime, platform_.network, platform_.keychain,
-                                                     platform_.log);
+                                                     platform_.log, AIEndpoints::fromEnvironment(platform_.runtime));
                 }
                 return aiProvider_;
             },

@@ -1,5 +1,7 @@
 #include "app/entry/CommandLine.h"
 
+#include "app/entry/ServiceAddress.h"
+
 #include <CLI/CLI.hpp>
 
 #include <map>
@@ -72,6 +74,22 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
             },
             "", "acceleration"))
         ->type_name("POLICY");
+
+    const CLI::Validator serviceAddress(
+        [](std::string& value) -> std::string {
+            return isServiceAddress(value) ? "" : "must be an http or https address, not " + value;
+        },
+        "", "address");
+    app.add_option("--update-feed", options.updateFeedURL,
+                   "Read the update feed (an appcast) from this address (default: QVT_UPDATE_FEED_URL, else "
+                   "the bundle's SUFeedURL)")
+        ->check(serviceAddress)
+        ->type_name("URL");
+    app.add_option("--ai-endpoint", options.aiEndpoint,
+                   "Reach both AI chat services at this base address (default: QVT_AI_ENDPOINT, else the "
+                   "services' own)")
+        ->check(serviceAddress)
+        ->type_name("URL");
 
     try {
         app.parse(argc, argv);

@@ -36,6 +36,11 @@ struct CommandLineOptions {
     // The web views' hardware acceleration; QVT_WEBVIEW_ACCELERATION, else what the display
     // offers, when absent.
     std::optional<WebViewAccelerationRequest> webViewAcceleration;
+    // The update feed the background check reads; QVT_UPDATE_FEED_URL, else the bundle's own, when
+    // absent.
+    std::optional<std::string> updateFeedURL;
+    // The base address of both AI chat services; QVT_AI_ENDPOINT, else the services' own, when absent.
+    std::optional<std::string> aiEndpoint;
     bool printBuiltInScenario = false;
 
     bool operator==(const CommandLineOptions&) const = default;

@@ -14,6 +14,7 @@
 #include "app/entry/RoutingHostStatistics.h"
 #include "app/entry/RoutingPreferences.h"
 #include "app/entry/RoutingProcesses.h"
+#include "app/entry/ServiceAddress.h"
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
 #include "app/entry/WebViewAcceleration.h"
@@ -359,14 +360,16 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 parts_->status.set("quitReply", shouldTerminate);
                 if (shouldTerminate) parts_->runtime.quitMainLoop();
             },
-        // The feed is the bundle's "SUFeedURL", as the update framework reads it; a bundle without
-        // one checks nothing.
+        // The feed is the one the command line or the environment names, else the bundle's
+        // "SUFeedURL", as the update framework reads it; without any the shell checks nothing.
         .makeUpdater = [this]() -> std::unique_ptr<Updater> {
             auto& p = *parts_;
             BundleInfo bundle = p.ownBundle.mainBundle();
+            std::optional<std::string> feed =
+                chooseServiceAddress(p.options.updateFeedURL, p.runtime, kUpdateFeedVariable, p.logger);
             return std::make_unique<host::CurlUpdater>(
                 host::CurlUpdater::Configuration{
-                    .feedURL = bundle.infoString("SUFeedURL").value_or(""),
+                    .feedURL = feed.value_or(bundle.infoString("SUFeedURL").value_or("")),
                     .currentVersion = bundle.infoString("CFBundleShortVersionString").value_or("0"),
                 },
                 p.runtime, p.log);

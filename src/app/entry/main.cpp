@@ -1,5 +1,6 @@
 // The process entry: reads the command line, loads the simulated Mac's scenario and runs the shell.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "platform/linux/AllocatorPolicy.h"
 #include "platform/linux/HostBundles.h"
 #include "platform/sim/SimScenario.h"
+#include "search/ai/AIProvider.h"
 
 namespace {
 
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
         std::cout << qvt::sim::SimScenario::builtInText();
         return 0;
     }
+    // The AI services read their base address from the environment when they are first used; the
+    // option stands for the variable, here, before any other thread runs.
+    if (options.aiEndpoint)
+        ::setenv(std::string(qvt::AIEndpoints::kEnvironmentVariable).c_str(), options.aiEndpoint->c_str(), 1);
     auto scenario = loadScenario(options.scenarioPath);
     if (!scenario) {
         std::cerr << "quorvantile: " << scenario.error().message << '\n';

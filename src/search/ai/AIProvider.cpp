@@ -92,6 +92,13 @@ Result<std::string> readGeminiAnswer(const HTTPResponse& response) {
     return invalidResponse();
 }
 
+AIEndpoints AIEndpoints::fromEnvironment(const Runtime& runtime) {
+    AIEndpoints endpoints;
+    std::optional<std::string> base = runtime.environment(kEnvironmentVariable);
+    if (base && isServiceBase(*base)) endpoints.openAI = endpoints.gemini = *base;
+    return endpoints;
+}
+
 std::shared_ptr<AIProvider> AIProvider::create(Runtime& runtime, HTTPSession& session, Keychain& keychain,
                                                LogSink& log, AIEndpoints endpoints) {
     return std::shared_ptr<AIProvider>(new AIProvider(runtime, session, keychain, log, std::move(endpoints)));

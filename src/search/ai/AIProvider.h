@@ -41,8 +41,16 @@ inline constexpr std::string_view kAIErrorAPI = "api_error";
 
 // Where each chat service is reached: scheme, host and port, without a path.
 struct AIEndpoints {
+    // Names one base address (an http or https one) for both services, for runs against a local
+    // server that answers as each of them does.
+    static constexpr std::string_view kEnvironmentVariable = "QVT_AI_ENDPOINT";
+
     std::string openAI = "https://api.openai.com";
     std::string gemini = "https://generativelanguage.googleapis.com";
+
+    // The services' own addresses, or both at the base the environment names; a value that is no
+    // web address is ignored.
+    static AIEndpoints fromEnvironment(const Runtime& runtime);
 };
 
 class AIProvider : public std::enable_shared_from_this<AIProvider> {

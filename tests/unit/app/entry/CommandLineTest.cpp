@@ -23,7 +23,8 @@ TEST(CommandLine, ReadsEveryOption) {
     auto parsed =
         parse({"--scenario", existing, "--screenshot", "/tmp/shot.png", "--status-file=/tmp/status.json",
                "--automation-script", existing, "--preferences-dir", "/tmp/prefs", "--log-level", "DEBUG",
-               "--webview-acceleration", "Never"});
+               "--webview-acceleration", "Never", "--update-feed", "http://127.0.0.1:8000/appcast.xml",
+               "--ai-endpoint=https://ai.example.org:8443"});
     ASSERT_EQ(parsed.action, CommandLine::Action::run) << parsed.text;
     CommandLineOptions expected;
     expected.scenarioPath = existing;
@@ -33,6 +34,8 @@ TEST(CommandLine, ReadsEveryOption) {
     expected.preferencesDirectory = "/tmp/prefs";
     expected.logLevel = LogLevel::debug;
     expected.webViewAcceleration = WebViewAccelerationRequest::never;
+    expected.updateFeedURL = "http://127.0.0.1:8000/appcast.xml";
+    expected.aiEndpoint = "https://ai.example.org:8443";
     EXPECT_EQ(parsed.options, expected);
 }
 
@@ -62,6 +65,8 @@ TEST(CommandLine, UsageErrorsExitTwoWithAReason) {
         {"unknown log level", {"--log-level", "loud"}, "loud"},
         {"unknown acceleration", {"--webview-acceleration", "sometimes"}, "sometimes"},
         {"stray argument", {"extra"}, "extra"},
+        {"feed that is not a web address", {"--update-feed", "file:///etc/passwd"}, "file:///etc/passwd"},
+        {"AI endpoint without a host", {"--ai-endpoint", "http://"}, "http://"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

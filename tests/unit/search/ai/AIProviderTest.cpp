@@ -148,6 +148,39 @@ TEST_F(AIProviderTest, AnyOtherKeyPostsToGeminiWithTheKeyInTheQueryOnly) {
               *JSONValue::decode(R"({"contents":[{"parts":[{"text":"Hi"}]}]})"));
 }
 
+TEST_F(AIProviderTest, TheEnvironmentCanNameOneBaseAddressForBothServices) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> variable;
+        std::string openAI;
+        std::string gemini;
+    };
+    const AIEndpoints services;
+    const Case cases[] = {
+        {"unset", std::nullopt, services.openAI, services.gemini},
+        {"a loopback server", "http://127.0.0.1:8123", "http://127.0.0.1:8123", "http://127.0.0.1:8123"},
+        {"not a web address", "file:///tmp/ai", services.openAI, services.gemini},
+        {"no host", "http://", services.openAI, services.gemini},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable) mac.runtime.setEnvironment(std::string(AIEndpoints::kEnvironmentVariable), *c.variable);
+        else mac.runtime.unsetEnvironment(std::string(AIEndpoints::kEnvironmentVariable));
+        AIEndpoints endpoints = AIEndpoints::fromEnvironment(mac.runtime);
+        EXPECT_EQ(endpoints.openAI, c.openAI);
+        EXPECT_EQ(endpoints.gemini, c.gemini);
+    }
+    mac.runtime.setEnvironment(std::string(AIEndpoints::kEnvironmentVariable), "http://127.0.0.1:8123");
+    ai = AIProvider::create(mac.runtime, mac.network, mac.keychain, mac.log,
+                            AIEndpoints::fromEnvironment(mac.runtime));
+    ASSERT_TRUE(ai->storeAPIKey("sk-local"));
+    mac.network.route("http://127.0.0.1:8123/v1/chat/completions",
+                      SimNetwork::respond(200, R"({"choices":[{"message":{"content":"local"}}]})"));
+    auto reply = chat("Hi");
+    ASSERT_TRUE(reply && reply->ok());
+    EXPECT_EQ(**reply, "local");
+}
+
 struct AnswerCase {
     const char* name;
     const char* key;

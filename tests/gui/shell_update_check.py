@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The background update check of the real quorvantile binary, pointed at a loopback feed.
+
+The first run names the feed on the command line and the feed offers a newer version; the second
+names it through QVT_UPDATE_FEED_URL and the feed answers with an error. Each run waits until the
+shell has logged the check and its outcome, and until the feed has seen the request.
+
+    shell_update_check.py BINARY      (run by ctest under tests/gui/with-xvfb)
+"""
+import http.server
+import os
+import signal
+import threading
+from shellkit import check, finish, run_shell
+
+APPCAST = b"""<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
+  <channel>
+    <title>Quorvantile</title>
+    <item>
+      <title>Version 99.1</title>
+      <sparkle:shortVersionString>99.1</sparkle:shortVersionString>
+      <enclosure url="http://127.0.0.1/Quorvantile-99.1.zip" sparkle:version="991" length="1" type="application/octet-stream"/>
+    </item>
+  </channel>
+</rss>
+"""
+
+
+def serve_feed(status):
+    """A loopback feed answering GET /appcast.xml with `status` (the appcast when 200); returns
+    (server, port, the paths it was asked for)."""
+    asked = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            asked.append(self.path)
+            body = APPCAST if status == 200 else b"unavailable"
+            self.send_response(status)
+            self.send_header("Content-Type", "application/rss+xml" if status == 200 else "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, server.server_address[1], asked
+
+
+def check_run(outcome_line, asked):
+    def test(shell):
+        shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
+        shell.wait_for("the background check", lambda: "Checking for updates in background" in shell.output())
+        shell.wait_for("the check's outcome", lambda: outcome_line in shell.output())
+        check(asked == ["/appcast.xml"], f"the feed was read once: {asked}")
+        shell.process.send_signal(signal.SIGTERM)
+        status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
+        check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+    return test
+
+
+def newer_version_from_the_option():
+    server, port, asked = serve_feed(200)
+    try:
+        run_shell(check_run("Update check: latest version 99.1 is available", asked), screenshot=False,
+                  extra_arguments=["--log-level", "debug", "--update-feed", f"http://127.0.0.1:{port}/appcast.xml"])
+    finally:
+        server.shutdown()
+
+
+def failing_feed_from_the_environment():
+    server, port, asked = serve_feed(503)
+    os.environ["QVT_UPDATE_FEED_URL"] = f"http://127.0.0.1:{port}/appcast.xml"
+    try:
+        run_shell(check_run("Update check failed: http_status 503", asked), screenshot=False,
+                  extra_arguments=["--log-level", "debug"])
+    finally:
+        del os.environ["QVT_UPDATE_FEED_URL"]
+        server.shutdown()
+
+
+if __name__ == "__main__":
+    newer_version_from_the_option()
+    failing_feed_from_the_environment()
+    finish()
