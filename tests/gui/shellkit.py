@@ -69,13 +69,15 @@ class Shell:
         except (FileNotFoundError, json.JSONDecodeError):
             return {}
 
-    def wait_for(self, what, condition):
+    def wait_for(self, what, condition, while_running=True):
+        """Waits until `condition` holds; unless `while_running` is false (or it waits for the end),
+        the shell ending first fails the test."""
         give_up = time.monotonic() + DEADLINE_SECONDS
         while time.monotonic() < give_up:
             value = condition()
             if value:
                 return value
-            if self.process.poll() is not None and what != "the shell to end":
+            if while_running and self.process.poll() is not None and what != "the shell to end":
                 raise AssertionError(f"quorvantile ended with {self.process.returncode} while waiting for {what}")
             time.sleep(0.05)
         raise AssertionError(f"gave up waiting for {what}")

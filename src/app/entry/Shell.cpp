@@ -14,6 +14,7 @@
 #include "app/entry/RoutingHostStatistics.h"
 #include "app/entry/RoutingPreferences.h"
 #include "app/entry/RoutingProcesses.h"
+#include "app/entry/RoutingWorkspace.h"
 #include "app/entry/ServiceAddress.h"
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
@@ -36,6 +37,7 @@
 #include "platform/linux/HostWebViewFactory.h"
 #include "platform/linux/PlistFilePreferences.h"
 #include "platform/linux/PosixChildProcesses.h"
+#include "platform/linux/OwnCommandLine.h"
 #include "platform/linux/PosixProcesses.h"
 #include "platform/linux/ProcHostStatistics.h"
 #include "platform/linux/ScreenSnapshot.h"
@@ -170,7 +172,7 @@ struct Shell::Parts {
                         *webViews,
                         processes,
                         mac.files,
-                        mac.workspace,
+                        workspace,
                         mac.accessibility,
                         mac.windowServer,
                         mac.screenCapture,
@@ -237,6 +239,13 @@ struct Shell::Parts {
     host::CairoImages images;
     sim::SimLateImages lateImages{images};
     RoutingProcesses processes{mac.processes, hostProcesses};
+    // A restart opens the shell's own bundle as a new instance: that starts this program again, here,
+    // with the arguments and the environment it was started with.
+    RoutingWorkspace workspace{mac.workspace, runtime, mac.bundles, [this] {
+                                   auto own = host::OwnCommandLine::read();
+                                   if (!own) return Result<void>(own.error());
+                                   return hostProcesses.launchInheritingOutput(own->executable, own->arguments);
+                               }};
     // Load, memory, storage, network and battery are this machine's; everything only a Mac has
     // (audio, displays, radios, Focus, Night Shift, sleep, the screen lock) is the simulated Mac's.
     host::ProcHostStatistics procStatistics;

@@ -129,14 +129,9 @@ int exitStatusOf(int status) {
     return 255;
 }
 
-}  // namespace
-
-bool PosixProcesses::isExecutableFile(const std::string& path) const {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-Result<void> PosixProcesses::launch(const std::string& path, const std::vector<std::string>& arguments) {
+// Starts the program as a grandchild whose parent exits at once, so init adopts it.
+Result<void> launchDetached(const std::string& path, const std::vector<std::string>& arguments,
+                            std::array<int, 3> standard, Session session) {
     Pipe errors;
     QVT_TRY(openPipe(errors));
     auto argv = makeArgv(path, arguments);
@@ -144,7 +139,7 @@ Result<void> PosixProcesses::launch(const std::string& path, const std::vector<s
     if (middle < 0) return launchFailed(path, errno);
     if (middle == 0) {
         pid_t tool = ::fork();
-        if (tool == 0) execChild(path.c_str(), argv.data(), {-1, -1, -1}, errors.write.get(), Session::own);
+        if (tool == 0) execChild(path.c_str(), argv.data(), standard, errors.write.get(), session);
         if (tool < 0) {
             int error = errno;
             ssize_t ignored = ::write(errors.write.get(), &error, sizeof error);
@@ -157,6 +152,22 @@ Result<void> PosixProcesses::launch(const std::string& path, const std::vector<s
     waitForChild(middle, &status);
     if (int error = execError(errors.read)) return launchFailed(path, error);
     return {};
+}
+
+}  // namespace
+
+bool PosixProcesses::isExecutableFile(const std::string& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+Result<void> PosixProcesses::launch(const std::string& path, const std::vector<std::string>& arguments) {
+    return launchDetached(path, arguments, {-1, -1, -1}, Session::own);
+}
+
+Result<void> PosixProcesses::launchInheritingOutput(const std::string& path,
+                                                    const std::vector<std::string>& arguments) {
+    return launchDetached(path, arguments, {-1, STDOUT_FILENO, STDERR_FILENO}, Session::shared);
 }
 
 Result<ProcessOutput> PosixProcesses::run(const std::string& path, const std::vector<std::string>& arguments,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -129,6 +130,40 @@ TEST(PosixProcesses, ALaunchedToolHoldsOnlyStandardInputOutputAndError) {
     for (std::string line; std::getline(in, line);) descriptors.insert(line);
     EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
     fs::remove(listing);
+}
+
+TEST(PosixProcesses, ALaunchInheritingOutputWritesWhereThisProcessDoesAndStaysInItsSession) {
+    namespace fs = std::filesystem;
+    auto output = fs::temp_directory_path() / ("qvt-launch-output-" + std::to_string(::getpid()));
+    fs::remove(output);
+    int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    int savedOut = ::dup(STDOUT_FILENO);
+    int savedErr = ::dup(STDERR_FILENO);
+    ::dup2(file, STDOUT_FILENO);
+    ::dup2(file, STDERR_FILENO);
+    PosixProcesses processes;
+    auto launched = processes.launchInheritingOutput(
+        "/bin/sh", {"-c", "echo session $(cut -d' ' -f6 /proc/$$/stat); echo done >&2"});
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(file);
+    ASSERT_TRUE(launched) << launched.error().message;
+
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string text;
+    while (text.find("done") == std::string::npos && std::chrono::steady_clock::now() < giveUp) {
+        std::ifstream in(output);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.find("done") == std::string::npos) std::this_thread::yield();
+    }
+    EXPECT_EQ(text, "session " + std::to_string(::getsid(0)) + "\ndone\n");
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "the program belongs to init, not to this process";
+    fs::remove(output);
 }
 
 }  // namespace
