@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Check.h"
+#include "platform/TimingCurve.h"
 #include "platform/linux/GdkCoordinates.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkPanels.h"
@@ -58,6 +59,7 @@ GtkPanel::GtkPanel(GtkPanels& owner, const PanelSpec& spec, std::uint64_t window
 }
 
 GtkPanel::~GtkPanel() {
+    stopTicking();
     for (gulong id : handlers_) g_signal_handler_disconnect(window_, id);
     if (owner_) owner_->panelDestroyed(*this);
     if (contentView_) contentView_->moveToWindow({});
@@ -93,6 +95,11 @@ void GtkPanel::applyWindowType() {
 }
 
 void GtkPanel::setFrame(const Rect& frame, bool /*display*/) {
+    if (animation_) animation_->toFrame.reset();
+    applyFrame(frame);
+}
+
+void GtkPanel::applyFrame(const Rect& frame) {
     frame_ = frame;
     if (contentView_) contentView_->setFrame({{0, 0}, frame.size});
     placeWindow();
@@ -125,8 +132,55 @@ gboolean GtkPanel::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer da
 }
 
 void GtkPanel::setAlphaValue(double alpha) {
+    if (animation_) animation_->toAlpha.reset();
+    applyAlpha(alpha);
+}
+
+void GtkPanel::applyAlpha(double alpha) {
     alpha_ = alpha;
     gtk_widget_set_opacity(window_, alpha);
+}
+
+std::uint64_t GtkPanel::startAnimation(const PanelAnimation& change, double duration, TimingFunction timing) {
+    animation_ = Animation{nextAnimationId_++, duration, timing, alpha_, change.alpha, frame_, change.frame, -1};
+    if (tickCallback_ == 0) tickCallback_ = gtk_widget_add_tick_callback(window_, &GtkPanel::onTick, this, nullptr);
+    return animation_->id;
+}
+
+void GtkPanel::finishAnimation(std::uint64_t id) {
+    if (!animation_ || animation_->id != id) return;
+    Animation done = *animation_;
+    animation_.reset();
+    stopTicking();
+    if (done.toAlpha) applyAlpha(*done.toAlpha);
+    if (done.toFrame) applyFrame(*done.toFrame);
+}
+
+// One step of the running animation per frame the window's clock draws; a hidden window draws
+// none, and `finishAnimation` still ends it at its final values.
+gboolean GtkPanel::onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+    auto* self = static_cast<GtkPanel*>(data);
+    if (!self->animation_) {
+        self->tickCallback_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    Animation& running = *self->animation_;
+    gint64 now = gdk_frame_clock_get_frame_time(clock);
+    if (running.startMicroseconds < 0) running.startMicroseconds = now;
+    double elapsed = static_cast<double>(now - running.startMicroseconds) / 1e6;
+    double fraction = running.duration > 0 ? elapsed / running.duration : 1;
+    double progress = timingCurveValue(running.timing, fraction);
+    if (running.toAlpha) self->applyAlpha(interpolate(running.fromAlpha, *running.toAlpha, progress));
+    if (running.toFrame) self->applyFrame(interpolate(running.fromFrame, *running.toFrame, progress));
+    if (fraction < 1) return G_SOURCE_CONTINUE;
+    self->tickCallback_ = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void GtkPanel::stopTicking() {
+    if (tickCallback_ == 0) return;
+    gtk_widget_remove_tick_callback(window_, tickCallback_);
+    tickCallback_ = 0;
 }
 
 void GtkPanel::setIgnoresMouseEvents(bool ignores) {

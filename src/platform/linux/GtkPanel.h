@@ -9,6 +9,8 @@
 // - canJoinAllSpaces makes the window sticky (on every workspace); every panel skips the task bar
 //   and the pager; a panel that cannot become key never takes the input focus;
 // - alpha is the window's opacity; ignoring the mouse is an empty input shape;
+// - an animation moves alpha and frame on the window's frame clock along its timing curve; without
+//   a compositor the opacity shows no change, but it ends at the same value;
 // - a clear, non-opaque background is a transparent window (an RGBA visual, when the screen has one);
 // - key status is GTK's "is-active"; the minimum size becomes a geometry hint;
 // - shadow, appearance, title visibility and the title bar's transparency have no X11 counterpart;
@@ -20,7 +22,9 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Panels.h"
@@ -68,6 +72,11 @@ public:
 
     // ---- for the host's panels ----
     GtkWidget* widget() const { return window_; }
+    // Moves alpha and frame from their values now toward the change's, one step per frame of the
+    // window's frame clock, until `finishAnimation` with the same id sets the final ones. A setter
+    // called in between takes its value over for good; a newer animation replaces this one.
+    std::uint64_t startAnimation(const PanelAnimation& change, double duration, TimingFunction timing);
+    void finishAnimation(std::uint64_t id);
     void notifyObserver(const Event& event);
     void detachFromOwner() { owner_ = nullptr; }
 
@@ -80,6 +89,21 @@ private:
     void applyInputShape();
     void applyWindowType();
     void placeWindow();
+    void applyAlpha(double alpha);
+    void applyFrame(const Rect& frame);
+    static gboolean onTick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
+    void stopTicking();
+
+    struct Animation {
+        std::uint64_t id = 0;
+        double duration = 0;
+        TimingFunction timing;
+        double fromAlpha = 1;
+        std::optional<double> toAlpha;
+        Rect fromFrame;
+        std::optional<Rect> toFrame;
+        gint64 startMicroseconds = -1;  // the first frame's time
+    };
 
     GtkPanels* owner_;
     PanelSpec spec_;
@@ -97,6 +121,9 @@ private:
     int placementRetries_ = 0;
     std::shared_ptr<GtkViewNode> contentView_;
     std::function<void(const Event&)> observer_;
+    std::optional<Animation> animation_;
+    std::uint64_t nextAnimationId_ = 1;
+    guint tickCallback_ = 0;
 };
 
 }  // namespace qvt::host

@@ -275,15 +275,25 @@ void GtkPanels::panelDestroyed(const GtkPanel& panel) {
     panels_.erase(panel.widget());
 }
 
-void GtkPanels::animate(double duration, TimingFunction, std::vector<PanelAnimation> changes,
+void GtkPanels::animate(double duration, TimingFunction timing, std::vector<PanelAnimation> changes,
                         Task completion) {
+    std::vector<std::pair<std::weak_ptr<GtkPanel>, std::uint64_t>> running;
     for (auto& change : changes) {
-        if (!change.panel) continue;
-        if (change.alpha) change.panel->setAlphaValue(*change.alpha);
-        if (change.frame) change.panel->setFrame(*change.frame, true);
+        if (auto panel = std::dynamic_pointer_cast<GtkPanel>(change.panel)) {
+            running.emplace_back(panel, panel->startAnimation(change, duration, timing));
+        } else if (change.panel) {
+            if (change.alpha) change.panel->setAlphaValue(*change.alpha);
+            if (change.frame) change.panel->setFrame(*change.frame, true);
+        }
     }
     std::erase_if(animations_, [](const ScopedTask& task) { return !task.isPending(); });
-    animations_.emplace_back(runtime_.mainQueue().asyncAfter(duration, std::move(completion)));
+    animations_.emplace_back(
+        runtime_.mainQueue().asyncAfter(duration, [running = std::move(running), completion = std::move(completion)] {
+            for (const auto& [weak, id] : running) {
+                if (auto panel = weak.lock()) panel->finishAnimation(id);
+            }
+            if (completion) completion();
+        }));
 }
 
 RuntimeClasses& GtkPanels::runtimeClasses() {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 
 #include "platform/FileSystem.h"
+#include "platform/TimingCurve.h"
 #include "platform/sim/SimPanel.h"
 #include "platform/sim/SimRuntime.h"
 #include "platform/sim/SimScreens.h"
@@ -12,6 +15,9 @@
 namespace qvt::sim {
 
 namespace {
+
+// How often the simulated screen shows an animation's values in between.
+constexpr double kAnimationFramesPerSecond = 60;
 
 class SimLayerImage final : public LayerImage {
 public:
@@ -134,6 +140,31 @@ void SimPanels::animate(double duration, TimingFunction timing, std::vector<Pane
     }
     std::size_t index = animations_.size();
     animations_.push_back(record);
+    // The values in between, a frame at a time, for as long as nothing else sets them.
+    std::vector<std::pair<double, Rect>> starts;
+    for (const auto& change : changes)
+        starts.emplace_back(change.panel ? change.panel->alphaValue() : 1, change.panel ? change.panel->frame() : Rect{});
+    const int frames = static_cast<int>(std::ceil(duration * kAnimationFramesPerSecond));
+    for (int frame = 1; frame < frames; ++frame) {
+        const double fraction = static_cast<double>(frame) / frames;
+        runtime_.mainQueue().asyncAfter(duration * fraction, [this, index, fraction, starts] {
+            auto& running = animations_[index];
+            const double progress = timingCurveValue(running.timing, fraction);
+            for (std::size_t i = 0; i < running.changes.size(); ++i) {
+                auto& change = running.changes[i];
+                auto panel = std::dynamic_pointer_cast<SimPanel>(change.panel.lock());
+                if (!panel) continue;
+                if (change.alpha && panel->alphaSetCount() == change.alphaSetCount) {
+                    panel->setAlphaValue(interpolate(starts[i].first, *change.alpha, progress));
+                    change.alphaSetCount = panel->alphaSetCount();
+                }
+                if (change.frame && panel->frameSetCount() == change.frameSetCount) {
+                    panel->setFrame(interpolate(starts[i].second, *change.frame, progress), true);
+                    change.frameSetCount = panel->frameSetCount();
+                }
+            }
+        });
+    }
     runtime_.mainQueue().asyncAfter(duration, [this, index, completion = std::move(completion)] {
         auto& done = animations_[index];
         done.completed = true;

@@ -2,6 +2,9 @@
 // dismissal, the rows' actions and the Option key.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "panels/FlyoutGeometry.h"
 #include "panels/menus/TaskbarContextMenuView.h"
 #include "panels/menus/TrayContextMenuView.h"
@@ -77,6 +80,38 @@ TEST_F(ContextMenuPanelsTest, TaskbarMenuFadesInAboveItsButtonAndRises) {
     // The content is the menu's drawing, sized like the panel.
     ASSERT_TRUE(panel.contentView()->drawing());
     EXPECT_EQ(panel.contentView()->drawing()->size, (Size{240, 209}));
+}
+
+TEST_F(ContextMenuPanelsTest, TheFadeInAndRiseAndTheFadeOutPassThroughTheValuesInBetween) {
+    ASSERT_TRUE(showMenu(2));
+    Panel& panel = taskbarMenu();
+    const Rect start = panel.frame();
+    std::vector<std::pair<double, double>> shown;  // alpha and top edge, a frame at a time
+    for (int frame = 0; frame < 13; ++frame) {
+        mac.runtime.advance(1.0 / 60);
+        shown.emplace_back(panel.alphaValue(), panel.frame().minY());
+    }
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_GT(shown[i].first, shown[i - 1].first) << "fading in at frame " << i;
+        EXPECT_GT(shown[i].second, shown[i - 1].second) << "rising at frame " << i;
+    }
+    EXPECT_GT(shown[0].first, 0);
+    EXPECT_LT(shown.back().first, 1);
+    EXPECT_GT(shown[0].second, start.minY());
+    EXPECT_LT(shown.back().second, start.minY() + 10);
+    // The curve covers most of the way early: half the time in, most of the fade is done.
+    EXPECT_GT(shown[6].first, 0.8);
+    mac.runtime.advance(0.1);
+    EXPECT_EQ(panel.alphaValue(), 1);
+
+    coordinator->closeTaskbarContextMenu();
+    mac.runtime.advance(0.08);
+    EXPECT_GT(panel.alphaValue(), 0);
+    EXPECT_LT(panel.alphaValue(), 1);
+    EXPECT_GT(panel.frame().minY(), start.minY());
+    EXPECT_LT(panel.frame().minY(), start.minY() + 10);
+    mac.runtime.advance(0.08);
+    EXPECT_FALSE(panel.isVisible());
 }
 
 TEST_F(ContextMenuPanelsTest, NearTheTopItOpensBelowTheAnchor) {
