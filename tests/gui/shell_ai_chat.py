@@ -14,7 +14,7 @@ import http.server
 import json
 import signal
 import threading
-from shellkit import PAGE_HELPERS, check, finish, run_shell
+from shellkit import PAGE_HELPERS, check, finish, run_shell, serve_loopback
 
 OPENAI_KEY = "sk-loopback-test"
 GEMINI_KEY = "gm-loopback-test"
@@ -100,9 +100,8 @@ class AIServices:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.address = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.server, port = serve_loopback(Handler)
+        self.address = f"http://127.0.0.1:{port}"
 
     def answer(self, path, authorization, body):
         if path == "/v1/chat/completions":

@@ -11,27 +11,16 @@ With SCREENSHOT, a picture of the open menu over the taskbar is written there.
 import signal
 import subprocess
 import sys
-from shellkit import check, finish, root_size, run_shell, viewable_windows, window_of_size, xdotool
+from shellkit import (EMPTY_AREA_SCRIPT, check, empty_area_point, finish, root_size, run_shell, viewable_windows,
+                      window_of_size, xdotool)
 
-
-EMPTY_AREA_SCRIPT = r"""
-(() => {
-  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
-  const r = document.querySelector('.taskbar-empty').getBoundingClientRect();
-  report({ event: 'emptyArea', x: r.left, y: r.top, width: r.width, height: r.height });
-})();
-"""
 
 MENU_SIZE = (240, 209)
 
 
 def run(shell, width, height, screenshot_path):
     shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
-    area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
-    taskbar = area["taskbarFrames"][0]["frame"]
-    top_of_taskbar = height - (taskbar["y"] + taskbar["height"])
-    x = int(taskbar["x"] + area["x"] + area["width"] / 2)
-    y = int(top_of_taskbar + area["y"] + area["height"] / 2)
+    x, y = empty_area_point(shell, height)
     before = viewable_windows()
 
     xdotool("mousemove", "--sync", str(x), str(y))

@@ -9,16 +9,8 @@ back as the scenario had it.
 """
 import os
 import signal
-from shellkit import (bottom_panels, check, check_ended_in_order, finish, root_size, run_shell, window_of_size,
-                      xdotool)
-
-EMPTY_AREA_SCRIPT = r"""
-(() => {
-  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
-  const r = document.querySelector('.taskbar-settings').getBoundingClientRect();
-  report({ event: 'emptyArea', x: r.left, y: r.top, width: r.width, height: r.height });
-})();
-"""
+from shellkit import (EMPTY_AREA_SCRIPT, bottom_panels, check, check_ended_in_order, empty_area_point, finish,
+                      root_size, run_shell, window_of_size, xdotool)
 
 # The empty-area menu: 8 points of padding, three rows of 36, a divider of 13, then "Restart
 # Taskbar" and "Quit Taskbar".
@@ -34,11 +26,8 @@ def is_running(pid):
         return False
 
 
-def restart_from_the_menu(shell, width, height):
-    area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
-    taskbar = area["taskbarFrames"][0]["frame"]
-    x = int(taskbar["x"] + area["x"] + area["width"] / 2)
-    y = int(height - (taskbar["y"] + taskbar["height"]) + area["y"] + area["height"] / 2)
+def restart_from_the_menu(shell, height):
+    x, y = empty_area_point(shell, height)
     xdotool("mousemove", "--sync", str(x), str(y))
     xdotool("click", "3")
     menu = shell.wait_for("the taskbar menu in place",
@@ -54,7 +43,7 @@ def run(shell, width, height):
         shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
         old_pid = shell.process.pid
         check(shell.status().get("pid") == old_pid, "the status report is the first process's")
-        restart_from_the_menu(shell, width, height)
+        restart_from_the_menu(shell, height)
 
         shell.wait_for("the first process to end", lambda: shell.process.poll() is not None, while_running=False)
         check(shell.process.returncode == 0, f"the first process ended with 0: {shell.process.returncode}")

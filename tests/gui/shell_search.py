@@ -14,8 +14,7 @@ import http.server
 import os
 import signal
 import sys
-import threading
-from shellkit import PAGE_HELPERS, check, finish, run_shell, window_of_size
+from shellkit import PAGE_HELPERS, check, finish, run_shell, serve_loopback, window_of_size
 
 
 SCRIPT = r"""
@@ -78,9 +77,7 @@ def serve_result_page(page_path):
         def log_message(self, *args):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, server.server_address[1]
+    return serve_loopback(Handler)
 
 
 def no_failure(shell):

@@ -10,8 +10,7 @@ shell has logged the check and its outcome, and until the feed has seen the requ
 import http.server
 import os
 import signal
-import threading
-from shellkit import check, finish, run_shell
+from shellkit import check, finish, run_shell, serve_loopback
 
 APPCAST = b"""<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
@@ -45,9 +44,8 @@ def serve_feed(status):
         def log_message(self, *args):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, server.server_address[1], asked
+    server, port = serve_loopback(Handler)
+    return server, port, asked
 
 
 def check_run(outcome_line, asked):

@@ -1,6 +1,7 @@
 """What the GUI tests of the whole shell share: running the real binary in a folder of its own and
 following its status report, checks that count themselves, and the X server's view of the screen
 (windows, clicks, screenshots)."""
+import http.server
 import json
 import os
 import re
@@ -8,6 +9,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # Only guards a broken run; nothing here measures time.
@@ -29,6 +31,15 @@ PAGE_HELPERS = r"""
     const r = node.getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   };
+"""
+
+# Reports where the taskbar's empty area is, for a right click there (see click_empty_area).
+EMPTY_AREA_SCRIPT = r"""
+(() => {
+  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+  const r = document.querySelector('.taskbar-empty').getBoundingClientRect();
+  report({ event: 'emptyArea', x: r.left, y: r.top, width: r.width, height: r.height });
+})();
 """
 
 
@@ -212,3 +223,18 @@ def end_shell(shell):
     shell.process.send_signal(signal.SIGTERM)
     status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
     check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+
+
+def empty_area_point(shell, screen_height):
+    """The X root coordinates of the middle of the taskbar's empty area, as EMPTY_AREA_SCRIPT reported it."""
+    area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
+    taskbar = area["taskbarFrames"][0]["frame"]
+    top_of_taskbar = screen_height - (taskbar["y"] + taskbar["height"])
+    return int(taskbar["x"] + area["x"] + area["width"] / 2), int(top_of_taskbar + area["y"] + area["height"] / 2)
+
+
+def serve_loopback(handler_class):
+    """Serves HTTP on 127.0.0.1 with the handler class on a thread of its own; returns (server, port)."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_class)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, server.server_address[1]
