@@ -12,9 +12,8 @@ the key where its service expects it.
 """
 import http.server
 import json
-import signal
 import threading
-from shellkit import PAGE_HELPERS, check, finish, run_shell, serve_loopback
+from shellkit import PAGE_HELPERS, check, end_shell, finish, run_shell, serve_loopback
 
 OPENAI_KEY = "sk-loopback-test"
 GEMINI_KEY = "gm-loopback-test"
@@ -146,9 +145,7 @@ def check_chat(services):
               f"each question reached its service once: {[r['path'] for r in services.requests]}")
         check(OPENAI_KEY not in shell.output() and GEMINI_KEY not in shell.output(), "no key reached the log")
 
-        shell.process.send_signal(signal.SIGTERM)
-        status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
-        check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+        end_shell(shell)
     return test
 
 

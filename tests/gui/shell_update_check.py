@@ -9,8 +9,7 @@ shell has logged the check and its outcome, and until the feed has seen the requ
 """
 import http.server
 import os
-import signal
-from shellkit import check, finish, run_shell, serve_loopback
+from shellkit import check, end_shell, finish, run_shell, serve_loopback
 
 APPCAST = b"""<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
@@ -54,9 +53,7 @@ def check_run(outcome_line, asked):
         shell.wait_for("the background check", lambda: "Checking for updates in background" in shell.output())
         shell.wait_for("the check's outcome", lambda: outcome_line in shell.output())
         check(asked == ["/appcast.xml"], f"the feed was read once: {asked}")
-        shell.process.send_signal(signal.SIGTERM)
-        status = shell.wait_for("the shell to end", lambda: shell.process.poll() is not None and shell.status().get("exit"))
-        check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
+        end_shell(shell)
     return test
 
 
