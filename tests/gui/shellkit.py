@@ -238,3 +238,46 @@ def serve_loopback(handler_class):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_class)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, server.server_address[1]
+
+
+def grab(region, path):
+    """A picture of the screen's rectangle (x, y, width, height) in X coordinates, written to path."""
+    x, y, w, h = region
+    subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path], check=True)
+
+
+def differing_pixels(first, second, fuzz="4%"):
+    """How many pixels of two pictures of one size differ by more than `fuzz` of the full range."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, first, second, "null:"],
+                            capture_output=True, text=True)
+    if result.returncode not in (0, 1):
+        raise AssertionError(f"compare failed: {result.stderr}")
+    return int(float(result.stderr.split()[0]))
+
+
+def settled_picture(shell, region, path):
+    """A picture of the region once the screen there has stopped changing: two pictures in a row
+    alike to the pixel, so transitions and late paints are over."""
+    previous = path + ".previous.png"
+    grab(region, previous)
+
+    def settled():
+        grab(region, path)
+        if differing_pixels(previous, path, fuzz="0%") == 0:
+            return True
+        os.replace(path, previous)
+        return False
+
+    shell.wait_for("the picture to settle", settled)
+    os.remove(previous)
+    return path
+
+
+def assert_same_picture(changed, fresh, what, tolerance=0.002):
+    """A panel after a change against a fresh rendering of the same state: no more than a sliver of
+    pixels may differ (a caret, a focus ring), where an earlier state left behind differs widely."""
+    w, h = png_size(changed)
+    differing = differing_pixels(changed, fresh)
+    check(differing <= tolerance * w * h,
+          f"{what}: {differing} of {w * h} pixels differ between {changed} and {fresh}")
+

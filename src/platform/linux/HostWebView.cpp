@@ -1,6 +1,7 @@
 #include "platform/linux/HostWebView.h"
 
 #include <atomic>
+#include <string_view>
 #include <utility>
 
 #include "platform/linux/HostURLSchemeTask.h"
@@ -78,6 +79,12 @@ WebKitSettings* settingsFor(const WebViewConfiguration& configuration,
     return settings;
 }
 
+bool drawsWithoutCompositing(HardwareAccelerationPolicy acceleration) {
+    if (acceleration == HardwareAccelerationPolicy::never) return true;
+    const char* disabled = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+    return disabled && *disabled && std::string_view(disabled) != "0";
+}
+
 HostWebView::EngineView makeEngineView(WebKitWebContext* context) {
     WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -103,7 +110,8 @@ HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& 
     : identifier_(nextIdentifier()),
       configuration_(configuration),
       context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
-      cancellable_(g_cancellable_new()) {
+      cancellable_(g_cancellable_new()),
+      drawsWithoutCompositing_(drawsWithoutCompositing(acceleration)) {
     const EngineView made = engine ? *engine : makeEngineView(context_);
     view_ = made.view;
     contentManager_ = made.contentManager;
@@ -187,7 +195,7 @@ void HostWebView::setBackground(const WebViewBackground& background) {
     GdkRGBA rgba{c.red, c.green, c.blue, c.alpha};
     if (background.drawsBackground) {
         rgba = GdkRGBA{1, 1, 1, 1};
-    } else if (background.isOpaque) {
+    } else if (background.isOpaque || drawsWithoutCompositing_) {
         rgba = GdkRGBA{c.red * c.alpha, c.green * c.alpha, c.blue * c.alpha, 1};
     }
     webkit_web_view_set_background_color(view_, &rgba);

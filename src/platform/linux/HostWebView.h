@@ -14,7 +14,11 @@
 //   as the Mac shows none.
 // - background: a view that draws its background paints white behind the page, otherwise the layer
 //   colour (composited onto black when the view is opaque). Corner radius, masking and appearance
-//   belong to the window and are not drawn here.
+//   belong to the window and are not drawn here. Without accelerated compositing (the policy
+//   "never", or WEBKIT_DISABLE_COMPOSITING_MODE) WebKitGTK lays each repainted part of a
+//   transparent page over what it kept of the earlier frame, so cleared content stays faintly
+//   drawn; there the page always lies on an opaque colour, the layer colour over black, which is
+//   what a transparent pixel of a window shows on a display without a compositor.
 // - spell checking follows `continuousSpellChecking`, for the whole web context (WebKitGTK has no
 //   per-view switch); the other text services do not exist in WebKitGTK.
 // - hardware acceleration follows the policy the view is made with; `engineDefault` leaves
@@ -121,6 +125,9 @@ private:
     // While an adopted engine view's blank page loads: the load asked for meanwhile.
     bool isWaitingForBlankPage_ = false;
     std::optional<URLRequest> pendingLoad_;
+    // Whether WebKit paints this view without accelerated compositing, and so cannot clear a
+    // transparent page between frames.
+    bool drawsWithoutCompositing_ = false;
 };
 
 }  // namespace qvt::host
