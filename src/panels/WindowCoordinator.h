@@ -176,6 +176,8 @@ public:
     // The panel's web view: its content view, or the first of the content view's direct subviews
     // that is one.
     static std::shared_ptr<WebView> firstWebView(const Panel& panel);
+    void giveKeyboardToWebView(Panel& panel);
+    void keepTaskbarContextMenuInFront();
 
     // ---- native context menus ----
 

@@ -113,6 +113,14 @@ void WindowCoordinator::prepareTaskbarContextMenu(std::vector<TaskbarContextMenu
     panels_.prepareDrawing(std::make_shared<const Drawing>(view.render(kTaskbarMenuScheme)));
 }
 
+// A window preview opened while the taskbar's menu shows stays beneath it: the menu the user
+// asked for last is never covered.
+void WindowCoordinator::keepTaskbarContextMenuInFront() {
+    auto found = contextMenus_.find(ContextMenuKind::taskbarContextMenu);
+    if (found == contextMenus_.end() || !found->second.panel || !found->second.isShowing()) return;
+    found->second.panel->panel().orderFrontRegardless();
+}
+
 bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
                                                std::vector<TaskbarContextMenuEntry> entries,
                                                const Rect& anchor) {
@@ -121,7 +129,14 @@ bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& w
     auto caller = view ? (*view)->window() : nullptr;
     if (!caller) return false;
 
-    const Rect button = webViewRectToScreen(anchor, **view, *caller);
+    Rect button = webViewRectToScreen(anchor, **view, *caller);
+    if (isTaskbarPanel(caller)) {
+        // The menu stands on the taskbar's band, not over it: the band as a whole is the anchor's
+        // height. A preview of the button gives way to its menu.
+        const Rect band = caller->frame();
+        button = Rect{{button.minX(), band.minY()}, {button.width(), band.height()}};
+        if (flyouts_.find(WindowCase::taskbarAppWindows)->panel) close(WindowCase::taskbarAppWindows);
+    }
     const Size size = TaskbarContextMenuView::menuSize(entries);
     auto screen = screenForMenu(*caller);
     const Rect bounds = screen ? screen->frame : Rect{{0, 0}, size};

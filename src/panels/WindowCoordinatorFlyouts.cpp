@@ -57,6 +57,7 @@ void WindowCoordinator::armAfterShow(WindowCase windowCase, FlyoutSlot& slot, bo
         case WindowCase::taskbarAppWindows:
             installOutsideClickMonitorsLater(windowCase, kPopupMonitorDelay);
             bringForward(windowCase, panel);
+            keepTaskbarContextMenuInFront();
             watchTaskbarAppWindowsHover(slot);
             evaluateTaskbarAppWindowsHover(false);
             return;
@@ -130,9 +131,17 @@ void WindowCoordinator::attachedWebViewDidLoad(WindowCase windowCase,
     if (auto view = panels_.viewForWebView(webView)) (*view)->setHidden(false);
     auto panel = shown.lock();
     // A page that finishes loading for a panel closed meanwhile changes nothing of a newer one.
-    if (windowCase != WindowCase::quickSettings || !panel || flyouts_.find(windowCase)->panel != panel)
-        return;
-    revealQuickSettings(panel);
+    if (!panel || flyouts_.find(windowCase)->panel != panel) return;
+    giveKeyboardToWebView(panel->panel());
+    if (windowCase == WindowCase::quickSettings) revealQuickSettings(panel);
+}
+
+// The page takes the keyboard with its panel, so typing reaches it without a click into it first.
+void WindowCoordinator::giveKeyboardToWebView(Panel& panel) {
+    if (!panel.canBecomeKeyWindow()) return;
+    auto webView = firstWebView(panel);
+    if (!webView) return;
+    if (auto view = panels_.viewForWebView(webView)) panel.makeFirstResponder(*view);
 }
 
 void WindowCoordinator::revealQuickSettings(const PanelRef& panel) {
@@ -162,6 +171,7 @@ void WindowCoordinator::bringForward(WindowCase windowCase, const PanelRef& pane
     }
     if (panel->panel().canBecomeKeyWindow()) {
         panel->panel().makeKeyAndOrderFront();
+        giveKeyboardToWebView(panel->panel());
     } else {
         panel->panel().orderFrontRegardless();
     }

@@ -354,6 +354,10 @@ public:
     virtual bool isMiniaturized() const = 0;
     // Toggles between the panel's frame and the largest frame its screen allows.
     virtual void zoom() = 0;
+
+    // Sends the panel's keyboard input to `view`, one of the views in its content. False when the
+    // view is not in this panel or cannot take the keyboard.
+    virtual bool makeFirstResponder(const std::shared_ptr<View>& view) = 0;
 };
 
 // One animated change of a panel.

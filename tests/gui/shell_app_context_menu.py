@@ -3,8 +3,8 @@
 the native menu of their taskbar buttons driven with synthetic input on the current (virtual) X
 display.
 
-A right click on Notes' button opens the application's native menu right above the button, centred
-on it: a new X window of the menu's size standing exactly at the frame the shell gives it. A click on
+A right click on Notes' button opens the application's native menu above the button, standing on
+the taskbar's band (never over it), centred on the button: a new X window of the menu's size standing exactly at the frame the shell gives it. A click on
 its "Unpin from taskbar" row (the second row, found from the menu's known row heights) removes the
 pin: the page's buttons and "taskbar.items" show Notes gone, and the menu closes. A right click on
 Safari's button opens its menu there too, and Escape typed over it closes it.
@@ -67,12 +67,12 @@ def menu_windows(before):
 
 
 def expected_menu_frame(button, taskbar, screen_width, screen_height, menu_height):
-    """Above the button, its bottom edge on the button's top edge, centred on it within the screen's
-    margins (X coordinates, origin top left)."""
+    """Above the button, its bottom edge on the top of the taskbar's band, centred on the button
+    within the screen's margins (X coordinates, origin top left)."""
     top_of_taskbar = screen_height - (taskbar["y"] + taskbar["height"])
     left = taskbar["x"] + button["x"] + button["width"] / 2 - MENU_WIDTH / 2
     left = min(max(left, MENU_MARGIN), screen_width - MENU_WIDTH - MENU_MARGIN)
-    return left, top_of_taskbar + button["y"] - menu_height
+    return left, top_of_taskbar - menu_height
 
 
 def open_menu(shell, button, taskbar, width, height):

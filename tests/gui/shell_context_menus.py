@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real quorvantile binary on the built-in scenario: a synthetic right click on the taskbar's
 empty area opens the native taskbar menu beside it (a new X window of the menu's size, 240 x 209
-points for the six entries of the empty-area menu, right above the click), and Escape typed over it
-closes it again. The shell starts without complaining about missing backdrop pictures.
+points for the six entries of the empty-area menu, standing on the taskbar's band above the click,
+never over the band), and Escape typed over it closes it again. The shell starts without complaining about missing backdrop pictures.
 
     shell_context_menus.py BINARY [SCREENSHOT]     (run by ctest under tests/gui/with-xvfb)
 
@@ -26,9 +26,9 @@ def run(shell, width, height, screenshot_path):
     xdotool("mousemove", "--sync", str(x), str(y))
     xdotool("click", "3")
     menu = shell.wait_for("the taskbar menu", lambda: [w for w in window_of_size(MENU_SIZE) if w not in before])
-    # It fades in rising 10 points to end with its bottom edge at the click.
-    menu = shell.wait_for(f"the menu's bottom edge at the click ({x}, {y}), shown at {menu}",
-                          lambda: [w for w in window_of_size(MENU_SIZE) if abs(w[1] + w[3] - y) <= 1])
+    # It fades in rising 10 points to end with its bottom edge on the top of the taskbar's band.
+    menu = shell.wait_for(f"the menu's bottom edge on the band ({top_of_taskbar}), shown at {menu}",
+                          lambda: [w for w in window_of_size(MENU_SIZE) if abs(w[1] + w[3] - top_of_taskbar) <= 1])
     check(len(window_of_size(MENU_SIZE)) == 1, f"the menu stays open: {[w for w in viewable_windows() if w not in before]}")
     mx, my, mw, mh = menu[0]
     check(abs((mx + mw / 2) - x) <= 1 or mx == width - mw - 8 or mx == 8, f"the menu is centred on the click: {menu}")

@@ -1,6 +1,7 @@
 #include "platform/linux/GtkPanel.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/Check.h"
 #include "platform/TimingCurve.h"
@@ -17,6 +18,8 @@ constexpr std::int64_t kDockLevel = 20;
 // Enough for the moves GTK may drop around a window's mapping; a window manager that keeps
 // refusing the place is left alone after that.
 constexpr int kPlacementRetries = 3;
+// How far above and below its frame a panel keeps what lies beneath it: more than a menu rises.
+constexpr int kBeneathMargin = 16;
 
 GdkWindowTypeHint typeHintForLevel(std::int64_t level) {
     if (level >= kDockLevel) return GDK_WINDOW_TYPE_HINT_DOCK;
@@ -67,6 +70,7 @@ GtkPanel::~GtkPanel() {
     if (contentView_) gtk_container_remove(GTK_CONTAINER(window_), contentView_->widget());
     contentView_.reset();
     gtk_widget_destroy(window_);
+    if (beneath_) cairo_surface_destroy(beneath_);
 }
 
 void GtkPanel::setProperties(const PanelProperties& properties) {
@@ -119,6 +123,8 @@ void GtkPanel::placeWindow() {
 // So the place asked for last is applied again when the window reports standing elsewhere.
 gboolean GtkPanel::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* self = static_cast<GtkPanel*>(data);
+    // What lies beneath is painted relative to where the window stands.
+    if (self->beneath_) gtk_widget_queue_draw(self->window_);
     if (self->placementRetries_ <= 0) return FALSE;
     GdkRectangle placed = GdkCoordinates::toGdk(
         self->owner_ ? self->owner_->display() : gdk_display_get_default(), self->frame_);
@@ -202,6 +208,7 @@ void GtkPanel::applyInputShape() {
 void GtkPanel::orderFrontRegardless() {
     applyWindowType();
     placeWindow();
+    if (!gtk_widget_get_visible(window_)) keepWhatLiesBeneath();
     gtk_widget_show(window_);
     if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) gdk_window_raise(gdkWindow);
 }
@@ -211,8 +218,38 @@ void GtkPanel::makeKeyAndOrderFront() {
     if (spec_.canBecomeKey) gtk_window_present(GTK_WINDOW(window_));
 }
 
+// GTK gives a window's keyboard to its focus widget; a web view must hold that focus for the
+// page to receive keys without a click into it first.
+bool GtkPanel::makeFirstResponder(const std::shared_ptr<View>& view) {
+    auto node = std::dynamic_pointer_cast<GtkViewNode>(view);
+    if (!node || view->window().get() != this) return false;
+    GtkWidget* widget = node->widget();
+    if (!gtk_widget_get_can_focus(widget)) return false;
+    gtk_widget_grab_focus(widget);
+    return gtk_widget_has_focus(widget) || gtk_window_get_focus(GTK_WINDOW(window_)) == widget;
+}
+
 void GtkPanel::orderOut() {
     gtk_widget_hide(window_);
+    if (beneath_) cairo_surface_destroy(std::exchange(beneath_, nullptr));
+}
+
+void GtkPanel::keepWhatLiesBeneath() {
+    if (beneath_) cairo_surface_destroy(std::exchange(beneath_, nullptr));
+    const Color& c = properties_.backgroundColor;
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (properties_.opaque || c.alpha >= 1 || gdk_screen_is_composited(screen)) return;
+    GdkWindow* root = gdk_screen_get_root_window(screen);
+    GdkRectangle placed = GdkCoordinates::toGdk(owner_ ? owner_->display() : gdk_display_get_default(), frame_);
+    GdkRectangle wanted{placed.x, placed.y - kBeneathMargin, placed.width, placed.height + 2 * kBeneathMargin};
+    GdkRectangle whole{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
+    GdkRectangle area;
+    if (!gdk_rectangle_intersect(&wanted, &whole, &area)) return;
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(root, area.x, area.y, area.width, area.height);
+    if (!pixels) return;
+    beneath_ = gdk_cairo_surface_create_from_pixbuf(pixels, 1, nullptr);
+    g_object_unref(pixels);
+    beneathOrigin_ = GdkPoint{area.x, area.y};
 }
 
 std::shared_ptr<View> GtkPanel::contentView() const {
@@ -259,6 +296,14 @@ gboolean GtkPanel::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     const Color& c = self->properties_.backgroundColor;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (self->beneath_) {
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(GTK_WINDOW(self->window_), &x, &y);
+        cairo_set_source_surface(cr, self->beneath_, self->beneathOrigin_.x - x, self->beneathOrigin_.y - y);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, self->properties_.opaque ? 1.0 : c.alpha);
     cairo_paint(cr);
     cairo_restore(cr);

@@ -57,6 +57,7 @@ public:
     void makeKeyAndOrderFront() override;
     void orderOut() override;
     bool isKeyWindow() const override { return gtk_window_is_active(GTK_WINDOW(window_)); }
+    bool makeFirstResponder(const std::shared_ptr<View>& view) override;
     std::shared_ptr<View> contentView() const override;
     void setContentView(const std::shared_ptr<View>& view) override;
     std::optional<Screen> screen() const override;
@@ -104,6 +105,7 @@ private:
         std::optional<Rect> toFrame;
         gint64 startMicroseconds = -1;  // the first frame's time
     };
+    void keepWhatLiesBeneath();
 
     GtkPanels* owner_;
     PanelSpec spec_;
@@ -124,6 +126,11 @@ private:
     std::optional<Animation> animation_;
     std::uint64_t nextAnimationId_ = 1;
     guint tickCallback_ = 0;
+    // Without a compositor a transparent pixel shows black, so a panel that is not opaque paints
+    // what the screen showed beneath it (and a little above and below, for a rise) when it was
+    // ordered in; `beneathOrigin_` is that picture's top left in X coordinates.
+    cairo_surface_t* beneath_ = nullptr;
+    GdkPoint beneathOrigin_{};
 };
 
 }  // namespace qvt::host

@@ -88,6 +88,12 @@ bool SimPanel::isKeyWindow() const {
     return owner_ && owner_->isKey(*this);
 }
 
+bool SimPanel::makeFirstResponder(const std::shared_ptr<View>& view) {
+    if (!view || view->window().get() != this) return false;
+    firstResponder_ = view;
+    return true;
+}
+
 std::shared_ptr<View> SimPanel::contentView() const {
     return contentView_;
 }

@@ -38,6 +38,7 @@ public:
     void makeKeyAndOrderFront() override;
     void orderOut() override;
     bool isKeyWindow() const override;
+    bool makeFirstResponder(const std::shared_ptr<View>& view) override;
     std::shared_ptr<View> contentView() const override;
     void setContentView(const std::shared_ptr<View>& view) override;
     std::optional<Screen> screen() const override;
@@ -72,6 +73,8 @@ public:
     const std::vector<Event>& dragEvents() const { return dragEvents_; }
     // Whether `zoom` has enlarged the panel to its screen.
     bool isZoomed() const { return zoomedFrom_.has_value(); }
+    // The view the panel's keyboard input goes to, once one was made first responder.
+    std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
 
 private:
     SimPanels* owner_;
@@ -91,6 +94,7 @@ private:
     bool supportsDrag_ = true;
     std::vector<Event> dragEvents_;
     std::optional<Rect> zoomedFrom_;
+    std::weak_ptr<View> firstResponder_;
 };
 
 }  // namespace qvt::sim

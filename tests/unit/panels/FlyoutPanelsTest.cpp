@@ -218,5 +218,47 @@ TEST_F(FlyoutPanelsTest, StartAndQuickSettingsShowTheirPlaceholderUntilTheirPage
     }
 }
 
+TEST_F(FlyoutPanelsTest, EachKeyableFlyoutGivesTheKeyboardToItsPageWhenItShows) {
+    for (WindowCase kind : {WindowCase::taskbarAppWindows, WindowCase::search, WindowCase::calendar,
+                            WindowCase::language, WindowCase::tray, WindowCase::notifications,
+                            WindowCase::securityDialog, WindowCase::settings}) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        ASSERT_TRUE(coordinator->open(kind).ok());
+        auto& panel = dynamic_cast<sim::SimPanel&>(coordinator->window(kind)->panel());
+        auto shown = mac.panels.viewForWebView(fakeWebView(panel));
+        ASSERT_TRUE(shown.ok());
+        // A panel that never becomes key takes no keys, so its page is left alone.
+        EXPECT_EQ(panel.firstResponder(), panel.canBecomeKeyWindow() ? *shown : nullptr);
+    }
+}
+
+TEST_F(FlyoutPanelsTest, StartAndQuickSettingsGiveTheKeyboardToTheirPageOnceItHasLoaded) {
+    for (WindowCase kind : {WindowCase::start, WindowCase::quickSettings}) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        ASSERT_TRUE(coordinator->open(kind).ok());
+        auto& panel = dynamic_cast<sim::SimPanel&>(coordinator->window(kind)->panel());
+        mac.runtime.runUntilIdle();
+        auto view = fakeWebView(panel);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(panel.firstResponder(), nullptr) << "nothing to type into before the page has loaded";
+        view->finishNavigation();
+        auto shown = mac.panels.viewForWebView(view);
+        ASSERT_TRUE(shown.ok());
+        EXPECT_EQ(panel.firstResponder(), *shown);
+        EXPECT_TRUE(panel.isKeyWindow());
+    }
+}
+
+TEST_F(FlyoutPanelsTest, APageLoadingForAClosedStartPanelTakesNoKeyboard) {
+    ASSERT_TRUE(coordinator->open(WindowCase::start).ok());
+    auto first = coordinator->window(WindowCase::start);
+    mac.runtime.runUntilIdle();
+    auto view = fakeWebView(first->panel());
+    ASSERT_NE(view, nullptr);
+    coordinator->close(WindowCase::start);
+    view->finishNavigation();
+    EXPECT_EQ(dynamic_cast<sim::SimPanel&>(first->panel()).firstResponder(), nullptr);
+}
+
 }  // namespace
 }  // namespace qvt

@@ -58,10 +58,12 @@ protected:
 TEST_F(ContextMenuPanelsTest, TaskbarMenuFadesInAboveItsButtonAndRises) {
     ASSERT_TRUE(showMenu(5, 1));
     Panel& panel = taskbarMenu();
-    const Rect finalFrame =
-        contextMenuFrameNearAnchor({{600, 4}, {40, 40}}, {240, 209}, {{0, 0}, {1440, 900}});
+    // The button's anchor spans the whole taskbar band, so the menu stands on top of the band.
+    const Rect band = taskbar(1).frame();
+    const Rect finalFrame = contextMenuFrameNearAnchor({{600, band.minY()}, {40, band.height()}}, {240, 209},
+                                                       {{0, 0}, {1440, 900}});
     EXPECT_EQ(finalFrame.size, (Size{240, 209}));
-    EXPECT_GE(finalFrame.minY(), 44);
+    EXPECT_EQ(finalFrame.minY(), band.maxY());
     EXPECT_EQ(panel.frame(), (Rect{{finalFrame.minX(), finalFrame.minY() - 10}, finalFrame.size}));
     EXPECT_EQ(panel.alphaValue(), 0);
     EXPECT_TRUE(panel.isVisible());
@@ -112,6 +114,18 @@ TEST_F(ContextMenuPanelsTest, TheFadeInAndRiseAndTheFadeOutPassThroughTheValuesI
     EXPECT_LT(panel.frame().minY(), start.minY() + 10);
     mac.runtime.advance(0.08);
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(ContextMenuPanelsTest, ARightClickClosesTheButtonsPreviewAndTheMenuStaysAboveALaterOne) {
+    ASSERT_TRUE(coordinator->open(WindowCase::taskbarAppWindows).ok());
+    ASSERT_NE(coordinator->window(WindowCase::taskbarAppWindows), nullptr);
+    ASSERT_TRUE(showMenu(3));
+    EXPECT_EQ(coordinator->window(WindowCase::taskbarAppWindows), nullptr) << "the preview gave way";
+
+    auto& menuPanel = dynamic_cast<sim::SimPanel&>(taskbarMenu());
+    ASSERT_TRUE(coordinator->open(WindowCase::taskbarAppWindows).ok());
+    EXPECT_EQ(menuPanel.history().back(), "orderFrontRegardless") << "the menu went back in front";
+    EXPECT_TRUE(menuPanel.isVisible());
 }
 
 TEST_F(ContextMenuPanelsTest, NearTheTopItOpensBelowTheAnchor) {
