@@ -280,6 +280,7 @@ void paintItems(cairo_t* cr, std::span<const DrawItem> items) {
 
 }  // namespace
 
+// Each glyph is one the DejaVu fonts have, so no symbol draws as a missing-glyph box.
 std::string symbolGlyph(const std::string& name) {
     static const std::map<std::string, std::string> glyphs{
         {"gearshape", "\u2699"},
@@ -289,12 +290,12 @@ std::string symbolGlyph(const std::string& name) {
         {"folder", "\u25A4"},
         {"xmark.square", "\u2612"},
         {"minus.square", "\u229F"},
-        {"pin.fill", "\u2316"},
+        {"pin.fill", "\u26B2"},
         {"pin.slash", "\u2300"},
         {"bolt.fill", "\u26A1"},
         {"lock.rectangle", "\u25A3"},
         {"plus.rectangle.on.rectangle", "\u229E"},
-        {"rectangle.on.rectangle", "\u29C9"},
+        {"rectangle.on.rectangle", "\u2750"},
         {"arrow.up.forward.square", "\u2197"},
         {"waveform.path.ecg", "\u223F"},
         {"rectangle.expand.vertical", "\u21D5"},

@@ -14,6 +14,8 @@
 #include "platform/linux/CairoTextLayouts.h"
 #include "support/SurfacePixels.h"
 
+#include <pango/pangocairo.h>
+
 namespace qvt::host {
 namespace {
 
@@ -71,6 +73,29 @@ class CairoDrawingKeeps : public CairoDrawingTest, public testing::WithParamInte
 // Every frame after the first copies the kept glass and reuses the laid-out lines, and gives the
 // very pixels of painting everything anew; a target whose pixels do not line up with the glass
 // keeps nothing and paints it anew.
+// Every symbol the menus name has a glyph in the fonts the menus draw with: none shows as a
+// missing-glyph box.
+TEST(CairoSymbols, EverySymbolOfTheMenusHasAGlyphInTheirFont) {
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64), &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(surface.get());
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 14");
+    pango_layout_set_font_description(layout, font);
+    for (const char* name : {"gearshape", "power", "arrow.clockwise", "checkmark", "folder", "xmark.square",
+                             "minus.square", "pin.fill", "pin.slash", "bolt.fill", "lock.rectangle",
+                             "plus.rectangle.on.rectangle", "rectangle.on.rectangle", "arrow.up.forward.square",
+                             "waveform.path.ecg", "rectangle.expand.vertical", "rectangle.compress.vertical"}) {
+        SCOPED_TRACE(name);
+        const std::string glyph = symbolGlyph(name);
+        ASSERT_FALSE(glyph.empty());
+        pango_layout_set_text(layout, glyph.c_str(), -1);
+        EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+    }
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+}
+
 TEST_P(CairoDrawingKeeps, KeptPixelsAreThePicturePaintedAnew) {
     const KeepCase& c = GetParam();
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
