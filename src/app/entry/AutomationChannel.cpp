@@ -28,4 +28,18 @@ std::string AutomationChannel::taskbarRenderedProbeScript() {
 })();)js";
 }
 
+std::string AutomationChannel::taskbarIconsLoadedProbeScript() {
+    return R"js((function probe() {
+  const images = [...document.images];
+  const loaded = images.every((image) => image.getAttribute('src') && image.complete);
+  if (!loaded) {
+    window.requestAnimationFrame(probe);
+    return;
+  }
+  window.requestAnimationFrame(() => window.requestAnimationFrame(() => {
+    window.webkit.messageHandlers.qvtShell.postMessage({ event: 'taskbarIconsLoaded', images: images.length });
+  }));
+})();)js";
+}
+
 }  // namespace qvt

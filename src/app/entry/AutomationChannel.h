@@ -37,6 +37,10 @@ public:
     // each animation frame; then {"event": "taskbarButtonsShown"} from the first animation frame
     // whose page holds an application button, the frame that shows them.
     static std::string taskbarRenderedProbeScript();
+    // A script that reports {"event": "taskbarIconsLoaded", "images": <count>} once every picture
+    // of the page has a source and has finished loading it (a broken one counts as finished: it
+    // will not change), checking at each animation frame, and once a frame with them has been drawn.
+    static std::string taskbarIconsLoadedProbeScript();
 
 private:
     Listener listener_;

@@ -272,6 +272,7 @@ struct Shell::Parts {
     std::set<WindowCase> openedByScript;
     bool sawTaskbarRendered = false;
     bool sawTaskbarButtons = false;
+    bool sawTaskbarIconsLoaded = false;
     std::optional<int> endingSignal;
     int exitStatus = 0;
     ScopedTask screenshotTask;
@@ -455,6 +456,10 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
         return;
     }
     bool isRendered = event != message.end() && event->second == JSONValue("taskbarRendered");
+    if (event != message.end() && event->second == JSONValue("taskbarIconsLoaded")) {
+        taskbarIconsDidLoad(message, sender);
+        return;
+    }
     if (!isRendered) {
         JSONValue::Object entry = message;
         entry.emplace("taskbarFrames", taskbarFrames());
@@ -472,15 +477,26 @@ void Shell::onAutomationMessage(const JSONValue::Object& message, const std::sha
     p.status.set("taskbarRendered", std::move(rendered));
     p.logger.info("taskbar rendered");
 
-    std::weak_ptr<WebView> taskbar = sender;
-    if (p.options.screenshotPath) {
-        p.screenshotTask = p.runtime.mainQueue().asyncAfter(kScreenshotSettleSeconds, [this, taskbar] {
-            takeScreenshot();
-            runAutomationScript(taskbar.lock());
-        });
+    // The picture waits for the taskbar's icons, so it never shows their empty places.
+    if (p.options.screenshotPath && sender) {
+        sender->evaluateJavaScript(AutomationChannel::taskbarIconsLoadedProbeScript());
     } else {
         runAutomationScript(sender);
     }
+}
+
+void Shell::taskbarIconsDidLoad(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender) {
+    auto& p = *parts_;
+    if (p.sawTaskbarIconsLoaded || !p.options.screenshotPath) return;
+    p.sawTaskbarIconsLoaded = true;
+    JSONValue::Object loaded = message;
+    loaded.emplace("monotonicSeconds", StatusReport::monotonicNow());
+    p.status.set("taskbarIconsLoaded", std::move(loaded));
+    std::weak_ptr<WebView> taskbar = sender;
+    p.screenshotTask = p.runtime.mainQueue().asyncAfter(kScreenshotSettleSeconds, [this, taskbar] {
+        takeScreenshot();
+        runAutomationScript(taskbar.lock());
+    });
 }
 
 void Shell::requestQuit() {

@@ -55,6 +55,7 @@ private:
     void onTerminationSignal(int signal);
     void onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view);
     void onAutomationMessage(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender);
+    void taskbarIconsDidLoad(const JSONValue::Object& message, const std::shared_ptr<WebView>& sender);
     void requestQuit();
     // The automation command {"command": "open", "window": kind}: the panel opens in front.
     void openPanel(const JSONValue::Object& message);
