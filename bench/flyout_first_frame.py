@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Click to first complete frame of the start, search and quick-settings flyouts of the real shell.
+
+    bench/flyout_first_frame.py [--rounds N] [--acceleration VALUE] [SHELL]
+
+SHELL defaults to the release build's program; ROUNDS (7) openings of each flyout, taking turns.
+Needs an X display; run it under tests/gui/with-xvfb (1920 x 1080).
+
+The shell starts on the built-in scenario with fresh preferences; its taskbar's page reports where
+its buttons stand. Each flyout is opened once first, to find where it stands (by its size); each
+round then clicks a flyout's button (xdotool) and reads the flyout's rectangle
+of the screen back from the X server (XGetImage, through ctypes) as fast as it can until that
+rectangle has stopped changing for a while: the pictures seen last (one, or two where a caret
+blinks) are the complete frame. Then the flyout is closed (Escape, else a click on the desktop)
+and the next round starts once it has gone. Per round two times count from just before the click: to the
+first picture that differs from what stood there before (the panel is on the screen, whatever it
+shows) and to the first complete frame. Medians (and the slowest round) per flyout are printed with
+the load average before and after.
+"""
+import argparse
+import ctypes
+import ctypes.util
+import hashlib
+import json
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE_SECONDS = 60
+# How long a rectangle must show only pictures seen before for its frame to count as complete.
+SETTLED_SECONDS = 1.5
+
+BUTTONS_SCRIPT = r"""
+(() => {
+  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+  const rect = (selector) => {
+    const node = document.querySelector(selector);
+    if (!node) return null;
+    const r = node.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  };
+  report({ event: 'buttons',
+           start: rect('[data-flyout="start"], .taskbar-start'),
+           search: rect('[data-flyout="search"], .taskbar-search'),
+           quickSettings: rect('[data-flyout="quickSettings"], .taskbar-quickSettings') });
+})();
+"""
+
+
+class Screen:
+    """Pictures of rectangles of the X root window, read straight from the server."""
+
+    ZPIXMAP = 2
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise SystemExit("flyout_first_frame: no X display")
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def digest(self, region):
+        x, y, w, h = region
+        image = self.x11.XGetImage(self.display, self.root, x, y, w, h, 0xFFFFFFFF, self.ZPIXMAP)
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        # XImage: width, height, xoffset, format, data (char*), ... bytes_per_line at a fixed place.
+        data = ctypes.cast(image + 16, ctypes.POINTER(ctypes.c_void_p)).contents.value
+        bytes_per_line = ctypes.cast(image + 44, ctypes.POINTER(ctypes.c_int)).contents.value
+        digest = hashlib.blake2b(ctypes.string_at(data, bytes_per_line * h), digest_size=16).digest()
+        # XDestroyImage is a macro over the image's own destroy function; freeing data and the
+        # structure does the same for an image the server filled.
+        self.x11.XFree(data)
+        self.x11.XFree(image)
+        return digest
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True)
+
+
+def click(x, y):
+    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+    started = time.monotonic()
+    xdotool("click", "1")
+    return started
+
+
+def shown_windows():
+    """Mapped top-level windows as (x, y, width, height)."""
+    text = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    shown = []
+    for line in text.splitlines():
+        parts = line.split()
+        if not parts or not parts[0].startswith("0x"):
+            continue
+        geometry = [p for p in parts if "x" in p and "+" in p]
+        if not geometry:
+            continue
+        state = subprocess.run(["xwininfo", "-id", parts[0]], capture_output=True, text=True).stdout
+        if "IsViewable" not in state:
+            continue
+        size, x, y = geometry[-1].replace("+", " ").split()[:3]
+        w, h = size.split("x")
+        shown.append((int(x), int(y), int(w), int(h)))
+    return shown
+
+
+def window_shown(region):
+    return region in shown_windows()
+
+
+def wait_for(what, condition):
+    give_up = time.monotonic() + DEADLINE_SECONDS
+    while time.monotonic() < give_up:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise SystemExit(f"flyout_first_frame: gave up waiting for {what}")
+
+
+def close(region, width):
+    """Closes the flyout standing at `region`: Escape, else a click on the bare desktop."""
+    for attempt in range(10):
+        if not window_shown(region):
+            return
+        if attempt % 2 == 0:
+            xdotool("key", "Escape")
+        else:
+            click(width / 2, 120)
+        give_up = time.monotonic() + 2
+        while time.monotonic() < give_up and window_shown(region):
+            time.sleep(0.05)
+    raise SystemExit("flyout_first_frame: a flyout would not close")
+
+
+def settle(screen, region):
+    """Waits until the rectangle has shown only pictures seen before for a while."""
+    seen = set()
+    last_new = time.monotonic()
+    while time.monotonic() - last_new < SETTLED_SECONDS:
+        digest = screen.digest(region)
+        if digest not in seen:
+            seen.add(digest)
+            last_new = time.monotonic()
+
+
+def measure(screen, region, button):
+    """(click to first change, click to first complete frame) in seconds, for one opening."""
+    before = screen.digest(region)
+    clicked = click(*button)
+    pictures = []  # (time, digest) in order
+    last_new = time.monotonic()
+    seen = set()
+    while time.monotonic() - last_new < SETTLED_SECONDS:
+        digest = screen.digest(region)
+        now = time.monotonic()
+        pictures.append((now, digest))
+        if digest not in seen:
+            seen.add(digest)
+            last_new = now
+        if now - clicked > DEADLINE_SECONDS:
+            raise SystemExit("flyout_first_frame: the flyout never settled")
+    # The complete frame: every picture of the settled stretch (a caret blinks between two).
+    final = {d for t, d in pictures if t >= last_new}
+    complete = next(t for t, d in pictures if d in final)
+    changed = next((t for t, d in pictures if d != before), complete)
+    return changed - clicked, complete - clicked
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("shell", nargs="?", default="build/release/Quorvantile.app/Contents/MacOS/quorvantile")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--acceleration")
+    options = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as workdir:
+        status_path = os.path.join(workdir, "status.json")
+        script_path = os.path.join(workdir, "automation.js")
+        with open(script_path, "w") as f:
+            f.write(BUTTONS_SCRIPT)
+        arguments = [options.shell, "--status-file", status_path, "--automation-script", script_path,
+                     "--preferences-dir", os.path.join(workdir, "preferences")]
+        if options.acceleration:
+            arguments += ["--webview-acceleration", options.acceleration]
+        env = dict(os.environ, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+        log = open(os.path.join(workdir, "shell.log"), "w")
+        process = subprocess.Popen(arguments, stdout=log, stderr=subprocess.STDOUT, env=env)
+        try:
+            run(options, status_path)
+        finally:
+            process.send_signal(signal.SIGTERM)
+            process.wait()
+
+
+def status_of(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (FileNotFoundError, json.JSONDecodeError):
+        return {}
+
+
+def run(options, status_path):
+    def buttons_event():
+        for entry in status_of(status_path).get("automation", []):
+            if entry.get("event") == "buttons":
+                return entry
+        return None
+
+    buttons = wait_for("the taskbar's buttons", buttons_event)
+    taskbar = buttons["taskbarFrames"][0]["frame"]
+    width, height = 1920, 1080
+    top_of_taskbar = height - (taskbar["y"] + taskbar["height"])
+
+    def centre(rect):
+        return taskbar["x"] + rect["x"] + rect["width"] / 2, top_of_taskbar + rect["y"] + rect["height"] / 2
+
+    screen = Screen()
+    # Each flyout is found once by its size (the first, cold opening), then measured where it stood.
+    sizes = {"start": (680, 720), "search": (750, 550), "quickSettings": (420, 720)}
+    regions = {}
+    first_openings = {}
+    for kind, (w, h) in sizes.items():
+        clicked = click(*centre(buttons[kind]))
+        found = wait_for(f"{kind} to show", lambda: [r for r in shown_windows() if r[2:] == (w, h)])
+        first_openings[kind] = time.monotonic() - clicked
+        regions[kind] = found[0]
+        settle(screen, regions[kind])
+        close(regions[kind], width)
+
+    load_before = os.getloadavg()
+    results = {kind: [] for kind in regions}
+    for _ in range(options.rounds):
+        for kind, region in regions.items():
+            results[kind].append(measure(screen, region, centre(buttons[kind])))
+            close(region, width)
+    load_after = os.getloadavg()
+
+    print(f"load average before {load_before[0]:.2f}, after {load_after[0]:.2f} (1 min)")
+    print(f"{'flyout':<14}{'rounds':>7}{'on screen ms':>15}{'complete ms':>14}{'slowest ms':>13}")
+    for kind, rounds in results.items():
+        shown = statistics.median(r[0] for r in rounds) * 1000
+        complete = statistics.median(r[1] for r in rounds) * 1000
+        slowest = max(r[1] for r in rounds) * 1000
+        print(f"{kind:<14}{len(rounds):>7}{shown:>15.0f}{complete:>14.0f}{slowest:>13.0f}"
+              f"   (first opening mapped after {first_openings[kind] * 1000:.0f} ms)")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
