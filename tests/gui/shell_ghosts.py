@@ -10,10 +10,9 @@ fresh one opens, which shows the same empty state from the start; the two pictur
     shell_ghosts.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
 import os
-import signal
 import tempfile
-from shellkit import (PAGE_HELPERS, assert_same_picture, check, click_at, finish, root_size, run_shell,
-                      settled_picture, viewable_windows)
+from shellkit import (PAGE_HELPERS, assert_same_picture, check, click_at, end_shell, finish, root_size,
+                      run_shell, settled_picture, viewable_windows)
 
 
 SCRIPT = r"""
@@ -76,9 +75,7 @@ def run(shell, width, height, pictures):
     fresh = settled_picture(shell, fresh_region, os.path.join(pictures, "fresh.png"))
     assert_same_picture(changed, fresh, "the cleared panel against a fresh one")
 
-    shell.process.send_signal(signal.SIGTERM)
-    shell.wait_for("the shell to end", lambda: shell.process.poll() is not None)
-    check(shell.process.returncode == 0, f"the shell ended with status 0: {shell.process.returncode}")
+    end_shell(shell)
 
 
 def main():

@@ -7,9 +7,8 @@ reach its page, and its search box when the page has focused it; Escape then clo
 
     shell_start_keyboard.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-import signal
-from shellkit import (PAGE_HELPERS, center_on_screen, check, click_at, finish, root_size, run_shell,
-                      window_of_size, xdotool)
+from shellkit import (PAGE_HELPERS, center_on_screen, check, click_at, end_shell, finish, root_size,
+                      run_shell, window_of_size, xdotool)
 
 
 SCRIPT = r"""
@@ -58,9 +57,7 @@ def run(shell, height):
     shell.wait_for("Escape to close start", lambda: not window_of_size(START_SIZE))
     check(True, "Escape closed start")
 
-    shell.process.send_signal(signal.SIGTERM)
-    shell.wait_for("the shell to end", lambda: shell.process.poll() is not None)
-    check(shell.process.returncode == 0, f"the shell ended with status 0: {shell.process.returncode}")
+    end_shell(shell)
 
 
 def main():
