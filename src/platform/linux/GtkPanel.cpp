@@ -240,8 +240,10 @@ void GtkPanel::keepWhatLiesBeneath() {
     GdkScreen* screen = gtk_widget_get_screen(window_);
     if (properties_.opaque || c.alpha >= 1 || gdk_screen_is_composited(screen)) return;
     GdkWindow* root = gdk_screen_get_root_window(screen);
-    GdkRectangle placed = GdkCoordinates::toGdk(owner_ ? owner_->display() : gdk_display_get_default(), frame_);
-    GdkRectangle wanted{placed.x, placed.y - kBeneathMargin, placed.width, placed.height + 2 * kBeneathMargin};
+    GdkRectangle placed =
+        GdkCoordinates::toGdk(owner_ ? owner_->display() : gdk_display_get_default(), frame_);
+    GdkRectangle wanted{placed.x, placed.y - kBeneathMargin, placed.width,
+                        placed.height + 2 * kBeneathMargin};
     GdkRectangle whole{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
     GdkRectangle area;
     if (!gdk_rectangle_intersect(&wanted, &whole, &area)) return;

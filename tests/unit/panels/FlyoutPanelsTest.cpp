@@ -219,9 +219,9 @@ TEST_F(FlyoutPanelsTest, StartAndQuickSettingsShowTheirPlaceholderUntilTheirPage
 }
 
 TEST_F(FlyoutPanelsTest, EachKeyableFlyoutGivesTheKeyboardToItsPageWhenItShows) {
-    for (WindowCase kind : {WindowCase::taskbarAppWindows, WindowCase::search, WindowCase::calendar,
-                            WindowCase::language, WindowCase::tray, WindowCase::notifications,
-                            WindowCase::securityDialog, WindowCase::settings}) {
+    for (WindowCase kind :
+         {WindowCase::taskbarAppWindows, WindowCase::search, WindowCase::calendar, WindowCase::language,
+          WindowCase::tray, WindowCase::notifications, WindowCase::securityDialog, WindowCase::settings}) {
         SCOPED_TRACE(std::string(rawValue(kind)));
         ASSERT_TRUE(coordinator->open(kind).ok());
         auto& panel = dynamic_cast<sim::SimPanel&>(coordinator->window(kind)->panel());

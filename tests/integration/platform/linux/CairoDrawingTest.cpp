@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <array>
 #include <cmath>
@@ -13,8 +14,6 @@
 #include "platform/linux/CairoDrawing.h"
 #include "platform/linux/CairoTextLayouts.h"
 #include "support/SurfacePixels.h"
-
-#include <pango/pangocairo.h>
 
 namespace qvt::host {
 namespace {
@@ -81,10 +80,11 @@ TEST(CairoSymbols, EverySymbolOfTheMenusHasAGlyphInTheirFont) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans 14");
     pango_layout_set_font_description(layout, font);
-    for (const char* name : {"gearshape", "power", "arrow.clockwise", "checkmark", "folder", "xmark.square",
-                             "minus.square", "pin.fill", "pin.slash", "bolt.fill", "lock.rectangle",
-                             "plus.rectangle.on.rectangle", "rectangle.on.rectangle", "arrow.up.forward.square",
-                             "waveform.path.ecg", "rectangle.expand.vertical", "rectangle.compress.vertical"}) {
+    for (const char* name :
+         {"gearshape", "power", "arrow.clockwise", "checkmark", "folder", "xmark.square", "minus.square",
+          "pin.fill", "pin.slash", "bolt.fill", "lock.rectangle", "plus.rectangle.on.rectangle",
+          "rectangle.on.rectangle", "arrow.up.forward.square", "waveform.path.ecg",
+          "rectangle.expand.vertical", "rectangle.compress.vertical"}) {
         SCOPED_TRACE(name);
         const std::string glyph = symbolGlyph(name);
         ASSERT_FALSE(glyph.empty());
