@@ -42,7 +42,7 @@ def run(shell, width, height):
     check(rendered.get("settings") == "loaded", "the taskbar page shows the answer to its settings request")
     check(shell.status().get("taskbarLoaded"), "the taskbar's page loaded first")
     acceleration = shell.status().get("webViewAcceleration")
-    check(acceleration == {"policy": "never", "source": "display"},
+    check({k: acceleration.get(k) for k in ("policy", "source")} == {"policy": "never", "source": "display"},
           f"on the virtual display, which renders in software only, the web views never accelerate: {acceleration}")
     check("web view hardware acceleration: never (the display renders in software only" in shell.output(),
           "and the log says so")

@@ -40,6 +40,21 @@ def closed_windows(shell):
     return [e.get("window") for e in shell.status().get("automation", []) if e.get("event") == "closed"]
 
 
+def escape_until_closed(size):
+    """A condition for wait_for: true once no window of `size` shows, typing Escape (at most twice a
+    second) until then."""
+    last_press = [0.0]
+
+    def closed():
+        if not window_of_size(size):
+            return True
+        if time.monotonic() - last_press[0] > 0.5:
+            xdotool("key", "Escape")
+            last_press[0] = time.monotonic()
+        return False
+    return closed
+
+
 def run(shell, width, height, screenshot_dir):
     shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
     buttons = shell.wait_for("the taskbar's buttons", lambda: shell.automation_event("buttons"))
@@ -66,10 +81,9 @@ def run(shell, width, height, screenshot_dir):
     click_at(*center_on_screen(buttons["search"], taskbar, height))
     search = shell.wait_for("the search panel", lambda: window_of_size(SEARCH_SIZE))
     check(search[0][1] == height - band - SEARCH_SIZE[1], f"search stands on the taskbar: {search}")
-    searched_at = time.monotonic()
-    shell.wait_for("search to take the keyboard", lambda: time.monotonic() - searched_at > 1.0)
-    xdotool("key", "Escape")
-    shell.wait_for("Escape to close search", lambda: not window_of_size(SEARCH_SIZE))
+    # The panel's page may still be loading when it first shows; Escape is typed again until the
+    # page has taken the keyboard and closed the panel.
+    shell.wait_for("Escape to close search", escape_until_closed(SEARCH_SIZE))
     shell.wait_for("the taskbar's page to hear search close", lambda: "search" in closed_windows(shell))
 
     # The clock opens the calendar on top of it, kept on the screen: at the right edge, on the band.
