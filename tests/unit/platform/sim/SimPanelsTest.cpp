@@ -202,7 +202,8 @@ TEST(SimPanels, AnimationEndsWithItsValuesInVirtualTime) {
                        [&] { completed = true; });
     mac.runtime.advance(0.2);
     EXPECT_FALSE(completed);
-    EXPECT_EQ(panel->alphaValue(), 1);
+    EXPECT_GT(panel->alphaValue(), 0) << "on its way, not at its end yet";
+    EXPECT_LT(panel->alphaValue(), 1);
     mac.runtime.advance(0.02);
     EXPECT_TRUE(completed);
     EXPECT_EQ(panel->alphaValue(), 0);
