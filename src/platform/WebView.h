@@ -117,6 +117,15 @@ struct WebViewConfiguration {
     // Handlers are held strongly by the view, as the platform's content controller does.
     std::vector<std::pair<std::string, std::shared_ptr<ScriptMessageHandler>>> scriptMessageHandlers;
     std::vector<std::pair<std::string, std::shared_ptr<URLSchemeHandler>>> urlSchemeHandlers;
+    // The schemes the view's frames may show; empty: any. Navigations elsewhere, in any frame, and
+    // new windows are refused (a blank frame of the page's own making stays allowed), and links or
+    // files dropped on a view so restricted do not navigate it.
+    std::vector<std::string> navigableSchemes;
+    // Script message handlers only the top document of a page of a navigable scheme reaches: its
+    // scripts post window.postMessage({ handler: name, body }, '*') to their own window, and the
+    // handler hears `body`. No other page and no frame inside the page can reach them, and they
+    // are not in window.webkit.messageHandlers.
+    std::vector<std::string> ownPageHandlers;
     bool isJavaScriptEnabled = true;
     // Pages loaded from file URLs may read other file URLs / any origin.
     bool allowsFileAccessFromFileURLs = false;

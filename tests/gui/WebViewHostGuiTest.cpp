@@ -183,7 +183,7 @@ TEST_F(WebViewHostGuiTest, BodiesOfEveryShapeAreReadAsTheMacReadsThem) {
         window.addEventListener('qvt:response', (event) => {
             if (event.detail.id === 'unknown') window.qvt.request('test.malformedSeen', event.detail.error);
         });
-        const post = (body) => window.webkit.messageHandlers.qvtBridge.postMessage(body);
+        const post = (body) => window.postMessage({ handler: 'qvtBridge', body }, '*');
         post(JSON.stringify({ id: 'as-text', type: 'test.string', payload: { n: 1 } }));
         post({ id: 'as-object', type: 'test.object', payload: { nested: [1, 'two', null, true] } });
         post([1, 2, 3]);

@@ -10,7 +10,13 @@ const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../
 const posted = [];
 let postMessage = (message) => posted.push(structuredClone(message));
 globalThis.window = new EventTarget();
-window.webkit = { messageHandlers: { qvtBridge: { postMessage: (message) => postMessage(message) } } };
+// The native side hears the page's messages to its own window that name its handler.
+window.location = { protocol: 'quorvantile:' };
+window.postMessage = (data, targetOrigin) => {
+  assert.equal(targetOrigin, '*');
+  assert.equal(data.handler, 'qvtBridge');
+  postMessage(data.body);
+};
 
 const bridge = await import(pathToFileURL(path.join(webui, 'js/bridge.js')));
 const { routeKind } = await import(pathToFileURL(path.join(webui, 'js/router.js')));
@@ -64,11 +70,12 @@ test('a request that cannot be posted rejects at once', async () => {
   await assert.rejects(bridge.request('x.y', { f() {} }), /DataCloneError/);
   postMessage = (message) => posted.push(structuredClone(message));
 
-  const handlers = window.webkit;
-  delete window.webkit;
+  // A page of any other scheme has no native side.
+  const location = window.location;
+  window.location = { protocol: 'https:' };
   assert.equal(bridge.isAvailable(), false);
   await assert.rejects(bridge.request('x.y'), { code: 'bridge_unavailable' });
-  window.webkit = handlers;
+  window.location = location;
 });
 
 test('events reach their subscribers, every-event subscribers, and no one after unsubscribing', () => {

@@ -6,7 +6,8 @@
 //   permissions();                                               // { accessibility: 'granted', ... }
 //
 // Requests go to the script message handler "qvtBridge" as { id, type, payload? }, each with a
-// fresh id. The native side answers every request once, by dispatching a "qvt:response" event on
+// fresh id. The handler is reachable only from the web application's own top document, through a
+// message to its own window ({ handler: "qvtBridge", body }), which the native side forwards. The native side answers every request once, by dispatching a "qvt:response" event on
 // window whose detail carries the same id; it pushes changes as "qvt:event" events whose detail is
 // { type, payload? }.
 
@@ -27,9 +28,11 @@ export class BridgeError extends Error {
   }
 }
 
+const OWN_SCHEME = 'quorvantile:';
+
 function nativeHandler() {
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  return (handlers && handlers[HANDLER_NAME]) || null;
+  if (!window.location || window.location.protocol !== OWN_SCHEME) return null;
+  return { postMessage: (body) => window.postMessage({ handler: HANDLER_NAME, body }, '*') };
 }
 
 // Unique within the page's life; the random part keeps ids apart across reloads of the page.

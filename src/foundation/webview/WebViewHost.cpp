@@ -27,8 +27,12 @@ std::shared_ptr<WebViewHost> WebViewHost::create(WebViewFactory& factory, Runtim
 WebViewConfiguration WebViewHost::makeConfiguration(const std::shared_ptr<WebUIBridge>& bridge) const {
     WebViewConfiguration configuration;
     configuration.usesNonPersistentDataStore = true;
-    if (bridge)
+    if (bridge) {
         configuration.scriptMessageHandlers.push_back({std::string(WebUIBridge::kHandlerName), bridge});
+        // Only the web application's own pages may talk to the bridge, and a panel shows nothing else.
+        configuration.ownPageHandlers.push_back(std::string(WebUIBridge::kHandlerName));
+    }
+    configuration.navigableSchemes.push_back(std::string(WebUIResourceHandler::kScheme));
     configuration.isJavaScriptEnabled = true;
     configuration.urlSchemeHandlers.push_back({std::string(WebUIResourceHandler::kScheme), resourceHandler_});
     if (thumbnailHandler_)
@@ -133,30 +137,45 @@ void WebViewHost::webContentProcessDidTerminate(const std::shared_ptr<WebView>& 
     TrackedView& tracked = views_[webView->identifier()];
     if (tracked.view.expired()) tracked.view = webView;
     const double now = runtime_.monotonicNow();
+    if (tracked.lastTermination && now - *tracked.lastTermination > kLoopRetryResetSeconds) {
+        tracked.loopRetries = 0;
+    }
+    tracked.lastTermination = now;
     tracked.terminations.push_back(now);
     std::erase_if(tracked.terminations, [now](double t) { return now - t > kTerminationWindowSeconds; });
 
     if (tracked.terminations.size() < kTerminationLoopCount) {
-        scheduleReload(tracked, webView);
+        scheduleReload(tracked, webView, kReloadDelaySeconds, std::nullopt);
         return;
     }
-    tracked.pendingReload.cancel();
     logger_.error(fmt::format("webview termination loop detected label={} count={}", viewLabel,
                               tracked.terminations.size()));
+    constexpr std::size_t kLastDelay = std::size(kLoopRetryDelaysSeconds) - 1;
+    const double delay = kLoopRetryDelaysSeconds[std::min(tracked.loopRetries, kLastDelay)];
+    ++tracked.loopRetries;
+    logger_.info(fmt::format("webview will retry label={} attempt={} in {} s", viewLabel, tracked.loopRetries,
+                             delay));
+    scheduleReload(tracked, webView, delay, tracked.loopRetries);
 }
 
-void WebViewHost::scheduleReload(TrackedView& tracked, const std::shared_ptr<WebView>& webView) {
+void WebViewHost::scheduleReload(TrackedView& tracked, const std::shared_ptr<WebView>& webView,
+                                 double delaySeconds, std::optional<std::size_t> loopRetry) {
     if (!tracked.route) return;
     // A crash while a reload is already pending re-arms that one reload rather than adding another.
     tracked.pendingReload = runtime_.mainQueue().asyncAfter(
-        kReloadDelaySeconds,
-        [weakHost = weak_from_this(), weakView = std::weak_ptr<WebView>(webView), route = *tracked.route] {
+        delaySeconds, [weakHost = weak_from_this(), weakView = std::weak_ptr<WebView>(webView),
+                       route = *tracked.route, loopRetry] {
             auto host = weakHost.lock();
             auto view = weakView.lock();
             if (!host || !view) return;
             auto it = host->views_.find(view->identifier());
             if (it == host->views_.end() || it->second.route != route) return;
-            host->logger_.debug(fmt::format("reloading webview label={}", it->second.label));
+            if (loopRetry) {
+                host->logger_.info(fmt::format("retrying webview after termination loop label={} attempt={}",
+                                               it->second.label, *loopRetry));
+            } else {
+                host->logger_.debug(fmt::format("reloading webview label={}", it->second.label));
+            }
             host->load(route, *view);
         });
 }

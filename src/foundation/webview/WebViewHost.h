@@ -42,8 +42,13 @@ public:
 
     static constexpr std::string_view kThumbnailScheme = "rodorovodidodezi";
     static constexpr std::string_view kBaseURL = "quorvantile://webui/";
-    // A content process that dies this often within kTerminationWindowSeconds is left dead.
+    // A content process that dies this often within kTerminationWindowSeconds is not reloaded at
+    // once: it is tried again after each of kLoopRetryDelaysSeconds in turn, then after the last one
+    // for as long as it keeps dying, so no panel is left blank for good. A view that has not died
+    // for kLoopRetryResetSeconds starts the delays over.
     static constexpr std::size_t kTerminationLoopCount = 4;
+    static constexpr double kLoopRetryDelaysSeconds[] = {5.0, 30.0, 120.0};
+    static constexpr double kLoopRetryResetSeconds = 600.0;
     static constexpr double kTerminationWindowSeconds = 10.0;
     static constexpr double kReloadDelaySeconds = 0.2;
     static constexpr double kLoadTimeoutSeconds = 60.0;
@@ -85,6 +90,8 @@ private:
         std::optional<std::string> route;  // the route its page is loaded at
         ReadyCallback ready;               // until the first finished load
         std::vector<double> terminations;  // monotonic seconds of recent content-process deaths
+        std::optional<double> lastTermination;
+        std::size_t loopRetries = 0;       // retries after a loop since the delays last started over
         ScopedTask pendingReload;
     };
 
@@ -95,7 +102,9 @@ private:
     static WebViewBackground background(WindowCase windowCase);
     void logNavigationFailure(const std::shared_ptr<WebView>& webView, const WebError& error,
                               bool provisional);
-    void scheduleReload(TrackedView& tracked, const std::shared_ptr<WebView>& webView);
+    // `loopRetry`: which retry after a termination loop this is, or nothing for an ordinary reload.
+    void scheduleReload(TrackedView& tracked, const std::shared_ptr<WebView>& webView, double delaySeconds,
+                        std::optional<std::size_t> loopRetry);
     std::string label(const WebView& webView) const;
     void sweepGoneViews();
 

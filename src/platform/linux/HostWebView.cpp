@@ -1,5 +1,6 @@
 #include "platform/linux/HostWebView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,20 @@ constexpr const char* kAwaitLoadEvent =
     "  await new Promise((resolve) => window.addEventListener('load', resolve, { once: true }));"
     "}"
     "return true;";
+
+// Runs in a world of its own in the top document of the web application's pages only, so the
+// page's scripts cannot reach the handlers it forwards to except through it, and nothing else can.
+constexpr const char* kOwnPageWorld = "qvtOwnPage";
+constexpr const char* kOwnPageForwarder =
+    "(() => {"
+    "  const names = new Set(%s);"
+    "  window.addEventListener('message', (event) => {"
+    "    if (event.source !== window || event.origin !== window.location.origin) return;"
+    "    const data = event.data;"
+    "    if (!data || typeof data !== 'object' || !names.has(data.handler)) return;"
+    "    window.webkit.messageHandlers[data.handler].postMessage(data.body);"
+    "  });"
+    "})();";
 
 struct LoadCheck {
     std::weak_ptr<WebView> view;
@@ -64,6 +79,36 @@ void applyAcceleration(WebKitSettings* settings, HardwareAccelerationPolicy acce
                                                              WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
             return;
     }
+}
+
+bool isListed(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The handler names as a script array literal; names are identifiers the program chose.
+std::string scriptArrayOf(const std::vector<std::string>& names) {
+    std::string array = "[";
+    for (const auto& name : names) {
+        if (array.size() > 1) array += ",";
+        array += "'" + name + "'";
+    }
+    return array + "]";
+}
+
+void addOwnPageForwarder(WebKitUserContentManager* manager, const WebViewConfiguration& configuration) {
+    std::vector<std::string> patterns;
+    for (const auto& scheme : configuration.navigableSchemes) patterns.push_back(scheme + "://*/*");
+    std::vector<const char*> allowList;
+    for (const auto& pattern : patterns) allowList.push_back(pattern.c_str());
+    allowList.push_back(nullptr);
+    const std::string names = scriptArrayOf(configuration.ownPageHandlers);
+    std::string source(kOwnPageForwarder);
+    source.replace(source.find("%s"), 2, names);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kOwnPageWorld, allowList.data(), nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
 }
 
 WebKitSettings* settingsFor(const WebViewConfiguration& configuration,
@@ -135,8 +180,20 @@ HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& 
         signalHandlers_.push_back(
             {contentManager_,
              g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), route.get())});
-        webkit_user_content_manager_register_script_message_handler(contentManager_, name.c_str());
+        if (isListed(configuration.ownPageHandlers, name)) {
+            webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, name.c_str(),
+                                                                                 kOwnPageWorld);
+        } else {
+            webkit_user_content_manager_register_script_message_handler(contentManager_, name.c_str());
+        }
         messageRoutes_.push_back(std::move(route));
+    }
+    if (!configuration.ownPageHandlers.empty()) addOwnPageForwarder(contentManager_, configuration);
+    // A link or file dropped on the view and not taken by the page loads through the same decision,
+    // so it is refused too; drags within the page keep working.
+    if (!configuration.navigableSchemes.empty()) {
+        signalHandlers_.push_back(
+            {view_, g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this)});
     }
 }
 
@@ -145,8 +202,14 @@ HostWebView::~HostWebView() {
     g_object_unref(cancellable_);
     for (const auto& [instance, id] : signalHandlers_) g_signal_handler_disconnect(instance, id);
     for (const auto& route : messageRoutes_) {
-        webkit_user_content_manager_unregister_script_message_handler(contentManager_, route->name.c_str());
+        if (isListed(configuration_.ownPageHandlers, route->name)) {
+            webkit_user_content_manager_unregister_script_message_handler_in_world(
+                contentManager_, route->name.c_str(), kOwnPageWorld);
+        } else {
+            webkit_user_content_manager_unregister_script_message_handler(contentManager_, route->name.c_str());
+        }
     }
+    if (!configuration_.ownPageHandlers.empty()) webkit_user_content_manager_remove_all_scripts(contentManager_);
     g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
     webkit_web_view_stop_loading(view_);
     // A view whose owner is gone leaves whatever container showed it, so no orphaned page stays on screen.
@@ -316,6 +379,35 @@ void HostWebView::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermina
     // The blank page will not finish now; the waiting load starts a new content process.
     if (host->isWaitingForBlankPage_) host->endBlankPage();
     if (auto delegate = host->delegate()) delegate->webContentProcessDidTerminate(host->self());
+}
+
+bool HostWebView::isNavigable(const char* uri) const {
+    if (!uri) return false;
+    // A blank or inline frame the page makes itself shares the page's origin.
+    if (std::string_view(uri) == "about:blank" || std::string_view(uri) == "about:srcdoc") return true;
+    char* scheme = g_uri_parse_scheme(uri);
+    const bool isAllowed = scheme && isListed(configuration_.navigableSchemes, scheme);
+    g_free(scheme);
+    return isAllowed;
+}
+
+gboolean HostWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+    auto* host = static_cast<HostWebView*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    if (host->isNavigable(request ? webkit_uri_request_get_uri(request) : nullptr)) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
 }
 
 void HostWebView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {

@@ -100,6 +100,9 @@ private:
                                        gpointer self);
     static void onScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                 gpointer route);
+    static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    bool isNavigable(const char* uri) const;
     static gboolean onWindowDraw(GtkWidget* widget, cairo_t* cairo, gpointer self);
     static void onLoadCheck(GObject* source, GAsyncResult* result, gpointer check);
     void confirmLoadComplete();

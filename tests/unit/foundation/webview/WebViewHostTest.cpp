@@ -57,6 +57,9 @@ TEST_F(WebViewHostTest, ConfiguresAPrivateViewWiredToTheBridgeAndTheSchemes) {
     ASSERT_EQ(configuration.urlSchemeHandlers.size(), 1u);
     EXPECT_EQ(configuration.urlSchemeHandlers[0].first, "quorvantile");
     EXPECT_EQ(configuration.urlSchemeHandlers[0].second, host_->resourceHandler());
+    // Only the web application's own pages are shown, and only their top document reaches the bridge.
+    EXPECT_EQ(configuration.navigableSchemes, std::vector<std::string>{"quorvantile"});
+    EXPECT_EQ(configuration.ownPageHandlers, std::vector<std::string>{"qvtBridge"});
     EXPECT_TRUE(configuration.isJavaScriptEnabled);
     EXPECT_FALSE(configuration.allowsFileAccessFromFileURLs);
     EXPECT_FALSE(configuration.allowsUniversalAccessFromFileURLs);
@@ -157,17 +160,61 @@ TEST_F(WebViewHostTest, CrashesReloadAfterAPauseUntilTheyComeFourTimesInTenSecon
     EXPECT_TRUE(mac_.log.contains(LogLevel::debug, "reloading webview label=taskbar"));
 
     view->terminateWebContentProcess();  // the fourth within 10 s
-    mac_.runtime.advance(5);
+    mac_.runtime.advance(4.9);
     EXPECT_EQ(view->loads.size(), 4u);
     EXPECT_TRUE(
         mac_.log.contains(LogLevel::error, "webview termination loop detected label=taskbar count=4"));
+    mac_.runtime.advance(0.1);
+    EXPECT_EQ(view->loads.size(), 5u) << "tried again after a pause";
 
     // The crashes so far came at 0, 1, 2 and 3 s; once they have aged out of the window, a crash
-    // reloads again.
+    // reloads again at once.
     mac_.runtime.advance(10.5);
     view->terminateWebContentProcess();
     mac_.runtime.advance(0.2);
-    EXPECT_EQ(view->loads.size(), 5u);
+    EXPECT_EQ(view->loads.size(), 6u);
+}
+
+TEST_F(WebViewHostTest, AfterATerminationLoopThePageIsTriedAgainLaterAndLaterButNeverGivenUp) {
+    auto view = make(WindowCase::taskbar);
+    // The page's content process dies as soon as it is loaded, every time, until a reload no longer
+    // follows at once.
+    auto crashUntilTheLoopIsCut = [&] {
+        for (int crash = 0; crash < 10; ++crash) {
+            view->terminateWebContentProcess();
+            const std::size_t loads = view->loads.size();
+            mac_.runtime.advance(0.2);
+            if (view->loads.size() == loads) return;
+        }
+        FAIL() << "the loop was never cut";
+    };
+    crashUntilTheLoopIsCut();
+    struct Retry {
+        double delay;
+        const char* logged;
+    };
+    const Retry retries[] = {{5, "attempt=1"}, {30, "attempt=2"}, {120, "attempt=3"}, {120, "attempt=4"}};
+    for (const auto& retry : retries) {
+        SCOPED_TRACE(retry.logged);
+        const std::size_t loads = view->loads.size();
+        mac_.runtime.advance(retry.delay - 0.3);
+        EXPECT_EQ(view->loads.size(), loads);
+        mac_.runtime.advance(0.1);
+        ASSERT_EQ(view->loads.size(), loads + 1);
+        EXPECT_TRUE(view->loads.back().url.ends_with("#/taskbar"));
+        EXPECT_TRUE(mac_.log.contains(LogLevel::info, std::string("retrying webview after termination loop "
+                                                                  "label=taskbar ") + retry.logged));
+        crashUntilTheLoopIsCut();
+    }
+
+    // After ten quiet minutes (the pending retry loads meanwhile) the delays start over.
+    mac_.runtime.advance(WebViewHost::kLoopRetryResetSeconds + 1);
+    crashUntilTheLoopIsCut();
+    const std::size_t loads = view->loads.size();
+    mac_.runtime.advance(4.7);
+    EXPECT_EQ(view->loads.size(), loads);
+    mac_.runtime.advance(0.1);
+    EXPECT_EQ(view->loads.size(), loads + 1);
 }
 
 TEST_F(WebViewHostTest, ACrashTenAndAHalfSecondsAfterThreeQuickOnesReloads) {
