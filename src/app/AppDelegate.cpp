@@ -122,6 +122,12 @@ SparkleUpdateController* AppDelegate::updateController() {
 void AppDelegate::makeBridgeAndCoordinator() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
+    bridge_->setDurabilityGate([&preferences = platform_.preferences,
+                                &mainQueue = platform_.runtime.mainQueue()](auto then) {
+        return preferences.notifyWhenDurable([&mainQueue, then = std::move(then)](Result<void> durable) {
+            mainQueue.async([then, durable = std::move(durable)] { then(durable); });
+        });
+    });
     windowThumbnails_->setOnThumbnailUpdated(
         [weak](const std::string& sessionId, std::int64_t windowId, const std::string& url) {
             if (auto self = weak.lock())

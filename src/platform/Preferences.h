@@ -10,6 +10,7 @@
 // Thread affinity: any thread; adapters serialise access.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ public:
 
     // Writes pending changes of the domain to durable storage.
     virtual Result<void> synchronize(std::string_view domain) = 0;
+
+    // Whether changes are still on their way to durable storage. When they are, returns true and
+    // calls `done` once every change made before the call is durable, or with the failure that kept
+    // one from being written, on a thread of the adapter's; otherwise returns false and never calls
+    // it. A wait has its changes written without the adapter's usual delay; changes made meanwhile
+    // share the same write.
+    virtual bool notifyWhenDurable(std::function<void(Result<void>)> done) = 0;
 };
 
 }  // namespace qvt

@@ -34,6 +34,11 @@ public:
         return route(domain).keys(domain);
     }
     Result<void> synchronize(std::string_view domain) override { return route(domain).synchronize(domain); }
+    // Other applications' domains belong to the Mac, which keeps them itself; only the shell's own
+    // changes are waited for.
+    bool notifyWhenDurable(std::function<void(Result<void>)> done) override {
+        return own_.notifyWhenDurable(std::move(done));
+    }
 
 private:
     Preferences& route(std::string_view domain) const { return domain == ownName_ ? own_ : others_; }

@@ -111,6 +111,24 @@ void WebUIBridge::handleScriptMessage(const ScriptMessage& message) {
 }
 
 void WebUIBridge::answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView) {
+    if (response.ok && durabilityGate_) {
+        std::weak_ptr<WebUIBridge> weak = lifetime_;
+        const bool waits = durabilityGate_([weak, response, webView](Result<void> durable) {
+            auto bridge = weak.lock();
+            if (!bridge) return;
+            if (durable) return bridge->deliver(response, webView);
+            bridge->log_.error("bridge answer failed: change not saved id=" + response.id + " error=" +
+                               durable.error().message);
+            bridge->deliver(BridgeResponse::failure(response.id, {std::string(kNotSavedCode),
+                                                                  "The change could not be saved"}),
+                            webView);
+        });
+        if (waits) return;
+    }
+    deliver(response, webView);
+}
+
+void WebUIBridge::deliver(const BridgeResponse& response, const std::weak_ptr<WebView>& webView) {
     std::shared_ptr<WebView> target = webView.lock();
     if (!target) {
         log_.debug("bridge reply not delivered: web view gone id=" + response.id);

@@ -59,6 +59,15 @@ public:
     static constexpr std::string_view kResponseEventName = "qvt:response";
     static constexpr std::string_view kEventEventName = "qvt:event";
 
+    // Answer in place of a success whose change could not be made durable.
+    static constexpr std::string_view kNotSavedCode = "store_failed";
+
+    // Asked before a success is delivered. True: the answer waits until the gate calls `then`, on the
+    // main queue, with whether what the request changed is durable; a failure is answered in the
+    // success's place ("store_failed"). False: nothing is waiting to be written, and the answer goes
+    // at once. So the page is told of a change only once it survives the process.
+    using DurabilityGate = std::function<bool(std::function<void(Result<void>)> then)>;
+
     // Answer to a message whose body cannot be read as a request.
     static constexpr std::string_view kMalformedId = "unknown";
     static constexpr std::string_view kMalformedCode = "invalid_request";
@@ -73,6 +82,8 @@ public:
     // Replies point back at the bridge, so it stays where it was made.
     WebUIBridge(const WebUIBridge&) = delete;
     WebUIBridge& operator=(const WebUIBridge&) = delete;
+
+    void setDurabilityGate(DurabilityGate gate) { durabilityGate_ = std::move(gate); }
 
     // Adds a view to the broadcast set (weakly; adding a view twice keeps one entry).
     void addWebView(const std::shared_ptr<WebView>& webView);
@@ -114,6 +125,7 @@ private:
     friend class BridgeReply;
     // A reply's answer, through the funnel; nothing (logged at debug) once the view is gone.
     void answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView);
+    void deliver(const BridgeResponse& response, const std::weak_ptr<WebView>& webView);
     // A reply dropped unanswered: logged as an error and answered "internal_error".
     void answerDropped(const std::string& id, const std::string& method,
                        const std::weak_ptr<WebView>& webView);
@@ -126,6 +138,7 @@ private:
     bool writeEventScript(std::string& script, const BridgeEvent& event);
 
     Handler handler_;
+    DurabilityGate durabilityGate_;
     Logger log_;
     // Owns nothing: it only lets replies hold the bridge weakly however the bridge itself is owned.
     std::shared_ptr<WebUIBridge> lifetime_;

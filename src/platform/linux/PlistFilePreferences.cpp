@@ -201,6 +201,7 @@ Result<void> PlistFilePreferences::write(const std::string& name) {
     QVT_TRY(AtomicFileWriter::write(path, *bytes));
     std::lock_guard lock(mutex_);
     Domain& domain = domains_.find(name)->second;
+    domain.lastFailure.reset();
     domain.savedGeneration = std::max(domain.savedGeneration, generation);
     return {};
 }
@@ -224,8 +225,40 @@ void PlistFilePreferences::writeAllPending() {
     for (const auto& name : pendingDomains()) {
         if (auto written = write(name); !written) {
             log_.error("Failed to write preferences domain " + name + ": " + written.error().message);
+            std::lock_guard lock(mutex_);
+            domains_.find(name)->second.lastFailure = written.error();
         }
     }
+}
+
+bool PlistFilePreferences::notifyWhenDurable(std::function<void(Result<void>)> done) {
+    if (!options_.flushDelay) return false;
+    std::lock_guard lock(mutex_);
+    Waiter waiter{{}, std::move(done)};
+    for (const auto& [name, domain] : domains_) {
+        if (domain.generation != domain.savedGeneration) waiter.generations.emplace(name, domain.generation);
+    }
+    if (waiter.generations.empty()) return false;
+    waiters_.push_back(std::move(waiter));
+    flushDue_ = nowMicros();
+    flushWanted_.notify_all();
+    return true;
+}
+
+std::vector<std::pair<PlistFilePreferences::Waiter, Result<void>>> PlistFilePreferences::takeSettledWaiters() {
+    std::vector<std::pair<Waiter, Result<void>>> settled;
+    std::erase_if(waiters_, [&](Waiter& waiter) {
+        Result<void> outcome;
+        for (const auto& [name, generation] : waiter.generations) {
+            const Domain& domain = domains_.find(name)->second;
+            if (domain.savedGeneration >= generation) continue;
+            if (!domain.lastFailure) return false;
+            outcome = *domain.lastFailure;
+        }
+        settled.emplace_back(std::move(waiter), std::move(outcome));
+        return true;
+    });
+    return settled;
 }
 
 void PlistFilePreferences::runFlusher() {
@@ -243,6 +276,10 @@ void PlistFilePreferences::runFlusher() {
         flushDue_.reset();
         lock.unlock();
         writeAllPending();
+        lock.lock();
+        auto settled = takeSettledWaiters();
+        lock.unlock();
+        for (auto& [waiter, outcome] : settled) waiter.done(std::move(outcome));
         lock.lock();
     }
 }

@@ -29,11 +29,14 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -64,6 +67,8 @@ public:
     Result<void> removeValue(std::string_view domain, std::string_view key) override;
     std::vector<std::string> keys(std::string_view domain) const override;
     Result<void> synchronize(std::string_view domain) override;
+    // Without a background writer (no flushDelay), waits are never started: the answer is false.
+    bool notifyWhenDurable(std::function<void(Result<void>)> done) override;
 
     // The file of a domain (whether or not it exists), or nothing for a refused name.
     std::optional<std::string> pathFor(std::string_view domain) const;
@@ -76,6 +81,11 @@ private:
         std::uint64_t generation = 0;       // counts changes
         std::uint64_t savedGeneration = 0;  // the generation the file holds
         bool isUnreadable = false;          // the file must be set aside before the first write
+        std::optional<Error> lastFailure;   // of the latest write, until one succeeds
+    };
+    struct Waiter {
+        std::map<std::string, std::uint64_t, std::less<>> generations;  // what must be saved, per domain
+        std::function<void(Result<void>)> done;
     };
 
     static Result<void> checkDomain(std::string_view domain);
@@ -85,6 +95,8 @@ private:
     Result<void> setAside(const std::string& domain, const std::string& path);
     void writeAllPending();
     void runFlusher();
+    // Waiters whose changes are saved, or whose domain's write failed; with mutex_ held.
+    std::vector<std::pair<Waiter, Result<void>>> takeSettledWaiters();
 
     const std::string folder_;
     Logger log_;
@@ -95,6 +107,7 @@ private:
     std::condition_variable flushWanted_;
     std::optional<std::int64_t> flushDue_;  // monotonic microseconds
     bool isStopping_ = false;
+    std::vector<Waiter> waiters_;
 
     std::mutex fileMutex_;  // serialises file writes, so a later snapshot always lands last
     std::thread flusher_;

@@ -20,6 +20,8 @@ public:
     Result<void> removeValue(std::string_view domain, std::string_view key) override;
     std::vector<std::string> keys(std::string_view domain) const override;
     Result<void> synchronize(std::string_view domain) override;
+    // Memory is as durable as the simulated Mac gets.
+    bool notifyWhenDurable(std::function<void(Result<void>)>) override { return false; }
 
     // ---- test controls ----
     void failWrites(std::string_view domain, bool fail);

@@ -3,12 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -155,6 +158,55 @@ TEST_F(PlistFilePreferencesTest, AFailedWriteLeavesTheOldFileWholeAndIsRetried) 
     ASSERT_TRUE(prefs.synchronize(kDomain));
     EXPECT_EQ(PlistCodec::readFile(fileOf(kDomain).string())->find("version")->asInteger(), 2);
     EXPECT_FALSE(fs::exists(squatter)) << "no temporary file is left behind";
+}
+
+// What one wait for durability was told, from the writer's thread.
+struct DurableOutcome {
+    std::atomic<bool> isSettled{false};
+    std::mutex mutex;
+    std::optional<Result<void>> outcome;
+
+    std::function<void(Result<void>)> callback() {
+        return [this](Result<void> result) {
+            std::lock_guard lock(mutex);
+            outcome = std::move(result);
+            isSettled = true;
+        };
+    }
+};
+
+TEST_F(PlistFilePreferencesTest, AWaitForDurabilityWritesAtOnceAndTellsTheOutcome) {
+    // A background delay far longer than any test: only the wait can make the write happen.
+    PlistFilePreferences prefs(folder_.string(), log_, Options{3600.0});
+    DurableOutcome nothingPending;
+    EXPECT_FALSE(prefs.notifyWhenDurable(nothingPending.callback())) << "nothing to wait for";
+
+    ASSERT_TRUE(prefs.setValue(kDomain, "version", 1));
+    ASSERT_TRUE(prefs.setValue("com.example.other", "a", 1));
+    DurableOutcome written;
+    ASSERT_TRUE(prefs.notifyWhenDurable(written.callback()));
+    ASSERT_TRUE(waitUntil([&] { return written.isSettled.load(); }));
+    EXPECT_TRUE(*written.outcome);
+    EXPECT_EQ(PlistCodec::readFile(fileOf(kDomain).string())->find("version")->asInteger(), 1);
+    EXPECT_TRUE(fs::exists(fileOf("com.example.other")));
+    EXPECT_TRUE(prefs.pendingDomains().empty());
+
+    const fs::path squatter = AtomicFileWriter::temporaryPathFor(fileOf(kDomain).string());
+    fs::create_directory(squatter);
+    ASSERT_TRUE(prefs.setValue(kDomain, "version", 2));
+    DurableOutcome failed;
+    ASSERT_TRUE(prefs.notifyWhenDurable(failed.callback()));
+    ASSERT_TRUE(waitUntil([&] { return failed.isSettled.load(); }));
+    ASSERT_FALSE(*failed.outcome) << "a write that failed is reported to the waiter";
+    EXPECT_EQ(failed.outcome->error().code, "io_error");
+
+    fs::remove(squatter);
+    ASSERT_TRUE(prefs.setValue(kDomain, "version", 3));
+    DurableOutcome retried;
+    ASSERT_TRUE(prefs.notifyWhenDurable(retried.callback()));
+    ASSERT_TRUE(waitUntil([&] { return retried.isSettled.load(); }));
+    EXPECT_TRUE(*retried.outcome);
+    EXPECT_EQ(PlistCodec::readFile(fileOf(kDomain).string())->find("version")->asInteger(), 3);
 }
 
 TEST_F(PlistFilePreferencesTest, AKillInTheMiddleOfWritingLeavesAWholeFile) {
