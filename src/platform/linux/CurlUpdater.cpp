@@ -2,8 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <regex>
-#include <vector>
+#include "platform/AppcastFeed.h"
 
 namespace qvt::host {
 
@@ -19,26 +18,6 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* ta
     return bytes;
 }
 
-std::vector<long> versionParts(std::string_view text) {
-    std::vector<long> parts;
-    long current = 0;
-    bool inNumber = false;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            current = current * 10 + (c - '0');
-            inNumber = true;
-        } else if (c == '.') {
-            parts.push_back(current);
-            current = 0;
-            inNumber = false;
-        } else {
-            break;
-        }
-    }
-    if (inNumber || parts.empty()) parts.push_back(current);
-    return parts;
-}
-
 UpdateCheckOutcome failure(std::string error) {
     return UpdateCheckOutcome{UpdateCheckOutcome::Kind::failed, "", std::move(error)};
 }
@@ -50,27 +29,11 @@ CurlUpdater::CurlUpdater(Configuration configuration, Runtime& runtime, LogSink&
       queue_(runtime.makeSerialQueue("com.quorvantile.macos.updates", QualityOfService::utility)) {}
 
 std::optional<std::string> CurlUpdater::feedVersion(std::string_view body) {
-    static const std::regex shortVersion(
-        R"re(sparkle:shortVersionString\s*(?:=\s*"([^"]+)"|>\s*([^<\s]+)\s*<))re");
-    static const std::regex version(R"re(sparkle:version\s*(?:=\s*"([^"]+)"|>\s*([^<\s]+)\s*<))re");
-    std::string text(body);
-    for (const auto* pattern : {&shortVersion, &version}) {
-        std::smatch match;
-        if (std::regex_search(text, match, *pattern))
-            return match[1].matched ? match[1].str() : match[2].str();
-    }
-    return std::nullopt;
+    return AppcastFeed::latestVersion(body);
 }
 
 int CurlUpdater::compareVersions(std::string_view a, std::string_view b) {
-    std::vector<long> left = versionParts(a);
-    std::vector<long> right = versionParts(b);
-    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
-        long l = i < left.size() ? left[i] : 0;
-        long r = i < right.size() ? right[i] : 0;
-        if (l != r) return l < r ? -1 : 1;
-    }
-    return 0;
+    return AppcastFeed::compareVersions(a, b);
 }
 
 UpdateCheckOutcome CurlUpdater::check(const Configuration& configuration) {
