@@ -1,8 +1,13 @@
 #include "platform/linux/FileKeychain.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -18,6 +23,15 @@ namespace qvt::host {
 namespace {
 
 using Items = std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>>;
+
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
 
 std::optional<Items> readItems(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,6 +74,23 @@ std::pair<std::string, std::string> keyOf(const GenericPasswordItem& item) {
 
 }  // namespace
 
+std::optional<FileKeychain::Items> FileKeychain::loadItems() {
+    if (auto items = readItems(path_)) return items;
+    std::string aside = path_ + ".corrupt-" + utcStamp();
+    for (int suffix = 2; ::access(aside.c_str(), F_OK) == 0; ++suffix) {
+        aside = path_ + ".corrupt-" + utcStamp() + "-" + std::to_string(suffix);
+    }
+    if (std::rename(path_.c_str(), aside.c_str()) != 0) {
+        if (log_) log_->error("Unreadable keychain file " + path_ + " could not be kept aside: " + std::strerror(errno));
+        return std::nullopt;
+    }
+    if (log_) {
+        log_->error("Unreadable keychain file " + path_ + " kept aside at " + aside +
+                    "; its items are lost and the keychain starts empty");
+    }
+    return Items{};
+}
+
 std::string FileKeychain::defaultPath() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
@@ -70,7 +101,7 @@ std::string FileKeychain::defaultPath() {
 
 KeychainRead FileKeychain::copyGenericPassword(const GenericPasswordItem& item) {
     std::lock_guard hold(mutex_);
-    auto items = readItems(path_);
+    auto items = loadItems();
     if (!items) return {kKeychainIOError, {}};
     auto found = items->find(keyOf(item));
     if (found == items->end()) return {kKeychainItemNotFound, {}};
@@ -80,7 +111,7 @@ KeychainRead FileKeychain::copyGenericPassword(const GenericPasswordItem& item) 
 OSStatus FileKeychain::addGenericPassword(const GenericPasswordItem& item,
                                           const std::vector<std::uint8_t>& data) {
     std::lock_guard hold(mutex_);
-    auto items = readItems(path_);
+    auto items = loadItems();
     if (!items) return kKeychainIOError;
     if (!items->emplace(keyOf(item), data).second) return kKeychainDuplicateItem;
     return writeItems(path_, *items);
@@ -89,7 +120,7 @@ OSStatus FileKeychain::addGenericPassword(const GenericPasswordItem& item,
 OSStatus FileKeychain::updateGenericPassword(const GenericPasswordItem& item,
                                              const std::vector<std::uint8_t>& data) {
     std::lock_guard hold(mutex_);
-    auto items = readItems(path_);
+    auto items = loadItems();
     if (!items) return kKeychainIOError;
     auto found = items->find(keyOf(item));
     if (found == items->end()) return kKeychainItemNotFound;
@@ -99,7 +130,7 @@ OSStatus FileKeychain::updateGenericPassword(const GenericPasswordItem& item,
 
 OSStatus FileKeychain::deleteGenericPassword(const GenericPasswordItem& item) {
     std::lock_guard hold(mutex_);
-    auto items = readItems(path_);
+    auto items = loadItems();
     if (!items) return kKeychainIOError;
     if (items->erase(keyOf(item)) == 0) return kKeychainItemNotFound;
     return writeItems(path_, *items);

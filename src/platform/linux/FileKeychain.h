@@ -7,20 +7,28 @@
 // This machine has no Keychain; the file stands in for it with the same calls and statuses. Its
 // contents are not encrypted: the protection is the file's permissions, which are set on every
 // write and restored when found wider. Every change rewrites the file atomically. A file that
-// cannot be read as a keychain is never overwritten: every call then answers kKeychainIOError.
+// cannot be read as a keychain (empty, cut short, garbled) is never overwritten: it is renamed to
+// "<file>.corrupt-<UTC time>" beside it, an error line says so, and the keychain starts empty, so a
+// new key can be stored. Only when that rename fails does a call answer kKeychainIOError.
 // Thread affinity: any thread; calls are serialised.
 #pragma once
 
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Keychain.h"
+#include "platform/Log.h"
 
 namespace qvt::host {
 
 class FileKeychain final : public Keychain {
 public:
     explicit FileKeychain(std::string path) : path_(std::move(path)) {}
+    FileKeychain(std::string path, LogSink& log) : path_(std::move(path)), log_(Logger(log, "Keychain")) {}
 
     // "$XDG_CONFIG_HOME/quorvantile/keychain.json" (or under "~/.config").
     static std::string defaultPath();
@@ -33,8 +41,14 @@ public:
     OSStatus deleteGenericPassword(const GenericPasswordItem& item) override;
 
 private:
+    using Items = std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>>;
+    // The items of the file, an empty keychain after a damaged file was kept aside, or nothing when
+    // it could not be.
+    std::optional<Items> loadItems();
+
     std::mutex mutex_;
     std::string path_;
+    std::optional<Logger> log_;
 };
 
 }  // namespace qvt::host

@@ -5,7 +5,7 @@
 namespace qvt::host {
 
 HostKeychain::HostKeychain(std::string filePath, LogSink& log, std::function<bool()> probe)
-    : file_(filePath) {
+    : file_(filePath, log) {
     probe_ = std::async(std::launch::async, [&log, probe = std::move(probe), filePath = std::move(filePath)] {
         const bool isRunning = probe && probe();
         Logger(log, "Keychain")
