@@ -106,7 +106,71 @@ Result<SearchHistoryEntry> readEntry(const JSONValue& value) {
     return entry;
 }
 
+// The texts of the elements of a top-level array, read without trusting the whole: an element ends
+// at a comma or the closing bracket outside strings and nested values, and one the text's end cuts
+// off is left out. One linear pass.
+std::vector<std::string_view> arrayElementTexts(std::string_view text) {
+    std::vector<std::string_view> elements;
+    std::size_t at = text.find_first_not_of(" \t\r\n");
+    if (at == std::string_view::npos || text[at] != '[') return elements;
+    std::size_t start = at + 1;
+    int depth = 0;
+    bool inString = false;
+    bool isEscaped = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (isEscaped) {
+                isEscaped = false;
+            } else if (c == '\\') {
+                isEscaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (c == ',' || c == ']')) {
+            elements.push_back(text.substr(start, i - start));
+            if (c == ']') break;
+            start = i + 1;
+        }
+    }
+    return elements;
+}
+
 }  // namespace
+
+namespace {
+
+void cutToWholeCharacters(std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+}
+
+void cutOptional(std::optional<std::string>& text, std::size_t limit) {
+    if (text) cutToWholeCharacters(*text, limit);
+}
+
+}  // namespace
+
+std::optional<SearchHistoryEntry> boundedSearchHistoryEntry(SearchHistoryEntry entry) {
+    if (entry.id.size() > kMaxHistoryLocationBytes) return std::nullopt;
+    cutToWholeCharacters(entry.kind, kMaxHistoryTitleBytes);
+    cutToWholeCharacters(entry.title, kMaxHistoryTitleBytes);
+    cutOptional(entry.subtitle, kMaxHistoryTitleBytes);
+    for (auto field : {&SearchHistoryEntry::bundleId, &SearchHistoryEntry::path, &SearchHistoryEntry::url,
+                       &SearchHistoryEntry::settingsTab, &SearchHistoryEntry::settingsAnchor}) {
+        cutOptional(entry.*field, kMaxHistoryLocationBytes);
+    }
+    if (entry.iconBase64 && entry.iconBase64->size() > kMaxHistoryIconBytes) entry.iconBase64.reset();
+    return entry;
+}
 
 Result<std::string> encodeSearchHistory(const std::vector<SearchHistoryEntry>& entries) {
     std::string out = "[";
@@ -135,10 +199,10 @@ Result<std::vector<SearchHistoryEntry>> decodeSearchHistory(std::string_view tex
 
 std::vector<SearchHistoryEntry> salvageSearchHistory(std::string_view text) {
     std::vector<SearchHistoryEntry> entries;
-    auto document = JSONValue::decode(text);
-    if (!document || !document->asArray()) return entries;
-    for (const auto& value : *document->asArray()) {
-        if (auto entry = readEntry(value)) entries.push_back(std::move(*entry));
+    for (std::string_view element : arrayElementTexts(text)) {
+        auto value = JSONValue::decode(element);
+        if (!value) continue;
+        if (auto entry = readEntry(*value)) entries.push_back(std::move(*entry));
     }
     return entries;
 }

@@ -43,8 +43,18 @@ Result<std::string> encodeSearchHistory(const std::vector<SearchHistoryEntry>& e
 // readable entries (the message names the first entry that is not).
 Result<std::vector<SearchHistoryEntry>> decodeSearchHistory(std::string_view text);
 
-// The readable entries of a JSON array, in order, skipping the others; nothing for a text that is
-// not a JSON array.
+// The entry with every text cut to what the store keeps (whole characters only): titles and
+// subtitles to kMaxHistoryTitleBytes, identities, paths and addresses to kMaxHistoryLocationBytes;
+// an icon larger than kMaxHistoryIconBytes is left out. Nothing for an entry whose id is longer than
+// a location may be, which could not be told apart from others once cut.
+inline constexpr std::size_t kMaxHistoryTitleBytes = 512;
+inline constexpr std::size_t kMaxHistoryLocationBytes = 4096;
+inline constexpr std::size_t kMaxHistoryIconBytes = 64 * 1024;
+std::optional<SearchHistoryEntry> boundedSearchHistoryEntry(SearchHistoryEntry entry);
+
+// The readable entries of a JSON array, in order, skipping the others: every whole entry before
+// damage or a cut-off end counts, each read on its own. Nothing for a text that does not begin as
+// an array.
 std::vector<SearchHistoryEntry> salvageSearchHistory(std::string_view text);
 
 }  // namespace qvt

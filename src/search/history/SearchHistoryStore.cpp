@@ -77,9 +77,14 @@ std::vector<SearchHistoryEntry> SearchHistoryStore::storedEntries() {
 }
 
 void SearchHistoryStore::record(const SearchHistoryEntry& opened, double nowMs) {
+    auto bounded = boundedSearchHistoryEntry(opened);
+    if (!bounded) {
+        logger_.error("Search history entry not recorded: its id is too long");
+        return;
+    }
     std::lock_guard hold(lock_);
     loadIfNeeded();
-    recordOpening(entries_, opened, nowMs);
+    recordOpening(entries_, *bounded, nowMs);
     save();
 }
 

@@ -202,6 +202,30 @@ TEST_F(SearchHistoryStoreTest, AnEntryWithoutSubtitleReadsBackWithoutOne) {
     EXPECT_FALSE(reread.storedEntries().at(0).subtitle.has_value());
 }
 
+TEST_F(SearchHistoryStoreTest, KeepsEntriesBoundedWhateverTheyCarry) {
+    SearchHistoryEntry huge = entry("doc:/a", "", 0, 0);
+    for (int i = 0; i < 1024 * 1024; ++i) huge.title += "\xc3\xa9";  // é, two bytes each
+    huge.subtitle = std::string(5 << 20, 's');
+    huge.path = "/" + std::string(5 << 20, 'p');
+    huge.iconBase64 = std::string(1 << 20, 'A');
+    store.record(huge, kTodayMs);
+    for (int i = 0; i < 14; ++i) store.record(huge, kTodayMs + i);
+    const auto kept = store.storedEntries();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].title.size(), kMaxHistoryTitleBytes) << "cut between whole characters";
+    EXPECT_EQ(kept[0].title.substr(0, 4), "\xc3\xa9\xc3\xa9");
+    EXPECT_EQ(kept[0].subtitle->size(), kMaxHistoryTitleBytes);
+    EXPECT_EQ(kept[0].path->size(), kMaxHistoryLocationBytes);
+    EXPECT_FALSE(kept[0].iconBase64.has_value());
+    EXPECT_EQ(kept[0].openCount, 15);
+    EXPECT_LT(storedText().size(), 16u * 1024);
+
+    SearchHistoryEntry longId = entry(std::string(kMaxHistoryLocationBytes + 1, 'i'), "Long", 0, 0);
+    store.record(longId, kTodayMs);
+    EXPECT_EQ(store.storedEntries().size(), 1u);
+    EXPECT_TRUE(mac.log.contains(LogLevel::error, "Search history entry not recorded: its id is too long"));
+}
+
 struct DamageCase {
     const char* name;
     std::string stored;
@@ -238,7 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
                           "WrongTypeOfOptional",
                           R"([{"id":"a","kind":"app","title":"A","path":7,"lastOpenedMs":5,"openCount":1}])",
                           {}},
-                      DamageCase{"NotAnArray", R"({"id":"a"})", {}}, DamageCase{"NotJSON", "[{", {}}),
+                      DamageCase{"NotAnArray", R"({"id":"a"})", {}}, DamageCase{"NotJSON", "[{", {}},
+                      DamageCase{"TruncatedTail",
+                                 R"([{"id":"a","kind":"app","title":"A, [x] {y}","lastOpenedMs":5,"openCount":1},)"
+                                 R"({"id":"b","kind":"app","title":"B \"quoted\" ]","lastOpenedMs":4,"openCount":2},)"
+                                 R"({"id":"c","kind":"app","title":"C","lastOp)",
+                                 {"a", "b"}},
+                      DamageCase{"GarbageBetweenWholeEntries",
+                                 R"([{"id":"a","kind":"app","title":"A","lastOpenedMs":5,"openCount":1},)"
+                                 R"({"id":"b",kind},)"
+                                 R"({"id":"c","kind":"app","title":"C","lastOpenedMs":3,"openCount":1}])",
+                                 {"a", "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchHistoryStoreTest, ADamagedValueIsReadOnceOnly) {
