@@ -1,4 +1,6 @@
 // The process entry: reads the command line, loads the simulated Mac's scenario and runs the shell.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "app/entry/Shell.h"
 #include "platform/linux/AllocatorPolicy.h"
 #include "platform/linux/HostBundles.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimScenario.h"
 #include "search/ai/AIProvider.h"
 
@@ -34,6 +37,15 @@ qvt::Result<qvt::sim::SimScenario> loadScenario(const std::optional<std::string>
     return scenario;
 }
 
+// Every panel's web view holds descriptors of its own; the soft limit is raised to what the system
+// allows, so opening panels does not run out of them long before it has to.
+void raiseDescriptorLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +69,9 @@ int main(int argc, char** argv) {
         std::cerr << "quorvantile: " << scenario.error().message << '\n';
         return kUsageErrorStatus;
     }
+    raiseDescriptorLimit();
+    // Runs killed before they could clean up leave their simulated disks behind.
+    qvt::sim::SimFileSystem::removeStaleDisks();
     auto shell = qvt::Shell::create(options, std::move(*scenario));
     if (!shell) {
         std::cerr << "quorvantile: " << shell.error().message << '\n';

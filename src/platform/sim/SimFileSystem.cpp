@@ -1,6 +1,9 @@
 #include "platform/sim/SimFileSystem.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <algorithm>
@@ -16,6 +19,9 @@ namespace qvt::sim {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kDiskPrefix = "qvt-sim-";
+constexpr const char* kLockFileName = ".qvt-disk-lock";
 
 std::string normalised(const std::string& path) {
     auto text = fs::path(path).lexically_normal().string();
@@ -57,15 +63,43 @@ SimFileSystem::~SimFileSystem() {
     if (root_.empty()) return;
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+    if (lockDescriptor_ >= 0) ::close(lockDescriptor_);
+}
+
+int SimFileSystem::removeStaleDisks() {
+    std::error_code error;
+    const fs::path folder = fs::temp_directory_path(error);
+    return error ? 0 : removeStaleDisks(folder.string());
+}
+
+int SimFileSystem::removeStaleDisks(const std::string& temporaryFolder) {
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(temporaryFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kDiskPrefix) || !entry.is_directory(error) || entry.is_symlink(error)) continue;
+        const std::string lock = (entry.path() / kLockFileName).string();
+        const int descriptor = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0) continue;  // not a disk of ours, or one still being made
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            if (fs::remove_all(entry.path(), ignored) > 0) ++removed;
+        }
+        ::close(descriptor);
+    }
+    return removed;
 }
 
 const std::string& SimFileSystem::root() const {
     std::lock_guard lock(mutex_);
     if (root_.empty()) {
-        auto base = fs::temp_directory_path() / "qvt-sim-XXXXXX";
+        auto base = fs::temp_directory_path() / (std::string(kDiskPrefix) + "XXXXXX");
         std::string pattern = base.string();
         QVT_CHECK(mkdtemp(pattern.data()) != nullptr);
         root_ = pattern;
+        const std::string lock = root_ + "/" + kLockFileName;
+        lockDescriptor_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockDescriptor_ >= 0) ::flock(lockDescriptor_, LOCK_EX | LOCK_NB);
         fs::create_directories(root_ + "/Users/user");
         fs::create_directories(root_ + "/Applications");
     }
@@ -101,19 +135,29 @@ bool SimFileSystem::mayRead(const std::string& path) const {
     return true;
 }
 
+bool SimFileSystem::isOnDisk(const std::string& path) const {
+    if (path.empty() || path.front() != '/') return false;
+    // Links are followed first, so a link on the disk to a place of this machine leads nowhere.
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (error) return false;
+    const fs::path disk = fs::weakly_canonical(root(), error);
+    return !error && isWithin(normalised(resolved.string()), normalised(disk.string()));
+}
+
 bool SimFileSystem::fileExists(const std::string& path) const {
     std::error_code error;
-    return fs::exists(path, error);
+    return isOnDisk(path) && fs::exists(path, error);
 }
 
 bool SimFileSystem::isReadableFile(const std::string& path) const {
     std::error_code error;
-    return fs::is_regular_file(path, error) && mayRead(path);
+    return isOnDisk(path) && fs::is_regular_file(path, error) && mayRead(path);
 }
 
 Result<std::vector<std::uint8_t>> SimFileSystem::readFile(const std::string& path) const {
     std::error_code error;
-    if (!fs::exists(path, error)) return makeError("not_found", "No file at " + path);
+    if (!isOnDisk(path) || !fs::exists(path, error)) return makeError("not_found", "No file at " + path);
     if (!mayRead(path)) return makeError("permission_denied", "Not permitted to read " + path);
     std::ifstream in(path, std::ios::binary);
     if (!in || fs::is_directory(path, error)) return makeError("io_error", "Could not read " + path);
@@ -130,6 +174,7 @@ Result<void> SimFileSystem::checkOnDisk(const std::string& path) const {
 }
 
 std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& path) const {
+    if (!isOnDisk(path)) return std::nullopt;
     std::error_code error;
     auto time = fs::last_write_time(path, error);
     if (error) return std::nullopt;
@@ -139,7 +184,7 @@ std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& p
 Result<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path,
                                                                        HiddenFiles hidden) const {
     std::error_code error;
-    if (!fs::exists(path, error)) return makeError("not_found", "No folder at " + path);
+    if (!isOnDisk(path) || !fs::exists(path, error)) return makeError("not_found", "No folder at " + path);
     if (!mayRead(path)) return makeError("permission_denied", "Not permitted to read " + path);
     std::vector<DirectoryEntry> entries;
     fs::directory_iterator items(path, error);

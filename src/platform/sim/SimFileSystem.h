@@ -7,7 +7,9 @@
 // Paths are ordinary absolute paths inside `root()`, so libraries that open files themselves see
 // the same disk. The folder is made on first use and removed with the SimFileSystem. As on the
 // Mac, the protected locations under the home folder (Notification Center's group container, Mail,
-// Messages, Safari) can be read only once Full Disk Access is granted in `SimPrivacy`.
+// Messages, Safari) can be read only once Full Disk Access is granted in `SimPrivacy`. Nothing
+// outside `root()` is on the disk: such a path (this machine's own files, or a link on the disk
+// leading out of it) neither exists nor reads.
 // Thread affinity: any thread.
 #pragma once
 
@@ -41,6 +43,12 @@ public:
     Result<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path,
                                                             HiddenFiles hidden) const override;
 
+    // Removes the disks of runs that ended without removing their own (a killed process), from the
+    // system's temporary folder: a disk counts as such when nothing holds its lock any more. Disks in
+    // use, and folders that are not disks, stay. Returns how many were removed.
+    static int removeStaleDisks();
+    static int removeStaleDisks(const std::string& temporaryFolder);
+
     // ---- test controls ----
     // The temporary folder the disk lives in.
     const std::string& root() const;
@@ -62,10 +70,15 @@ public:
 
 private:
     Result<void> checkOnDisk(const std::string& path) const;
+    // An absolute path that, links followed, lies under `root()`.
+    bool isOnDisk(const std::string& path) const;
 
     const SimPrivacy& privacy_;
     mutable std::mutex mutex_;
     mutable std::string root_;
+    // Held for the disk's life (an exclusive lock on its lock file), so another run can tell a disk
+    // in use from one left behind.
+    mutable int lockDescriptor_ = -1;
     std::set<std::string> denied_;
 };
 

@@ -265,7 +265,8 @@ TEST_F(AppRequests, RevealSelectsTheOutermostBundleAndNeverTriesTheIdentifierFor
     for (const JSONValue::Object& payload :
          {JSONValue::Object{}, JSONValue::Object{{"bundleId", "com.example.gone"}},
           JSONValue::Object{{"bundleId", "com.apple.Safari"}, {"path", safariPath + "-gone"}},
-          JSONValue::Object{{"path", "Safari.app"}}}) {
+          JSONValue::Object{{"path", "Safari.app"}}, JSONValue::Object{{"path", "/etc"}},
+          JSONValue::Object{{"path", mac.files.root() + "/../../usr"}}}) {
         EXPECT_EQ(harness.send("app.reveal", payload).error, notFound);
     }
     EXPECT_EQ(mac.workspace.revealedPaths().size(), 2u);

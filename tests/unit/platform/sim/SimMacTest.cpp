@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +103,62 @@ TEST(SimMac, ProtectedLocationsNeedFullDiskAccessAndDeniedPathsStayUnreadable) {
     mac.files.allowReading(mac.files.homeDirectory() + "/Documents");
     EXPECT_TRUE(mac.files.isReadableFile(notes));
     EXPECT_FALSE(mac.files.isReadableFile(mac.files.homeDirectory() + "/Documents"));  // a folder is no file
+}
+
+TEST(SimMac, NothingOfThisMachineOutsideTheDiskExistsOrReads) {
+    SimMac mac;
+    const std::string home = mac.files.homeDirectory();
+    ASSERT_TRUE(mac.files.writeFile(home + "/Documents/notes.txt", "text").ok());
+    std::filesystem::create_directory_symlink("/etc", home + "/Documents/host-etc");
+    std::filesystem::create_symlink("/etc/passwd", home + "/Documents/passwd");
+    const std::string outside[] = {
+        "/etc/passwd",
+        "/root",
+        "/etc",
+        mac.files.root() + "/../../etc/passwd",
+        home + "/Documents/host-etc/passwd",
+        home + "/Documents/passwd",
+        "etc/passwd",
+    };
+    for (const auto& path : outside) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(mac.files.fileExists(path));
+        EXPECT_FALSE(mac.files.isReadableFile(path));
+        EXPECT_EQ(mac.files.readFile(path).error().code, "not_found");
+        EXPECT_FALSE(mac.files.modificationTime(path).has_value());
+        EXPECT_FALSE(mac.files.contentsOfDirectory(path, HiddenFiles::include).ok());
+    }
+    EXPECT_TRUE(mac.files.isReadableFile(home + "/Documents/../Documents/notes.txt"));
+    EXPECT_TRUE(mac.files.contentsOfDirectory(home + "/Documents", HiddenFiles::include).ok());
+}
+
+TEST(SimMac, DisksLeftBehindByEndedRunsAreRemovedAndDisksInUseStay) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/qvt-disks-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    auto makeDisk = [&](const std::string& name, bool withLock) {
+        fs::create_directories(folder / name / "Users/user");
+        if (withLock) std::ofstream(folder / name / ".qvt-disk-lock");
+    };
+    makeDisk("qvt-sim-ended", true);
+    makeDisk("qvt-sim-nolock", false);
+    makeDisk("unrelated", true);
+    makeDisk("qvt-sim-inuse", true);
+    const int held = ::open((folder / "qvt-sim-inuse/.qvt-disk-lock").c_str(), O_RDWR);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(SimFileSystem::removeStaleDisks(folder.string()), 1);
+    EXPECT_FALSE(fs::exists(folder / "qvt-sim-ended"));
+    EXPECT_TRUE(fs::exists(folder / "qvt-sim-nolock"));
+    EXPECT_TRUE(fs::exists(folder / "unrelated"));
+    EXPECT_TRUE(fs::exists(folder / "qvt-sim-inuse"));
+    ::close(held);
+
+    SimMac mac;
+    const std::string root = mac.files.root();
+    SimFileSystem::removeStaleDisks();
+    EXPECT_TRUE(fs::exists(root + "/Users/user")) << "a live disk stays";
+    fs::remove_all(folder);
 }
 
 TEST(SimMac, CalendarRequestWaitsForTheUsersAnswer) {
