@@ -1,6 +1,12 @@
 #include "mediahelper/MprisPlayers.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@ constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr int kCallTimeoutMs = 300;
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
 constexpr gsize kMaxArtworkBytes = 4 * 1024 * 1024;
+constexpr gint64 kArtworkDeadlineUs = 500 * 1000;
 
 struct Player {
     std::string name;
@@ -57,25 +64,59 @@ std::optional<double> microseconds(GVariant* dictionary, const char* key) {
     return seconds;
 }
 
+// The kind of picture the bytes start as, or nothing for anything that is not one.
+const char* imageMimeType(const std::string& bytes) {
+    if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "image/png";
+    if (bytes.rfind("\xff\xd8\xff", 0) == 0) return "image/jpeg";
+    if (bytes.rfind("GIF87a", 0) == 0 || bytes.rfind("GIF89a", 0) == 0) return "image/gif";
+    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0) {
+        return "image/webp";
+    }
+    return nullptr;
+}
+
+// The bytes of a regular file of at most kMaxArtworkBytes, read within kArtworkDeadlineUs; nothing
+// for a pipe, device, folder, larger file or slow read. The player names the file, so nothing about
+// it is trusted: opening never waits for a writer, and the size is checked on the open file.
+std::optional<std::string> readArtworkFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<gsize>(info.st_size) <= kMaxArtworkBytes) {
+        const gint64 deadline = g_get_monotonic_time() + kArtworkDeadlineUs;
+        std::string read(kMaxArtworkBytes + 1, '\0');
+        std::size_t filled = 0;
+        while (filled < read.size() && g_get_monotonic_time() < deadline) {
+            const ssize_t got = ::read(fd, read.data() + filled, read.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        // A file that grew past the cap, or could not be read in time, is no artwork.
+        if (filled > 0 && filled <= kMaxArtworkBytes && g_get_monotonic_time() < deadline) {
+            read.resize(filled);
+            bytes = std::move(read);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 void addArtwork(GVariant* metadata, JSONValue::Object& info) {
     auto url = textIn(metadata, "mpris:artUrl");
     if (!url || url->rfind("file://", 0) != 0) return;
     gchar* path = g_filename_from_uri(url->c_str(), nullptr, nullptr);
     if (!path) return;
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (g_file_get_contents(path, &contents, &length, nullptr) && length > 0 && length <= kMaxArtworkBytes) {
-        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
-        info["artworkBase64"] = std::string(encoded);
-        g_free(encoded);
-        std::string name(path);
-        auto dot = name.find_last_of('.');
-        auto extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-        if (extension == "png") info["artworkMimeType"] = std::string("image/png");
-        if (extension == "jpg" || extension == "jpeg") info["artworkMimeType"] = std::string("image/jpeg");
-    }
-    g_free(contents);
+    auto bytes = readArtworkFile(path);
     g_free(path);
+    const char* mimeType = bytes ? imageMimeType(*bytes) : nullptr;
+    if (!mimeType) return;
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
+    info["artworkBase64"] = std::string(encoded);
+    g_free(encoded);
+    info["artworkMimeType"] = std::string(mimeType);
 }
 
 std::optional<JSONValue::Object> infoOf(const Player& player) {

@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     }
 
     void setPlaying(bool playing) { isPlaying_ = playing; }
+    // The "mpris:artUrl" the player publishes from now on; empty: none.
+    void setArtUrl(std::string url) {
+        std::lock_guard lock(mutex_);
+        artUrl_ = std::move(url);
+    }
     bool isPlaying() const { return isPlaying_; }
     std::size_t current() const { return current_; }
     int calls() const { return calls_; }
@@ -84,6 +90,10 @@ private:
         g_variant_builder_add(&metadata, "{sv}", "xesam:artist", g_variant_new_strv(artists, -1));
         g_variant_builder_add(&metadata, "{sv}", "xesam:album", g_variant_new_string("Fixtures"));
         g_variant_builder_add(&metadata, "{sv}", "mpris:length", g_variant_new_int64(215'000'000));
+        std::lock_guard lock(self->mutex_);
+        if (!self->artUrl_.empty()) {
+            g_variant_builder_add(&metadata, "{sv}", "mpris:artUrl", g_variant_new_string(self->artUrl_.c_str()));
+        }
         return g_variant_builder_end(&metadata);
     }
 
@@ -93,6 +103,8 @@ private:
     std::atomic<bool> isPlaying_{false};
     std::atomic<std::size_t> current_{0};
     std::atomic<int> calls_{0};
+    std::mutex mutex_;  // guards artUrl_
+    std::string artUrl_;
 };
 
 }  // namespace qvt::test

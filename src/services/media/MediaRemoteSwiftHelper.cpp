@@ -71,7 +71,7 @@ void MediaRemoteSwiftHelper::writeRequest(const std::string& id, const std::stri
                                           Completion completion) {
     std::weak_ptr<MediaRemoteSwiftHelper> weak = weak_from_this();
     auto timeoutTask = queue_->asyncAfter(timeout, [weak, id] {
-        if (auto self = weak.lock()) self->completeRequest(id, std::nullopt);
+        if (auto self = weak.lock()) self->handleTimeout(id);
     });
     pending_[id] = Pending{std::move(completion), std::move(timeoutTask)};
     if (auto written = process_->write(line); !written) {
@@ -90,10 +90,25 @@ void MediaRemoteSwiftHelper::completeRequest(const std::string& id,
     completion(std::move(response));
 }
 
+void MediaRemoteSwiftHelper::handleTimeout(const std::string& id) {
+    if (!pending_.contains(id)) return;
+    completeRequest(id, std::nullopt);
+    if (++unansweredInARow_ < kUnansweredLimit || !process_) return;
+    logger_.error(fmt::format("Media helper stopped answering ({} requests in a row timed out); restarting it",
+                              unansweredInARow_));
+    // Whatever the killed child still says, or its end, belongs to it and not to its successor.
+    ++generation_;
+    process_->kill();
+    resetAfterTermination();
+}
+
 void MediaRemoteSwiftHelper::handleReadableData(std::uint64_t generation, std::string_view bytes) {
     if (generation != generation_ || !process_) return;
     for (const auto& line : buffer_.append(bytes)) {
-        if (auto reply = parseResponseLine(line)) completeRequest(reply->id, std::move(reply->response));
+        if (auto reply = parseResponseLine(line)) {
+            unansweredInARow_ = 0;
+            completeRequest(reply->id, std::move(reply->response));
+        }
     }
 }
 
@@ -104,6 +119,7 @@ void MediaRemoteSwiftHelper::handleTermination(std::uint64_t generation) {
 
 void MediaRemoteSwiftHelper::resetAfterTermination() {
     process_.reset();
+    unansweredInARow_ = 0;
     buffer_.clear();
     auto waiting = std::move(pending_);
     pending_.clear();

@@ -11,6 +11,9 @@
 // the next request after it ended. A request is answered once: with the child's answer, with
 // "terminated" when the child ends while it waits, or with none when the child is not available,
 // the request could not be written, or no answer came within its timeout; a late answer is dropped.
+// A child that lets kUnansweredLimit requests in a row time out has stopped answering (stuck on a
+// file or a player): it is killed, its waiting requests answer "terminated", and the next request
+// starts a new one.
 // When the program is missing or cannot be started the helper is disabled for good and every
 // request answers none at once. Nothing here blocks: the caller's thread only queues the request.
 // Thread affinity: `request` from any thread; completions run on the helper's serial queue
@@ -58,6 +61,8 @@ public:
 
     DispatchQueue& queue() { return *queue_; }
 
+    static constexpr int kUnansweredLimit = 3;
+
 private:
     struct Pending {
         Completion completion;
@@ -73,6 +78,7 @@ private:
     void handleReadableData(std::uint64_t generation, std::string_view bytes);
     void handleTermination(std::uint64_t generation);
     void resetAfterTermination();
+    void handleTimeout(const std::string& id);
 
     Runtime& runtime_;
     ChildProcesses& children_;
@@ -85,6 +91,7 @@ private:
     MediaHelperLineBuffer buffer_;
     std::map<std::string, Pending> pending_;
     bool isDisabled_ = false;
+    int unansweredInARow_ = 0;
 };
 
 }  // namespace qvt

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "platform/linux/HostRuntime.h"
@@ -97,6 +101,47 @@ TEST_F(MediaHelperProcessTest, ReadsThePlayerOnTheSessionBusAndCarriesOutCommand
     helper->request("command", {{"command", 4}}, 5.0, answers.slot(2));
     ASSERT_TRUE(answers.waitFor(3));
     EXPECT_EQ(textAt(*answers.at(2), "title"), "Two");
+}
+
+TEST_F(MediaHelperProcessTest, ArtworkComesOnlyFromSmallRegularPictureFiles) {
+    char pattern[] = "/tmp/qvt-artwork-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+        return "file://" + folder + "/" + name;
+    };
+    const std::string fifo = folder + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* mimeType;  // nothing: no artwork
+    };
+    const Case cases[] = {
+        {"a named pipe", "file://" + fifo, nullptr},
+        {"the zero device", "file:///dev/zero", nullptr},
+        {"a folder", "file://" + folder, nullptr},
+        {"a text file", write("notes.png", "secret text"), nullptr},
+        {"a picture too large", write("huge.png", png + std::string(5 * 1024 * 1024, 'x')), nullptr},
+        {"a picture", write("cover.jpg", png), "image/png"},
+    };
+    player = std::make_unique<test::MprisTestPlayer>(connection, "testplayer", std::vector<std::string>{"One"});
+    player->setPlaying(true);
+    Answers answers;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        player->setArtUrl(cases[i].url);
+        helper->request("nowPlaying", {}, 5.0, answers.slot(i));
+        ASSERT_TRUE(answers.waitFor(static_cast<int>(i) + 1));
+        auto now = answers.at(i);
+        ASSERT_TRUE(now) << "answered in time";
+        ASSERT_TRUE(now->ok && now->info);
+        EXPECT_EQ(textAt(*now, "title"), "One");
+        EXPECT_EQ(now->info->contains("artworkBase64"), cases[i].mimeType != nullptr);
+        if (cases[i].mimeType) EXPECT_EQ(textAt(*now, "artworkMimeType"), cases[i].mimeType);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(MediaHelperProcessTest, AnswersTheProtocolsErrors) {

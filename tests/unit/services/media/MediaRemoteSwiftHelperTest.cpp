@@ -72,6 +72,49 @@ TEST_F(MediaRemoteSwiftHelperTest, AnswersNoneAtTheTimeoutAndDropsTheLateReply) 
     EXPECT_TRUE(next->front()) << "the helper goes on serving";
 }
 
+TEST_F(MediaRemoteSwiftHelperTest, AChildThatStopsAnsweringIsKilledAndReplaced) {
+    scripted.isSilent = true;
+    for (int request = 1; request < MediaRemoteSwiftHelper::kUnansweredLimit; ++request) {
+        auto answers = send(0.2);
+        mac.runtime.advance(0.2);
+        ASSERT_EQ(answers->size(), 1u);
+        EXPECT_FALSE(answers->front());
+    }
+    auto stuck = child();
+    ASSERT_TRUE(stuck);
+    auto waiting = send(5.0);
+    auto last = send(0.2);
+    mac.runtime.advance(0.2);
+    ASSERT_EQ(last->size(), 1u);
+    EXPECT_FALSE(last->front()) << "timed out";
+    ASSERT_EQ(waiting->size(), 1u);
+    EXPECT_EQ(waiting->front()->error, "terminated") << "the killed child's requests are answered at once";
+    EXPECT_TRUE(mac.log.contains(LogLevel::error, "Media helper stopped answering"));
+
+    scripted.isSilent = false;
+    auto next = send();
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(mac.children.spawnCount(ScriptedMediaHelper::kPath), 2);
+    ASSERT_EQ(next->size(), 1u);
+    ASSERT_TRUE(next->front());
+    EXPECT_TRUE(next->front()->ok);
+}
+
+TEST_F(MediaRemoteSwiftHelperTest, AnAnswerBetweenTimeOutsKeepsTheChild) {
+    for (int round = 0; round < 3; ++round) {
+        scripted.isSilent = true;
+        for (int request = 1; request < MediaRemoteSwiftHelper::kUnansweredLimit; ++request) {
+            send(0.2);
+            mac.runtime.advance(0.2);
+        }
+        scripted.isSilent = false;
+        auto answered = send();
+        mac.runtime.runUntilIdle();
+        ASSERT_TRUE(answered->front());
+    }
+    EXPECT_EQ(mac.children.spawnCount(ScriptedMediaHelper::kPath), 1);
+}
+
 TEST_F(MediaRemoteSwiftHelperTest, DeliversTwoRepliesOfOneReadAndAReplySplitOverTwo) {
     scripted.isSilent = true;
     auto first = send();
