@@ -52,7 +52,17 @@ std::optional<std::vector<PinnedApp>> PinnedAppStore::readStored() {
         // The usable pins replace the stored text now, so the same entries are not set aside again.
         (void)save(decoded->pins);
     }
+    relocateMovedApps(decoded->pins);
     return std::move(decoded->pins);
+}
+
+void PinnedAppStore::relocateMovedApps(std::vector<PinnedApp>& pins) const {
+    for (auto& pin : pins) {
+        if (pin.path.empty() || isApplicationBundleOf(bundles_, pin.path, pin.bundleIdentifier)) continue;
+        // The application moved, or the disk is mounted elsewhere than when it was pinned: where the
+        // workspace finds it now is where it is.
+        if (auto found = workspace_.pathForApplication(pin.bundleIdentifier)) pin.path = *found;
+    }
 }
 
 void PinnedAppStore::keepAside(const PlistValue& value) {

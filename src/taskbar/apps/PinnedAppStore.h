@@ -73,6 +73,9 @@ public:
 
 private:
     std::optional<std::vector<PinnedApp>> readStored();
+    // Pins whose stored path no longer holds their application take the path the workspace has
+    // for it, if any.
+    void relocateMovedApps(std::vector<PinnedApp>& pins) const;
     void keepAside(const PlistValue& value);
     std::vector<PinnedApp> fallbackPins() const;
 

@@ -74,6 +74,14 @@ TEST_F(PinsFixture, AFallbackAfterDamagedTextLeavesThePathsOfTheDefaults) {
     EXPECT_EQ(storedPins(), (std::vector<PinnedApp>{{"com.apple.Safari", safari}}));
 }
 
+TEST_F(PinsFixture, APinWhoseApplicationMovedLoadsAtItsPlaceNow) {
+    auto safari = install("Safari", "com.apple.Safari");
+    storePins({{"com.apple.Safari", "/tmp/qvt-sim-gone/Applications/Safari.app"},
+               {"com.example.gone", "/tmp/qvt-sim-gone/Applications/Gone.app"}});
+    EXPECT_EQ(store.load(), (std::vector<PinnedApp>{{"com.apple.Safari", safari},
+                                                    {"com.example.gone", "/tmp/qvt-sim-gone/Applications/Gone.app"}}));
+}
+
 TEST_F(PinsFixture, AStoredEmptyListIsNeitherReplacedNorWritten) {
     setDockTiles({tile("com.apple.Safari")});
     install("Safari", "com.apple.Safari");
