@@ -134,6 +134,11 @@ Result<void> PlistFilePreferences::setValue(std::string_view domain, std::string
     probe.emplace(std::string(key), value);
     auto encoded = PlistCodec::encode(PlistValue(std::move(probe)), PlistFormat::binary);
     if (!encoded) return encoded.error();
+    // One value that could fill the file would make every later write of the domain fail.
+    if (encoded->size() > kMaxValueBytes) {
+        return makeError("too_large", "A value of " + std::to_string(encoded->size()) +
+                                          " bytes is more than one preferences value may hold");
+    }
     std::lock_guard lock(mutex_);
     Domain& values = loaded(domain);
     auto it = values.values.find(std::string(key));

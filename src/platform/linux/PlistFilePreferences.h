@@ -45,6 +45,10 @@ namespace qvt::host {
 
 class PlistFilePreferences final : public Preferences {
 public:
+    // The most one value may take in its file, so that a few of them never fill it (PlistCodec's
+    // kMaxBytes) and stop every write of the domain.
+    static constexpr std::size_t kMaxValueBytes = 4 * 1024 * 1024;
+
     struct Options {
         // Seconds from the first unwritten change to its background write; nothing: no background
         // writes, only synchronize and destruction write.

@@ -49,7 +49,7 @@ Result<std::vector<SearchHistoryEntry>> decodeSearchHistory(std::string_view tex
 // a location may be, which could not be told apart from others once cut.
 inline constexpr std::size_t kMaxHistoryTitleBytes = 512;
 inline constexpr std::size_t kMaxHistoryLocationBytes = 4096;
-inline constexpr std::size_t kMaxHistoryIconBytes = 64 * 1024;
+inline constexpr std::size_t kMaxHistoryIconBytes = 24 * 1024;
 std::optional<SearchHistoryEntry> boundedSearchHistoryEntry(SearchHistoryEntry entry);
 
 // The readable entries of a JSON array, in order, skipping the others: every whole entry before

@@ -345,6 +345,10 @@ TEST_F(PlistFilePreferencesTest, AValueTheFileCannotHoldIsRefusedAndTheDomainSti
     EXPECT_FALSE(prefs.setValue(kDomain, std::string("bad\xFF key"), 1));
     EXPECT_EQ(prefs.value(kDomain, "text"), std::nullopt);
     ASSERT_TRUE(prefs.setValue(kDomain, "good", "text"));
+    auto tooLarge = prefs.setValue(kDomain, "huge", PlistValue::data(PlistValue::Data(
+                                                       PlistFilePreferences::kMaxValueBytes + 1, 0x41)));
+    ASSERT_FALSE(tooLarge) << "a value that could fill the file is refused";
+    EXPECT_EQ(tooLarge.error().code, "too_large");
     ASSERT_TRUE(prefs.synchronize(kDomain));
     EXPECT_EQ(*PlistCodec::readFile(fileOf(kDomain).string()), PlistValue::dictionary({{"good", "text"}}));
 }
