@@ -9,9 +9,8 @@ write anything more. A second shell on the same preferences folder then shows bo
 """
 import os
 import signal
-import sys
 import tempfile
-from shellkit import PAGE_HELPERS, Shell, check, finish
+from shellkit import PAGE_HELPERS, check, finish, run_shell
 
 CHANGE_SCRIPT = r"""
 (async () => {
@@ -43,18 +42,6 @@ READ_SCRIPT = r"""
 """
 
 
-def run_in(workdir, script, test):
-    shell = Shell(sys.argv[1], workdir, automation_script=script, screenshot=False)
-    try:
-        test(shell)
-    except BaseException:
-        if shell.process.poll() is None:
-            shell.process.kill()
-            shell.process.wait()
-        sys.stderr.write("---- quorvantile output ----\n" + shell.output())
-        raise
-
-
 def main():
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as workdir:
         changed = {}
@@ -65,7 +52,7 @@ def main():
             shell.process.wait()
             check(changed.get("size") == "large", f"the page was told the new size: {changed}")
 
-        run_in(os.path.join(workdir), CHANGE_SCRIPT, change)
+        run_shell(change, workdir=workdir, automation_script=CHANGE_SCRIPT, screenshot=False)
 
         def read(shell):
             found = shell.wait_for("the second shell's page", lambda: shell.automation_event("read"))
@@ -75,7 +62,7 @@ def main():
             shell.wait_for("the shell to end", lambda: shell.process.poll() is not None)
 
         os.remove(os.path.join(workdir, "status.json"))
-        run_in(workdir, READ_SCRIPT, read)
+        run_shell(read, workdir=workdir, automation_script=READ_SCRIPT, screenshot=False)
     finish()
 
 

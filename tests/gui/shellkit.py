@@ -133,13 +133,20 @@ def png_size(path):
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
 
 
-def run_shell(test, scenario=None, **shell_options):
-    """Runs test(shell) on a fresh shell in a fresh folder, on the simulated Mac `scenario` describes
-    (a dict) when one is given; on failure prints what the shell said."""
+def run_shell(test, scenario=None, workdir=None, **shell_options):
+    """Runs test(shell) on a fresh shell in a fresh folder (or in `workdir`, which a later shell may
+    share), on the simulated Mac `scenario` describes (a dict) when one is given; on failure prints
+    what the shell said."""
+    if workdir is not None:
+        return run_shell_in(workdir, test, scenario, **shell_options)
     # A process the shell started may still be writing into the folder as the shell ends; what it
     # leaves behind is no failure of the test.
-    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as workdir, \
-            tempfile.TemporaryDirectory() as scenario_dir:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as fresh:
+        return run_shell_in(fresh, test, scenario, **shell_options)
+
+
+def run_shell_in(workdir, test, scenario, **shell_options):
+    with tempfile.TemporaryDirectory() as scenario_dir:
         if scenario is not None:
             scenario_path = os.path.join(scenario_dir, "scenario.json")
             with open(scenario_path, "w") as f:

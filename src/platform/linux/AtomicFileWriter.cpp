@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace qvt::host {
@@ -13,6 +14,15 @@ namespace qvt::host {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
 
 Error failure(std::string_view step, const std::string& path, int error) {
     return makeError("io_error", std::string(step) + " " + path + ": " + std::strerror(error));
@@ -70,6 +80,16 @@ Result<void> AtomicFileWriter::write(const std::string& path, std::string_view b
     }
     syncFolder(folder.empty() ? fs::path(".") : folder);
     return {};
+}
+
+std::string AtomicFileWriter::asidePathFor(const std::string& path) {
+    const std::string stamp = utcStamp();
+    std::string aside = path + ".corrupt-" + stamp;
+    std::error_code error;
+    for (int suffix = 2; fs::exists(fs::symlink_status(aside, error)); ++suffix) {
+        aside = path + ".corrupt-" + stamp + "-" + std::to_string(suffix);
+    }
+    return aside;
 }
 
 }  // namespace qvt::host

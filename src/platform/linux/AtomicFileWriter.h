@@ -28,6 +28,10 @@ public:
 
     // The temporary file a write to `path` uses in this process.
     static std::string temporaryPathFor(const std::string& path);
+
+    // Where an unreadable file at `path` is kept aside: "<path>.corrupt-<UTC time>", with "-2",
+    // "-3", ... added while that name is taken, so no file kept earlier is overwritten.
+    static std::string asidePathFor(const std::string& path);
 };
 
 }  // namespace qvt::host

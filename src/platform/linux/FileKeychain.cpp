@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -24,14 +23,6 @@ namespace {
 
 using Items = std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>>;
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
 
 std::optional<Items> readItems(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -76,10 +67,7 @@ std::pair<std::string, std::string> keyOf(const GenericPasswordItem& item) {
 
 std::optional<FileKeychain::Items> FileKeychain::loadItems() {
     if (auto items = readItems(path_)) return items;
-    std::string aside = path_ + ".corrupt-" + utcStamp();
-    for (int suffix = 2; ::access(aside.c_str(), F_OK) == 0; ++suffix) {
-        aside = path_ + ".corrupt-" + utcStamp() + "-" + std::to_string(suffix);
-    }
+    const std::string aside = AtomicFileWriter::asidePathFor(path_);
     if (std::rename(path_.c_str(), aside.c_str()) != 0) {
         if (log_) log_->error("Unreadable keychain file " + path_ + " could not be kept aside: " + std::strerror(errno));
         return std::nullopt;

@@ -40,15 +40,6 @@ std::string homeFolder() {
     return "/";
 }
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
-
 }  // namespace
 
 std::string PlistFilePreferences::defaultFolder() {
@@ -212,11 +203,7 @@ Result<void> PlistFilePreferences::write(const std::string& name) {
 }
 
 Result<void> PlistFilePreferences::setAside(const std::string& name, const std::string& path) {
-    std::string aside = path + ".corrupt-" + utcStamp();
-    std::error_code error;
-    for (int suffix = 2; fs::exists(fs::symlink_status(aside, error)); ++suffix) {
-        aside = path + ".corrupt-" + utcStamp() + "-" + std::to_string(suffix);
-    }
+    const std::string aside = AtomicFileWriter::asidePathFor(path);
     if (std::rename(path.c_str(), aside.c_str()) != 0) {
         if (errno == ENOENT) return {};  // gone already: nothing left to keep
         return makeError("io_error", "Cannot keep the unreadable preferences file " + path +
