@@ -52,17 +52,21 @@ std::optional<std::vector<PinnedApp>> PinnedAppStore::readStored() {
         // The usable pins replace the stored text now, so the same entries are not set aside again.
         (void)save(decoded->pins);
     }
-    relocateMovedApps(decoded->pins);
     return std::move(decoded->pins);
 }
 
-void PinnedAppStore::relocateMovedApps(std::vector<PinnedApp>& pins) const {
+bool PinnedAppStore::relocateMovedApps(std::vector<PinnedApp>& pins) const {
+    bool isChanged = false;
     for (auto& pin : pins) {
         if (pin.path.empty() || isApplicationBundleOf(bundles_, pin.path, pin.bundleIdentifier)) continue;
         // The application moved, or the disk is mounted elsewhere than when it was pinned: where the
         // workspace finds it now is where it is.
-        if (auto found = workspace_.pathForApplication(pin.bundleIdentifier)) pin.path = *found;
+        if (auto found = workspace_.pathForApplication(pin.bundleIdentifier); found && *found != pin.path) {
+            pin.path = *found;
+            isChanged = true;
+        }
     }
+    return isChanged;
 }
 
 void PinnedAppStore::keepAside(const PlistValue& value) {
@@ -78,7 +82,11 @@ void PinnedAppStore::keepAside(const PlistValue& value) {
 }
 
 std::vector<PinnedApp> PinnedAppStore::load() {
-    if (auto stored = readStored()) return std::move(*stored);
+    if (auto stored = readStored()) {
+        // The stored pins follow their applications, so the next run finds them where they are.
+        if (relocateMovedApps(*stored)) (void)save(*stored);
+        return std::move(*stored);
+    }
     auto pins = fallbackPins();
     (void)save(pins);
     return pins;

@@ -74,8 +74,8 @@ public:
 private:
     std::optional<std::vector<PinnedApp>> readStored();
     // Pins whose stored path no longer holds their application take the path the workspace has
-    // for it, if any.
-    void relocateMovedApps(std::vector<PinnedApp>& pins) const;
+    // for it, if any. True when one did.
+    bool relocateMovedApps(std::vector<PinnedApp>& pins) const;
     void keepAside(const PlistValue& value);
     std::vector<PinnedApp> fallbackPins() const;
 

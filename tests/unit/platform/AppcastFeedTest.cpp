@@ -33,7 +33,7 @@ TEST(AppcastFeed, ReadsTheNewestVersionAndRejectsWhatCannotBeOne) {
 
 TEST(AppcastFeed, ManyUnclosedValuesAreReadInOnePass) {
     std::string body;
-    for (int i = 0; i < 100000; ++i) body += "sparkle:version=\"1";
+    for (int i = 0; i < 100000; ++i) body += "sparkle:version=\"" + std::string(100, '1');
     EXPECT_EQ(AppcastFeed::latestVersion(body), std::nullopt);
 }
 

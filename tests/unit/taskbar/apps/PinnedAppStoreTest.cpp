@@ -78,8 +78,10 @@ TEST_F(PinsFixture, APinWhoseApplicationMovedLoadsAtItsPlaceNow) {
     auto safari = install("Safari", "com.apple.Safari");
     storePins({{"com.apple.Safari", "/tmp/qvt-sim-gone/Applications/Safari.app"},
                {"com.example.gone", "/tmp/qvt-sim-gone/Applications/Gone.app"}});
-    EXPECT_EQ(store.load(), (std::vector<PinnedApp>{{"com.apple.Safari", safari},
-                                                    {"com.example.gone", "/tmp/qvt-sim-gone/Applications/Gone.app"}}));
+    const std::vector<PinnedApp> expected{{"com.apple.Safari", safari},
+                                          {"com.example.gone", "/tmp/qvt-sim-gone/Applications/Gone.app"}};
+    EXPECT_EQ(store.load(), expected);
+    EXPECT_EQ(storedPins(), expected) << "stored where the application is now";
 }
 
 TEST_F(PinsFixture, AStoredEmptyListIsNeitherReplacedNorWritten) {
