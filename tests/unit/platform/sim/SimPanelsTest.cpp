@@ -255,7 +255,7 @@ TEST(SimViews, SizableSubviewsFollowTheirPanelAndClickThroughViewsAreSkipped) {
 
 TEST(SimPanels, LoadsPngHeadersAndReportsMissingOrBadFiles) {
     SimMac mac;
-    auto dir = std::filesystem::temp_directory_path() / ("qvt-simpanels-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::path(mac.files.root()) / "tmp" / "qvt-simpanels";
     std::filesystem::create_directories(dir);
     const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,  0, 0, 13, 'I', 'H', 'D',
                                  'R',  0,   0,   2,   0,    0,    0,    0,    64, 8, 6, 0,  0,   0};
