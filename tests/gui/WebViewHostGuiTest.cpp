@@ -343,7 +343,9 @@ TEST_F(WebViewHostGuiTest, ScreenshotsOfATransparentPanelAndTheOpaqueSettingsWin
         g_object_unref(shown);
 
         // With the page's own content hidden, what remains is the view's background: nothing at
-        // all for a panel, so its backdrop shows through; a solid one for the settings window.
+        // all for a panel that composites, so its backdrop shows through; a solid one for the
+        // settings window, and for a panel drawn without compositing, where a transparent page
+        // would keep its earlier frames under the new one.
         view->evaluateJavaScript(
             "document.documentElement.style.background = 'transparent';"
             "document.documentElement.style.colorScheme = 'light';"
@@ -353,7 +355,8 @@ TEST_F(WebViewHostGuiTest, ScreenshotsOfATransparentPanelAndTheOpaqueSettingsWin
         GdkPixbuf* background = snapshot(*hostView);
         ASSERT_TRUE(background);
         EXPECT_TRUE(isUniform(background));
-        EXPECT_EQ(alpha(background, 400, 300), windowCase == WindowCase::settings ? 255 : 0);
+        const bool solid = windowCase == WindowCase::settings || hostView->drawsWithoutCompositing();
+        EXPECT_EQ(alpha(background, 400, 300), solid ? 255 : 0);
         g_object_unref(background);
     }
 }

@@ -11,7 +11,8 @@ With SCREENSHOT, a picture of the open menu over the taskbar is written there.
 import signal
 import subprocess
 import sys
-from shellkit import (EMPTY_AREA_SCRIPT, check, empty_area_point, finish, root_size, run_shell, viewable_windows,
+from shellkit import (EMPTY_AREA_SCRIPT, check, empty_area_point, finish, root_size, run_shell, taskbar_band_top,
+                      viewable_windows,
                       window_of_size, xdotool)
 
 
@@ -21,6 +22,7 @@ MENU_SIZE = (240, 209)
 def run(shell, width, height, screenshot_path):
     shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
     x, y = empty_area_point(shell, height)
+    top_of_taskbar = taskbar_band_top(shell, height)
     before = viewable_windows()
 
     xdotool("mousemove", "--sync", str(x), str(y))

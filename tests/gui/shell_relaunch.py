@@ -9,7 +9,7 @@ back as the scenario had it.
 """
 import os
 import signal
-from shellkit import (EMPTY_AREA_SCRIPT, bottom_panels, check, check_ended_in_order, empty_area_point, finish,
+from shellkit import (EMPTY_AREA_SCRIPT, bottom_panels, check, check_ended_in_order, empty_area_point, finish, taskbar_band_top,
                       root_size, run_shell, window_of_size, xdotool)
 
 # The empty-area menu: 8 points of padding, three rows of 36, a divider of 13, then "Restart
@@ -28,10 +28,11 @@ def is_running(pid):
 
 def restart_from_the_menu(shell, height):
     x, y = empty_area_point(shell, height)
+    top_of_taskbar = taskbar_band_top(shell, height)
     xdotool("mousemove", "--sync", str(x), str(y))
     xdotool("click", "3")
     menu = shell.wait_for("the taskbar menu in place",
-                          lambda: [w for w in window_of_size(MENU_SIZE) if abs(w[1] + w[3] - y) <= 1])
+                          lambda: [w for w in window_of_size(MENU_SIZE) if abs(w[1] + w[3] - top_of_taskbar) <= 1])
     mx, my, mw, _ = menu[0]
     xdotool("mousemove", "--sync", str(int(mx + mw / 2)), str(int(my + RESTART_ROW_CENTRE)))
     xdotool("click", "1")

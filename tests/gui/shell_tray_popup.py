@@ -2,7 +2,8 @@
 """The real quorvantile binary's tray popup on the built-in scenario, on the current (virtual) X
 display: its hidden icons stand on a grid with room between them, the "Show in taskbar" strip is
 hidden while nothing is dragged and shows while an icon is, and a real click on an icon opens that
-application's tray menu beside it, as a click on a menu-bar item would.
+application's tray menu beside it, as a click on a menu-bar item would. Its simulated Mac has eight
+menu-bar applications, so four wait in the popup.
 
     shell_tray_popup.py BINARY [SCREENSHOT]      (run by ctest under tests/gui/with-xvfb)
 
@@ -13,6 +14,25 @@ from shellkit import (PAGE_HELPERS, check, click_at, end_shell, finish, run_shel
                       write_picture)
 
 TRAY_SIZE = (160, 160)
+
+# Eight menu-bar applications, all with their icons at once: four stand in the taskbar's tray as on
+# a first run and four wait in the popup.
+TRAY_APPS = [("Rectangle", "com.knollsoft.Rectangle", "#5B5B5B"), ("Dropbox", "com.getdropbox.dropbox", "#0061FF"),
+             ("Amphetamine", "com.if.Amphetamine", "#F29D38"), ("Itsycal", "com.mowglii.ItsycalApp", "#E0413A"),
+             ("Stats", "eu.exelban.Stats", "#30B158"), ("Maccy", "org.p0deje.Maccy", "#8E5BD9"),
+             ("Bartender", "com.surteesstudios.Bartender", "#444444"), ("iStat Menus", "com.bjango.istatmenus", "#1C7CD5")]
+SCENARIO = {
+    "scenario": 1,
+    "name": "Many menu-bar applications",
+    "privacy": ["accessibility"],
+    "applications": [
+        {"name": "Finder", "bundleIdentifier": "com.apple.finder", "running": True, "frontmost": True,
+         "iconColor": "#1E90FF"},
+    ] + [
+        {"name": name, "bundleIdentifier": bundle, "menuBarOnly": True, "running": True, "iconColor": colour}
+        for name, bundle, colour in TRAY_APPS
+    ],
+}
 
 SCRIPT = r"""
 (async () => {
@@ -44,7 +64,7 @@ SCRIPT = r"""
 def run(shell):
     popup = shell.wait_for("the tray popup's icons", lambda: shell.automation_event("popup"))
     icons = popup["icons"]
-    check(len(icons) >= 2, f"the scenario's hidden icons are shown: {popup}")
+    check(len(icons) == 4, f"the scenario's hidden icons are shown: {popup}")
     gap = icons[1]["x"] - (icons[0]["x"] + icons[0]["width"])
     check(gap >= 4 and icons[0]["width"] >= 32, f"the icons stand apart on the grid: {icons}")
     check(not popup["stripIdle"] and popup["stripDragging"] and not popup["stripAfter"],
@@ -69,5 +89,5 @@ def run(shell):
 
 
 if __name__ == "__main__":
-    run_shell(run, automation_script=SCRIPT, screenshot=False)
+    run_shell(run, scenario=SCENARIO, automation_script=SCRIPT, screenshot=False)
     finish()

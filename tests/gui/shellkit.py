@@ -232,11 +232,18 @@ def end_shell(shell):
     check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
 
 
+def taskbar_band_top(shell, screen_height):
+    """The X root row of the top edge of the first taskbar's band, as EMPTY_AREA_SCRIPT reported it."""
+    area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
+    taskbar = area["taskbarFrames"][0]["frame"]
+    return screen_height - (taskbar["y"] + taskbar["height"])
+
+
 def empty_area_point(shell, screen_height):
     """The X root coordinates of the middle of the taskbar's empty area, as EMPTY_AREA_SCRIPT reported it."""
     area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
     taskbar = area["taskbarFrames"][0]["frame"]
-    top_of_taskbar = screen_height - (taskbar["y"] + taskbar["height"])
+    top_of_taskbar = taskbar_band_top(shell, screen_height)
     return int(taskbar["x"] + area["x"] + area["width"] / 2), int(top_of_taskbar + area["y"] + area["height"] / 2)
 
 

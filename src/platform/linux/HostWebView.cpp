@@ -124,7 +124,7 @@ WebKitSettings* settingsFor(const WebViewConfiguration& configuration,
     return settings;
 }
 
-bool drawsWithoutCompositing(HardwareAccelerationPolicy acceleration) {
+bool drawsWithoutCompositingUnder(HardwareAccelerationPolicy acceleration) {
     if (acceleration == HardwareAccelerationPolicy::never) return true;
     const char* disabled = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
     return disabled && *disabled && std::string_view(disabled) != "0";
@@ -156,7 +156,7 @@ HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& 
       configuration_(configuration),
       context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
       cancellable_(g_cancellable_new()),
-      drawsWithoutCompositing_(drawsWithoutCompositing(acceleration)) {
+      drawsWithoutCompositing_(drawsWithoutCompositingUnder(acceleration)) {
     const EngineView made = engine ? *engine : makeEngineView(context_);
     view_ = made.view;
     contentManager_ = made.contentManager;

@@ -74,6 +74,9 @@ public:
 
     // ---- for the host's window code and tests ----
     WebKitWebView* webKitView() const { return view_; }
+    // Without compositing a transparent page would keep earlier frames under it, so it lies on
+    // an opaque colour instead.
+    bool drawsWithoutCompositing() const { return drawsWithoutCompositing_; }
     // Puts the view into a toplevel window of its own (undecorated, able to show transparency) and
     // shows it. The window lives as long as the view.
     void placeInOwnWindow(int width, int height);

@@ -12,6 +12,9 @@ namespace {
 // A block the size of a poll's window list is served from the heap, and once freed stays there for
 // the next poll instead of going back to the kernel.
 TEST(AllocatorPolicy, AFreedListStaysInTheHeapForTheNextRound) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocator serves malloc here, and glibc's figures stay at zero";
+#endif
     host::keepFreedMemoryForReuse();
     constexpr std::size_t kListBytes = 600 * 1024;
     static_assert(kListBytes < host::kDirectFromKernelBytes && kListBytes < host::kKeptFreeBytes);
