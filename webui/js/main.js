@@ -6,6 +6,10 @@ import { routeKind, startRouter } from './router.js';
 import { followTheme } from './theme.js';
 
 const root = document.getElementById('app');
+// Focus rings show while the keyboard is in use, not after a click.
+const markInput = (input) => () => { document.documentElement.dataset.input = input; };
+document.addEventListener('keydown', markInput('keyboard'), true);
+document.addEventListener('pointerdown', markInput('pointer'), true);
 followTheme(document.documentElement);
 const kind = startRouter(root);
 

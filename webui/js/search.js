@@ -4,16 +4,12 @@
 import { call } from './bridge.js';
 import { searchTabs } from './searchTabs.js';
 import { element, mountFlyout } from './flyout.js';
-import { attachSearch } from './searchResults.js';
+import { attachSearch, searchField } from './searchResults.js';
 
 let stopSearch = null;
 
 export function renderSearch(root) {
-  const input = element('input', 'flyout-search search-field');
-  input.type = 'search';
-  input.placeholder = 'Search apps, settings, documents and the web';
-  input.setAttribute('aria-label', 'Search');
-  input.dataset.autofocus = '';
+  const input = searchField('Search apps, settings, documents and the web');
   const results = element('div', 'search-results');
   const searchPage = element('div', 'search-page');
   searchPage.append(input, results);

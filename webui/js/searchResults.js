@@ -127,11 +127,18 @@ function resultRow(item) {
   text.append(element('span', 'search-result-title', item.title || item.id));
   const subtitle = resultSubtitle(item);
   if (subtitle) text.append(element('span', 'search-result-subtitle', subtitle));
-  if (item.kind === 'web' && typeof item.snippet === 'string' && item.snippet) {
-    text.append(element('span', 'search-result-snippet', item.snippet));
-  }
   row.append(resultIcon(item), text);
   return row;
+}
+
+// The box a search is typed into: it takes the keyboard when its flyout shows.
+export function searchField(placeholder, className = '') {
+  const input = element('input', `flyout-search search-field ${className}`.trim());
+  input.type = 'search';
+  input.placeholder = placeholder;
+  input.setAttribute('aria-label', 'Search');
+  input.dataset.autofocus = '';
+  return input;
 }
 
 export function attachSearch(input, results, {

@@ -14,7 +14,7 @@ import { installGridKeys } from './gridKeys.js';
 import { icon } from './icons.js';
 import { emptyState, errorState, showLoading } from './listStates.js';
 import { readablePath } from './pathText.js';
-import { attachSearch, resultSubtitle } from './searchResults.js';
+import { attachSearch, resultSubtitle, searchField } from './searchResults.js';
 
 export const PAGE_SIZE = 24;
 export const GRID_COLUMNS = 6;
@@ -148,11 +148,7 @@ export function renderStart(root) {
   for (const stop of stops) stop();
   stops = [];
 
-  const search = element('input', 'flyout-search search-field start-search');
-  search.type = 'search';
-  search.placeholder = 'Search for apps, settings and documents';
-  search.setAttribute('aria-label', 'Search');
-  search.dataset.autofocus = '';
+  const search = searchField('Search for apps, settings and documents', 'start-search');
   const status = element('p', 'start-status');
   status.setAttribute('role', 'status');
 

@@ -9,6 +9,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { installContextMenus } from './contextMenus.js';
+import { element } from './flyout.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { icon } from './icons.js';
 import { currentShortName } from './language.js';
@@ -28,13 +29,6 @@ const toggle = createFlyoutToggle();
 
 function warn(what) {
   return (error) => console.warn(what, error);
-}
-
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 function closeFlyout(kind) {

@@ -9,16 +9,10 @@
 // button onto another pinned button sends "taskbar.reorder" with that button's place.
 
 import { call, onEvent } from './bridge.js';
+import { element } from './flyout.js';
 
 function warn(what) {
   return (error) => console.warn(what, error);
-}
-
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 // Pins an application to the end of the taskbar (the start menu's "Pin to taskbar").
