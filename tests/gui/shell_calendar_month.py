@@ -61,7 +61,7 @@ def run(shell):
 
     calendar = shell.wait_for("the calendar on screen", lambda: window_of_size(CALENDAR_SIZE))[0]
     if len(sys.argv) > 2:
-        write_picture(sys.argv[2])
+        write_picture(sys.argv[2], shell)
 
     button = shown["next"]
     click_at(calendar[0] + button["x"] + button["width"] / 2, calendar[1] + button["y"] + button["height"] / 2)

@@ -9,24 +9,37 @@ and Escape typed into it closes it. The X server's own window list is the judge 
 
     shell_flyouts.py BINARY [SCREENSHOT_DIR]     (run by ctest under tests/gui/with-xvfb)
 
-With SCREENSHOT_DIR, pictures of the start menu and of the calendar open over the taskbar are
-written there (start-menu.png, calendar.png).
+With SCREENSHOT_DIR, a picture of the start menu open over the taskbar is written there
+(start-menu.png), once its lists and every icon in them have loaded.
 """
+import os
 import sys
 import time
-from shellkit import center_on_screen, check, click_at, finish, root_size, run_shell, screenshot, window_of_size, xdotool
+from shellkit import (PAGE_HELPERS, center_on_screen, check, click_at, finish, root_size, run_shell, window_of_size,
+                      write_picture, xdotool)
 
 
 BUTTONS_SCRIPT = r"""
-(() => {
-  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+(async () => {
+""" + PAGE_HELPERS + r"""
+  if (window.qvt.kind === 'start') {
+    try {
+      await until('the start lists', () => ['.start-pinned', '.start-recommended'].every((selector) => {
+        const list = document.querySelector(selector);
+        return list && (list.closest('[hidden]') || (list.dataset.state && list.dataset.state !== 'loading'));
+      }) && [...document.images].every((image) => image.complete));
+      report({ event: 'startLoaded' });
+    } catch (error) {
+      report({ event: 'failed', page: 'start', message: String(error.message || error) });
+    }
+    return;
+  }
+  if (window.qvt.kind !== 'taskbar') return;
+  window.webkit.messageHandlers.qvtShell.postMessage({ command: 'follow', window: 'start' });
   window.qvt.onEvent('window.close', (payload) => report({ event: 'closed', window: payload.window }));
-  const rect = (selector) => {
-    const r = document.querySelector(selector).getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  };
-  report({ event: 'buttons', start: rect('.taskbar-start'), search: rect('.taskbar-search'),
-           calendar: rect('.taskbar-calendar') });
+  const at = (selector) => rect(document.querySelector(selector));
+  report({ event: 'buttons', start: at('.taskbar-start'), search: at('.taskbar-search'),
+           calendar: at('.taskbar-calendar') });
 })();
 """
 
@@ -67,8 +80,8 @@ def run(shell, width, height, screenshot_dir):
     check(start[0][:2] == (0, height - band - START_SIZE[1]), f"start stands on the taskbar at the left: {start}")
     opened_at = time.monotonic()
     if screenshot_dir:
-        shell.wait_for("the start page to paint", lambda: time.monotonic() - opened_at > 2.5)
-    screenshot(screenshot_dir, "start-menu.png")
+        shell.wait_for("the start page's lists", lambda: shell.automation_event("startLoaded"))
+        write_picture(os.path.join(screenshot_dir, "start-menu.png"), shell)
 
     # A click elsewhere within the grace period leaves it open; afterwards it closes it.
     shell.wait_for("the start panel's grace period", lambda: time.monotonic() - opened_at > 1.2)
@@ -92,10 +105,6 @@ def run(shell, width, height, screenshot_dir):
     calendar = shell.wait_for("the calendar at its clock",
                               lambda: [w for w in window_of_size(CALENDAR_SIZE) if w[:2] == on_clock])
     check(len(calendar) == 1, f"the calendar stands on the clock at the right edge: {calendar}")
-    if screenshot_dir:
-        shown_at = time.monotonic()
-        shell.wait_for("the calendar's page to paint", lambda: time.monotonic() - shown_at > 1.5)
-    screenshot(screenshot_dir, "calendar.png")
 
 
 def main():

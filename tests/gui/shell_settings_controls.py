@@ -99,7 +99,7 @@ def run(shell):
 
     shell.wait_for("the taskbar's tab again", lambda: shell.automation_event("final"))
     if len(sys.argv) > 2:
-        write_picture(sys.argv[2])
+        write_picture(sys.argv[2], shell)
 
     end_shell(shell)
 

@@ -3,7 +3,7 @@
 scenario, under the current (virtual) X display, driven by synthetic input.
 
 A click on the taskbar's start button opens start; keys typed at once (no click into the panel)
-reach its page, and its search box when the page has focused it; Escape then closes start.
+reach its search box; Escape then closes start. A second opening does the same.
 
     shell_start_keyboard.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
@@ -17,8 +17,23 @@ SCRIPT = r"""
     if (window.qvt.kind === 'taskbar') {
       const start = await until('the start button', () =>
         document.querySelector('[data-flyout="start"], .taskbar-start'));
-      report({ event: 'button', rect: rect(start) });
       window.webkit.messageHandlers.qvtShell.postMessage({ command: 'follow', window: 'start' });
+      // The centred buttons move as the taskbar's settings and items arrive: the button's place is
+      // told once both are in, again whenever it changes, and the latest one is clicked.
+      await until('the taskbar settings and items', () => {
+        const panel = document.querySelector('.panel-taskbar');
+        const apps = document.querySelector('.taskbar-apps');
+        return panel && panel.dataset.settings === 'loaded' && apps && apps.dataset.state === 'loaded';
+      });
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      let last = '';
+      const tell = () => {
+        const now = JSON.stringify(rect(start));
+        if (now !== last) report({ event: 'button', rect: JSON.parse(now) });
+        last = now;
+      };
+      tell();
+      setInterval(tell, 100);
       return;
     }
     if (window.qvt.kind !== 'start') return;
@@ -38,25 +53,34 @@ SCRIPT = r"""
 START_SIZE = (680, 720)
 
 
-def run(shell, height):
-    button = shell.wait_for("the start button", lambda: shell.automation_event("button"))
+def open_and_type(shell, height, opening):
+    """Opens start with its taskbar button and types into it as soon as its page listens; Escape
+    then closes it. The `opening`-th time start opens in this run."""
+    shell.wait_for("the start button", lambda: shell.automation_event("button"))
+    button = shell.automation_events("button")[-1]
     taskbar = button["taskbarFrames"][0]["frame"]
     click_at(*center_on_screen(button["rect"], taskbar, height))
     shell.wait_for("the start panel", lambda: window_of_size(START_SIZE))
-    shell.wait_for("the start page to listen", lambda: shell.automation_event("listening"))
+    shell.wait_for("the start page to listen", lambda: len(shell.automation_events("listening")) >= opening)
 
     # The pointer stays on the taskbar's button: nothing but the panel's own focus takes the keys.
     xdotool("type", "--delay", "20", "notes")
-    typed = shell.wait_for("the keys in the start page", lambda: shell.automation_event("typed"))
-    check(typed["hasFocus"], f"the start page has the keyboard: {typed}")
-    check("notes" in typed["keys"], f"every typed key reached the page: {typed}")
-    if typed["focused"] == "input":
-        check(typed["value"] == "notes", f"the page's focused box holds what was typed: {typed}")
+    typed = shell.wait_for("the keys in the start page",
+                           lambda: shell.automation_events("typed")[opening - 1:])[0]
+    check(typed["hasFocus"], f"the start page has the keyboard (opening {opening}): {typed}")
+    check("notes" in typed["keys"], f"every typed key reached the page (opening {opening}): {typed}")
+    check(typed["focused"] == "input" and typed["value"] == "notes",
+          f"the search box has the keyboard and holds what was typed (opening {opening}): {typed}")
 
     xdotool("key", "Escape")
     shell.wait_for("Escape to close start", lambda: not window_of_size(START_SIZE))
-    check(True, "Escape closed start")
+    check(True, f"Escape closed start (opening {opening})")
 
+
+def run(shell, height):
+    # Right after start-up, and again once closed: each opening gives its search box the keyboard.
+    open_and_type(shell, height, 1)
+    open_and_type(shell, height, 2)
     end_shell(shell)
 
 

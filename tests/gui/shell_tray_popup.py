@@ -72,7 +72,7 @@ def run(shell):
 
     window = shell.wait_for("the popup on screen", lambda: window_of_size(TRAY_SIZE))[0]
     if len(sys.argv) > 2:
-        write_picture(sys.argv[2])
+        write_picture(sys.argv[2], shell)
 
     before = set(viewable_windows())
     icon = icons[0]

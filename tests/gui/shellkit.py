@@ -217,11 +217,16 @@ def center_on_screen(button, taskbar_frame, screen_height):
     return x, top_of_taskbar + button["y"] + button["height"] / 2
 
 
-def write_picture(path):
-    """A picture of the whole screen at `path` (its folder made), with the pointer out of the way."""
+def write_picture(path, shell=None):
+    """A picture of the whole screen at `path` (its folder made), with the pointer out of the way;
+    given the shell, taken once the screen has stopped changing, so no panel is caught mid-paint."""
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     xdotool("mousemove", "--sync", "10", "10")
-    subprocess.run(["import", "-window", "root", path], check=True)
+    if shell is None:
+        subprocess.run(["import", "-window", "root", path], check=True)
+    else:
+        width, height = root_size()
+        settled_picture(shell, (0, 0, width, height), path)
     check(png_size(path)[0] > 0, f"the picture {os.path.basename(path)} was written")
 
 
