@@ -16,7 +16,7 @@ With the two pictures' paths, the screen with the results and then with the chat
 import os
 import sys
 from shell_search import serve_result_page
-from shellkit import PAGE_HELPERS, check, click_at, finish, run_shell, screenshot, window_of_size
+from shellkit import PAGE_HELPERS, check, click_at, finish, run_shell, window_of_size, write_picture
 
 
 SCRIPT = r"""
@@ -62,10 +62,9 @@ SCRIPT = r"""
 SEARCH_SIZE = (750, 550)
 
 
-def picture(path):
+def picture(shell, path):
     if path:
-        os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-        screenshot(os.path.dirname(path) or ".", os.path.basename(path))
+        write_picture(path, shell)
 
 
 def run(shell, search_picture, chat_picture):
@@ -82,7 +81,7 @@ def run(shell, search_picture, chat_picture):
     check(all(row["subtitle"] == "App" for row in rows if row["kind"] == "app"), f"an application says so: {rows}")
     web = [row for row in rows if row["kind"] == "web"]
     check(all("://" not in row["subtitle"] and "." in row["subtitle"] for row in web), f"a web result's address: {web}")
-    picture(search_picture)
+    picture(shell, search_picture)
 
     x, y, w, h = window_of_size(SEARCH_SIZE)[0]
     tab = found["tab"]
@@ -90,7 +89,7 @@ def run(shell, search_picture, chat_picture):
     chat = shell.wait_for("the chat tab", lambda: shell.automation_event("chat"))
     check(chat["phase"] == "noKey" and chat["keyField"], f"with no key the chat asks for one: {chat}")
     check(chat["chatShown"] and not chat["resultsShown"], f"the chat stands in the results' place: {chat}")
-    picture(chat_picture)
+    picture(shell, chat_picture)
 
 
 def main():

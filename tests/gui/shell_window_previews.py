@@ -45,11 +45,16 @@ SCRIPT = r"""
     report({ command: 'follow', window: 'taskbarAppWindows' });
     await window.qvt.call('settings.update', { path: 'taskbar.combineMode', value: 'always' });
     await window.qvt.call('settings.update', { path: 'taskbar.showWindowPreviews', value: true });
-    const button = await until('one button for both of Safari\'s windows', () => [...document.querySelectorAll(
-      '.taskbar-app[data-bundle-id="com.apple.Safari"]')].find((node) => node.dataset.windowIds.split(',').length === 2));
+    // The button may be drawn anew as the taskbar's items change: it is looked up each time.
+    const safari = () => [...document.querySelectorAll('.taskbar-app[data-bundle-id="com.apple.Safari"]')]
+      .find((node) => node.dataset.windowIds.split(',').length === 2);
+    const button = await until('one button for both of Safari\'s windows', safari);
     report({ event: 'button', rect: rect(button), windowIds: button.dataset.windowIds.split(',').map(Number) });
-    await until('the pointer on the button', () => button.matches(':hover'));
-    report({ event: 'hovered', title: button.getAttribute('title') || '' });
+    const hovered = await until('the pointer on the button', () => {
+      const node = safari();
+      return node && node.matches(':hover') ? node : null;
+    });
+    report({ event: 'hovered', title: hovered.getAttribute('title') || '' });
   };
   const popup = async () => {
     const pictures = () => [...document.querySelectorAll('.window-preview-image')];
