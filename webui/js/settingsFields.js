@@ -45,83 +45,69 @@ export function choicesOf(path) {
 // A field: its dotted path, its label, the kind of control ("switch", "choice", "text", "number",
 // "locale"), a line of help, and the anchor a search result names it by.
 const field = (path, kind, label, anchor, extra = {}) => ({ path, kind, label, anchor, ...extra });
+const toggle = (path, label, anchor, extra) => field(path, 'switch', label, anchor, extra);
+const choice = (path, label, anchor) => field(path, 'choice', label, anchor);
+const shortcut = (path, label, anchor) => field(path, 'text', label, anchor);
 
-// The tabs in sidebar order; each holds groups of fields (or a named part the window builds
-// itself: "quick", "display", "pins", "permissions", "ai", "about", "account").
+// A tab of the sidebar with its groups; a group of fields, or a named part the window builds itself
+// ("quick", "display", "pins", "permissions", "ai", "about", "account").
+const tab = (id, label, icon, ...groups) => ({ id, label, icon, groups });
+const group = (title, ...fields) => ({ title, fields });
+const part = (title, name, anchor) => ({ title, part: name, ...(anchor ? { anchor } : {}) });
+
+// The tabs in sidebar order.
 export const TABS = Object.freeze([
-  { id: 'dashboard', label: 'Overview', icon: 'home', groups: [
-    { title: 'Quick settings', part: 'quick' },
-    { title: 'Account', part: 'account' },
-  ] },
-  { id: 'taskbar', label: 'Taskbar', icon: 'taskbar', groups: [
-    { title: 'Pinned apps', part: 'pins', anchor: 'taskbar-pins' },
-    { title: 'Layout', fields: [
-      field('taskbar.alignment', 'choice', 'Alignment', 'taskbar-alignment'),
-      field('taskbar.size', 'choice', 'Size', 'taskbar-size'),
-      field('taskbar.combineMode', 'choice', 'Combine buttons', 'taskbar-combine-mode'),
-      field('taskbar.windowScope', 'choice', 'Window visibility', 'taskbar-window-scope'),
-    ] },
-    { title: 'Behaviour', fields: [
-      field('taskbar.autoHide', 'switch', 'Automatically hide the taskbar', 'taskbar-auto-hide'),
-      field('taskbar.showOnAllDisplays', 'switch', 'Show taskbar on all displays', 'taskbar-all-displays'),
-      field('taskbar.showBadges', 'switch', 'Show badges on apps', 'taskbar-badges'),
-      field('taskbar.showWindowPreviews', 'switch', 'Show window previews', 'taskbar-window-previews',
+  tab('dashboard', 'Overview', 'home', part('Quick settings', 'quick'), part('Account', 'account')),
+  tab('taskbar', 'Taskbar', 'taskbar',
+    part('Pinned apps', 'pins', 'taskbar-pins'),
+    group('Layout',
+      choice('taskbar.alignment', 'Alignment', 'taskbar-alignment'),
+      choice('taskbar.size', 'Size', 'taskbar-size'),
+      choice('taskbar.combineMode', 'Combine buttons', 'taskbar-combine-mode'),
+      choice('taskbar.windowScope', 'Window visibility', 'taskbar-window-scope')),
+    group('Behaviour',
+      toggle('taskbar.autoHide', 'Automatically hide the taskbar', 'taskbar-auto-hide'),
+      toggle('taskbar.showOnAllDisplays', 'Show taskbar on all displays', 'taskbar-all-displays'),
+      toggle('taskbar.showBadges', 'Show badges on apps', 'taskbar-badges'),
+      toggle('taskbar.showWindowPreviews', 'Show window previews', 'taskbar-window-previews',
         { help: 'Needs Screen Recording' }),
-      field('taskbar.showDesktopCorner', 'switch', 'Show desktop corner', 'taskbar-desktop-corner'),
-      field('taskbar.showWeatherWidget', 'switch', 'Show weather widget', 'taskbar-weather-widget'),
-      field('taskbar.nonActivating', 'switch', 'Keep the active app in front when the taskbar is clicked',
-        'taskbar-non-activating'),
-    ] },
-    { title: 'Tray', fields: [
-      field('tray.enabled', 'switch', 'Show menu-bar apps in the tray', 'tray-enabled'),
-      field('tray.showOverflow', 'switch', 'Show the hidden icons button', 'tray-show-overflow'),
-    ] },
-    { title: 'macOS Dock', fields: [
-      field('dock.hideDockOnLaunch', 'switch', 'Auto-hide macOS Dock on launch', 'dock-hide-on-launch'),
-      field('dock.restoreDockOnQuit', 'switch', 'Restore Dock on quit', 'dock-restore-on-quit'),
-      field('dock.confirmRestoreDockOnQuit', 'switch', 'Ask before restoring Dock', 'dock-confirm-restore-on-quit'),
-    ] },
-  ] },
-  { id: 'start', label: 'Start', icon: 'start', groups: [
-    { title: 'Start menu', fields: [
-      field('start.showRecommended', 'switch', 'Show recommended items', 'start-show-recommended'),
-      field('start.showRecent', 'switch', 'Show recently opened items', 'start-show-recent'),
-    ] },
-  ] },
-  { id: 'personalization', label: 'Theme', icon: 'palette', groups: [
-    { title: 'Look', fields: [field('taskbar.theme', 'choice', 'Taskbar theme', 'taskbar-theme')] },
-  ] },
-  { id: 'display', label: 'Display', icon: 'desktop', groups: [{ title: 'Display', part: 'display' }] },
-  { id: 'timeLanguage', label: 'Time & Language', icon: 'clock', groups: [
-    { title: 'Clock and calendar', fields: [
-      field('calendar.timeFormat', 'choice', 'Time format', 'calendar-time-format'),
-      field('calendar.showSeconds', 'switch', 'Show seconds', 'calendar-show-seconds'),
-      field('calendar.locale', 'locale', 'Use system locale', 'calendar-locale-system'),
-    ] },
-  ] },
-  { id: 'keyboard', label: 'Keyboard shortcuts', icon: 'keyboard', groups: [
-    { title: 'Open a panel', fields: [
-      field('hotkeys.openStart', 'text', 'Start', 'hotkeys-open-start'),
-      field('hotkeys.openSearch', 'text', 'Search', 'hotkeys-open-search'),
-      field('hotkeys.openQuickSettings', 'text', 'Quick settings', 'hotkeys-open-quick-settings'),
-      field('hotkeys.openCalendar', 'text', 'Calendar', 'hotkeys-open-calendar'),
-      field('hotkeys.openNotifications', 'text', 'Notifications', 'hotkeys-open-notifications'),
-    ] },
-  ] },
-  { id: 'trackpad', label: 'Trackpad', icon: 'trackpad', groups: [
-    { title: 'Middle click', fields: [
-      field('trackpad.middleClick.enabled', 'switch', 'Middle click with a trackpad gesture', 'trackpad-middle-click',
-        { help: 'Needs Input Monitoring and Accessibility' }),
-      field('trackpad.middleClick.gesture', 'choice', 'Gesture', 'trackpad-gesture'),
-      field('trackpad.middleClick.maxDurationMs', 'number', 'Longest touch', 'trackpad-max-duration',
-        { min: 80, max: 600, step: 10, unit: 'ms' }),
-      field('trackpad.middleClick.maxMovement', 'number', 'Largest finger movement', 'trackpad-max-movement',
-        { min: 0.1, max: 20, step: 0.1, unit: 'pt' }),
-    ] },
-  ] },
-  { id: 'privacy', label: 'Privacy & security', icon: 'shield', groups: [{ title: 'Permissions', part: 'permissions' }] },
-  { id: 'ai', label: 'AI assistant', icon: 'sparkle', groups: [{ title: 'API key', part: 'ai' }] },
-  { id: 'system', label: 'System', icon: 'info', groups: [{ title: 'About', part: 'about' }] },
+      toggle('taskbar.showDesktopCorner', 'Show desktop corner', 'taskbar-desktop-corner'),
+      toggle('taskbar.showWeatherWidget', 'Show weather widget', 'taskbar-weather-widget'),
+      toggle('taskbar.nonActivating', 'Keep the active app in front when the taskbar is clicked',
+        'taskbar-non-activating')),
+    group('Tray',
+      toggle('tray.enabled', 'Show menu-bar apps in the tray', 'tray-enabled'),
+      toggle('tray.showOverflow', 'Show the hidden icons button', 'tray-show-overflow')),
+    group('macOS Dock',
+      toggle('dock.hideDockOnLaunch', 'Auto-hide macOS Dock on launch', 'dock-hide-on-launch'),
+      toggle('dock.restoreDockOnQuit', 'Restore Dock on quit', 'dock-restore-on-quit'),
+      toggle('dock.confirmRestoreDockOnQuit', 'Ask before restoring Dock', 'dock-confirm-restore-on-quit'))),
+  tab('start', 'Start', 'start', group('Start menu',
+    toggle('start.showRecommended', 'Show recommended items', 'start-show-recommended'),
+    toggle('start.showRecent', 'Show recently opened items', 'start-show-recent'))),
+  tab('personalization', 'Theme', 'palette', group('Look', choice('taskbar.theme', 'Taskbar theme', 'taskbar-theme'))),
+  tab('display', 'Display', 'desktop', part('Display', 'display')),
+  tab('timeLanguage', 'Time & Language', 'clock', group('Clock and calendar',
+    choice('calendar.timeFormat', 'Time format', 'calendar-time-format'),
+    toggle('calendar.showSeconds', 'Show seconds', 'calendar-show-seconds'),
+    field('calendar.locale', 'locale', 'Use system locale', 'calendar-locale-system'))),
+  tab('keyboard', 'Keyboard shortcuts', 'keyboard', group('Open a panel',
+    shortcut('hotkeys.openStart', 'Start', 'hotkeys-open-start'),
+    shortcut('hotkeys.openSearch', 'Search', 'hotkeys-open-search'),
+    shortcut('hotkeys.openQuickSettings', 'Quick settings', 'hotkeys-open-quick-settings'),
+    shortcut('hotkeys.openCalendar', 'Calendar', 'hotkeys-open-calendar'),
+    shortcut('hotkeys.openNotifications', 'Notifications', 'hotkeys-open-notifications'))),
+  tab('trackpad', 'Trackpad', 'trackpad', group('Middle click',
+    toggle('trackpad.middleClick.enabled', 'Middle click with a trackpad gesture', 'trackpad-middle-click',
+      { help: 'Needs Input Monitoring and Accessibility' }),
+    choice('trackpad.middleClick.gesture', 'Gesture', 'trackpad-gesture'),
+    field('trackpad.middleClick.maxDurationMs', 'number', 'Longest touch', 'trackpad-max-duration',
+      { min: 80, max: 600, step: 10, unit: 'ms' }),
+    field('trackpad.middleClick.maxMovement', 'number', 'Largest finger movement', 'trackpad-max-movement',
+      { min: 0.1, max: 20, step: 0.1, unit: 'pt' }))),
+  tab('privacy', 'Privacy & security', 'shield', part('Permissions', 'permissions')),
+  tab('ai', 'AI assistant', 'sparkle', part('API key', 'ai')),
+  tab('system', 'System', 'info', part('About', 'about')),
 ]);
 
 // The second anchor of the locale field: the text box of a custom locale.
