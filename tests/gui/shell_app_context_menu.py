@@ -44,6 +44,16 @@ BUTTONS_SCRIPT = r"""
   try {
     await until('both pinned buttons', () => has('com.apple.Safari') && has('com.apple.Notes'));
     report({ event: 'buttons', buttons: buttons() });
+    // The taskbar centres its buttons, so they move as items come and go: every new layout is
+    // reported, and the test reads the latest.
+    let pending = false;
+    const reportAgain = () => {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(() => { pending = false; report({ event: 'buttons', buttons: buttons() }); });
+    };
+    new MutationObserver(reportAgain).observe(document.body, { subtree: true, childList: true, attributes: true });
+    new ResizeObserver(reportAgain).observe(document.body);
     window.qvt.onEvent('taskbar.itemsChanged', () => {
       setTimeout(async () => {
         const items = await window.qvt.call('taskbar.items');
@@ -75,22 +85,30 @@ def expected_menu_frame(button, taskbar, screen_width, screen_height, menu_heigh
     return left, top_of_taskbar - menu_height
 
 
-def open_menu(shell, button, taskbar, width, height):
-    """Right-clicks the button; returns the menu's X window once it stands at its frame."""
+def latest_button(shell, bundle_id):
+    """The button of `bundle_id` where the page last laid it out."""
+    reports = shell.automation_events("buttons")
+    return next((b for b in reports[-1]["buttons"] if b["bundleId"] == bundle_id), None) if reports else None
+
+
+def open_menu(shell, bundle_id, taskbar, width, height):
+    """Right-clicks the application's button; returns the menu's X window once it stands at its frame."""
     top_of_taskbar = height - (taskbar["y"] + taskbar["height"])
+    button = shell.wait_for(f"the button of {bundle_id}", lambda: latest_button(shell, bundle_id))
     before = viewable_windows()
     xdotool("mousemove", "--sync", str(int(taskbar["x"] + button["x"] + button["width"] / 2)),
             str(int(top_of_taskbar + button["y"] + button["height"] / 2)))
     xdotool("click", "3")
     menu = shell.wait_for(f"the menu of {button['bundleId']}", lambda: menu_windows(before))
-    mx, my, mw, mh = menu[0]
-    ex, ey = expected_menu_frame(button, taskbar, width, height, mh)
+    mh = menu[0][3]
 
     def at_frame():
         shown = menu_windows(before)
+        ex, ey = expected_menu_frame(latest_button(shell, bundle_id), taskbar, width, height, mh)
         return shown and abs(shown[0][0] - ex) <= 1 and abs(shown[0][1] - ey) <= 1 and shown[0]
     # The menu rises into place as it fades in; it must end exactly at its frame.
-    placed = shell.wait_for(f"the menu at ({ex}, {ey}) beside the button, shown at {menu[0]}", at_frame)
+    placed = shell.wait_for(f"the menu beside the button {latest_button(shell, bundle_id)}, shown at {menu[0]}",
+                            at_frame)
     check(len(menu_windows(before)) == 1, "one menu window")
     return placed, before
 
@@ -99,22 +117,23 @@ def run(shell, width, height):
     shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
     shown = shell.wait_for("the pinned buttons", lambda: shell.automation_event("buttons"))
     taskbar = shown["taskbarFrames"][0]["frame"]
-    buttons = {b["bundleId"]: b for b in shown["buttons"]}
 
     # Notes is pinned and not running: "Open", then "Unpin from taskbar".
-    (mx, my, mw, mh), before = open_menu(shell, buttons["com.apple.Notes"], taskbar, width, height)
+    (mx, my, mw, mh), before = open_menu(shell, "com.apple.Notes", taskbar, width, height)
     unpin_y = my + TOP_PADDING + ROW_HEIGHT + ROW_HEIGHT // 2
     xdotool("mousemove", "--sync", str(mx + mw // 2), str(unpin_y))
     xdotool("click", "1")
-    items = shell.wait_for("the pin to go", lambda: shell.automation_event("items"))
+    # The taskbar's items may change for other reasons first (icons arriving, the window poll): wait
+    # for the answer after the one that drops Notes' pin.
+    items = shell.wait_for("the pin to go", lambda: [e for e in shell.automation_events("items")
+                                                     if "com.apple.Notes" not in e["pinned"]])[0]
     check(items["pinned"] == ["com.apple.Safari"], f"taskbar.items no longer pins Notes: {items['pinned']}")
-    check("com.apple.Notes" not in [b["bundleId"] for b in items["buttons"]],
-          f"Notes' button is gone: {items['buttons']}")
+    shell.wait_for("Notes' button to go", lambda: latest_button(shell, "com.apple.Notes") is None)
+    check(True, "Notes' button is gone")
     shell.wait_for("the menu to close after its row ran", lambda: not menu_windows(before))
 
     # A second menu, on Safari's button, closes with Escape typed over it.
-    safari = next(b for b in items["buttons"] if b["bundleId"] == "com.apple.Safari")
-    (mx, my, mw, mh), before = open_menu(shell, safari, taskbar, width, height)
+    (mx, my, mw, mh), before = open_menu(shell, "com.apple.Safari", taskbar, width, height)
     xdotool("mousemove", "--sync", str(mx + mw // 2), str(my + mh // 2))
     xdotool("key", "Escape")
     shell.wait_for("Escape to close the menu", lambda: not menu_windows(before))
