@@ -162,8 +162,10 @@ std::string integersAsDoubles(std::string_view text) {
 Result<JSONValue> parse(std::string_view text, simdjson::error_code& error) {
     auto& parser = threadParser();
     simdjson::dom::element root;
-    // The parser copies the text into a padded buffer it keeps for the next document.
-    error = parser.parse(text.data(), text.size()).get(root);
+    // The parser copies the text into a padded buffer it keeps for the next document; an empty view
+    // may carry no pointer at all, which the copy must not be given.
+    const char* data = text.data() != nullptr ? text.data() : "";
+    error = parser.parse(data, text.size()).get(root);
     if (error != simdjson::SUCCESS) return invalidJSON(simdjson::error_message(error));
     Converter converter;
     JSONValue value = converter.convert(root);

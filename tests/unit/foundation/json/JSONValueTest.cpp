@@ -58,6 +58,13 @@ TEST(JSONValue, RejectsTextThatIsNotJSON) {
     }
 }
 
+TEST(JSONValue, RejectsAnEmptyViewWithoutText) {
+    // A default view has no characters behind it at all; reading it must not touch memory.
+    auto value = JSONValue::decode(std::string_view());
+    ASSERT_FALSE(value.ok());
+    EXPECT_FALSE(JSONValue::decodeObject(std::string_view()).ok());
+}
+
 TEST(JSONValue, RejectsNestingBeyondTheDepthLimitWithoutCrashing) {
     std::string deep(100000, '[');
     deep += std::string(100000, ']');
