@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "platform/linux/HTTPHeaderReader.h"
+
 namespace qvt::host {
 
 namespace {
@@ -59,6 +61,7 @@ struct CurlHTTPSession::Transfer : HTTPTask {
     HTTPResponse response;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    HTTPHeaderReader headerReader;
     bool isTooLarge = false;
     std::atomic<bool> isCancelled{false};
 
@@ -88,15 +91,9 @@ struct CurlHTTPSession::Transfer : HTTPTask {
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
         auto* transfer = static_cast<Transfer*>(context);
         const std::size_t bytes = size * count;
-        std::string_view line(data, bytes);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        // Each response along a redirect starts with its status line; keep the last one's headers.
-        if (line.substr(0, 5) == "HTTP/") {
-            transfer->response.headers.clear();
-        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-            transfer->response.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+        if (!transfer->headerReader.addLine(std::string_view(data, bytes))) {
+            transfer->isTooLarge = true;
+            return 0;
         }
         return bytes;
     }
@@ -148,6 +145,7 @@ struct CurlHTTPSession::Transfer : HTTPTask {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (status > 0) response.statusCode = static_cast<int>(status);
+        response.headers = headerReader.takeHeaders();
         char* finalURL = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &finalURL);
         response.url = finalURL ? finalURL : request.url;

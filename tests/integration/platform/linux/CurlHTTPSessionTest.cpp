@@ -30,6 +30,12 @@ LoopbackHTTPServer::Reply route(const LoopbackHTTPServer::Request& request) {
     if (request.target == "/truncated") return {.status = 200, .body = "short", .contentLength = 100};
     if (request.target == "/binary") return {.status = 200, .body = std::string("\xff\x00\xfe{", 4)};
     if (request.target == "/garbage") return {.rawResponse = "NOT HTTP AT ALL\r\n\r\n"};
+    if (request.target == "/many-headers") {
+        std::string raw = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+        for (int i = 0; i < 5000; ++i)
+            raw += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'x') + "\r\n";
+        return {.rawResponse = raw + "\r\nok"};
+    }
     return {.status = 500};
 }
 
@@ -128,6 +134,11 @@ TEST_F(CurlHTTPSessionTest, MalformedAnswersAreTransportErrorsAndBytesPassUnchan
 
     auto garbage = fetch(get("/garbage"));
     EXPECT_FALSE(garbage.ok());
+
+    // A server that sends header after header is refused rather than kept in memory.
+    auto flooded = fetch(get("/many-headers"));
+    ASSERT_FALSE(flooded.ok());
+    EXPECT_EQ(flooded.error().code, kHTTPTooLarge);
 
     auto binary = fetch(get("/binary"));
     ASSERT_TRUE(binary.ok());
