@@ -21,19 +21,33 @@ namespace qvt::host {
 
 namespace {
 
-using Items = std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>>;
-
-
-std::optional<Items> readItems(const std::string& path) {
+std::optional<FileKeychain::Items> readItems(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Items{};  // no file yet: an empty keychain
+    if (!in) return FileKeychain::Items{};  // no file yet: an empty keychain
     ::chmod(path.c_str(), 0600);
     std::ostringstream text;
     text << in.rdbuf();
-    auto document = JSONValue::decode(text.str());
-    if (!document || !document->find("items") || !document->find("items")->asArray()) return std::nullopt;
+    return FileKeychain::decodeItems(text.str());
+}
+
+OSStatus writeItems(const std::string& path, const FileKeychain::Items& items) {
+    auto text = FileKeychain::encodeItems(items);
+    if (!text || !AtomicFileWriter::write(path, *text, 0600)) return kKeychainIOError;
+    return kKeychainSuccess;
+}
+
+std::pair<std::string, std::string> keyOf(const GenericPasswordItem& item) {
+    return {item.service, item.account};
+}
+
+}  // namespace
+
+std::optional<FileKeychain::Items> FileKeychain::decodeItems(std::string_view text) {
+    auto document = JSONValue::decode(text);
+    const JSONValue* entries = document ? document->find("items") : nullptr;
+    if (!entries || !entries->asArray()) return std::nullopt;
     Items items;
-    for (const auto& entry : *document->find("items")->asArray()) {
+    for (const auto& entry : *entries->asArray()) {
         const JSONValue* service = entry.find("service");
         const JSONValue* account = entry.find("account");
         const JSONValue* data = entry.find("data");
@@ -48,28 +62,24 @@ std::optional<Items> readItems(const std::string& path) {
     return items;
 }
 
-OSStatus writeItems(const std::string& path, const Items& items) {
+std::optional<std::string> FileKeychain::encodeItems(const Items& items) {
     JSONValue::Array entries;
     for (const auto& [key, data] : items) {
         entries.push_back(
             JSONValue::Object{{"service", key.first}, {"account", key.second}, {"data", encodeBase64(data)}});
     }
     auto text = JSONValue(JSONValue::Object{{"items", std::move(entries)}}).encode();
-    if (!text || !AtomicFileWriter::write(path, *text, 0600)) return kKeychainIOError;
-    return kKeychainSuccess;
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
-
-std::pair<std::string, std::string> keyOf(const GenericPasswordItem& item) {
-    return {item.service, item.account};
-}
-
-}  // namespace
 
 std::optional<FileKeychain::Items> FileKeychain::loadItems() {
     if (auto items = readItems(path_)) return items;
     const std::string aside = AtomicFileWriter::asidePathFor(path_);
     if (std::rename(path_.c_str(), aside.c_str()) != 0) {
-        if (log_) log_->error("Unreadable keychain file " + path_ + " could not be kept aside: " + std::strerror(errno));
+        if (log_)
+            log_->error("Unreadable keychain file " + path_ +
+                        " could not be kept aside: " + std::strerror(errno));
         return std::nullopt;
     }
     if (log_) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,13 @@ public:
     // "$XDG_CONFIG_HOME/quorvantile/keychain.json" (or under "~/.config").
     static std::string defaultPath();
 
+    // The items by service and account.
+    using Items = std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>>;
+    // The items a file's text holds; nothing for a text that is not a whole keychain file.
+    static std::optional<Items> decodeItems(std::string_view text);
+    // The file's text for the items; nothing only for a name that is not UTF-8.
+    static std::optional<std::string> encodeItems(const Items& items);
+
     KeychainRead copyGenericPassword(const GenericPasswordItem& item) override;
     OSStatus addGenericPassword(const GenericPasswordItem& item,
                                 const std::vector<std::uint8_t>& data) override;
@@ -41,7 +49,6 @@ public:
     OSStatus deleteGenericPassword(const GenericPasswordItem& item) override;
 
 private:
-    using Items = std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>>;
     // The items of the file, an empty keychain after a damaged file was kept aside, or nothing when
     // it could not be.
     std::optional<Items> loadItems();
