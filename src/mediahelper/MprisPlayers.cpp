@@ -7,9 +7,10 @@
 
 #include <cerrno>
 #include <optional>
-
 #include <string>
 #include <vector>
+
+#include "mediahelper/MprisMetadata.h"
 
 namespace qvt::mediahelper {
 
@@ -33,46 +34,6 @@ GVariant* call(GDBusConnection* bus, const char* destination, const char* path, 
     return g_dbus_connection_call_sync(bus, destination, path, interface, method, parameters,
                                        replyType ? G_VARIANT_TYPE(replyType) : nullptr,
                                        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
-}
-
-std::optional<std::string> textIn(GVariant* dictionary, const char* key) {
-    const char* text = nullptr;
-    if (!g_variant_lookup(dictionary, key, "&s", &text) || !text || !*text) return std::nullopt;
-    return std::string(text);
-}
-
-std::optional<std::string> firstOfList(GVariant* dictionary, const char* key) {
-    GVariant* list = g_variant_lookup_value(dictionary, key, G_VARIANT_TYPE("as"));
-    if (!list) return textIn(dictionary, key);
-    std::optional<std::string> first;
-    if (g_variant_n_children(list) > 0) {
-        const char* text = nullptr;
-        g_variant_get_child(list, 0, "&s", &text);
-        if (text && *text) first = text;
-    }
-    g_variant_unref(list);
-    return first;
-}
-
-std::optional<double> microseconds(GVariant* dictionary, const char* key) {
-    GVariant* value = g_variant_lookup_value(dictionary, key, nullptr);
-    if (!value) return std::nullopt;
-    std::optional<double> seconds;
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT64)) seconds = g_variant_get_int64(value) / 1e6;
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)) seconds = g_variant_get_uint64(value) / 1e6;
-    g_variant_unref(value);
-    return seconds;
-}
-
-// The kind of picture the bytes start as, or nothing for anything that is not one.
-const char* imageMimeType(const std::string& bytes) {
-    if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "image/png";
-    if (bytes.rfind("\xff\xd8\xff", 0) == 0) return "image/jpeg";
-    if (bytes.rfind("GIF87a", 0) == 0 || bytes.rfind("GIF89a", 0) == 0) return "image/gif";
-    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0) {
-        return "image/webp";
-    }
-    return nullptr;
 }
 
 // The bytes of a regular file of at most kMaxArtworkBytes, read within kArtworkDeadlineUs; nothing
@@ -104,48 +65,6 @@ std::optional<std::string> readArtworkFile(const char* path) {
     return bytes;
 }
 
-void addArtwork(GVariant* metadata, JSONValue::Object& info) {
-    auto url = textIn(metadata, "mpris:artUrl");
-    if (!url || url->rfind("file://", 0) != 0) return;
-    gchar* path = g_filename_from_uri(url->c_str(), nullptr, nullptr);
-    if (!path) return;
-    auto bytes = readArtworkFile(path);
-    g_free(path);
-    const char* mimeType = bytes ? imageMimeType(*bytes) : nullptr;
-    if (!mimeType) return;
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
-    info["artworkBase64"] = std::string(encoded);
-    g_free(encoded);
-    info["artworkMimeType"] = std::string(mimeType);
-}
-
-std::optional<JSONValue::Object> infoOf(const Player& player) {
-    GVariant* metadata = g_variant_lookup_value(player.properties, "Metadata", G_VARIANT_TYPE_VARDICT);
-    if (!metadata) return std::nullopt;
-    std::optional<JSONValue::Object> info;
-    if (auto title = textIn(metadata, "xesam:title")) {
-        info.emplace();
-        (*info)["title"] = *title;
-        if (auto artist = firstOfList(metadata, "xesam:artist")) (*info)["artist"] = *artist;
-        if (auto album = textIn(metadata, "xesam:album")) (*info)["album"] = *album;
-        auto length = microseconds(metadata, "mpris:length");
-        if (length) (*info)["duration"] = *length;
-        if (auto position = microseconds(player.properties, "Position")) (*info)["elapsedTime"] = *position;
-        double rate = 1.0;
-        g_variant_lookup(player.properties, "Rate", "d", &rate);
-        (*info)["playbackRate"] = player.status == "Playing" ? rate : 0.0;
-        (*info)["timestamp"] = g_get_real_time() / 1e6 - kSecondsFrom1970To2001;
-        gboolean canNext = length.has_value(), canPrevious = length.has_value();
-        g_variant_lookup(player.properties, "CanGoNext", "b", &canNext);
-        g_variant_lookup(player.properties, "CanGoPrevious", "b", &canPrevious);
-        (*info)["supportsNext"] = static_cast<bool>(canNext);
-        (*info)["supportsPrevious"] = static_cast<bool>(canPrevious);
-        addArtwork(metadata, *info);
-    }
-    g_variant_unref(metadata);
-    return info;
-}
-
 }  // namespace
 
 struct MprisPlayers::Bus {
@@ -174,7 +93,7 @@ struct MprisPlayers::Bus {
             if (all) {
                 g_variant_get(all, "(@a{sv})", &player.properties);
                 g_variant_unref(all);
-                if (auto status = textIn(player.properties, "PlaybackStatus")) player.status = *status;
+                if (auto status = mprisText(player.properties, "PlaybackStatus")) player.status = *status;
             }
         }
         return found;
@@ -221,7 +140,9 @@ NowPlayingReading MprisPlayers::nowPlaying() {
     auto players = bus_->players();
     NowPlayingReading reading;
     if (const auto* player = Bus::choose(players)) {
-        reading.info = infoOf(*player);
+        reading.info =
+            readMprisNowPlaying(player->properties, g_get_real_time() / 1e6 - kSecondsFrom1970To2001,
+                                [](const std::string& path) { return readArtworkFile(path.c_str()); });
         reading.pid = bus_->processId(player->name);
     }
     Bus::release(players);
