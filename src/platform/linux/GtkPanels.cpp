@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/linux/CairoDrawing.h"
+#include "platform/linux/DescriptorHeadroom.h"
 #include "platform/linux/GdkCoordinates.h"
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkOpenPanel.h"
@@ -132,6 +133,11 @@ std::shared_ptr<Panel> GtkPanels::keyWindow() const {
 
 Result<std::shared_ptr<Panel>> GtkPanels::makePanel(const PanelSpec& spec) {
     if (!display()) return makeError("window_unavailable", "No display to make a window on");
+    // A web view that runs out of descriptors while its page loads ends the whole process, so a
+    // panel is not begun without room for it.
+    if (!DescriptorHeadroom::isAvailable(DescriptorHeadroom::kPanel)) {
+        return makeError("window_unavailable", "Too many open files to make a window");
+    }
     auto panel = std::make_shared<GtkPanel>(*this, spec, nextWindowNumber_++);
     panels_[panel->widget()] = panel;
     return std::shared_ptr<Panel>(panel);
