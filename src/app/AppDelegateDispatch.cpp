@@ -131,7 +131,8 @@ void AppDelegate::openTaskbarSettings(const std::shared_ptr<WebView>& webView) {
 
 void AppDelegate::buildTaskbarAppRequestHandlers() {
     pinnedApps_ = std::make_unique<PinnedAppStore>(
-        PinnedAppStore::Ports{platform_.preferences, platform_.workspace, platform_.bundles, platform_.log});
+        PinnedAppStore::Ports{platform_.preferences, platform_.workspace, platform_.bundles, platform_.log,
+                              platform_.fileSystem.startupDiskRoot()});
     taskbarApps_ = TaskbarAppProvider::create({platform_.workspace, platform_.fileSystem, platform_.bundles,
                                                platform_.log, iconCache_, *pinnedApps_});
     pinRequests_ = std::make_unique<PinRequestHandlers>(PinRequestHandlers::Dependencies{

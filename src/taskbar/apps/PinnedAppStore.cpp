@@ -31,7 +31,26 @@ PinnedAppStore::PinnedAppStore(Ports ports)
     : preferences_(ports.preferences),
       workspace_(ports.workspace),
       bundles_(ports.bundles),
-      logger_(ports.log, "PinnedAppStore") {}
+      diskRoot_(ports.diskRoot == "/" ? std::string() : std::move(ports.diskRoot)),
+      logger_(ports.log, "PinnedAppStore") {
+    while (!diskRoot_.empty() && diskRoot_.back() == '/') diskRoot_.pop_back();
+}
+
+bool PinnedAppStore::isOnMountedDisk(const std::string& path) const {
+    return !diskRoot_.empty() && path.size() > diskRoot_.size() &&
+           path.compare(0, diskRoot_.size(), diskRoot_) == 0 && path[diskRoot_.size()] == '/';
+}
+
+std::string PinnedAppStore::pathOnDisk(const std::string& stored) const {
+    // Text written before paths were stored from the disk's root may already name this disk.
+    if (diskRoot_.empty() || stored.empty() || stored.front() != '/' || isOnMountedDisk(stored))
+        return stored;
+    return diskRoot_ + stored;
+}
+
+std::string PinnedAppStore::storedPath(const std::string& path) const {
+    return isOnMountedDisk(path) ? path.substr(diskRoot_.size()) : path;
+}
 
 std::optional<std::vector<PinnedApp>> PinnedAppStore::readStored() {
     auto value = preferences_.value(kStandardDefaultsDomain, storageKey);
@@ -49,9 +68,10 @@ std::optional<std::vector<PinnedApp>> PinnedAppStore::readStored() {
         logger_.error("Failed to decode pinned apps: skipped " + std::to_string(decoded->skippedElements) +
                       " unusable entries");
         keepAside(*value);
-        // The usable pins replace the stored text now, so the same entries are not set aside again.
-        (void)save(decoded->pins);
     }
+    for (auto& pin : decoded->pins) pin.path = pathOnDisk(pin.path);
+    // The usable pins replace the stored text now, so the same entries are not set aside again.
+    if (decoded->skippedElements > 0) (void)save(decoded->pins);
     return std::move(decoded->pins);
 }
 
@@ -98,7 +118,9 @@ std::vector<PinnedApp> PinnedAppStore::fallbackPins() const {
 }
 
 Result<void> PinnedAppStore::save(const std::vector<PinnedApp>& pins) {
-    auto text = encodePinnedApps(pins);
+    std::vector<PinnedApp> fromRoot = pins;
+    for (auto& pin : fromRoot) pin.path = storedPath(pin.path);
+    auto text = encodePinnedApps(fromRoot);
     Result<void> stored =
         text ? preferences_.setValue(kStandardDefaultsDomain, storageKey,
                                      PlistValue::data(PlistValue::Data(text->begin(), text->end())))

@@ -17,6 +17,11 @@
 // A path given with a pin is taken only when it is an application bundle with the pin's identifier;
 // otherwise the application is found by identifier.
 //
+// A path on the startup disk is stored from the disk's root ("/Applications/Safari.app"), so that
+// a later run whose disk is mounted at another folder finds it there. Text of earlier runs that
+// holds a path of the disk where it was mounted then still loads: the pin follows its application
+// to where the workspace has it now.
+//
 // Thread affinity: main queue only; no lock.
 #pragma once
 
@@ -44,6 +49,8 @@ public:
         Workspace& workspace;
         const Bundles& bundles;
         LogSink& log;
+        // The folder the startup disk is mounted at; empty or "/" where it is the machine's root.
+        std::string diskRoot = {};
     };
 
     static constexpr std::string_view storageKey = "taskbar.pinnedApps";
@@ -77,11 +84,16 @@ private:
     // for it, if any. True when one did.
     bool relocateMovedApps(std::vector<PinnedApp>& pins) const;
     void keepAside(const PlistValue& value);
+    // A stored path as a path on the disk now, and a path on the disk as it is stored.
+    std::string pathOnDisk(const std::string& stored) const;
+    std::string storedPath(const std::string& path) const;
+    bool isOnMountedDisk(const std::string& path) const;
     std::vector<PinnedApp> fallbackPins() const;
 
     Preferences& preferences_;
     Workspace& workspace_;
     const Bundles& bundles_;
+    std::string diskRoot_;
     Logger logger_;
 };
 

@@ -300,3 +300,55 @@ TEST_F(PinEdits, ResetTakesTheDocksPinsWhateverIsStored) {
 
 }  // namespace
 }  // namespace qvt
+
+namespace qvt::test {
+namespace {
+
+// The store as the shell makes it, knowing the folder the simulated disk is mounted at.
+class PinsOnAMountedDisk : public PinsFixture {
+protected:
+    PinnedAppStore mounted{{mac.preferences, mac.workspace, mac.bundles, mac.log, root()}};
+};
+
+TEST_F(PinsOnAMountedDisk, PathsAreStoredFromTheDisksRootAndLoadWhereItIsMountedNow) {
+    auto safari = install("Safari", "com.apple.Safari");
+    ASSERT_TRUE(mounted.pin("com.apple.Safari", std::nullopt).ok());
+    EXPECT_EQ(storedText(), R"([{"bundleIdentifier":"com.apple.Safari","path":"/Applications/Safari.app"}])");
+    EXPECT_EQ(mounted.load(), (std::vector<PinnedApp>{{"com.apple.Safari", safari}}));
+
+    // The next run's disk is mounted elsewhere and reads the same stored text.
+    sim::SimMac next;
+    auto nextSafari = next.workspace.installApp({.name = "Safari", .bundleIdentifier = "com.apple.Safari"});
+    ASSERT_TRUE(nextSafari.ok());
+    ASSERT_NE(next.files.root(), root());
+    ASSERT_TRUE(next.preferences
+                    .setValue(kStandardDefaultsDomain, PinnedAppStore::storageKey,
+                              *mac.preferences.value(kStandardDefaultsDomain, PinnedAppStore::storageKey))
+                    .ok());
+    const int writesBefore = next.preferences.writeCount(kStandardDefaultsDomain);
+    PinnedAppStore nextStore{{next.preferences, next.workspace, next.bundles, next.log, next.files.root()}};
+    EXPECT_EQ(nextStore.load(), (std::vector<PinnedApp>{{"com.apple.Safari", *nextSafari}}));
+    EXPECT_EQ(next.preferences.writeCount(kStandardDefaultsDomain), writesBefore) << "nothing to relocate";
+}
+
+TEST_F(PinsOnAMountedDisk, TextOfEarlierRunsWithWholePathsStillLoads) {
+    auto safari = install("Safari", "com.apple.Safari");
+    auto notes = install("Notes", "com.apple.Notes");
+    struct Case {
+        const char* name;
+        std::string stored;
+    };
+    for (const Case& row : {Case{"a disk of a former run", "/tmp/qvt-sim-gone/Applications/Safari.app"},
+                            Case{"this disk", safari}}) {
+        storePins({{"com.apple.Safari", row.stored}, {"com.apple.Notes", notes}});
+        EXPECT_EQ(mounted.load(),
+                  (std::vector<PinnedApp>{{"com.apple.Safari", safari}, {"com.apple.Notes", notes}}))
+            << row.name;
+    }
+    ASSERT_TRUE(mounted.move("com.apple.Notes", 0).ok());
+    EXPECT_EQ(storedText(), R"([{"bundleIdentifier":"com.apple.Notes","path":"/Applications/Notes.app"},)"
+                            R"({"bundleIdentifier":"com.apple.Safari","path":"/Applications/Safari.app"}])");
+}
+
+}  // namespace
+}  // namespace qvt::test
