@@ -9,11 +9,9 @@ never over the band), and Escape typed over it closes it again. The shell starts
 With SCREENSHOT, a picture of the open menu over the taskbar is written there.
 """
 import signal
-import subprocess
 import sys
 from shellkit import (EMPTY_AREA_SCRIPT, check, empty_area_point, finish, root_size, run_shell, taskbar_band_top,
-                      viewable_windows,
-                      window_of_size, xdotool)
+                      viewable_windows, window_of_size, write_picture, xdotool)
 
 
 MENU_SIZE = (240, 209)
@@ -36,7 +34,7 @@ def run(shell, width, height, screenshot_path):
     check(abs((mx + mw / 2) - x) <= 1 or mx == width - mw - 8 or mx == 8, f"the menu is centred on the click: {menu}")
 
     if screenshot_path:
-        subprocess.run(["import", "-window", "root", screenshot_path], check=True)
+        write_picture(screenshot_path, shell)
 
     # The keyboard goes to the window under the pointer on a bare X server.
     xdotool("mousemove", "--sync", str(mx + mw // 2), str(my + mh // 2))

@@ -15,8 +15,8 @@ With SCREENSHOT_DIR, a picture of the start menu open over the taskbar is writte
 import os
 import sys
 import time
-from shellkit import (PAGE_HELPERS, center_on_screen, check, click_at, finish, root_size, run_shell, window_of_size,
-                      write_picture, xdotool)
+from shellkit import (PAGE_HELPERS, center_on_screen, check, click_at, click_until, finish, latest, root_size,
+                      run_shell, window_of_size, write_picture, xdotool)
 
 
 BUTTONS_SCRIPT = r"""
@@ -37,9 +37,9 @@ BUTTONS_SCRIPT = r"""
   if (window.qvt.kind !== 'taskbar') return;
   window.webkit.messageHandlers.qvtShell.postMessage({ command: 'follow', window: 'start' });
   window.qvt.onEvent('window.close', (payload) => report({ event: 'closed', window: payload.window }));
-  const at = (selector) => rect(document.querySelector(selector));
-  report({ event: 'buttons', start: at('.taskbar-start'), search: at('.taskbar-search'),
-           calendar: at('.taskbar-calendar') });
+  // The centred buttons move as the taskbar's settings and items arrive.
+  await taskbarSettled();
+  tellPlaces('buttons', { start: '.taskbar-start', search: '.taskbar-search', calendar: '.taskbar-calendar' });
 })();
 """
 
@@ -70,13 +70,13 @@ def escape_until_closed(size):
 
 def run(shell, width, height, screenshot_dir):
     shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
-    buttons = shell.wait_for("the taskbar's buttons", lambda: shell.automation_event("buttons"))
-    taskbar = buttons["taskbarFrames"][0]["frame"]
+    buttons = lambda: latest(shell, "the taskbar's buttons", "buttons")
+    taskbar = buttons()["taskbarFrames"][0]["frame"]
     band = taskbar["height"]
 
     # Start opens at its frame on top of the taskbar band, at the screen's left edge.
-    click_at(*center_on_screen(buttons["start"], taskbar, height))
-    start = shell.wait_for("the start panel", lambda: window_of_size(START_SIZE))
+    at = lambda name: lambda: center_on_screen(buttons()[name], taskbar, height)
+    start = click_until(shell, "the start panel", at("start"), lambda: window_of_size(START_SIZE))
     check(start[0][:2] == (0, height - band - START_SIZE[1]), f"start stands on the taskbar at the left: {start}")
     opened_at = time.monotonic()
     if screenshot_dir:
@@ -91,8 +91,7 @@ def run(shell, width, height, screenshot_dir):
     shell.wait_for("the taskbar's page to hear of it", lambda: "start" in closed_windows(shell))
 
     # Search opens centred above the band; Escape in its page closes it.
-    click_at(*center_on_screen(buttons["search"], taskbar, height))
-    search = shell.wait_for("the search panel", lambda: window_of_size(SEARCH_SIZE))
+    search = click_until(shell, "the search panel", at("search"), lambda: window_of_size(SEARCH_SIZE))
     check(search[0][1] == height - band - SEARCH_SIZE[1], f"search stands on the taskbar: {search}")
     # The panel's page may still be loading when it first shows; Escape is typed again until the
     # page has taken the keyboard and closed the panel.
@@ -100,7 +99,7 @@ def run(shell, width, height, screenshot_dir):
     shell.wait_for("the taskbar's page to hear search close", lambda: "search" in closed_windows(shell))
 
     # The clock opens the calendar on top of it, kept on the screen: at the right edge, on the band.
-    click_at(*center_on_screen(buttons["calendar"], taskbar, height))
+    click_at(*center_on_screen(buttons()["calendar"], taskbar, height))
     on_clock = (width - CALENDAR_SIZE[0], height - band - CALENDAR_SIZE[1])
     calendar = shell.wait_for("the calendar at its clock",
                               lambda: [w for w in window_of_size(CALENDAR_SIZE) if w[:2] == on_clock])

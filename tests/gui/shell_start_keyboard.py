@@ -7,7 +7,7 @@ reach its search box; Escape then closes start. A second opening does the same.
 
     shell_start_keyboard.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-from shellkit import (PAGE_HELPERS, center_on_screen, check, click_at, end_shell, finish, root_size,
+from shellkit import (PAGE_HELPERS, center_on_screen, check, click_until, end_shell, finish, latest, root_size,
                       run_shell, window_of_size, xdotool)
 
 
@@ -15,25 +15,11 @@ SCRIPT = r"""
 (async () => {
 """ + PAGE_HELPERS + r"""  try {
     if (window.qvt.kind === 'taskbar') {
-      const start = await until('the start button', () =>
-        document.querySelector('[data-flyout="start"], .taskbar-start'));
+      await until('the start button', () => document.querySelector('[data-flyout="start"], .taskbar-start'));
       window.webkit.messageHandlers.qvtShell.postMessage({ command: 'follow', window: 'start' });
-      // The centred buttons move as the taskbar's settings and items arrive: the button's place is
-      // told once both are in, again whenever it changes, and the latest one is clicked.
-      await until('the taskbar settings and items', () => {
-        const panel = document.querySelector('.panel-taskbar');
-        const apps = document.querySelector('.taskbar-apps');
-        return panel && panel.dataset.settings === 'loaded' && apps && apps.dataset.state === 'loaded';
-      });
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      let last = '';
-      const tell = () => {
-        const now = JSON.stringify(rect(start));
-        if (now !== last) report({ event: 'button', rect: JSON.parse(now) });
-        last = now;
-      };
-      tell();
-      setInterval(tell, 100);
+      // The centred buttons move as the taskbar's settings and items arrive.
+      await taskbarSettled();
+      tellPlaces('button', '[data-flyout="start"], .taskbar-start');
       return;
     }
     if (window.qvt.kind !== 'start') return;
@@ -56,11 +42,10 @@ START_SIZE = (680, 720)
 def open_and_type(shell, height, opening):
     """Opens start with its taskbar button and types into it as soon as its page listens; Escape
     then closes it. The `opening`-th time start opens in this run."""
-    shell.wait_for("the start button", lambda: shell.automation_event("button"))
-    button = shell.automation_events("button")[-1]
-    taskbar = button["taskbarFrames"][0]["frame"]
-    click_at(*center_on_screen(button["rect"], taskbar, height))
-    shell.wait_for("the start panel", lambda: window_of_size(START_SIZE))
+    def place():
+        button = latest(shell, "the start button", "button")
+        return center_on_screen(button, button["taskbarFrames"][0]["frame"], height)
+    click_until(shell, "the start panel", place, lambda: window_of_size(START_SIZE))
     shell.wait_for("the start page to listen", lambda: len(shell.automation_events("listening")) >= opening)
 
     # The pointer stays on the taskbar's button: nothing but the panel's own focus takes the keys.

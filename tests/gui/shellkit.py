@@ -31,14 +31,41 @@ PAGE_HELPERS = r"""
     const r = node.getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   };
+  // In a taskbar's page: once its settings and application buttons are in and drawn, so that the
+  // centred buttons stand where they stay.
+  const taskbarSettled = async () => {
+    await until('the taskbar settings and items', () => {
+      const panel = document.querySelector('.panel-taskbar');
+      const apps = document.querySelector('.taskbar-apps');
+      return panel && panel.dataset.settings === 'loaded' && apps && apps.dataset.state === 'loaded';
+    });
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  };
+  // Reports where nodes stand as `event` (for a selector its rectangle; for an object of selectors
+  // one rectangle a key), and again whenever that changes; a test clicks the latest report.
+  const tellPlaces = (event, selectors) => {
+    const at = (selector) => rect(document.querySelector(selector));
+    const place = () => (typeof selectors === 'string' ? at(selectors)
+      : Object.fromEntries(Object.entries(selectors).map(([key, selector]) => [key, at(selector)])));
+    let last = '';
+    const tell = () => {
+      const now = place();
+      if (JSON.stringify(now) !== last) report({ event, ...now });
+      last = JSON.stringify(now);
+    };
+    tell();
+    setInterval(tell, 100);
+  };
 """
 
 # Reports where the taskbar's empty area is, for a right click there (see click_empty_area).
 EMPTY_AREA_SCRIPT = r"""
-(() => {
-  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
-  const r = document.querySelector('.taskbar-empty').getBoundingClientRect();
-  report({ event: 'emptyArea', x: r.left, y: r.top, width: r.width, height: r.height });
+(async () => {
+""" + PAGE_HELPERS + r"""
+  if (window.qvt.kind !== 'taskbar') return;
+  // The empty area narrows as the application buttons arrive.
+  await taskbarSettled();
+  tellPlaces('emptyArea', '.taskbar-empty');
 })();
 """
 
@@ -210,6 +237,24 @@ def screenshot(directory, name):
         subprocess.run(["import", "-window", "root", os.path.join(directory, name)], check=True)
 
 
+def click_until(shell, what, place, shown):
+    """Clicks at place() (X root coordinates, from the page's latest report) until shown() holds. It
+    clicks again only once the place has moved since the last click: that click met whatever stood
+    there before, while a click on the right place is left to take effect however slowly."""
+    clicked = [None]
+
+    def attempt():
+        value = shown()
+        if value:
+            return value
+        where = place()
+        if where != clicked[0]:
+            click_at(*where)
+            clicked[0] = where
+        return None
+    return shell.wait_for(what, attempt)
+
+
 def center_on_screen(button, taskbar_frame, screen_height):
     """The X root coordinates of a button's centre, from its rectangle in the taskbar's page."""
     x = taskbar_frame["x"] + button["x"] + button["width"] / 2
@@ -237,16 +282,22 @@ def end_shell(shell):
     check(shell.process.returncode == 0 and status.get("status") == 0, f"the shell ended with status 0: {status}")
 
 
+def latest(shell, what, name):
+    """The latest page report of that event name, waiting for the first."""
+    shell.wait_for(what, lambda: shell.automation_event(name))
+    return shell.automation_events(name)[-1]
+
+
 def taskbar_band_top(shell, screen_height):
     """The X root row of the top edge of the first taskbar's band, as EMPTY_AREA_SCRIPT reported it."""
-    area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
+    area = latest(shell, "the taskbar's empty area", "emptyArea")
     taskbar = area["taskbarFrames"][0]["frame"]
     return screen_height - (taskbar["y"] + taskbar["height"])
 
 
 def empty_area_point(shell, screen_height):
-    """The X root coordinates of the middle of the taskbar's empty area, as EMPTY_AREA_SCRIPT reported it."""
-    area = shell.wait_for("the taskbar's empty area", lambda: shell.automation_event("emptyArea"))
+    """The X root coordinates of the middle of the taskbar's empty area, as EMPTY_AREA_SCRIPT last reported it."""
+    area = latest(shell, "the taskbar's empty area", "emptyArea")
     taskbar = area["taskbarFrames"][0]["frame"]
     top_of_taskbar = taskbar_band_top(shell, screen_height)
     return int(taskbar["x"] + area["x"] + area["width"] / 2), int(top_of_taskbar + area["y"] + area["height"] / 2)
