@@ -35,6 +35,7 @@ SCRIPT = r"""
 """ + PAGE_HELPERS + r"""
   try {
     if (window.qvt.kind === 'taskbar') {
+      await taskbarSettled();
       const strip = await until('the reported overflow', () => {
         const node = document.querySelector('.taskbar-apps');
         return node && node.dataset.overflowReported ? node : null;
@@ -46,6 +47,8 @@ SCRIPT = r"""
       // The test Shift-clicks the second button twice; once it is back the popup opens with this
       // script in it.
       const target = Number(visible[1].dataset.windowId);
+      // The buttons may still move as the bar settles: the test Shift-clicks where this last stood.
+      tellPlaces('target', `.taskbar-window[data-window-id="${target}"]`);
       let wasMinimized = false;
       let opened = false;
       window.qvt.onEvent('taskbar.itemsChanged', (payload) => {
@@ -101,16 +104,34 @@ def overflow_popups(x):
     return [w for w in viewable_windows() if w[2] == OVERFLOW_WIDTH and (x is None or w[0] <= x <= w[0] + w[2])]
 
 
+def shift_click_until(shell, what, taskbar, height, shown):
+    """Shift-clicks the target button where the page last reported it until shown() holds, clicking
+    again only once the button has moved since the last click (that click met whatever stood there
+    before, while one on the button is left to take effect however slowly)."""
+    clicked = [None]
+
+    def attempt():
+        value = shown()
+        if value:
+            return value
+        place = shell.automation_events("target")[-1]
+        if place != clicked[0]:
+            click_with(shell, taskbar, height, {"rect": place}, "keydown", "shift", "click", "1", "keyup", "shift")
+            clicked[0] = place
+        return None
+    shell.wait_for("the target button's place", lambda: shell.automation_event("target"))
+    return shell.wait_for(what, attempt)
+
+
 def check_shift_clicks(shell, reported, taskbar, height):
-    button = reported["visible"][1]
-    shift_click = ("keydown", "shift", "click", "1", "keyup", "shift")
+    window_id = reported["visible"][1]["windowId"]
     seen = len(events(shell, "items"))
-    click_with(shell, taskbar, height, button, *shift_click)
-    shell.wait_for("Shift-click to minimise", lambda: True in minimized_in_mac(shell, button["windowId"], seen))
+    shift_click_until(shell, "Shift-click to minimise", taskbar, height,
+                      lambda: True in minimized_in_mac(shell, window_id, seen))
     check(True, "a Shift-click minimised the window in the simulated Mac")
     seen = len(events(shell, "items"))
-    click_with(shell, taskbar, height, button, *shift_click)
-    shell.wait_for("a second Shift-click to restore", lambda: False in minimized_in_mac(shell, button["windowId"], seen))
+    shift_click_until(shell, "a second Shift-click to restore", taskbar, height,
+                      lambda: False in minimized_in_mac(shell, window_id, seen))
     check(True, "a second Shift-click brought it back")
 
 
