@@ -21,7 +21,6 @@
 #include "platform/linux/CairoGlass.h"
 #include "platform/linux/CairoTextLayouts.h"
 #include "platform/sim/SimMac.h"
-#include "support/NullAppEvents.h"
 #include "support/SurfacePixels.h"
 
 namespace {
@@ -48,7 +47,6 @@ struct MenuFixture {
             {.runtime = mac.runtime,
              .workspace = mac.workspace,
              .settingsStore = settings,
-             .events = events,
              .windowSnapshot = [this] { return std::optional(snapshot); }});
     }
 
@@ -68,7 +66,6 @@ struct MenuFixture {
 
     sim::SimMac mac;
     SettingsStore settings{mac.preferences, mac.bundles, mac.log};
-    test::NullAppEvents events;
     TaskbarWindowSnapshot snapshot;
     std::shared_ptr<ContextMenuRequestHandlers> menus;
 };

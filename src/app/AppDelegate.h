@@ -49,9 +49,11 @@
 #include "app/PinRequestHandlers.h"
 #include "app/NotificationRequestHandlers.h"
 #include "app/QuickSettingsRequestHandlers.h"
+#include "app/SettingsReaction.h"
 #include "app/SettingsRequestHandlers.h"
 #include "app/SnapshotPublisher.h"
 #include "app/StartRequestHandlers.h"
+#include "app/TaskbarItemsModel.h"
 #include "app/SystemRequestHandlers.h"
 #include "app/TaskbarPopupRequestHandlers.h"
 #include "app/TrayRequestHandlers.h"
@@ -205,13 +207,9 @@ public:
     void rememberTrayItems(const TrayAppSnapshot& snapshot) override;
     // The tray provider's change callback: publishes the new arrangement.
     void trayDidChange(const TrayAppSnapshot& snapshot);
-    // The window list's change callback: keeps the list for the taskbar's next publication.
-    void publishTaskbarItems(const TaskbarAppSnapshot& apps,
-                             const std::optional<TaskbarWindowSnapshot>& windows) override;
-    // The window list's change callback: publishes the taskbar with the new list.
+    // The window list's change callback: the taskbar's menus are made ahead and the taskbar
+    // publishes the new list.
     void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
-    // The application list's change callback: publishes the taskbar with the delivered snapshot.
-    void taskbarAppsDidChange(const TaskbarAppSnapshot& snapshot);
     // "notifications.changed" with the list payload of the snapshot, to every web view.
     void publishNotifications(const NotificationSnapshot& snapshot);
     // The notification store, made on first use.
@@ -259,17 +257,13 @@ public:
     // The tray as last answered or published; nothing before the first.
     const std::optional<TrayAppSnapshot>& lastTraySnapshot() const { return trayItemsChanged_.last(); }
     const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return taskbarApps_; }
-    // The window list as the taskbar knows it now: the last delivered, else the provider's.
-    std::optional<TaskbarWindowSnapshot> currentTaskbarWindows();
+    // The taskbar's applications and windows as the pages were last shown them.
+    TaskbarItemsModel& taskbarItems() { return *taskbarItems_; }
     const std::shared_ptr<WindowThumbnailService>& windowThumbnailService() const {
         return windowThumbnails_;
     }
     // Made and started at launch.
     const std::shared_ptr<TaskbarWindowOverlapGuard>& overlapGuard() const { return overlapGuard_; }
-    // The window list as last delivered; nothing before the first delivery.
-    const std::optional<TaskbarWindowSnapshot>& lastTaskbarWindowSnapshot() const {
-        return lastTaskbarWindowSnapshot_;
-    }
 
     // The bridge's handler: answers through the delegate while it exists, and "bridge_unavailable"
     // once it is gone.
@@ -279,9 +273,7 @@ private:
     void buildRequestHandlers();
     void buildServiceRequestHandlers();
     void buildTaskbarAppRequestHandlers();
-    void republishTaskbarForChangedIcons(const std::set<std::string>& paths);
     void buildSearchRequestHandlers();
-    TaskbarAppSnapshot taskbarAppsNow();
     void buildContextMenuRequestHandlers();
     void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
     void sendAppWindowsTarget(WebView& webView);
@@ -341,17 +333,18 @@ private:
     std::shared_ptr<CalendarEventProvider> calendarEvents_;
     std::shared_ptr<LanguageInputSourceProvider> languageSources_;
     std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
-    std::optional<TaskbarWindowSnapshot> lastTaskbarWindowSnapshot_;
     TrayLayoutStore trayLayoutStore_;
     std::shared_ptr<TrayAppProvider> trayApps_;
     SnapshotPublisher<TrayAppSnapshot> trayItemsChanged_;
     std::unique_ptr<PinnedAppStore> pinnedApps_;
     std::shared_ptr<TaskbarAppProvider> taskbarApps_;
+    std::unique_ptr<TaskbarItemsModel> taskbarItems_;
     std::shared_ptr<TaskbarWindowOverlapGuard> overlapGuard_;
     bool didStartCalendarObservation_ = false;
 
     // The request handlers by area, then the table that refers to them.
     std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
+    std::unique_ptr<SettingsReaction> settingsReaction_;
     std::unique_ptr<AIRequestHandlers> aiRequests_;
     // Made at the first AI request and kept.
     std::shared_ptr<AIProvider> aiProvider_;

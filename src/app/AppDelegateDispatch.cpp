@@ -17,14 +17,17 @@ void AppDelegate::buildRequestHandlers() {
         .accessibility = platform_.accessibility,
         .windowServer = platform_.windowServer,
         .screenCapture = platform_.screenCapture,
-        .dockIntegrationController = dockIntegrationController_,
         .events = *this,
-        .applyTrackpadSettings =
-            [trackpad = trackpadMiddleClick_](const TrackpadMiddleClickSettings& settings) {
-                trackpad->applySettings(settings);
-            },
     });
     settingsRequests_->registerRows(requestTable_);
+    // The reaction lives inside this delegate, so it may reach the coordinator through `this`.
+    settingsReaction_ = std::make_unique<SettingsReaction>(SettingsReaction::Dependencies{
+        .settingsStore = settingsStore_,
+        .events = *this,
+        .dock = dockIntegrationController_,
+        .trackpad = *trackpadMiddleClick_,
+        .coordinator = [this] { return windowCoordinator_; },
+    });
 
     aiRequests_ = std::make_unique<AIRequestHandlers>(AIRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
@@ -74,13 +77,12 @@ void AppDelegate::buildContextMenuRequestHandlers() {
         .runtime = platform_.runtime,
         .workspace = platform_.workspace,
         .settingsStore = settingsStore_,
-        .events = *this,
         .shellActions = taskbarSystemActions_,
         .findPin =
             [weak](const std::string& bundleIdentifier) -> std::optional<ContextMenuRequestHandlers::Pin> {
             auto app = weak.lock();
             if (!app) return std::nullopt;
-            for (const auto& pinned : app->taskbarAppsNow().pinned) {
+            for (const auto& pinned : app->taskbarItems_->appsAsShown().pinned) {
                 if (pinned.bundleIdentifier == bundleIdentifier)
                     return ContextMenuRequestHandlers::Pin{pinned.path};
             }
@@ -135,11 +137,16 @@ void AppDelegate::buildTaskbarAppRequestHandlers() {
                               platform_.fileSystem.startupDiskRoot()});
     taskbarApps_ = TaskbarAppProvider::create({platform_.workspace, platform_.fileSystem, platform_.bundles,
                                                platform_.log, iconCache_, *pinnedApps_});
+    // The model lives inside this delegate, so it may reach the bridge through `this`.
+    taskbarItems_ = std::make_unique<TaskbarItemsModel>(TaskbarItemsModel::Dependencies{
+        .apps = taskbarApps_,
+        .readWindows = [list = taskbarWindows_] { return list->currentSnapshot(); },
+        .bridge = [this] { return bridge_; },
+    });
     pinRequests_ = std::make_unique<PinRequestHandlers>(PinRequestHandlers::Dependencies{
         .apps = taskbarApps_,
         .panels = platform_.panels,
-        .events = *this,
-        .currentWindows = [this] { return currentTaskbarWindows(); },
+        .items = *taskbarItems_,
     });
     pinRequests_->registerRows(requestTable_);
 }

@@ -14,18 +14,11 @@ void AppDelegate::buildSearchRequestHandlers() {
             [this](std::optional<std::string> tab, std::optional<std::string> anchor) {
                 sendSettingsNavigation({std::move(tab), std::nullopt, std::move(anchor)});
             },
-        .pinnedApplications = [this] { return taskbarAppsNow().pinned; },
+        .pinnedApplications = [this] { return taskbarItems_->appsAsShown().pinned; },
         .startApps = [this] { return startAppProvider(); },
         .onStartAppsIndexBuilt = [this] { publishStartAppsIndexChanged(); },
     });
     search_->registerRows(requestTable_);
-}
-
-// The taskbar's applications as last shown, else as they are now.
-TaskbarAppSnapshot AppDelegate::taskbarAppsNow() {
-    if (!taskbarApps_) return {};
-    const auto& last = taskbarApps_->lastSnapshot();
-    return last ? *last : taskbarApps_->snapshot();
 }
 
 }  // namespace qvt

@@ -1,8 +1,5 @@
 // The services AppDelegate starts when the web application's panels load, and its publishers.
-#include <algorithm>
-
 #include "app/AppDelegate.h"
-#include "app/TaskbarItemsPayload.h"
 #include "services/media/NowPlayingPayload.h"
 
 namespace qvt {
@@ -81,7 +78,7 @@ void AppDelegate::startCoreServices() {
     didStartCoreServices_ = true;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     taskbarApps_->start([weak](const TaskbarAppSnapshot& snapshot) {
-        if (auto self = weak.lock()) self->taskbarAppsDidChange(snapshot);
+        if (auto self = weak.lock()) self->taskbarItems_->appsDidChange(snapshot);
     });
     taskbarWindows_->start(kTaskbarWindowPollInterval, [weak](const TaskbarWindowSnapshot& snapshot) {
         if (auto self = weak.lock()) self->taskbarWindowsDidChange(snapshot);
@@ -116,27 +113,7 @@ void AppDelegate::startCoreServices() {
 
 void AppDelegate::taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot) {
     if (contextMenuRequests_) contextMenuRequests_->prepareTaskbarAppMenus(snapshot);
-    if (!bridge_) return;
-    publishTaskbarItems(taskbarApps_->snapshot(), snapshot);
-}
-
-void AppDelegate::taskbarAppsDidChange(const TaskbarAppSnapshot& snapshot) {
-    publishTaskbarItems(snapshot, currentTaskbarWindows());
-}
-
-std::optional<TaskbarWindowSnapshot> AppDelegate::currentTaskbarWindows() {
-    if (lastTaskbarWindowSnapshot_) return lastTaskbarWindowSnapshot_;
-    auto current = taskbarWindows_->currentSnapshot();
-    if (current) lastTaskbarWindowSnapshot_ = current;
-    return current;
-}
-
-void AppDelegate::publishTaskbarItems(const TaskbarAppSnapshot& apps,
-                                      const std::optional<TaskbarWindowSnapshot>& windows) {
-    if (!bridge_) return;
-    taskbarApps_->notePublished(apps);
-    if (windows) lastTaskbarWindowSnapshot_ = windows;
-    bridge_->broadcastEvent("taskbar.itemsChanged", taskbarItemsPayload(apps, windows));
+    taskbarItems_->windowsDidChange(snapshot);
 }
 
 void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebView>& webView) {
@@ -160,23 +137,9 @@ void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
     // The tray tells its change handler only when what it shows has changed; an icon that lands
     // also brings its application into the tray at its stored place.
     trayApps_->refresh();
-    republishTaskbarForChangedIcons(paths);
+    taskbarItems_->republishForChangedIcons(paths);
     if (bridge_ && startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths))
         bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
-}
-
-void AppDelegate::republishTaskbarForChangedIcons(const std::set<std::string>& paths) {
-    const auto& last = taskbarApps_->lastSnapshot();
-    auto showsAnyPath = [&](const std::vector<TaskbarApp>& apps) {
-        return std::any_of(apps.begin(), apps.end(),
-                           [&](const TaskbarApp& app) { return paths.count(app.path) > 0; });
-    };
-    // Before the taskbar was first answered or published it shows no icon that could be stale; it
-    // gets every icon with its first list.
-    if (!last || (!showsAnyPath(last->pinned) && !showsAnyPath(last->running))) return;
-    TaskbarAppSnapshot fresh = taskbarApps_->snapshot();
-    if (last == fresh) return;
-    publishTaskbarItems(fresh, currentTaskbarWindows());
 }
 
 const std::shared_ptr<StartAppProvider>& AppDelegate::startAppProvider() {

@@ -18,8 +18,6 @@
 #include "services/input/LanguageInputSource.h"
 #include "services/quicksettings/QuickSettingsSnapshot.h"
 #include "taskbar/tray/TrayApp.h"
-#include "taskbar/apps/TaskbarApp.h"
-#include "taskbar/windows/TaskbarWindowItem.h"
 
 namespace qvt {
 
@@ -44,10 +42,6 @@ public:
     virtual void publishTrayItems(const TrayAppSnapshot& snapshot) = 0;
     // Keeps the snapshot as the tray last shown, without an event (a "tray.items" answer).
     virtual void rememberTrayItems(const TrayAppSnapshot& snapshot) = 0;
-    // "taskbar.itemsChanged" with the taskbar's applications and window list ("windows" left out
-    // when there is no list), to every web view; both are kept as the last published.
-    virtual void publishTaskbarItems(const TaskbarAppSnapshot& apps,
-                                     const std::optional<TaskbarWindowSnapshot>& windows) = 0;
 
 protected:
     ~AppEvents() = default;

@@ -148,13 +148,8 @@ std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::taskbarEmptyAre
 
 void ContextMenuRequestHandlers::toggleTaskbarAutoHide() {
     bool autoHide = d_.settingsStore.payload().taskbar.autoHide;
-    auto updated = d_.settingsStore.applyUpdate("taskbar.autoHide", JSONValue(!autoHide));
-    if (!updated) return;
-    if (auto coordinator = d_.coordinator ? d_.coordinator() : nullptr) {
-        coordinator->relayoutWindows();
-        coordinator->updateTaskbarAutoHide();
-    }
-    d_.events.publishSettingsChanged(*updated);
+    // The store's observers lay the panels out again and tell the pages.
+    (void)d_.settingsStore.applyUpdate("taskbar.autoHide", JSONValue(!autoHide), SettingsUpdateOrigin::quickToggle);
 }
 
 // ---- actions ----

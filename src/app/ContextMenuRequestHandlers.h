@@ -25,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppEvents.h"
 #include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
@@ -71,7 +70,6 @@ public:
         Runtime& runtime;
         Workspace& workspace;
         SettingsStore& settingsStore;
-        AppEvents& events;
         std::shared_ptr<TaskbarSystemActions> shellActions;
         std::function<std::optional<Pin>(const std::string& bundleIdentifier)> findPin;
         std::function<std::optional<TaskbarWindowSnapshot>()> windowSnapshot;
@@ -102,7 +100,8 @@ public:
     // on its button finds the menu drawn already; one whose windows and pin did not change since
     // it was last made is left as it is.
     void prepareTaskbarAppMenus(const TaskbarWindowSnapshot& snapshot);
-    // "taskbar.autoHide" turned over, the panels laid out again and "settings.changed" published.
+    // "taskbar.autoHide" turned over as a quick toggle: the store's observers lay the panels out
+    // again and publish "settings.changed", and leave the Dock and trackpad as they are.
     void toggleTaskbarAutoHide();
 
     // {"bundleId"} plus "path" when one is known.

@@ -10,8 +10,7 @@ namespace qvt {
 PinRequestHandlers::PinRequestHandlers(Dependencies d)
     : apps_(std::move(d.apps)),
       panels_(d.panels),
-      events_(d.events),
-      currentWindows_(std::move(d.currentWindows)) {}
+      items_(d.items) {}
 
 void PinRequestHandlers::registerRows(BridgeMethodTable& table) {
     using P = PinRequestHandlers;
@@ -24,19 +23,8 @@ void PinRequestHandlers::registerRows(BridgeMethodTable& table) {
     table.bind("taskbar.pins.clear", *this, &P::handleTaskbarPinsClear);
 }
 
-JSONValue::Object PinRequestHandlers::publishTaskbarItems() {
-    TaskbarAppSnapshot snapshot = apps_->snapshot();
-    std::optional<TaskbarWindowSnapshot> windows = currentWindows_ ? currentWindows_() : std::nullopt;
-    events_.publishTaskbarItems(snapshot, windows);
-    return taskbarItemsPayload(snapshot, windows);
-}
-
 BridgeResponse PinRequestHandlers::handleTaskbarItems(const BridgeCall& call) {
-    TaskbarAppSnapshot snapshot = apps_->snapshot();
-    std::optional<TaskbarWindowSnapshot> windows;
-    if (isTaskbarWebView(call.webView.get()) && currentWindows_) windows = currentWindows_();
-    apps_->notePublished(snapshot);
-    return call.succeed(taskbarItemsPayload(snapshot, windows));
+    return call.succeed(items_.answer(isTaskbarWebView(call.webView.get())));
 }
 
 BridgeResponse PinRequestHandlers::handleTaskbarPin(const BridgeCall& call) {
@@ -46,7 +34,7 @@ BridgeResponse PinRequestHandlers::handleTaskbarPin(const BridgeCall& call) {
     if (auto given = requireString(call.payload, "path")) path = *given;
     auto pinned = apps_->pinnedStore().pin(*bundleId, path);
     if (!pinned) return call.fail(pinned.error());
-    return call.succeed(publishTaskbarItems());
+    return call.succeed(items_.publishFresh());
 }
 
 void PinRequestHandlers::handleTaskbarPinPicker(const BridgeCall&, BridgeReply reply) {
@@ -75,14 +63,14 @@ void PinRequestHandlers::pinPicked(const std::optional<std::string>& chosenPath,
         return std::move(reply).fail("invalid_app", "Selected file is not an app bundle");
     auto pinned = apps_->pinnedStore().pin(*identifier, *chosenPath);
     if (!pinned) return std::move(reply).fail(pinned.error());
-    std::move(reply).succeed(publishTaskbarItems());
+    std::move(reply).succeed(items_.publishFresh());
 }
 
 BridgeResponse PinRequestHandlers::handleTaskbarUnpin(const BridgeCall& call) {
     auto bundleId = requireString(call.payload, "bundleId");
     if (!bundleId) return call.fail(bundleId.error());
     if (auto unpinned = apps_->pinnedStore().unpin(*bundleId); !unpinned) return call.fail(unpinned.error());
-    return call.succeed(publishTaskbarItems());
+    return call.succeed(items_.publishFresh());
 }
 
 std::int64_t PinRequestHandlers::storedIndexForButton(std::int64_t buttonIndex) {
@@ -102,17 +90,17 @@ BridgeResponse PinRequestHandlers::handleTaskbarReorder(const BridgeCall& call) 
     auto moved =
         apps_->pinnedStore().move(*bundleId, storedIndexForButton(std::max<std::int64_t>(*target, 0)));
     if (!moved) return call.fail(moved.error());
-    return call.succeed(publishTaskbarItems());
+    return call.succeed(items_.publishFresh());
 }
 
 BridgeResponse PinRequestHandlers::handleTaskbarPinsResetFromDock(const BridgeCall& call) {
     if (auto reset = apps_->pinnedStore().resetFromDock(); !reset) return call.fail(reset.error());
-    return call.succeed(publishTaskbarItems());
+    return call.succeed(items_.publishFresh());
 }
 
 BridgeResponse PinRequestHandlers::handleTaskbarPinsClear(const BridgeCall& call) {
     if (auto cleared = apps_->pinnedStore().save({}); !cleared) return call.fail(cleared.error());
-    return call.succeed(publishTaskbarItems());
+    return call.succeed(items_.publishFresh());
 }
 
 }  // namespace qvt

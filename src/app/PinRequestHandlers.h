@@ -2,13 +2,12 @@
 // that pin, unpin and reorder applications, pick one to pin in an open panel, reset the pins to the
 // Dock's and clear them.
 //
-//   PinRequestHandlers pins({.apps = taskbarApps, .panels = platform.panels, .events = app,
-//                            .currentWindows = [this] { return lastWindows(); }});
+//   PinRequestHandlers pins({.apps = taskbarApps, .panels = platform.panels, .items = taskbarItems});
 //   pins.registerRows(table);
 //
-// Every change ends the same way: one fresh application snapshot and one reading of the window
-// list are published as "taskbar.itemsChanged" to every web view, and the same payload is the
-// answer. "taskbar.items" answers without publishing, with the window list only for the taskbar's
+// Every change ends the same way: the taskbar items model publishes one fresh application snapshot
+// and one reading of the window list as "taskbar.itemsChanged" to every web view, and the same
+// payload is the answer. "taskbar.items" answers without publishing, with the window list only for the taskbar's
 // own web views. A reorder's target index counts the buttons the taskbar shows, so pins whose
 // application is missing for now keep their places around it. The open panel answers later,
 // through the request's reply; the main queue never waits for the user.
@@ -16,17 +15,15 @@
 // Thread affinity: main queue only.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 
-#include "app/AppEvents.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
+#include "app/TaskbarItemsModel.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "platform/Panels.h"
 #include "taskbar/apps/TaskbarAppProvider.h"
-#include "taskbar/windows/TaskbarWindowItem.h"
 
 namespace qvt {
 
@@ -35,9 +32,7 @@ public:
     struct Dependencies {
         std::shared_ptr<TaskbarAppProvider> apps;
         Panels& panels;
-        AppEvents& events;
-        // The window list as the controller knows it now; nothing without one.
-        std::function<std::optional<TaskbarWindowSnapshot>()> currentWindows;
+        TaskbarItemsModel& items;
     };
 
     static constexpr const char* pickerTitle = "Choose an app to pin";
@@ -55,15 +50,12 @@ public:
     BridgeResponse handleTaskbarPinsClear(const BridgeCall& call);
 
 private:
-    // Publishes the taskbar after a change of the pins and answers the same payload.
-    JSONValue::Object publishTaskbarItems();
     void pinPicked(const std::optional<std::string>& chosenPath, BridgeReply reply);
     std::int64_t storedIndexForButton(std::int64_t buttonIndex);
 
     std::shared_ptr<TaskbarAppProvider> apps_;
     Panels& panels_;
-    AppEvents& events_;
-    std::function<std::optional<TaskbarWindowSnapshot>()> currentWindows_;
+    TaskbarItemsModel& items_;
     // Held weakly by the open panel's completion, which does nothing once the area is gone.
     std::shared_ptr<PinRequestHandlers*> self_ = std::make_shared<PinRequestHandlers*>(this);
 };

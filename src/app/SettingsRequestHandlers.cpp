@@ -34,9 +34,7 @@ SettingsRequestHandlers::SettingsRequestHandlers(Dependencies d)
       accessibility_(d.accessibility),
       windowServer_(d.windowServer),
       screenCapture_(d.screenCapture),
-      dockIntegrationController_(d.dockIntegrationController),
-      events_(d.events),
-      applyTrackpadSettings_(std::move(d.applyTrackpadSettings)) {}
+      events_(d.events) {}
 
 void SettingsRequestHandlers::registerRows(BridgeMethodTable& table) {
     table.bind("settings.snapshot", *this, &SettingsRequestHandlers::handleSettingsSnapshot);
@@ -101,11 +99,6 @@ BridgeResponse SettingsRequestHandlers::handleSettingsUpdate(const BridgeCall& c
         }
         return call.fail("invalid_payload", "Unsupported settings update");
     }
-    call.coordinator.relayoutWindows();
-    call.coordinator.updateTaskbarAutoHide();
-    events_.publishSettingsChanged(*updated);
-    dockIntegrationController_.apply(updated->dock.hideDockOnLaunch);
-    if (applyTrackpadSettings_) applyTrackpadSettings_(updated->trackpad.middleClick);
     return call.succeed(settingsSnapshotPayload(*updated));
 }
 

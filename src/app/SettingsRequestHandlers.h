@@ -5,14 +5,13 @@
 //   settings.registerRows(table);
 //   auto missing = settings.missingMiddleClickPermissions();   // also read at start-up
 //
-// An accepted update relays the panels out, publishes "settings.changed" and brings the Dock in line
-// with the new settings; a refused one changes nothing. Switching trackpad middle click or window
+// An accepted update changes the settings store, whose observers bring the shell in line with it
+// (SettingsReaction); a refused one changes nothing. Switching trackpad middle click or window
 // previews on first asks for the permissions they need, publishes what each request returned as
 // "permission.changed", and refuses while one is missing, showing the security dialog.
 // Thread affinity: main queue only.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,7 +26,6 @@
 #include "platform/Accessibility.h"
 #include "platform/ScreenCapture.h"
 #include "platform/WindowServer.h"
-#include "services/dock/DockIntegrationController.h"
 
 namespace qvt {
 
@@ -39,10 +37,7 @@ public:
         Accessibility& accessibility;
         WindowServer& windowServer;
         ScreenCapture& screenCapture;
-        DockIntegrationController& dockIntegrationController;
         AppEvents& events;
-        // Trackpad middle click takes every accepted update's trackpad section.
-        std::function<void(const TrackpadMiddleClickSettings&)> applyTrackpadSettings = {};
     };
 
     explicit SettingsRequestHandlers(Dependencies dependencies);
@@ -69,9 +64,7 @@ private:
     Accessibility& accessibility_;
     WindowServer& windowServer_;
     ScreenCapture& screenCapture_;
-    DockIntegrationController& dockIntegrationController_;
     AppEvents& events_;
-    std::function<void(const TrackpadMiddleClickSettings&)> applyTrackpadSettings_;
 };
 
 }  // namespace qvt

@@ -16,8 +16,6 @@ struct NullAppEvents : AppEvents {
     void publishQuickSettingsState(const QuickSettingsSnapshot&) override {}
     void publishTrayItems(const TrayAppSnapshot&) override {}
     void rememberTrayItems(const TrayAppSnapshot&) override {}
-    void publishTaskbarItems(const TaskbarAppSnapshot&,
-                             const std::optional<TaskbarWindowSnapshot>&) override {}
 };
 
 }  // namespace qvt::test

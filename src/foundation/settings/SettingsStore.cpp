@@ -24,14 +24,39 @@ AboutSnapshot SettingsStore::about() const {
     return AboutSnapshot::current(bundles_);
 }
 
-Result<SettingsSnapshot> SettingsStore::applyUpdate(std::string_view path, const JSONValue& value) {
+Result<SettingsSnapshot> SettingsStore::applyUpdate(std::string_view path, const JSONValue& value,
+                                                    SettingsUpdateOrigin origin) {
     auto updated = applySettingsPathUpdate(payload(), path, value);
     if (!updated) return updated.error();
     // The live payload follows the stored document: a change that could not be written is not
     // made, so the answer never claims a setting the next start would not have.
     QVT_TRY(save(*updated));
     payload_ = std::move(*updated);
-    return SettingsSnapshot::make(payload_, about());
+    SettingsSnapshot snapshot = SettingsSnapshot::make(payload_, about());
+    notifyObservers(SettingsChange{std::string(path), snapshot, origin});
+    return snapshot;
+}
+
+SettingsStore::ObserverToken SettingsStore::addObserver(Observer observer) {
+    std::uint64_t id = nextObserverId_++;
+    observers_.emplace(id, std::move(observer));
+    return ObserverToken{id};
+}
+
+void SettingsStore::removeObserver(ObserverToken token) {
+    observers_.erase(token.id);
+}
+
+void SettingsStore::notifyObservers(const SettingsChange& change) {
+    // An observer may add or remove observers while it is told, so each one is looked up afresh;
+    // one added during the round hears of the next change only.
+    const std::uint64_t end = nextObserverId_;
+    for (auto it = observers_.begin(); it != observers_.end() && it->first < end;) {
+        std::uint64_t id = it->first;
+        Observer observer = it->second;
+        observer(change);
+        it = observers_.upper_bound(id);
+    }
 }
 
 void SettingsStore::loadOnce() const {

@@ -5,12 +5,14 @@
 //   auto updated = store.applyUpdate("taskbar.theme", JSONValue("retro"));
 //   if (updated) bridge.broadcastEvent({"settings.changed", updated->toJSON()});
 //   else if (updated.error().code == SettingsStore::kSaveFailed) ...  // nothing changed
+//   ScopedSettingsObserver observer(store, store.addObserver([](const SettingsChange& change) { ... }));
 //
 // The composition root owns the one store of the process and hands it down; tests build their own.
 // On first use it reads the document (JSON bytes stored as a data value under "quorvantile.settings"
 // in the standard user defaults) and falls back to the built-in defaults when there is none or it
 // cannot be read. It never reads the user defaults again: each accepted update writes the whole
-// payload back before it returns, so the stored document is always the live one.
+// payload back before it returns, so the stored document is always the live one. Observers hear of
+// every accepted update once it is saved, before `applyUpdate` returns; a refused one tells nobody.
 //
 // A stored value the store cannot read is never lost: before the first save could replace it, it is
 // copied unchanged to "quorvantile.settings.corrupt", and no save happens while that copy cannot be
@@ -19,17 +21,22 @@
 // Thread affinity: the main thread. The first use may come from any one thread.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
 
 #include "foundation/json/JSONValue.h"
 #include "foundation/settings/AboutSnapshot.h"
+#include "foundation/settings/SettingsChange.h"
 #include "foundation/settings/SettingsPayload.h"
 #include "foundation/settings/SettingsSnapshot.h"
 #include "platform/Log.h"
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
+#include "platform/ScopedToken.h"
 
 namespace qvt {
 
@@ -64,7 +71,19 @@ public:
     //   kInvalidValue    the value is of the wrong JSON case, or not a raw string of the field's
     //                    enumeration;
     //   kSaveFailed      the payload could not be written to the user defaults.
-    Result<SettingsSnapshot> applyUpdate(std::string_view path, const JSONValue& value);
+    // Observers are told of the change with `origin`.
+    Result<SettingsSnapshot> applyUpdate(std::string_view path, const JSONValue& value,
+                                         SettingsUpdateOrigin origin = SettingsUpdateOrigin::settingsWindow);
+
+    using Observer = std::function<void(const SettingsChange& change)>;
+    struct ObserverToken {
+        std::uint64_t id = 0;
+    };
+    // Calls `observer` after every accepted update, in the order observers were added, until the
+    // token is removed. An observer may remove itself or others while it is told.
+    ObserverToken addObserver(Observer observer);
+    // Stops an observer; unknown tokens are ignored.
+    void removeObserver(ObserverToken token);
 
     // The live settings with the running application's AboutSnapshot.
     SettingsSnapshot snapshot() const;
@@ -77,6 +96,7 @@ private:
     SettingsPayload load() const;
     Result<void> save(const SettingsPayload& payload);
     Result<void> keepUnreadableAside() const;
+    void notifyObservers(const SettingsChange& change);
 
     Preferences& defaults_;
     const Bundles& bundles_;
@@ -86,6 +106,11 @@ private:
     mutable SettingsPayload payload_;
     // A stored value that could not be read and is not yet copied to kUnreadableBackupKey.
     mutable std::optional<PlistValue> unreadable_;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserverId_ = 1;
 };
+
+// An observer of the settings store, removed when the handle goes.
+using ScopedSettingsObserver = ScopedToken<SettingsStore, SettingsStore::ObserverToken, &SettingsStore::removeObserver>;
 
 }  // namespace qvt

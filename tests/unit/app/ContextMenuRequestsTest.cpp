@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ContextMenuRequestHandlers.h"
+#include "app/SettingsReaction.h"
 #include "panels/menus/TaskbarContextMenuView.h"
 #include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
@@ -51,7 +52,6 @@ public:
             .runtime = mac.runtime,
             .workspace = mac.workspace,
             .settingsStore = settings,
-            .events = events,
             .shellActions = shell,
             .findPin = [this](const std::string& id) -> std::optional<ContextMenuRequestHandlers::Pin> {
                 auto it = pins.find(id);
@@ -124,6 +124,15 @@ public:
         "com.quorvantile.macos.taskbarwindow.actions", QualityOfService::userInitiated);
     std::shared_ptr<TaskbarSystemActions> shell;
     std::shared_ptr<ContextMenuRequestHandlers> menus;
+    // The shell's reaction to settings changes, as composed beside the menus.
+    DockIntegrationController dock{mac.preferences, mac.processes, mac.log};
+    std::shared_ptr<TrackpadMiddleClickManager> trackpad = TrackpadMiddleClickManager::create(
+        {mac.runtime, mac.log, mac.system.multitouch, mac.system.pointer, mac.windowServer});
+    SettingsReaction reaction{{.settingsStore = settings,
+                               .events = events,
+                               .dock = dock,
+                               .trackpad = *trackpad,
+                               .coordinator = [this] { return coordinator; }}};
 };
 
 TEST_F(ContextMenuRequestsTest, AppMenuEntriesFollowTheApplicationsState) {
@@ -291,6 +300,9 @@ TEST_F(ContextMenuRequestsTest, EmptyAreaMenuTogglesAutoHideAndOpensSettings) {
     EXPECT_TRUE(settings.payload().taskbar.autoHide);
     EXPECT_EQ(coordinator->calls, (std::vector<std::string>{"relayoutWindows", "updateTaskbarAutoHide"}));
     EXPECT_EQ(events.settingsChanged, 1);
+    // The toggle is no settings-window update: the Dock is not taken over, although the settings
+    // ask for it at launch.
+    EXPECT_FALSE(dock.overrideState());
     EXPECT_EQ(find(menus->taskbarEmptyAreaMenuEntries(view), "auto-hide").title, "Disable auto-hide");
 
     find(entries, "settings").action();

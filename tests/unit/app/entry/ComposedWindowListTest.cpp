@@ -56,12 +56,12 @@ protected:
 
     std::vector<std::int64_t> listedIds() {
         std::vector<std::int64_t> ids;
-        if (const auto& snapshot = app->lastTaskbarWindowSnapshot())
+        if (const auto& snapshot = app->taskbarItems().lastWindowSnapshot())
             for (const auto& item : snapshot->windows) ids.push_back(item.windowId);
         return ids;
     }
     const TaskbarWindowItem* listed(std::uint32_t window) {
-        const auto& snapshot = app->lastTaskbarWindowSnapshot();
+        const auto& snapshot = app->taskbarItems().lastWindowSnapshot();
         if (!snapshot) return nullptr;
         auto it = std::find_if(snapshot->windows.begin(), snapshot->windows.end(),
                                [window](const auto& item) { return item.windowId == window; });
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ComposedWindowList, ThePollStartsOnlyOnceTheTaskbarHasLoadedAndKeepsTheLastList) {
     mac.runtime.advance(3);
-    EXPECT_EQ(app->lastTaskbarWindowSnapshot(), std::nullopt);
+    EXPECT_EQ(app->taskbarItems().lastWindowSnapshot(), std::nullopt);
     auto polls = [&] {
         const auto& timers = mac.runtime.timerRecords();
         return std::count_if(timers.begin(), timers.end(), [](const auto& t) { return t.interval == 0.75; });

@@ -268,3 +268,71 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace qvt
+
+namespace qvt {
+namespace {
+
+class SettingsStoreObservers : public testing::Test {
+protected:
+    sim::SimMac mac;
+    SettingsStore settings{mac.preferences, mac.bundles, mac.log};
+};
+
+TEST_F(SettingsStoreObservers, HearOfEveryAcceptedUpdateOnceItIsSavedAndOfNoRefusedOne) {
+    std::vector<SettingsChange> heard;
+    std::vector<bool> savedWhenHeard;
+    ScopedSettingsObserver observer(settings, settings.addObserver([&](const SettingsChange& change) {
+        heard.push_back(change);
+        savedWhenHeard.push_back(mac.preferences.value(kStandardDefaultsDomain, kKey).has_value());
+    }));
+
+    EXPECT_FALSE(settings.applyUpdate("taskbar.size", JSONValue("huge")).ok());
+    EXPECT_FALSE(settings.applyUpdate("Taskbar.size", JSONValue("large")).ok());
+    EXPECT_TRUE(heard.empty());
+
+    auto updated = settings.applyUpdate("taskbar.size", JSONValue("large"));
+    auto toggled = settings.applyUpdate("taskbar.autoHide", JSONValue(true), SettingsUpdateOrigin::quickToggle);
+    // The same value again is still an accepted update.
+    auto again = settings.applyUpdate("taskbar.autoHide", JSONValue(true), SettingsUpdateOrigin::quickToggle);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].path, "taskbar.size");
+    EXPECT_EQ(heard[0].snapshot, *updated);
+    EXPECT_EQ(heard[0].origin, SettingsUpdateOrigin::settingsWindow);
+    EXPECT_EQ(heard[1].snapshot, *toggled);
+    EXPECT_EQ(heard[1].origin, SettingsUpdateOrigin::quickToggle);
+    EXPECT_EQ(heard[2].snapshot, *again);
+    EXPECT_EQ(savedWhenHeard, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(SettingsStoreObservers, AnUpdateThatCannotBeSavedIsNotAnnounced) {
+    int heard = 0;
+    ScopedSettingsObserver observer(settings, settings.addObserver([&](const SettingsChange&) { ++heard; }));
+    mac.preferences.failWrites(kStandardDefaultsDomain, true);
+    EXPECT_FALSE(settings.applyUpdate("taskbar.size", JSONValue("large")).ok());
+    EXPECT_EQ(heard, 0);
+}
+
+TEST_F(SettingsStoreObservers, AreToldInOrderAndMayLeaveWhileBeingTold) {
+    std::vector<std::string> order;
+    ScopedSettingsObserver second;
+    ScopedSettingsObserver first(settings, settings.addObserver([&](const SettingsChange&) {
+        order.push_back("first");
+        second.reset();  // leaves before its turn
+    }));
+    second = ScopedSettingsObserver(settings, settings.addObserver([&](const SettingsChange&) {
+        order.push_back("second");
+    }));
+    ScopedSettingsObserver third(settings, settings.addObserver([&](const SettingsChange&) {
+        order.push_back("third");
+    }));
+    ASSERT_TRUE(settings.applyUpdate("taskbar.size", JSONValue("large")).ok());
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "third"}));
+
+    order.clear();
+    first.reset();
+    ASSERT_TRUE(settings.applyUpdate("taskbar.size", JSONValue("small")).ok());
+    EXPECT_EQ(order, (std::vector<std::string>{"third"}));
+}
+
+}  // namespace
+}  // namespace qvt

@@ -1,0 +1,27 @@
+#include "app/SettingsReaction.h"
+
+#include <utility>
+
+namespace qvt {
+
+SettingsReaction::SettingsReaction(Dependencies d)
+    : events_(d.events),
+      dock_(d.dock),
+      trackpad_(d.trackpad),
+      coordinator_(std::move(d.coordinator)),
+      observer_(d.settingsStore,
+                d.settingsStore.addObserver([this](const SettingsChange& change) { settingsDidChange(change); })) {
+}
+
+void SettingsReaction::settingsDidChange(const SettingsChange& change) {
+    if (auto coordinator = coordinator_ ? coordinator_() : nullptr) {
+        coordinator->relayoutWindows();
+        coordinator->updateTaskbarAutoHide();
+    }
+    events_.publishSettingsChanged(change.snapshot);
+    if (change.origin != SettingsUpdateOrigin::settingsWindow) return;
+    dock_.apply(change.snapshot.dock.hideDockOnLaunch);
+    trackpad_.applySettings(change.snapshot.trackpad.middleClick);
+}
+
+}  // namespace qvt
