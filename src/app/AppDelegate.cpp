@@ -40,10 +40,7 @@ AppDelegate::AppDelegate(Dependencies dependencies)
       replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
       requestTermination_(std::move(dependencies.requestTermination)),
       logger_(platform_.log, "AppDelegate"),
-      settingsChanged_("settings.changed",
-                       [](const SettingsSnapshot& snapshot) {
-                           return std::optional(SettingsRequestHandlers::settingsSnapshotPayload(snapshot));
-                       }),
+      dispatcher_(std::make_shared<BridgeDispatcher>(platform_.runtime)),
       iconCache_(AppIconCache::create(
           {platform_.runtime, platform_.log, platform_.bundles, platform_.fileSystem, platform_.images})),
       // The debouncer is a member, so its pending refresh dies with the delegate.
@@ -54,21 +51,13 @@ AppDelegate::AppDelegate(Dependencies dependencies)
           {platform_.runtime, platform_.log, platform_.hostStatistics, platform_.powerSources,
            platform_.systemControls, platform_.processes},
           kQuickSettingsPollInterval)),
-      quickSettingsChanged_(
-          "quickSettings.stateChanged",
-          [](const QuickSettingsSnapshot& snapshot) {
-              return std::optional(QuickSettingsRequestHandlers::quickSettingsStatePayload(snapshot));
-          }),
       settingsRouter_(platform_.workspace, platform_.log),
       systemActions_(platform_.systemControls.power, platform_.processes, platform_.log),
       trackpadMiddleClick_(TrackpadMiddleClickManager::create(
           {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
            platform_.systemControls.pointer, platform_.windowServer})),
       makeUpdater_(std::move(dependencies.makeUpdater)),
-      trayLayoutStore_(platform_.preferences, platform_.log),
-      trayItemsChanged_("tray.itemsChanged", [](const TrayAppSnapshot& snapshot) {
-          return std::optional(TrayRequestHandlers::trayItemsPayload(snapshot));
-      }) {
+      trayLayoutStore_(platform_.preferences, platform_.log) {
     buildRequestHandlers();
 }
 
@@ -121,13 +110,14 @@ SparkleUpdateController* AppDelegate::updateController() {
 
 void AppDelegate::makeBridgeAndCoordinator() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    bridge_ = std::make_shared<WebUIBridge>(receiveBridgeRequest(weak), platform_.log);
+    bridge_ = std::make_shared<WebUIBridge>(BridgeDispatcher::receiveBridgeRequest(dispatcher_), platform_.log);
     bridge_->setDurabilityGate([&preferences = platform_.preferences,
                                 &mainQueue = platform_.runtime.mainQueue()](auto then) {
         return preferences.notifyWhenDurable([&mainQueue, then = std::move(then)](Result<void> durable) {
             mainQueue.async([then, durable = std::move(durable)] { then(durable); });
         });
     });
+    events_.setBridge(bridge_);
     windowThumbnails_->setOnThumbnailUpdated(
         [weak](const std::string& sessionId, std::int64_t windowId, const std::string& url) {
             if (auto self = weak.lock())
@@ -141,6 +131,7 @@ void AppDelegate::makeBridgeAndCoordinator() {
                           },
                           std::make_shared<WindowThumbnailURLSchemeHandler>(windowThumbnails_)});
     }
+    dispatcher_->setCoordinator(windowCoordinator_);
     if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
 }
 

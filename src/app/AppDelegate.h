@@ -37,10 +37,10 @@
 #include <vector>
 
 #include "app/AIRequestHandlers.h"
-#include "app/AppEvents.h"
+#include "app/AppEventPublisher.h"
 #include "app/AppRequestHandlers.h"
 #include "app/AppWindowCoordinator.h"
-#include "app/BridgeMethodTable.h"
+#include "app/BridgeDispatcher.h"
 #include "app/CalendarRequestHandlers.h"
 #include "app/ContextMenuRequestHandlers.h"
 #include "app/IconRefreshDebouncer.h"
@@ -51,7 +51,6 @@
 #include "app/QuickSettingsRequestHandlers.h"
 #include "app/SettingsReaction.h"
 #include "app/SettingsRequestHandlers.h"
-#include "app/SnapshotPublisher.h"
 #include "app/StartRequestHandlers.h"
 #include "app/TaskbarItemsModel.h"
 #include "app/SystemRequestHandlers.h"
@@ -87,7 +86,7 @@
 
 namespace qvt {
 
-class AppDelegate final : public std::enable_shared_from_this<AppDelegate>, public AppEvents {
+class AppDelegate final : public std::enable_shared_from_this<AppDelegate> {
 public:
     // A request to show the settings window at a tab, with a search query or at an anchor.
     struct SettingsNavigation {
@@ -164,18 +163,8 @@ public:
 
     // ---- the bridge ----
 
-    // The dispatcher: every bridge request, with the web view that sent it (may be empty). Answers
-    // through the reply, with the request's id: "coordinator_unavailable" without a coordinator,
-    // "unsupported" for an unknown method, "not_available" for a method whose area is not built yet,
-    // else whatever the method's handler answers.
-    void handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView,
-                             BridgeReply reply);
-    // Runs a method as a native menu row standing for it does: with a fresh request id and the
-    // payload, exactly as if the web application had asked (events included), and nobody reading
-    // the answer.
-    void callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
-                             const std::shared_ptr<WebView>& webView = nullptr);
-    const BridgeMethodTable& requestTable() const { return requestTable_; }
+    // The dispatcher of every bridge request, with its table of the 72 methods.
+    const std::shared_ptr<BridgeDispatcher>& dispatcher() const { return dispatcher_; }
 
     // ---- menu actions ----
 
@@ -196,22 +185,13 @@ public:
 
     // ---- events ----
 
-    void publishSettingsChanged(const SettingsSnapshot& snapshot) override;
-    void publishPermissionChanged(PermissionKind kind, PermissionStatus status) override;
-    void publishAppWindowsTargetChanged(const std::string& bundleId,
-                                        const std::optional<std::vector<std::int64_t>>& windowIds) override;
-    void publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) override;
-    void publishCalendarEventsChanged() override;
-    void publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) override;
-    void publishTrayItems(const TrayAppSnapshot& snapshot) override;
-    void rememberTrayItems(const TrayAppSnapshot& snapshot) override;
+    // The change events of the web application, and the tray as last shown.
+    AppEventPublisher& events() { return events_; }
     // The tray provider's change callback: publishes the new arrangement.
     void trayDidChange(const TrayAppSnapshot& snapshot);
     // The window list's change callback: the taskbar's menus are made ahead and the taskbar
     // publishes the new list.
     void taskbarWindowsDidChange(const TaskbarWindowSnapshot& snapshot);
-    // "notifications.changed" with the list payload of the snapshot, to every web view.
-    void publishNotifications(const NotificationSnapshot& snapshot);
     // The notification store, made on first use.
     const std::shared_ptr<NotificationStore>& notificationStore();
 
@@ -233,8 +213,6 @@ public:
 
     // The installed-applications index, made on first use and kept.
     const std::shared_ptr<StartAppProvider>& startAppProvider();
-    // "start.appsIndexChanged" without payload to every web view, once a bridge exists.
-    void publishStartAppsIndexChanged();
     // The index warm-up: 2.0 s later, off the main queue, the start menu's index is built and the
     // document index prepared. Both providers are made now, on the main queue.
     void scheduleEagerIndexing();
@@ -254,8 +232,6 @@ public:
     bool didStartCoreServices() const { return didStartCoreServices_; }
     const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const { return taskbarWindows_; }
     const std::shared_ptr<TrayAppProvider>& trayAppProvider() const { return trayApps_; }
-    // The tray as last answered or published; nothing before the first.
-    const std::optional<TrayAppSnapshot>& lastTraySnapshot() const { return trayItemsChanged_.last(); }
     const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return taskbarApps_; }
     // The taskbar's applications and windows as the pages were last shown them.
     TaskbarItemsModel& taskbarItems() { return *taskbarItems_; }
@@ -264,10 +240,6 @@ public:
     }
     // Made and started at launch.
     const std::shared_ptr<TaskbarWindowOverlapGuard>& overlapGuard() const { return overlapGuard_; }
-
-    // The bridge's handler: answers through the delegate while it exists, and "bridge_unavailable"
-    // once it is gone.
-    static WebUIBridge::Handler receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp);
 
 private:
     void buildRequestHandlers();
@@ -313,7 +285,10 @@ private:
 
     std::shared_ptr<AppWindowCoordinator> windowCoordinator_;
     std::shared_ptr<WebUIBridge> bridge_;
-    SnapshotPublisher<SettingsSnapshot> settingsChanged_;
+    AppEventPublisher events_;
+    // Made first: every area binds its rows into its table. The bridge's handler holds it weakly,
+    // so requests are answered "bridge_unavailable" once the delegate is gone.
+    std::shared_ptr<BridgeDispatcher> dispatcher_;
     bool didStartCoreServices_ = false;
     ScopedTask debugOpenCalendarTask_;
     std::shared_ptr<AppIconCache> iconCache_;
@@ -321,7 +296,6 @@ private:
 
     DockIntegrationController dockIntegrationController_;
     std::shared_ptr<QuickSettingsProvider> quickSettings_;
-    SnapshotPublisher<QuickSettingsSnapshot> quickSettingsChanged_;
     bool didStartQuickSettingsMonitoring_ = false;
     SystemSettingsRouter settingsRouter_;
     SystemActionProvider systemActions_;
@@ -335,7 +309,6 @@ private:
     std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
     TrayLayoutStore trayLayoutStore_;
     std::shared_ptr<TrayAppProvider> trayApps_;
-    SnapshotPublisher<TrayAppSnapshot> trayItemsChanged_;
     std::unique_ptr<PinnedAppStore> pinnedApps_;
     std::shared_ptr<TaskbarAppProvider> taskbarApps_;
     std::unique_ptr<TaskbarItemsModel> taskbarItems_;
@@ -368,7 +341,6 @@ private:
     std::unique_ptr<StartRequestHandlers> startRequests_;
     std::shared_ptr<TaskbarSystemActions> taskbarSystemActions_;
     std::shared_ptr<ContextMenuRequestHandlers> contextMenuRequests_;
-    BridgeMethodTable requestTable_;
 
     std::weak_ptr<WebView> settingsWebView_;
     std::optional<SettingsNavigation> pendingSettingsNavigation_;

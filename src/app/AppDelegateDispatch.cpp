@@ -4,7 +4,6 @@
 #include "app/AppDelegate.h"
 #include "app/MenuWindowActionsAdapter.h"
 #include "app/TaskbarWindowActionsAdapter.h"
-#include "platform/Check.h"
 
 namespace qvt {
 
@@ -17,13 +16,13 @@ void AppDelegate::buildRequestHandlers() {
         .accessibility = platform_.accessibility,
         .windowServer = platform_.windowServer,
         .screenCapture = platform_.screenCapture,
-        .events = *this,
+        .events = events_,
     });
-    settingsRequests_->registerRows(requestTable_);
+    settingsRequests_->registerRows(dispatcher_->table());
     // The reaction lives inside this delegate, so it may reach the coordinator through `this`.
     settingsReaction_ = std::make_unique<SettingsReaction>(SettingsReaction::Dependencies{
         .settingsStore = settingsStore_,
-        .events = *this,
+        .events = events_,
         .dock = dockIntegrationController_,
         .trackpad = *trackpadMiddleClick_,
         .coordinator = [this] { return windowCoordinator_; },
@@ -41,7 +40,7 @@ void AppDelegate::buildRequestHandlers() {
             },
         .bridge = [this] { return bridge_; },
     });
-    aiRequests_->registerRows(requestTable_);
+    aiRequests_->registerRows(dispatcher_->table());
     // The window list is made here but polls only once the core services start; the window-id
     // requests act through it from the start.
     taskbarWindows_ = TaskbarWindowProvider::create({platform_.runtime, platform_.log, platform_.workspace,
@@ -51,9 +50,9 @@ void AppDelegate::buildRequestHandlers() {
         .runtime = platform_.runtime,
         .windowActions = std::make_shared<TaskbarWindowActionsAdapter>(taskbarWindows_),
     });
-    windowRequests_->registerRows(requestTable_);
-    taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(*this);
-    taskbarPopupRequests_->registerRows(requestTable_);
+    windowRequests_->registerRows(dispatcher_->table());
+    taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(events_);
+    taskbarPopupRequests_->registerRows(dispatcher_->table());
     buildTaskbarAppRequestHandlers();
     windowThumbnails_ =
         WindowThumbnailService::create({platform_.runtime, platform_.log, platform_.screenCapture});
@@ -62,7 +61,7 @@ void AppDelegate::buildRequestHandlers() {
         .screens = platform_.screens,
         .bridge = [this] { return bridge_; },
     });
-    thumbnailRequests_->registerRows(requestTable_);
+    thumbnailRequests_->registerRows(dispatcher_->table());
     buildNotificationRequestHandlers();
     buildServiceRequestHandlers();
     buildSearchRequestHandlers();
@@ -96,7 +95,7 @@ void AppDelegate::buildContextMenuRequestHandlers() {
             },
         .callHandler =
             [weak](std::string_view method, std::optional<JSONValue::Object> payload) {
-                if (auto app = weak.lock()) app->callHandlerDirectly(method, std::move(payload));
+                if (auto app = weak.lock()) app->dispatcher_->callHandlerDirectly(method, std::move(payload));
             },
         .coordinator = [weak] { return weak.lock() ? weak.lock()->windowCoordinator_ : nullptr; },
         .openTaskbarSettings =
@@ -120,7 +119,7 @@ void AppDelegate::buildContextMenuRequestHandlers() {
                                 }
                             }},
     });
-    contextMenuRequests_->registerRows(requestTable_);
+    contextMenuRequests_->registerRows(dispatcher_->table());
 }
 
 void AppDelegate::openTaskbarSettings(const std::shared_ptr<WebView>& webView) {
@@ -148,7 +147,7 @@ void AppDelegate::buildTaskbarAppRequestHandlers() {
         .panels = platform_.panels,
         .items = *taskbarItems_,
     });
-    pinRequests_->registerRows(requestTable_);
+    pinRequests_->registerRows(dispatcher_->table());
 }
 
 void AppDelegate::buildServiceRequestHandlers() {
@@ -168,16 +167,16 @@ void AppDelegate::buildServiceRequestHandlers() {
             },
         .isEnabled = [this] { return nowPlayingEnabled(); },
     });
-    mediaRequests_->registerRows(requestTable_);
+    mediaRequests_->registerRows(dispatcher_->table());
     calendarRequests_ = std::make_unique<CalendarRequestHandlers>(CalendarRequestHandlers::Dependencies{
         .provider = *calendarEvents_, .permissionCenter = permissionCenter_});
-    calendarRequests_->registerRows(requestTable_);
+    calendarRequests_->registerRows(dispatcher_->table());
     languageRequests_ = std::make_unique<LanguageRequestHandlers>(
-        LanguageRequestHandlers::Dependencies{.provider = *languageSources_, .events = *this});
-    languageRequests_->registerRows(requestTable_);
+        LanguageRequestHandlers::Dependencies{.provider = *languageSources_, .events = events_});
+    languageRequests_->registerRows(dispatcher_->table());
     quickSettingsRequests_ = std::make_unique<QuickSettingsRequestHandlers>(
-        QuickSettingsRequestHandlers::Dependencies{.provider = quickSettings_, .events = *this});
-    quickSettingsRequests_->registerRows(requestTable_);
+        QuickSettingsRequestHandlers::Dependencies{.provider = quickSettings_, .events = events_});
+    quickSettingsRequests_->registerRows(dispatcher_->table());
     systemRequests_ = std::make_unique<SystemRequestHandlers>(SystemRequestHandlers::Dependencies{
         .permissionCenter = permissionCenter_,
         .settingsRouter = settingsRouter_,
@@ -185,15 +184,15 @@ void AppDelegate::buildServiceRequestHandlers() {
         .fileSystem = platform_.fileSystem,
         .workspace = platform_.workspace,
         .users = platform_.systemControls.users,
-        .events = *this,
+        .events = events_,
     });
-    systemRequests_->registerRows(requestTable_);
+    systemRequests_->registerRows(dispatcher_->table());
     trayApps_ =
         TrayAppProvider::create({platform_.workspace, platform_.bundles, platform_.fileSystem, platform_.log},
                                 iconCache_, trayLayoutStore_);
     trayRequests_ = std::make_unique<TrayRequestHandlers>(
-        TrayRequestHandlers::Dependencies{.provider = *trayApps_, .events = *this});
-    trayRequests_->registerRows(requestTable_);
+        TrayRequestHandlers::Dependencies{.provider = *trayApps_, .events = events_});
+    trayRequests_->registerRows(dispatcher_->table());
     appRequests_ = std::make_unique<AppRequestHandlers>(AppRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
         .log = platform_.log,
@@ -205,45 +204,12 @@ void AppDelegate::buildServiceRequestHandlers() {
         // The area calls back only while it exists, and the delegate owns it.
         .onRelaunched = [this] { terminateForRelaunch(); },
     });
-    appRequests_->registerRows(requestTable_);
+    appRequests_->registerRows(dispatcher_->table());
     startRequests_ = std::make_unique<StartRequestHandlers>(StartRequestHandlers::Dependencies{
         .provider = [this] { return startAppProvider(); },
-        .onIndexBuilt = [this] { publishStartAppsIndexChanged(); },
+        .onIndexBuilt = [this] { events_.publishStartAppsIndexChanged(); },
     });
-    startRequests_->registerRows(requestTable_);
-}
-
-WebUIBridge::Handler AppDelegate::receiveBridgeRequest(std::weak_ptr<AppDelegate> weakApp) {
-    return [weakApp = std::move(weakApp)](const BridgeRequest& request,
-                                          const std::shared_ptr<WebView>& webView, BridgeReply reply) {
-        if (auto app = weakApp.lock()) return app->handleBridgeRequest(request, webView, std::move(reply));
-        std::move(reply).fail("bridge_unavailable", "Bridge not ready");
-    };
-}
-
-void AppDelegate::handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView,
-                                      BridgeReply reply) {
-#ifndef NDEBUG
-    // Handlers touch panels, web views and the bridge, which live on the main queue only.
-    QVT_CHECK(platform_.runtime.mainQueue().isCurrent());
-#endif
-    if (!windowCoordinator_) {
-        return std::move(reply).fail("coordinator_unavailable", "Window coordinator not ready");
-    }
-    const BridgeMethodTable::Row* row = requestTable_.find(request.type);
-    if (!row) return std::move(reply).fail("unsupported", "Unsupported bridge message");
-    // The coordinator is held for the call, so a handler that closes the last panel cannot pull it away.
-    std::shared_ptr<AppWindowCoordinator> coordinator = windowCoordinator_;
-    BridgeCall call{request.id, row->name, request.payload, *coordinator, webView};
-    if (!row->handler) return std::move(reply).send(BridgeMethodTable::notAvailable(call));
-    row->handler(call, std::move(reply));
-}
-
-void AppDelegate::callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
-                                      const std::shared_ptr<WebView>& webView) {
-    BridgeRequest request{platform_.runtime.makeUUID(), std::string(method), std::move(payload)};
-    BridgeReply unread = BridgeReply::detached(request.id);
-    handleBridgeRequest(request, webView, std::move(unread));
+    startRequests_->registerRows(dispatcher_->table());
 }
 
 }  // namespace qvt

@@ -19,19 +19,13 @@ void AppDelegate::buildNotificationRequestHandlers() {
     notificationRequests_ =
         std::make_unique<NotificationRequestHandlers>(NotificationRequestHandlers::Dependencies{
             .store = [this] { return notificationStore(); },
-            .publish = [this](const NotificationSnapshot& snapshot) { publishNotifications(snapshot); },
+            .publish = [this](const NotificationSnapshot& snapshot) { events_.publishNotifications(snapshot); },
             .activateApp =
                 [this](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
                     activateNotificationApp(bundleIdentifier, appName);
                 },
         });
-    notificationRequests_->registerRows(requestTable_);
-}
-
-void AppDelegate::publishNotifications(const NotificationSnapshot& snapshot) {
-    if (bridge_)
-        bridge_->broadcastEvent("notifications.changed",
-                                NotificationRequestHandlers::notificationsListPayload(snapshot));
+    notificationRequests_->registerRows(dispatcher_->table());
 }
 
 void AppDelegate::activateNotificationApp(const std::optional<std::string>& bundleIdentifier,

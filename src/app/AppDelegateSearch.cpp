@@ -16,9 +16,9 @@ void AppDelegate::buildSearchRequestHandlers() {
             },
         .pinnedApplications = [this] { return taskbarItems_->appsAsShown().pinned; },
         .startApps = [this] { return startAppProvider(); },
-        .onStartAppsIndexBuilt = [this] { publishStartAppsIndexChanged(); },
+        .onStartAppsIndexBuilt = [this] { events_.publishStartAppsIndexChanged(); },
     });
-    search_->registerRows(requestTable_);
+    search_->registerRows(dispatcher_->table());
 }
 
 }  // namespace qvt

@@ -1,6 +1,5 @@
-// The services AppDelegate starts when the web application's panels load, and its publishers.
+// The services AppDelegate starts when the web application's panels load.
 #include "app/AppDelegate.h"
-#include "services/media/NowPlayingPayload.h"
 
 namespace qvt {
 namespace {
@@ -12,51 +11,8 @@ constexpr double kEagerIndexingDelay = 2.0;
 
 }  // namespace
 
-void AppDelegate::publishSettingsChanged(const SettingsSnapshot& snapshot) {
-    settingsChanged_.publish(bridge_.get(), snapshot);
-}
-
-void AppDelegate::publishPermissionChanged(PermissionKind kind, PermissionStatus status) {
-    if (!bridge_) return;
-    bridge_->broadcastEvent("permission.changed",
-                            JSONValue::Object{{"permission", std::string(rawValue(kind))},
-                                              {"status", std::string(rawValue(status))}});
-}
-
-void AppDelegate::publishAppWindowsTargetChanged(const std::string& bundleId,
-                                                 const std::optional<std::vector<std::int64_t>>& windowIds) {
-    if (!bridge_) return;
-    JSONValue::Object payload{{"bundleId", bundleId}};
-    if (windowIds) {
-        JSONValue::Array ids;
-        for (std::int64_t id : *windowIds) ids.emplace_back(static_cast<double>(id));
-        payload.emplace("windowIds", std::move(ids));
-    }
-    bridge_->broadcastEvent("taskbar.appWindowsTargetChanged", std::move(payload));
-}
-
-void AppDelegate::publishLanguageSourcesChanged(const LanguageInputSourceSnapshot& snapshot) {
-    if (bridge_) bridge_->broadcastEvent("language.sourcesChanged", languageSourcesPayload(snapshot));
-}
-
-void AppDelegate::publishCalendarEventsChanged() {
-    if (bridge_) bridge_->broadcastEvent("calendar.eventsChanged", std::nullopt);
-}
-
-void AppDelegate::publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) {
-    quickSettingsChanged_.publish(bridge_.get(), snapshot);
-}
-
-void AppDelegate::publishTrayItems(const TrayAppSnapshot& snapshot) {
-    if (!trayItemsChanged_.publish(bridge_.get(), snapshot)) trayItemsChanged_.remember(snapshot);
-}
-
-void AppDelegate::rememberTrayItems(const TrayAppSnapshot& snapshot) {
-    trayItemsChanged_.remember(snapshot);
-}
-
 void AppDelegate::trayDidChange(const TrayAppSnapshot& snapshot) {
-    publishTrayItems(snapshot);
+    events_.publishTrayItems(snapshot);
 }
 
 void AppDelegate::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView) {
@@ -69,7 +25,7 @@ void AppDelegate::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& w
     didStartQuickSettingsMonitoring_ = true;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     quickSettings_->start([weak](const QuickSettingsSnapshot& snapshot) {
-        if (auto self = weak.lock()) self->publishQuickSettingsState(snapshot);
+        if (auto self = weak.lock()) self->events_.publishQuickSettingsState(snapshot);
     });
 }
 
@@ -85,18 +41,18 @@ void AppDelegate::startCoreServices() {
     });
     // The notification database:
     notificationStore()->start([weak](const NotificationSnapshot& snapshot) {
-        if (auto self = weak.lock()) self->publishNotifications(snapshot);
+        if (auto self = weak.lock()) self->events_.publishNotifications(snapshot);
     });
     // The tray:
     trayApps_->start([weak](const TrayAppSnapshot& snapshot) {
         if (auto self = weak.lock()) self->trayDidChange(snapshot);
     });
     // A page that asked before the tray was followed may hold an arrangement that has changed since.
-    const std::optional<TrayAppSnapshot>& told = trayItemsChanged_.last();
-    if (told && told != trayApps_->lastSnapshot()) publishTrayItems(*trayApps_->lastSnapshot());
+    const std::optional<TrayAppSnapshot>& told = events_.lastTraySnapshot();
+    if (told && told != trayApps_->lastSnapshot()) events_.publishTrayItems(*trayApps_->lastSnapshot());
     // Then the input sources:
     languageSources_->startObserving([weak](const LanguageInputSourceSnapshot& snapshot) {
-        if (auto self = weak.lock()) self->publishLanguageSourcesChanged(snapshot);
+        if (auto self = weak.lock()) self->events_.publishLanguageSourcesChanged(snapshot);
     });
     startQuickSettingsMonitoring(nullptr);
 
@@ -121,7 +77,7 @@ void AppDelegate::startPanelServices(WindowCase kind, const std::shared_ptr<WebV
         didStartCalendarObservation_ = true;
         std::weak_ptr<AppDelegate> weak = weak_from_this();
         calendarEvents_->startObserving([weak] {
-            if (auto self = weak.lock()) self->publishCalendarEventsChanged();
+            if (auto self = weak.lock()) self->events_.publishCalendarEventsChanged();
         });
     }
     if (kind == WindowCase::quickSettings || kind == WindowCase::settings)
@@ -138,8 +94,7 @@ void AppDelegate::republishForChangedIcons(const std::set<std::string>& paths) {
     // also brings its application into the tray at its stored place.
     trayApps_->refresh();
     taskbarItems_->republishForChangedIcons(paths);
-    if (bridge_ && startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths))
-        bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
+    if (startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths)) events_.publishStartAppsIndexChanged();
 }
 
 const std::shared_ptr<StartAppProvider>& AppDelegate::startAppProvider() {
@@ -148,10 +103,6 @@ const std::shared_ptr<StartAppProvider>& AppDelegate::startAppProvider() {
                                                       platform_.bundles, platform_.metadata, iconCache_});
     }
     return startAppProvider_;
-}
-
-void AppDelegate::publishStartAppsIndexChanged() {
-    if (bridge_) bridge_->broadcastEvent("start.appsIndexChanged", std::nullopt);
 }
 
 void AppDelegate::scheduleEagerIndexing() {
@@ -172,7 +123,7 @@ void AppDelegate::warmSearchIndexes(const std::weak_ptr<AppDelegate>& weak,
                                     const std::weak_ptr<DocumentSearchProvider>& documents) {
     if (auto provider = apps.lock()) {
         provider->refreshIndexIfNeeded([weak] {
-            if (auto self = weak.lock()) self->publishStartAppsIndexChanged();
+            if (auto self = weak.lock()) self->events_.publishStartAppsIndexChanged();
         });
     }
     if (auto provider = documents.lock()) provider->prepareIfNeeded();

@@ -3,7 +3,7 @@
 // applications taken from the start menu's index.
 //
 //   search_ = std::make_unique<SearchServices>(SearchServices::Dependencies{platform, bridge, ...});
-//   search_->registerRows(requestTable_);
+//   search_->registerRows(dispatcher.table());
 //
 // Applications come from the start menu's `StartAppProvider`: its index answers at once, and its
 // Spotlight search, run on the search's own queue, follows as late results. The environment

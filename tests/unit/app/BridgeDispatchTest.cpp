@@ -92,14 +92,14 @@ const std::vector<std::string> kProtocolMethods = {
 
 TEST(BridgeMethodTable, HoldsTheProtocolsMethodsInDispatchOrder) {
     AppHarness harness;
-    const auto rows = harness.app->requestTable().rows();
+    const auto rows = harness.app->dispatcher()->table().rows();
     ASSERT_EQ(rows.size(), BridgeMethodTable::kMethodCount);
     ASSERT_EQ(kProtocolMethods.size(), BridgeMethodTable::kMethodCount);
     ASSERT_EQ(BridgeMethodTable::protocolMethods().size(), BridgeMethodTable::kMethodCount);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].name, kProtocolMethods[i]) << "row " << i + 1;
         EXPECT_EQ(BridgeMethodTable::protocolMethods()[i], kProtocolMethods[i]) << "row " << i + 1;
-        EXPECT_EQ(harness.app->requestTable().find(kProtocolMethods[i]), &rows[i]);
+        EXPECT_EQ(harness.app->dispatcher()->table().find(kProtocolMethods[i]), &rows[i]);
     }
 }
 
@@ -160,7 +160,7 @@ TEST(BridgeMethodTable, RowsBindMembersThatAnswerAtOnceOrLater) {
 TEST(BridgeDispatch, WithoutACoordinatorEveryRequestIsAnsweredCoordinatorUnavailable) {
     AppHarness harness;
     sim::CapturingLog log;
-    WebUIBridge bridge(AppDelegate::receiveBridgeRequest(harness.app), log);
+    WebUIBridge bridge(BridgeDispatcher::receiveBridgeRequest(harness.app->dispatcher()), log);
     auto view = std::make_shared<sim::FakeWebView>();
     for (const char* type : {"settings.snapshot", "window.open", "no.such.method", ""}) {
         bridge.handleScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string,
@@ -206,7 +206,7 @@ TEST(BridgeDispatch, AMethodOfAMissingSubsystemSaysItIsNotAvailableYet) {
     AppHarness harness;
     harness.launch();
     int unavailable = 0;
-    for (const auto& row : harness.app->requestTable().rows()) {
+    for (const auto& row : harness.app->dispatcher()->table().rows()) {
         if (row.handler) continue;
         ++unavailable;
         BridgeResponse response = harness.send(std::string(row.name), JSONValue::Object{{"window", "start"}});
@@ -317,7 +317,7 @@ TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
         JSONValue::Object{{"window", "Start"},
                           {"anchor", JSONValue::Object{{"x", 0}, {"y", 0}, {"width", 0}}}},
     };
-    for (const auto& row : harness.app->requestTable().rows()) {
+    for (const auto& row : harness.app->dispatcher()->table().rows()) {
         std::vector<std::optional<JSONValue::Object>> payloads = fixed;
         for (int i = 0; i < 40; ++i) payloads.emplace_back(random.object(0));
         for (const auto& payload : payloads) {
@@ -333,7 +333,7 @@ TEST(BridgeDispatchProperty, EveryMethodAnswersEveryPayloadExactlyOnce) {
     }
     // Payloads that are not objects at all: null counts as none, anything else makes the request
     // unreadable; either way exactly one answer comes back.
-    for (const auto& row : harness.app->requestTable().rows()) {
+    for (const auto& row : harness.app->dispatcher()->table().rows()) {
         for (const char* payload : {"null", "[1,2]", "\"text\"", "7", "true"}) {
             std::string body =
                 R"({"id":"p","type":")" + std::string(row.name) + R"(","payload":)" + payload + "}";

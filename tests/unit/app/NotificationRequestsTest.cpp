@@ -131,7 +131,7 @@ TEST_F(NotificationRequestsTest, AnOpenWhosePressFailsKeepsTheNotificationHidden
     poll();
     std::weak_ptr<AppDelegate> app = harness.app;
     harness.app->notificationStore()->start([app](const NotificationSnapshot& snapshot) {
-        if (auto self = app.lock()) self->publishNotifications(snapshot);
+        if (auto self = app.lock()) self->events().publishNotifications(snapshot);
     });
     harness.mac.runtime.runUntilIdle();
     harness.mac.notificationCenter.setPressesFail(true);

@@ -60,7 +60,7 @@ TEST_F(SettingsRequests, AnAcceptedUpdateRelaysOutTellsEveryViewAndAnswersTheNew
 
 TEST_F(SettingsRequests, AMenuRowCallsTheHandlerDirectlyWithItsEventsAndNobodyReadsTheAnswer) {
     auto other = harness.addWebView();
-    harness.app->callHandlerDirectly("settings.update",
+    harness.app->dispatcher()->callHandlerDirectly("settings.update",
                                      JSONValue::Object{{"path", "taskbar.autoHide"}, {"value", true}});
     EXPECT_TRUE(harness.settingsStore->payload().taskbar.autoHide);
     EXPECT_EQ(harness.coordinator->calls,
@@ -73,8 +73,8 @@ TEST_F(SettingsRequests, AMenuRowCallsTheHandlerDirectlyWithItsEventsAndNobodyRe
     }
 
     // A refused update from a menu is as quiet: no answer anywhere, nothing logged as dropped.
-    harness.app->callHandlerDirectly("settings.update", JSONValue::Object{{"path", "taskbar.colour"}});
-    harness.app->callHandlerDirectly("settings.snapshot", std::nullopt, other);
+    harness.app->dispatcher()->callHandlerDirectly("settings.update", JSONValue::Object{{"path", "taskbar.colour"}});
+    harness.app->dispatcher()->callHandlerDirectly("settings.snapshot", std::nullopt, other);
     EXPECT_TRUE(test::responses(*other).empty());
     EXPECT_FALSE(harness.mac.log.contains(LogLevel::error, "dropped"));
 }

@@ -96,7 +96,7 @@ TEST_F(SystemRequests, AirDropOpensFindersAirDropApplication) {
     SystemSettingsRouter router(harness.mac.workspace, harness.mac.log);
     SystemActionProvider actions(harness.mac.system.power, harness.mac.processes, harness.mac.log);
     SystemRequestHandlers handlers({harness.permissionCenter.operator*(), router, actions, harness.mac.files,
-                                    harness.mac.workspace, harness.mac.system.users, *harness.app, airDrop});
+                                    harness.mac.workspace, harness.mac.system.users, harness.app->events(), airDrop});
     std::optional<JSONValue::Object> none;
     std::shared_ptr<WebView> noView;
     BridgeCall call{"1", "system.openAirDrop", none, *harness.coordinator, noView};

@@ -74,8 +74,8 @@ TEST_F(TrayRequestsTest, ItemsAnswersBothGroupsOfFourKeyApplicationsWithoutAnEve
                                                 {"icon", harness_.app->iconCache()->iconBase64(path)}}));
     EXPECT_NE(*echo.find("icon")->asString(), std::string(AppIconCache::placeholderBase64));
     EXPECT_EQ(events(*harness_.view, "tray.itemsChanged").size(), eventsBefore);
-    ASSERT_TRUE(harness_.app->lastTraySnapshot());
-    EXPECT_EQ(harness_.app->lastTraySnapshot()->overflow.size(), 1u);
+    ASSERT_TRUE(harness_.app->events().lastTraySnapshot());
+    EXPECT_EQ(harness_.app->events().lastTraySnapshot()->overflow.size(), 1u);
 }
 
 struct RefusedReorder {

@@ -1,0 +1,43 @@
+#include "app/BridgeDispatcher.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/Check.h"
+
+namespace qvt {
+
+WebUIBridge::Handler BridgeDispatcher::receiveBridgeRequest(std::weak_ptr<BridgeDispatcher> dispatcher) {
+    return [dispatcher = std::move(dispatcher)](const BridgeRequest& request,
+                                                const std::shared_ptr<WebView>& webView, BridgeReply reply) {
+        if (auto held = dispatcher.lock()) return held->handleBridgeRequest(request, webView, std::move(reply));
+        std::move(reply).fail("bridge_unavailable", "Bridge not ready");
+    };
+}
+
+void BridgeDispatcher::handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView,
+                                           BridgeReply reply) {
+#ifndef NDEBUG
+    // Handlers touch panels, web views and the bridge, which live on the main queue only.
+    QVT_CHECK(runtime_.mainQueue().isCurrent());
+#endif
+    if (!coordinator_) {
+        return std::move(reply).fail("coordinator_unavailable", "Window coordinator not ready");
+    }
+    const BridgeMethodTable::Row* row = table_.find(request.type);
+    if (!row) return std::move(reply).fail("unsupported", "Unsupported bridge message");
+    // The coordinator is held for the call, so a handler that closes the last panel cannot pull it away.
+    std::shared_ptr<AppWindowCoordinator> coordinator = coordinator_;
+    BridgeCall call{request.id, row->name, request.payload, *coordinator, webView};
+    if (!row->handler) return std::move(reply).send(BridgeMethodTable::notAvailable(call));
+    row->handler(call, std::move(reply));
+}
+
+void BridgeDispatcher::callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
+                                           const std::shared_ptr<WebView>& webView) {
+    BridgeRequest request{runtime_.makeUUID(), std::string(method), std::move(payload)};
+    BridgeReply unread = BridgeReply::detached(request.id);
+    handleBridgeRequest(request, webView, std::move(unread));
+}
+
+}  // namespace qvt
