@@ -43,17 +43,17 @@ BUTTONS_SCRIPT = r"""
   const has = (id) => document.querySelector(`.taskbar-app[data-bundle-id="${id}"]`);
   try {
     await until('both pinned buttons', () => has('com.apple.Safari') && has('com.apple.Notes'));
-    report({ event: 'buttons', buttons: buttons() });
-    // The taskbar centres its buttons, so they move as items come and go: every new layout is
-    // reported, and the test reads the latest.
-    let pending = false;
-    const reportAgain = () => {
-      if (pending) return;
-      pending = true;
-      requestAnimationFrame(() => { pending = false; report({ event: 'buttons', buttons: buttons() }); });
+    // The taskbar centres its buttons, so they move as items come and go: once it has settled,
+    // every new layout is reported, and the test reads the latest.
+    await taskbarSettled();
+    let last = '';
+    const tell = () => {
+      const now = JSON.stringify(buttons());
+      if (now !== last) report({ event: 'buttons', buttons: buttons() });
+      last = now;
     };
-    new MutationObserver(reportAgain).observe(document.body, { subtree: true, childList: true, attributes: true });
-    new ResizeObserver(reportAgain).observe(document.body);
+    tell();
+    setInterval(tell, 100);
     window.qvt.onEvent('taskbar.itemsChanged', () => {
       setTimeout(async () => {
         const items = await window.qvt.call('taskbar.items');
@@ -92,14 +92,25 @@ def latest_button(shell, bundle_id):
 
 
 def open_menu(shell, bundle_id, taskbar, width, height):
-    """Right-clicks the application's button; returns the menu's X window once it stands at its frame."""
+    """Right-clicks the application's button; returns the menu's X window once it stands at its frame.
+    The taskbar centres its buttons, so a change of its items may move the button from under the
+    pointer before the click: then the menu that opened is closed and the click made again."""
     top_of_taskbar = height - (taskbar["y"] + taskbar["height"])
-    button = shell.wait_for(f"the button of {bundle_id}", lambda: latest_button(shell, bundle_id))
-    before = viewable_windows()
-    xdotool("mousemove", "--sync", str(int(taskbar["x"] + button["x"] + button["width"] / 2)),
-            str(int(top_of_taskbar + button["y"] + button["height"] / 2)))
-    xdotool("click", "3")
-    menu = shell.wait_for(f"the menu of {button['bundleId']}", lambda: menu_windows(before))
+    while True:
+        button = shell.wait_for(f"the button of {bundle_id}", lambda: latest_button(shell, bundle_id))
+        before = viewable_windows()
+        x = taskbar["x"] + button["x"] + button["width"] / 2
+        xdotool("mousemove", "--sync", str(int(x)), str(int(top_of_taskbar + button["y"] + button["height"] / 2)))
+        xdotool("click", "3")
+        menu = shell.wait_for(f"the menu of {bundle_id}", lambda: menu_windows(before))
+        now = latest_button(shell, bundle_id)
+        if now and abs(taskbar["x"] + now["x"] + now["width"] / 2 - x) <= now["width"] / 2:
+            break
+        # The keyboard goes to the window under the pointer on a bare X server.
+        ox, oy, ow, oh = menu[0]
+        xdotool("mousemove", "--sync", str(ox + ow // 2), str(oy + oh // 2))
+        xdotool("key", "Escape")
+        shell.wait_for("the menu of another button to close", lambda: not menu_windows(before))
     mh = menu[0][3]
 
     def at_frame():
