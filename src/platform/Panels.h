@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -263,6 +264,15 @@ public:
     // A view of an adapter that cannot draw keeps the drawing and shows nothing of it.
     virtual void setDrawing(std::shared_ptr<const Drawing> drawing) { drawing_ = std::move(drawing); }
     virtual std::shared_ptr<const Drawing> drawing() const { return drawing_; }
+
+    // Calls `onFrame` for each frame the window system draws from now on, with the frame's time in
+    // seconds on a monotonic clock of the adapter's, until it answers false; a later request
+    // replaces an earlier one. A panel that is not shown draws no frames. An adapter without frames
+    // of its own calls it once, at once, with +infinity, so that whatever it steps ends at its
+    // final state.
+    virtual void requestFrames(std::function<bool(double seconds)> onFrame) {
+        if (onFrame) onFrame(std::numeric_limits<double>::infinity());
+    }
 
 private:
     std::shared_ptr<const Drawing> drawing_;

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/linux/GdkScreens.h"
 #include "platform/linux/GtkPanel.h"
@@ -74,6 +75,23 @@ TEST_F(GtkPanelAnimationGui, ASetterCalledMeanwhileKeepsItsValue) {
     mac_.runtime.advance(0.16);
     EXPECT_EQ(panel_->frame(), elsewhere);
     EXPECT_EQ(panel_->alphaValue(), 1) << "the alpha was not set meanwhile, so it ends at its value";
+}
+
+TEST_F(GtkPanelAnimationGui, AViewAskingForFramesGetsTheFrameClocksTimesUntilItHasHadEnough) {
+    auto view = panels_->makeView({{0, 0}, kStart.size});
+    panel_->setContentView(view);
+    std::vector<double> frames;
+    view->requestFrames([&](double seconds) {
+        frames.push_back(seconds);
+        return frames.size() < 3;
+    });
+    EXPECT_TRUE(frames.empty()) << "frames come from the clock, not at once";
+    ASSERT_TRUE(MainLoop::runUntil([&] { return frames.size() == 3; }));
+    EXPECT_LT(frames[0], frames[2]);
+    // Done: no more frames come, though the panel keeps drawing.
+    gtk_widget_queue_draw(widget());
+    MainLoop::drain();
+    EXPECT_EQ(frames.size(), 3u);
 }
 
 }  // namespace

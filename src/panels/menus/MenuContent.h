@@ -24,6 +24,15 @@ public:
     virtual bool pointerExited() = 0;
     virtual bool pointerPressed(Point point) = 0;
     virtual bool pointerReleased(Point point) = 0;
+
+    // Steps the transitions under way (a row's highlight easing in or out) to the frame at
+    // `seconds`, on one monotonic clock for every call; a transition begins at the first frame after
+    // the change that started it. True when the menu now looks different.
+    virtual bool advanceTransitions(double seconds) {
+        (void)seconds;
+        return false;
+    }
+    virtual bool hasRunningTransitions() const { return false; }
 };
 
 }  // namespace qvt

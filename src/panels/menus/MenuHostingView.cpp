@@ -24,6 +24,22 @@ std::shared_ptr<MenuHostingView> MenuHostingView::create(Panels& panels, Runtime
 void MenuHostingView::setRootView(std::shared_ptr<MenuContent> root) {
     root_ = std::move(root);
     redraw();
+    followTransitions();
+}
+
+void MenuHostingView::followTransitions() {
+    if (isFollowingTransitions_ || !root_ || !root_->hasRunningTransitions()) return;
+    isFollowingTransitions_ = true;
+    view_->requestFrames([weak = weak_from_this()](double seconds) {
+        auto self = weak.lock();
+        if (!self) return false;
+        // Held for the call, as the root may be replaced meanwhile.
+        auto root = self->root_;
+        if (root && root->advanceTransitions(seconds)) self->redraw();
+        const bool running = root && root->hasRunningTransitions();
+        if (!running) self->isFollowingTransitions_ = false;
+        return running;
+    });
 }
 
 void MenuHostingView::redraw() {
@@ -64,7 +80,10 @@ void MenuHostingView::handle(const Event& event) {
         case EventType::flagsChanged: changed = root->setModifierFlags(event.modifierFlags); break;
         default: break;
     }
-    if (changed && root == root_) redraw();
+    if (changed && root == root_) {
+        redraw();
+        followTransitions();
+    }
 }
 
 }  // namespace qvt

@@ -1,6 +1,7 @@
 // MenuHostingView: shows a native menu's view model in a panel: it draws the model into a view of
 // its own, hands it the pointer events the panel receives and, while the menu is open, the modifier
-// keys (read every 0.05 s, so holding Option swaps a row to its alternate within that time).
+// keys (read every 0.05 s, so holding Option swaps a row to its alternate within that time), and
+// steps the menu's transitions with the frames its view draws.
 //
 //   auto host = MenuHostingView::create(panels, runtime, panel, ColorScheme::light);
 //   host->setRootView(std::make_shared<TaskbarContextMenuView>(entries, onClose, flags));
@@ -37,6 +38,8 @@ private:
     MenuHostingView(Panels& panels, Runtime& runtime, ColorScheme scheme);
     void handle(const Event& event);
     void redraw();
+    // Steps the menu's transitions a frame at a time while any runs.
+    void followTransitions();
 
     Panels& panels_;
     Runtime& runtime_;
@@ -45,6 +48,7 @@ private:
     std::weak_ptr<Panel> panel_;
     std::shared_ptr<MenuContent> root_;
     std::unique_ptr<RepeatingTimer> modifierTimer_;
+    bool isFollowingTransitions_ = false;
 };
 
 }  // namespace qvt

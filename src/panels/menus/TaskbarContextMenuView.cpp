@@ -1,6 +1,9 @@
 #include "panels/menus/TaskbarContextMenuView.h"
 
+#include <cmath>
+
 #include "platform/Panels.h"
+#include "platform/TimingCurve.h"
 
 namespace qvt {
 
@@ -20,6 +23,13 @@ Color primary(ColorScheme scheme, double alpha) {
 
 bool isDivider(const TaskbarContextMenuEntry& entry) {
     return std::holds_alternative<TaskbarContextMenuDivider>(entry);
+}
+
+TaskbarContextMenuView::Highlight interpolate(const TaskbarContextMenuView::Highlight& from,
+                                              const TaskbarContextMenuView::Highlight& to, double progress) {
+    return {qvt::interpolate(from.fill, to.fill, progress),
+            qvt::interpolate(from.stroke, to.stroke, progress),
+            qvt::interpolate(from.shadow, to.shadow, progress)};
 }
 
 }  // namespace
@@ -84,7 +94,8 @@ std::vector<TaskbarContextMenuView::RowLayout> TaskbarContextMenuView::rows() co
                       .isEnabled = item->isEnabled,
                       .showsAlternate = alternate,
                       .isHovered = states_[i].isHovered,
-                      .isPressed = states_[i].isPressed};
+                      .isPressed = states_[i].isPressed,
+                      .shownHighlight = states_[i].shown};
         row.highlight = highlightFor(row.isEnabled, row.isHovered, row.isPressed);
         row.contentOpacity = item->isEnabled ? 1.0 : kDisabledOpacity;
         rows.push_back(std::move(row));
@@ -116,7 +127,7 @@ Drawing TaskbarContextMenuView::render(ColorScheme scheme) const {
 }
 
 void TaskbarContextMenuView::drawRow(Drawing& drawing, const RowLayout& row, ColorScheme scheme) const {
-    const Highlight& h = row.highlight;
+    const Highlight& h = row.shownHighlight;
     if (h.fill > 0 || h.stroke > 0) {
         drawing.items.push_back(DrawShape{
             .frame = row.frame,
@@ -161,15 +172,65 @@ bool TaskbarContextMenuView::setModifierFlags(std::uint64_t flags) {
     return true;
 }
 
+bool TaskbarContextMenuView::isEnabledRow(std::size_t index) const {
+    const auto* item = std::get_if<TaskbarContextMenuItem>(&entries_[index]);
+    return item && item->isEnabled;
+}
+
+TaskbarContextMenuView::Highlight TaskbarContextMenuView::targetOf(std::size_t index) const {
+    return highlightFor(isEnabledRow(index), states_[index].isHovered, states_[index].isPressed);
+}
+
+void TaskbarContextMenuView::stateChanged(std::size_t index, bool wasActive) {
+    RowState& state = states_[index];
+    const Highlight target = targetOf(index);
+    if ((state.isHovered || state.isPressed) != wasActive) {
+        state.from = state.shown;
+        state.startedAt.reset();
+        state.isEasing = state.shown != target;
+    } else if (!state.isEasing) {
+        state.shown = target;
+    }
+}
+
+bool TaskbarContextMenuView::advanceTransitions(double seconds) {
+    bool changed = false;
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+        RowState& state = states_[i];
+        if (!state.isEasing) continue;
+        if (!state.startedAt) state.startedAt = seconds;
+        const double fraction =
+            std::isfinite(seconds) ? (seconds - *state.startedAt) / kHighlightDuration : 1.0;
+        const Highlight target = targetOf(i);
+        const Highlight shown =
+            fraction >= 1 ? target
+                          : interpolate(state.from, target, timingCurveValue(kHighlightTiming, fraction));
+        if (fraction >= 1) state.isEasing = false;
+        changed = changed || shown != state.shown;
+        state.shown = shown;
+    }
+    return changed;
+}
+
+bool TaskbarContextMenuView::hasRunningTransitions() const {
+    for (const auto& state : states_) {
+        if (state.isEasing) return true;
+    }
+    return false;
+}
+
 bool TaskbarContextMenuView::pointerMoved(Point point) {
     auto hovered = rowAt(point);
     bool changed = false;
     for (std::size_t i = 0; i < states_.size(); ++i) {
+        RowState& state = states_[i];
         bool isHovered = hovered == i;
-        if (states_[i].isHovered == isHovered) continue;
-        states_[i].isHovered = isHovered;
+        if (state.isHovered == isHovered) continue;
+        const bool wasActive = state.isHovered || state.isPressed;
+        state.isHovered = isHovered;
         // Leaving a row also lets go of its press.
-        if (!isHovered) states_[i].isPressed = false;
+        if (!isHovered) state.isPressed = false;
+        stateChanged(i, wasActive);
         changed = true;
     }
     return changed;
@@ -177,9 +238,14 @@ bool TaskbarContextMenuView::pointerMoved(Point point) {
 
 bool TaskbarContextMenuView::pointerExited() {
     bool changed = false;
-    for (auto& state : states_) {
-        changed = changed || state.isHovered || state.isPressed;
-        state = {};
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+        RowState& state = states_[i];
+        const bool wasActive = state.isHovered || state.isPressed;
+        if (!wasActive) continue;
+        state.isHovered = false;
+        state.isPressed = false;
+        stateChanged(i, wasActive);
+        changed = true;
     }
     return changed;
 }
@@ -188,14 +254,21 @@ bool TaskbarContextMenuView::pointerPressed(Point point) {
     pointerMoved(point);
     auto row = rowAt(point);
     if (!row) return false;
+    const bool wasActive = states_[*row].isHovered || states_[*row].isPressed;
     states_[*row].isPressed = true;
+    stateChanged(*row, wasActive);
     return true;
 }
 
 bool TaskbarContextMenuView::pointerReleased(Point point) {
     auto row = rowAt(point);
     bool wasPressed = row && states_[*row].isPressed;
-    for (auto& state : states_) state.isPressed = false;
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+        if (!states_[i].isPressed) continue;
+        const bool wasActive = true;
+        states_[i].isPressed = false;
+        stateChanged(i, wasActive);
+    }
     if (!wasPressed) return true;
     const auto& item = std::get<TaskbarContextMenuItem>(entries_[*row]);
     if (!item.isEnabled) return true;

@@ -20,6 +20,7 @@
 #include "panels/menus/LiquidGlassBackground.h"
 #include "panels/menus/MenuContent.h"
 #include "panels/menus/TaskbarContextMenuEntry.h"
+#include "platform/Panels.h"
 
 namespace qvt {
 
@@ -31,6 +32,8 @@ public:
     static constexpr double kVerticalPadding = 8;
     static constexpr double kDisabledOpacity = 0.45;
     static constexpr Color kTint{0.2, 0.58, 0.98, 1};
+    static constexpr double kHighlightDuration = 0.16;
+    static constexpr TimingFunction kHighlightTiming{0, 0, 0.58, 1};
 
     // Fill, stroke and shadow strengths of a row's highlight.
     struct Highlight {
@@ -50,7 +53,10 @@ public:
         bool showsAlternate = false;
         bool isHovered = false;
         bool isPressed = false;
+        // What the row settles at in its state, and what it shows now, part-way through its
+        // 0.16 s ease-out transition.
         Highlight highlight;
+        Highlight shownHighlight;
         // What the symbol's and title's opacities are multiplied by.
         double contentOpacity = 1;
     };
@@ -79,12 +85,25 @@ public:
     bool pointerExited() override;
     bool pointerPressed(Point point) override;
     bool pointerReleased(Point point) override;
+    bool advanceTransitions(double seconds) override;
+    bool hasRunningTransitions() const override;
 
 private:
     struct RowState {
         bool isHovered = false;
         bool isPressed = false;
+        // The highlight shown, easing from `from` to the state's highlight; a change between
+        // hovered and pressed alone is not eased. No start yet: the next frame starts it.
+        Highlight from;
+        Highlight shown;
+        std::optional<double> startedAt;
+        bool isEasing = false;
     };
+    // After a row's state changed: eases its highlight from what it shows when the row turned
+    // highlighted or plain, else shows the new one at once.
+    void stateChanged(std::size_t index, bool wasActive);
+    Highlight targetOf(std::size_t index) const;
+    bool isEnabledRow(std::size_t index) const;
     bool showsAlternate(const TaskbarContextMenuItem& item) const;
     // The index of the entry whose row contains the point, when it is a row.
     std::optional<std::size_t> rowAt(Point point) const;

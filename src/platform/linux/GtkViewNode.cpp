@@ -70,6 +70,7 @@ GtkViewNode::GtkViewNode(std::shared_ptr<WebView> webView, GtkWidget* widget)
 }
 
 GtkViewNode::~GtkViewNode() {
+    stopFrames();
     // Children leave first, so releasing this widget never destroys a widget another node still uses.
     for (auto& sub : subviews_) {
         if (gtk_widget_get_parent(sub->widget_) == widget_)
@@ -80,6 +81,43 @@ GtkViewNode::~GtkViewNode() {
     if (GtkWidget* parent = gtk_widget_get_parent(widget_))
         gtk_container_remove(GTK_CONTAINER(parent), widget_);
     g_object_unref(widget_);
+}
+
+void GtkViewNode::requestFrames(std::function<bool(double seconds)> onFrame) {
+    onFrame_ = std::move(onFrame);
+    ++frameRequests_;
+    if (!onFrame_) return stopFrames();
+    if (tickCallback_ == 0)
+        tickCallback_ = gtk_widget_add_tick_callback(widget_, &GtkViewNode::onTick, this, nullptr);
+}
+
+gboolean GtkViewNode::onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+    auto* self = static_cast<GtkViewNode*>(data);
+    if (!self->onFrame_) {
+        self->tickCallback_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    // Held for the call, which may ask for frames again and so replace it.
+    auto onFrame = self->onFrame_;
+    const std::uint64_t request = self->frameRequests_;
+    const double seconds = static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6;
+    const bool wantsMore = onFrame(seconds);
+    if (request != self->frameRequests_) {
+        if (self->onFrame_) return G_SOURCE_CONTINUE;
+        self->tickCallback_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (wantsMore) return G_SOURCE_CONTINUE;
+    self->onFrame_ = nullptr;
+    self->tickCallback_ = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void GtkViewNode::stopFrames() {
+    onFrame_ = nullptr;
+    if (tickCallback_ == 0) return;
+    gtk_widget_remove_tick_callback(widget_, tickCallback_);
+    tickCallback_ = 0;
 }
 
 void GtkViewNode::setFrame(const Rect& frame) {

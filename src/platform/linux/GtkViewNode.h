@@ -8,13 +8,16 @@
 // these views out by itself. The views take no input of their own (they have no input window), so
 // clicks reach the web view above them or the panel, which is what click-through asks for.
 // GTK cannot blur what lies behind a window, so a visual-effect view paints a translucent dark
-// wash in place of the HUD material.
+// wash in place of the HUD material. Frames asked for are the widget's frame clock's ticks, with the
+// clock's frame time; a widget that is not shown ticks only once it is.
 //
 // Thread affinity: the GTK main thread.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +63,7 @@ public:
     std::shared_ptr<WebView> webView() const override { return webView_; }
     std::optional<VisualEffect> visualEffect() const override { return effect_; }
     void setDrawing(std::shared_ptr<const Drawing> drawing) override;
+    void requestFrames(std::function<bool(double seconds)> onFrame) override;
 
     // ---- for the host's panels ----
     GtkWidget* widget() const { return widget_; }
@@ -67,6 +71,8 @@ public:
 
 private:
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean onTick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
+    void stopFrames();
     void paint(cairo_t* cr) const;
     void applyGeometry();
     void placeChild(const GtkViewNode& child) const;
@@ -87,6 +93,9 @@ private:
     std::shared_ptr<WebView> webView_;
     Task onLayout_;
     Task onMoved_;
+    std::function<bool(double)> onFrame_;
+    guint tickCallback_ = 0;
+    std::uint64_t frameRequests_ = 0;
 };
 
 }  // namespace qvt::host

@@ -67,7 +67,9 @@ Result<std::shared_ptr<Panel>> SimPanels::makePanel(const PanelSpec& spec) {
 }
 
 std::shared_ptr<View> SimPanels::makeView(const Rect& frame, std::shared_ptr<RuntimeObject> backingLayer) {
-    return std::make_shared<SimView>(frame, std::move(backingLayer));
+    auto view = std::make_shared<SimView>(frame, std::move(backingLayer));
+    view->setFrameClock(&runtime_);
+    return view;
 }
 
 std::shared_ptr<View> SimPanels::makeVisualEffectView(const Rect& frame, const VisualEffect& effect) {

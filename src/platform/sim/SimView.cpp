@@ -62,4 +62,28 @@ std::shared_ptr<View> SimView::hitTest(Point p) {
     return shared_from_this();
 }
 
+void SimView::requestFrames(std::function<bool(double seconds)> onFrame) {
+    if (!frameClock_) return View::requestFrames(std::move(onFrame));
+    onFrame_ = std::move(onFrame);
+    ++frameRequests_;
+    if (onFrame_) scheduleFrame();
+}
+
+void SimView::scheduleFrame() {
+    constexpr double kFrameInterval = 1.0 / 60;
+    nextFrame_ = frameClock_->mainQueue().asyncAfter(kFrameInterval, [this] {
+        if (!onFrame_) return;
+        // The callback may ask for frames again, replacing itself, while it runs.
+        auto onFrame = onFrame_;
+        const std::uint64_t request = frameRequests_;
+        bool wantsMore = onFrame(frameClock_->monotonicNow());
+        if (request != frameRequests_) return;
+        if (!wantsMore) {
+            onFrame_ = nullptr;
+            return;
+        }
+        scheduleFrame();
+    });
+}
+
 }  // namespace qvt::sim

@@ -1,13 +1,17 @@
 // SimView: a view of the simulated Mac. It keeps every property it is given, lays its subviews out
-// by their autoresizing masks, and answers hit tests as the platform does.
+// by their autoresizing masks, and answers hit tests as the platform does. Made by the simulated
+// panels, it draws 60 frames a second on the simulated clock for whoever asks for frames.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Panels.h"
+#include "platform/Runtime.h"
 
 namespace qvt::sim {
 
@@ -43,6 +47,7 @@ public:
     void setOnMovedToWindow(Task onMoved) override { onMoved_ = std::move(onMoved); }
     std::shared_ptr<WebView> webView() const override { return webView_; }
     std::optional<VisualEffect> visualEffect() const override { return effect_; }
+    void requestFrames(std::function<bool(double seconds)> onFrame) override;
 
     // ---- for the simulated Mac ----
     // Puts this tree into a panel (or none), telling each view that moved.
@@ -52,9 +57,14 @@ public:
     // views cover it.
     std::shared_ptr<View> hitTest(Point pointInSuperview);
     int layoutCount() const { return layoutCount_; }
+    // The clock whose main queue draws the frames; without one, frames are asked for in vain and
+    // the request is answered at once with +infinity, as View does.
+    void setFrameClock(Runtime* runtime) { frameClock_ = runtime; }
+    bool isRequestingFrames() const { return onFrame_ != nullptr; }
 
 private:
     void resizeSubviews(Size oldSize);
+    void scheduleFrame();
 
     Rect frame_;
     unsigned autoresizingMask_ = Autoresizing::none;
@@ -71,6 +81,10 @@ private:
     Task onLayout_;
     Task onMoved_;
     int layoutCount_ = 0;
+    Runtime* frameClock_ = nullptr;
+    std::function<bool(double)> onFrame_;
+    std::uint64_t frameRequests_ = 0;
+    ScopedTask nextFrame_;
 };
 
 }  // namespace qvt::sim

@@ -116,6 +116,52 @@ TEST_F(ContextMenuPanelsTest, TheFadeInAndRiseAndTheFadeOutPassThroughTheValuesI
     EXPECT_FALSE(panel.isVisible());
 }
 
+// The fill strength of a row's highlight as the menu's view draws it now; 0 when none is drawn.
+double drawnHighlightFill(const Panel& menuPanel) {
+    for (const auto& item : menuPanel.contentView()->drawing()->items) {
+        const auto* shape = std::get_if<DrawShape>(&item);
+        if (!shape || shape->cornerRadius != 8) continue;
+        return std::get<LinearGradient>(*shape->fill).stops[0].alpha / 0.9;
+    }
+    return 0;
+}
+
+TEST_F(ContextMenuPanelsTest, ARowsHighlightEasesInAndOutOverItsTransitionFrameByFrame) {
+    ASSERT_TRUE(showMenu(2));
+    mac.runtime.advance(0.3);
+    Panel& panel = taskbarMenu();
+    auto fills = [&](int frames) {
+        std::vector<double> seen;
+        for (int frame = 0; frame < frames; ++frame) {
+            mac.runtime.advance(1.0 / 60);
+            seen.push_back(drawnHighlightFill(panel));
+        }
+        return seen;
+    };
+
+    mac.panels.postMouseEvent(EventType::mouseMoved, rowPoint("row0"));
+    EXPECT_EQ(drawnHighlightFill(panel), 0) << "not at once";
+    auto in = fills(12);
+    for (std::size_t i = 2; i < 10; ++i) EXPECT_GT(in[i], in[i - 1]) << "easing in at frame " << i;
+    EXPECT_LT(in[3], 0.12);
+    // Ease-out: most of the way is covered in the first half.
+    EXPECT_GT(in[5], 0.12 * 0.6);
+    EXPECT_DOUBLE_EQ(in.back(), 0.12);
+
+    // Between hovered and pressed the highlight changes at once.
+    mac.panels.postMouseEvent(EventType::leftMouseDown, rowPoint("row0"));
+    mac.runtime.runUntilIdle();
+    EXPECT_DOUBLE_EQ(drawnHighlightFill(panel), 0.2);
+
+    mac.panels.postMouseEvent(EventType::mouseMoved, rowPoint("row1"));
+    mac.runtime.runUntilIdle();
+    auto out = fills(12);
+    EXPECT_GT(out[2], 0) << "the left row fades out rather than vanishing";
+    EXPECT_EQ(taskbarMenuView().rows()[0].shownHighlight, (TaskbarContextMenuView::Highlight{}));
+    EXPECT_EQ(taskbarMenuView().rows()[1].shownHighlight,
+              (TaskbarContextMenuView::Highlight{0.12, 0.12, 0.12}));
+}
+
 TEST_F(ContextMenuPanelsTest, ARightClickClosesTheButtonsPreviewAndTheMenuStaysAboveALaterOne) {
     ASSERT_TRUE(coordinator->open(WindowCase::taskbarAppWindows).ok());
     ASSERT_NE(coordinator->window(WindowCase::taskbarAppWindows), nullptr);

@@ -176,6 +176,9 @@ TEST(TaskbarContextMenuViewTest, LeavingARowWhilePressedClearsBothStates) {
 TEST(TaskbarContextMenuViewTest, RenderingTreeHasGlassThenDividerThenRows) {
     Menu menu({item("a"), TaskbarContextMenuDivider{"d"}}, nullptr, 0);
     menu.pointerMoved(rowCentre(menu, "a"));
+    // The highlight eases in from the first frame after the hover.
+    menu.advanceTransitions(0);
+    menu.advanceTransitions(Menu::kHighlightDuration);
     Drawing drawing = menu.render(ColorScheme::light);
     EXPECT_EQ(drawing.size, (Size{240, 65}));
     // Clip, material, tint, highlight, noise, end of clip, border, divider, hover, symbol, title.
