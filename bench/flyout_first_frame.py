@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """Click to first complete frame of the start, search and quick-settings flyouts of the real shell.
 
-    bench/flyout_first_frame.py [--rounds N] [--acceleration VALUE] [SHELL]
+    bench/flyout_first_frame.py [--rounds N] [--acceleration VALUE] [--wait SECONDS]
+                                [--flyouts-on-demand] [SHELL]
 
 SHELL defaults to the release build's program; ROUNDS (7) openings of each flyout, taking turns.
 Needs an X display; run it under tests/gui/with-xvfb (1920 x 1080).
 
 The shell starts on the built-in scenario with fresh preferences; its taskbar's page reports where
-its buttons stand. Each flyout is opened once first, to find where it stands (by its size); each
-round then clicks a flyout's button (xdotool) and reads the flyout's rectangle
-of the screen back from the X server (XGetImage, through ctypes) as fast as it can until that
-rectangle has stopped changing for a while: the pictures seen last (one, or two where a caret
-blinks) are the complete frame. Then the flyout is closed (Escape, else a click on the desktop)
-and the next round starts once it has gone. Per round two times count from just before the click: to the
-first picture that differs from what stood there before (the panel is on the screen, whatever it
-shows) and to the first complete frame. Medians (and the slowest round) per flyout are printed with
-the load average before and after.
+its buttons stand. WAIT seconds (3) after that, as a person would take to reach for a button, each
+flyout is opened a first time; then the rounds follow. An opening clicks the flyout's button
+(xdotool) and reads the flyout's rectangle of the screen (where the shell places that flyout, checked
+against the window that shows) back from the X server (XGetImage, through ctypes) as fast as it can
+until that rectangle has stopped changing for a while: the pictures seen last (one, or two where a
+caret blinks) are the complete frame. Then the flyout is closed (Escape, else a click on the desktop)
+and the next opening follows once it has gone. Per opening two times count from just before the
+click: to the first picture that differs from what stood there before (the panel is on the screen,
+whatever it shows) and to the first complete frame. The first openings and the medians (and the
+slowest) of the later ones are printed per flyout, with the load average before and after.
+--flyouts-on-demand is passed on to the shell, which then makes these flyouts only when they open.
 """
 import argparse
 import ctypes
@@ -43,10 +46,21 @@ BUTTONS_SCRIPT = r"""
     const r = node.getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   };
-  report({ event: 'buttons',
-           start: rect('[data-flyout="start"], .taskbar-start'),
-           search: rect('[data-flyout="search"], .taskbar-search'),
-           quickSettings: rect('[data-flyout="quickSettings"], .taskbar-quickSettings') });
+  // The bar lays its buttons out again as its items arrive: each layout that holds for 30 frames
+  // is reported, and the last one counts.
+  const buttons = () => ({ start: rect('[data-flyout="start"], .taskbar-start'),
+                           search: rect('[data-flyout="search"], .taskbar-search'),
+                           quickSettings: rect('[data-flyout="quickSettings"], .taskbar-quickSettings') });
+  let last = '';
+  let unchanged = 0;
+  const follow = () => {
+    const now = JSON.stringify(buttons());
+    unchanged = now === last ? unchanged + 1 : 0;
+    last = now;
+    if (unchanged === 30) report({ event: 'buttons', ...buttons() });
+    requestAnimationFrame(follow);
+  };
+  follow();
 })();
 """
 
@@ -185,6 +199,8 @@ def main():
     parser.add_argument("shell", nargs="?", default="build/release/Quorvantile.app/Contents/MacOS/quorvantile")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--acceleration")
+    parser.add_argument("--wait", type=float, default=3.0)
+    parser.add_argument("--flyouts-on-demand", action="store_true")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as workdir:
@@ -196,6 +212,8 @@ def main():
                      "--preferences-dir", os.path.join(workdir, "preferences")]
         if options.acceleration:
             arguments += ["--webview-acceleration", options.acceleration]
+        if options.flyouts_on_demand:
+            arguments.append("--flyouts-on-demand")
         env = dict(os.environ, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"))
         log = open(os.path.join(workdir, "shell.log"), "w")
         process = subprocess.Popen(arguments, stdout=log, stderr=subprocess.STDOUT, env=env)
@@ -216,13 +234,12 @@ def status_of(path):
 
 def run(options, status_path):
     def buttons_event():
-        for entry in status_of(status_path).get("automation", []):
-            if entry.get("event") == "buttons":
-                return entry
-        return None
+        reports = [e for e in status_of(status_path).get("automation", []) if e.get("event") == "buttons"]
+        return reports[-1] if reports else None
 
-    buttons = wait_for("the taskbar's buttons", buttons_event)
-    taskbar = buttons["taskbarFrames"][0]["frame"]
+    wait_for("the taskbar's buttons", buttons_event)
+    first = buttons_event()
+    taskbar = first["taskbarFrames"][0]["frame"]
     width, height = 1920, 1080
     top_of_taskbar = height - (taskbar["y"] + taskbar["height"])
 
@@ -230,19 +247,27 @@ def run(options, status_path):
         return taskbar["x"] + rect["x"] + rect["width"] / 2, top_of_taskbar + rect["y"] + rect["height"] / 2
 
     screen = Screen()
-    # Each flyout is found once by its size (the first, cold opening), then measured where it stood.
     sizes = {"start": (680, 720), "search": (750, 550), "quickSettings": (420, 720)}
-    regions = {}
-    first_openings = {}
-    for kind, (w, h) in sizes.items():
-        clicked = click(*centre(buttons[kind]))
-        found = wait_for(f"{kind} to show", lambda: [r for r in shown_windows() if r[2:] == (w, h)])
-        first_openings[kind] = time.monotonic() - clicked
-        regions[kind] = found[0]
-        settle(screen, regions[kind])
-        close(regions[kind], width)
+    time.sleep(options.wait)
+    buttons = buttons_event()
+
+    def anchored(kind):
+        """Where the flyout stands once its button has anchored it: centred on the button, on top of
+        the taskbar band, kept on the screen."""
+        w, h = sizes[kind]
+        x, _ = centre(buttons[kind])
+        left = min(max(round(x - w / 2), 0), width - w)
+        return left, top_of_taskbar - h, w, h
+
+    regions = {kind: anchored(kind) for kind in sizes}
 
     load_before = os.getloadavg()
+    first_openings = {}
+    for kind, region in regions.items():
+        first_openings[kind] = measure(screen, region, centre(buttons[kind]))
+        if not window_shown(region):
+            raise SystemExit(f"flyout_first_frame: {kind} does not stand at {region}: {shown_windows()}")
+        close(region, width)
     results = {kind: [] for kind in regions}
     for _ in range(options.rounds):
         for kind, region in regions.items():
@@ -251,13 +276,15 @@ def run(options, status_path):
     load_after = os.getloadavg()
 
     print(f"load average before {load_before[0]:.2f}, after {load_after[0]:.2f} (1 min)")
-    print(f"{'flyout':<14}{'rounds':>7}{'on screen ms':>15}{'complete ms':>14}{'slowest ms':>13}")
+    print(f"{'flyout':<14}{'first: on screen ms':>21}{'complete ms':>13}"
+          f"{'later: rounds':>15}{'on screen ms':>14}{'complete ms':>13}{'slowest ms':>12}")
     for kind, rounds in results.items():
+        first_shown, first_complete = first_openings[kind]
         shown = statistics.median(r[0] for r in rounds) * 1000
         complete = statistics.median(r[1] for r in rounds) * 1000
         slowest = max(r[1] for r in rounds) * 1000
-        print(f"{kind:<14}{len(rounds):>7}{shown:>15.0f}{complete:>14.0f}{slowest:>13.0f}"
-              f"   (first opening mapped after {first_openings[kind] * 1000:.0f} ms)")
+        print(f"{kind:<14}{first_shown * 1000:>21.0f}{first_complete * 1000:>13.0f}"
+              f"{len(rounds):>15}{shown:>14.0f}{complete:>13.0f}{slowest:>12.0f}")
 
 
 if __name__ == "__main__":

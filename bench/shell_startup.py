@@ -6,7 +6,7 @@ work has settled; for the shell and for bench/floor/webview_floor (one undecorat
 view, one script-message handler, a blank page that posts from its first animation frame).
 
     bench/shell_startup.py [--floor PATH] [--runs N] [--settle SECONDS] [--acceleration VALUE]
-                           [SHELL] [RUNS]
+                           [--flyouts-on-demand] [SHELL] [RUNS]
 
 SHELL defaults to the release build's program, the floor to the release build's webview_floor,
 RUNS to 7, SETTLE to 5 seconds. Needs an X display; without one, run it under tests/gui/with-xvfb.
@@ -16,7 +16,9 @@ that counts is the like-for-like one, shell against the floor at the shell's own
 printed first; the ratio to the floor at the engine's default follows. Medians, with the load
 average. The environment's WEBKIT_DISABLE_COMPOSITING_MODE is left out, as it would override the
 policy of both programs: the floor takes the policy it is given and the shell chooses its own (or
-takes --acceleration, passed on as --webview-acceleration).
+takes --acceleration, passed on as --webview-acceleration). --flyouts-on-demand is passed on to the
+shell, which then makes no flyout ahead: the settled figures with and without it show what the
+flyouts made ahead cost.
 
 Each shell run starts on the built-in scenario with fresh preferences; the time runs from just
 before the process is started to the animation frame in which the taskbar page first holds an
@@ -106,13 +108,15 @@ def read_status(status_path):
         return {}
 
 
-def shell_run(binary, acceleration, settle_seconds):
+def shell_run(binary, acceleration, settle_seconds, flyouts_on_demand=False):
     with tempfile.TemporaryDirectory() as workdir:
         status_path = os.path.join(workdir, "status.json")
         arguments = [binary, "--status-file", status_path, "--log-level", "error",
                      "--preferences-dir", os.path.join(workdir, "preferences")]
         if acceleration:
             arguments += ["--webview-acceleration", acceleration]
+        if flyouts_on_demand:
+            arguments.append("--flyouts-on-demand")
         started = time.monotonic()
         process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    env=measured_environment(workdir))
@@ -197,6 +201,7 @@ def parse_arguments():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--settle", type=float, default=5.0)
     parser.add_argument("--acceleration", choices=["auto", "never", "always", "default"])
+    parser.add_argument("--flyouts-on-demand", action="store_true")
     arguments = parser.parse_args()
     if arguments.positional_runs:
         arguments.runs = arguments.positional_runs
@@ -208,7 +213,7 @@ def main():
     print(f"load average before: {load_average()}")
     shell, floor_same, floor_default = [], [], []
     for _ in range(arguments.runs):
-        run = shell_run(arguments.shell, arguments.acceleration, arguments.settle)
+        run = shell_run(arguments.shell, arguments.acceleration, arguments.settle, arguments.flyouts_on_demand)
         if run.policy not in ("default", "never", "always"):
             raise RuntimeError(f"the shell reported an unknown acceleration policy {run.policy!r}")
         shell.append(run)

@@ -9,10 +9,15 @@ namespace qvt {
 namespace {
 
 constexpr double kNotificationsCloseDelay = 0.32;
+// A flyout made ahead comes a moment after the taskbar has loaded, so it does not hold up the
+// taskbar's first frames, and a moment after its predecessor closed, so it does not slow the close.
+constexpr double kPrepareAfterTaskbarDelay = 1.0;
+constexpr double kPrepareAfterCloseDelay = 0.3;
 
 }  // namespace
 
 std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies dependencies) {
+    const bool preparesFlyouts = dependencies.preparesFlyouts;
     std::shared_ptr<WindowCoordinator> coordinator(new WindowCoordinator(std::move(dependencies)));
     coordinator->taskbarAutoHide_ = TaskbarAutoHide::create({
         .runtime = coordinator->runtime_,
@@ -26,6 +31,24 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
                 return self ? self->flyoutDisplayIds() : std::set<std::uint32_t>{};
             },
     });
+    if (preparesFlyouts) {
+        std::weak_ptr<WindowCoordinator> weak = coordinator;
+        coordinator->preparedFlyouts_ = std::make_unique<PreparedFlyouts>(
+            coordinator->runtime_,
+            [weak](WindowCase kind, const std::shared_ptr<WebView>& sharesProcessWith,
+                   std::function<void(const std::shared_ptr<WebView>&)> onLoaded)
+                -> Result<PreparedFlyouts::Made> {
+                auto self = weak.lock();
+                if (!self) return makeError(std::string(kWindowUnavailable), "The coordinator is gone");
+                return self->makePreparedFlyout(kind, sharesProcessWith, std::move(onLoaded));
+            },
+            [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->pushPermissionStatuses(*webView);
+                self->logger_.debug(fmt::format("{} made ahead, its page loaded", rawValue(kind)));
+            });
+    }
     coordinator->startObservingScreens();
     return coordinator;
 }
@@ -91,6 +114,7 @@ void WindowCoordinator::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
     }
     notifyWindowClosed(windowCase);
     slot.release();
+    if (preparedFlyouts_) preparedFlyouts_->prepareLater(windowCase, kPrepareAfterCloseDelay);
     if (windowCase == WindowCase::taskbarAppWindows) {
         taskbarAppWindowsTargetBundleIdValue_.reset();
         taskbarAppWindowsTargetWindowIdsValue_.reset();
@@ -130,6 +154,12 @@ WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,
         }
     }
     return taskbarWindowUnderMouse();
+}
+
+void WindowCoordinator::prepareFlyoutsAfterTaskbarLoaded() {
+    if (!preparedFlyouts_) return;
+    for (WindowCase kind : {WindowCase::start, WindowCase::search, WindowCase::quickSettings})
+        preparedFlyouts_->prepareLater(kind, kPrepareAfterTaskbarDelay);
 }
 
 void WindowCoordinator::updateTaskbarAutoHide() {

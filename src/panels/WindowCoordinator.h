@@ -49,6 +49,7 @@
 #include "panels/ContextMenuSlots.h"
 #include "panels/FlyoutSlots.h"
 #include "panels/PanelSlot.h"
+#include "panels/PreparedFlyouts.h"
 #include "panels/TaskbarAutoHide.h"
 #include "panels/TaskbarEventForwardingPanel.h"
 #include "panels/menus/TaskbarContextMenuEntry.h"
@@ -84,6 +85,10 @@ public:
         PermissionStatuses permissionStatuses;
         // The panel kinds' table; it outlives the coordinator.
         const WindowRegistry& registry;
+        // Makes the start, search and quick-settings panels with their pages ahead, unshown: a
+        // moment after the taskbar's page has loaded and again a moment after each of them closed,
+        // so that opening one shows a page that is there already.
+        bool preparesFlyouts = false;
     };
 
     // Error codes of open().
@@ -229,10 +234,21 @@ private:
                                             bool rounded);
     void configurePanel(Panel& panel, WindowCase windowCase, const WindowSpec& spec);
     // A web view for the kind in a view of that size; when its page has loaded, `onLoaded` runs
-    // instead of the usual permission push and ready call.
+    // instead of the usual permission push and ready call. With `sharesProcessWith`, the page runs
+    // in that view's content process.
     Result<std::shared_ptr<View>> makeWebViewFor(
         WindowCase windowCase, const Rect& bounds,
-        std::function<void(const std::shared_ptr<WebView>&)> onLoaded = nullptr);
+        std::function<void(const std::shared_ptr<WebView>&)> onLoaded = nullptr,
+        const std::shared_ptr<WebView>& sharesProcessWith = nullptr);
+    struct PageOfPanel {
+        std::function<void(const std::shared_ptr<WebView>&)> onLoaded;
+        std::shared_ptr<WebView> sharesProcessWith;
+    };
+    Result<PanelRef> makePanel(WindowCase windowCase, const std::optional<PageOfPanel>& page);
+    void prepareFlyoutsAfterTaskbarLoaded();
+    Result<PreparedFlyouts::Made> makePreparedFlyout(
+        WindowCase windowCase, const std::shared_ptr<WebView>& sharesProcessWith,
+        std::function<void(const std::shared_ptr<WebView>&)> onLoaded);
     void webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
 
     // Flyouts.
@@ -333,6 +349,8 @@ private:
     std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;
     FlyoutSlots flyouts_;
     ContextMenuSlots contextMenus_;
+    // Only when the dependencies ask for flyouts made ahead.
+    std::unique_ptr<PreparedFlyouts> preparedFlyouts_;
 
     ScopedScreenObserver screenObserver_;
 };

@@ -29,6 +29,21 @@ bool isNonActivating(WindowCase windowCase, bool taskbarNonActivating) {
 
 Result<WindowCoordinator::PanelRef> WindowCoordinator::makeWindow(WindowCase windowCase,
                                                                   bool includeWebView) {
+    return makePanel(windowCase, includeWebView ? std::optional<PageOfPanel>(PageOfPanel{}) : std::nullopt);
+}
+
+Result<PreparedFlyouts::Made> WindowCoordinator::makePreparedFlyout(
+    WindowCase windowCase, const std::shared_ptr<WebView>& sharesProcessWith,
+    std::function<void(const std::shared_ptr<WebView>&)> onLoaded) {
+    auto made = makePanel(windowCase, PageOfPanel{std::move(onLoaded), sharesProcessWith});
+    if (!made) return made.error();
+    auto webView = firstWebView((*made)->panel());
+    if (!webView) return makeError(std::string(kWindowUnavailable), "The panel holds no web view");
+    return PreparedFlyouts::Made{*made, webView};
+}
+
+Result<WindowCoordinator::PanelRef> WindowCoordinator::makePanel(WindowCase windowCase,
+                                                                 const std::optional<PageOfPanel>& page) {
     const WindowSpec spec = registry_.spec(windowCase);
     const Rect contentRect{{0, 0}, spec.defaultSize};
     auto made = makePanelOfClass(windowCase, contentRect);
@@ -41,8 +56,8 @@ Result<WindowCoordinator::PanelRef> WindowCoordinator::makeWindow(WindowCase win
     configurePanel(panel->panel(), windowCase, spec);
 
     std::shared_ptr<View> webView;
-    if (includeWebView) {
-        auto view = makeWebViewFor(windowCase, contentRect);
+    if (page) {
+        auto view = makeWebViewFor(windowCase, contentRect, page->onLoaded, page->sharesProcessWith);
         if (!view) {
             logger_.error(
                 fmt::format("web view for {} not made: {}", rawValue(windowCase), view.error().message));
@@ -109,15 +124,15 @@ void WindowCoordinator::configurePanel(Panel& panel, WindowCase windowCase, cons
 }
 
 Result<std::shared_ptr<View>> WindowCoordinator::makeWebViewFor(
-    WindowCase windowCase, const Rect& bounds,
-    std::function<void(const std::shared_ptr<WebView>&)> onLoaded) {
+    WindowCase windowCase, const Rect& bounds, std::function<void(const std::shared_ptr<WebView>&)> onLoaded,
+    const std::shared_ptr<WebView>& sharesProcessWith) {
     if (!webViewHost_) return makeError(std::string(kWindowUnavailable), "No web view host");
     if (!onLoaded) {
         onLoaded = [weak = weak_from_this(), windowCase](const std::shared_ptr<WebView>& loaded) {
             if (auto self = weak.lock()) self->webViewDidLoad(windowCase, loaded);
         };
     }
-    auto webView = webViewHost_->makeWebView(windowCase, bridge_, std::move(onLoaded));
+    auto webView = webViewHost_->makeWebView(windowCase, bridge_, std::move(onLoaded), sharesProcessWith);
     auto view = panels_.viewForWebView(webView);
     if (!view) return view.error();
     (*view)->setFrame(bounds);
@@ -128,6 +143,7 @@ Result<std::shared_ptr<View>> WindowCoordinator::makeWebViewFor(
 void WindowCoordinator::webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView) {
     pushPermissionStatuses(*webView);
     if (onWebViewReady_) onWebViewReady_(windowCase, webView);
+    if (windowCase == WindowCase::taskbar) prepareFlyoutsAfterTaskbarLoaded();
 }
 
 std::shared_ptr<View> WindowCoordinator::makeContentView(WindowCase windowCase, const Rect& bounds,

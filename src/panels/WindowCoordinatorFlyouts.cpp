@@ -24,7 +24,13 @@ Result<void> WindowCoordinator::showFlyout(WindowCase windowCase, const std::sha
     // Opening again interrupts a close that is still playing out.
     if (windowCase == WindowCase::notifications) slot.pendingClose.cancel();
     const bool isNew = !slot.panel;
-    if (isNew) {
+    // A panel made ahead comes with its page loaded: the flyout shows it at once, ready.
+    std::optional<PreparedFlyouts::Made> prepared;
+    if (isNew && preparedFlyouts_) prepared = preparedFlyouts_->take(windowCase);
+    if (prepared) {
+        slot.panel = prepared->panel;
+        slot.isReady = true;
+    } else if (isNew) {
         // Start and quick settings show their placeholder at once and get their page a turn later.
         bool withWebView = windowCase != WindowCase::start && windowCase != WindowCase::quickSettings;
         auto made = makeWindow(windowCase, withWebView);
@@ -42,6 +48,8 @@ Result<void> WindowCoordinator::showFlyout(WindowCase windowCase, const std::sha
                                   f.width(), f.height()));
     }
     armAfterShow(windowCase, slot, isNew);
+    // Its owner hears of the page when the panel it belongs to opens.
+    if (prepared && onWebViewReady_) onWebViewReady_(windowCase, prepared->webView);
     return Result<void>::success();
 }
 

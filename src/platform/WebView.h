@@ -137,6 +137,9 @@ struct WebViewConfiguration {
     // The page gets hover (enter, exit, move) events even while its window is not key and the
     // application is not active.
     bool tracksHoverWhileInactive = false;
+    // The view's page runs in the content process of this view of the same factory and data store,
+    // while that view lives, instead of in a process of its own; engines without that choice ignore it.
+    std::weak_ptr<WebView> sharesContentProcessWith;
 };
 
 // ---- appearance --------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 scenario, under the current (virtual) X display, driven by synthetic input.
 
 A click on the taskbar's start button opens start; keys typed at once (no click into the panel)
-reach its search box; Escape then closes start. A second opening does the same.
+reach its search box; Escape then closes start. So three times: right after start-up, before the
+shell has made start's panel ahead; once that panel's page has loaded (the shell logs it), so the
+opening shows the page made ahead; and at once after that, when the next one may still be loading.
 
     shell_start_keyboard.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
@@ -62,16 +64,21 @@ def open_and_type(shell, height, opening):
     check(True, f"Escape closed start (opening {opening})")
 
 
+PREPARED_LINE = "start made ahead, its page loaded"
+
+
 def run(shell, height):
-    # Right after start-up, and again once closed: each opening gives its search box the keyboard.
     open_and_type(shell, height, 1)
+    shell.wait_for("start's panel made ahead", lambda: PREPARED_LINE in shell.output())
     open_and_type(shell, height, 2)
+    open_and_type(shell, height, 3)
     end_shell(shell)
 
 
 def main():
     _, height = root_size()
-    run_shell(lambda shell: run(shell, height), automation_script=SCRIPT, screenshot=False)
+    run_shell(lambda shell: run(shell, height), automation_script=SCRIPT, screenshot=False,
+              extra_arguments=("--log-level", "debug"))
     finish()
 
 

@@ -36,6 +36,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
         ->check(quiet(CLI::ExistingFile))
         ->type_name("FILE");
     app.add_flag("--print-scenario", options.printBuiltInScenario, "Print the built-in scenario and exit");
+    app.add_flag("--flyouts-on-demand", options.flyoutsOnDemand,
+                 "Make the start, search and quick-settings panels and pages only when they open, not "
+                 "ahead (one content process less; they show their content later)");
     app.add_option("--screenshot", options.screenshotPath,
                    "Write a PNG of the whole screen once the taskbar has loaded")
         ->type_name("PATH");

@@ -42,6 +42,8 @@ struct CommandLineOptions {
     // The base address of both AI chat services; QVT_AI_ENDPOINT, else the services' own, when absent.
     std::optional<std::string> aiEndpoint;
     bool printBuiltInScenario = false;
+    // Start, search and quick settings make their panel and page when they open instead of ahead.
+    bool flyoutsOnDemand = false;
 
     bool operator==(const CommandLineOptions&) const = default;
 };

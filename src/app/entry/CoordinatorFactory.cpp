@@ -51,6 +51,7 @@ AppDelegate::CoordinatorFactory makeCoordinatorFactory(CoordinatorComposition c)
             .onWebViewReady = chain(launch.onWebViewLoaded, c.onWebViewLoaded),
             .permissionStatuses = statusesOf(c.permissionCenter),
             .registry = c.registry,
+            .preparesFlyouts = c.preparesFlyouts,
         });
         if (c.onCoordinatorMade) c.onCoordinatorMade(coordinator);
         return std::make_shared<WindowCoordinatorAdapter>(std::move(coordinator), platform.panels,

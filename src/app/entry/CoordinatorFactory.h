@@ -34,6 +34,8 @@ struct CoordinatorComposition {
     PermissionCenter& permissionCenter;
     // Called after the application controller's own reaction when a panel's web view has loaded.
     WindowCoordinator::WebViewReady onWebViewLoaded = {};
+    // Start, search and quick settings made ahead of their opening (WindowCoordinator::Dependencies).
+    bool preparesFlyouts = false;
     // Told the coordinator once it is made, for a program that looks at its panels.
     std::function<void(const std::shared_ptr<WindowCoordinator>&)> onCoordinatorMade = {};
 };

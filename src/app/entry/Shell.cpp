@@ -362,6 +362,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
             .permissionCenter = *p.permissions,
             .onWebViewLoaded = [this](WindowCase kind,
                                       const std::shared_ptr<WebView>& view) { onWebViewLoaded(kind, view); },
+            .preparesFlyouts = !p.options.flyoutsOnDemand,
             .onCoordinatorMade =
                 [this](const std::shared_ptr<WindowCoordinator>& made) { parts_->coordinator = made; },
         }),

@@ -71,9 +71,12 @@ WebViewBackground WebViewHost::background(WindowCase windowCase) {
 
 std::shared_ptr<WebView> WebViewHost::makeWebView(WindowCase windowCase,
                                                   const std::shared_ptr<WebUIBridge>& bridge,
-                                                  ReadyCallback ready) {
+                                                  ReadyCallback ready,
+                                                  const std::shared_ptr<WebView>& sharesProcessWith) {
     sweepGoneViews();
-    std::shared_ptr<WebView> view = factory_.makeWebView(makeConfiguration(bridge));
+    WebViewConfiguration configuration = makeConfiguration(bridge);
+    configuration.sharesContentProcessWith = sharesProcessWith;
+    std::shared_ptr<WebView> view = factory_.makeWebView(configuration);
     view->setTextChecking(TextChecking{});
     view->setBackground(background(windowCase));
     view->setNavigationDelegate(weak_from_this());

@@ -59,9 +59,10 @@ public:
 
     // Makes, configures and registers a view for the panel kind, adds it to the bridge's views and
     // starts loading the web application at the kind's route. `ready` runs once, on the first load
-    // that finishes.
+    // that finishes. With `sharesProcessWith`, the page runs in that view's content process.
     std::shared_ptr<WebView> makeWebView(WindowCase windowCase, const std::shared_ptr<WebUIBridge>& bridge,
-                                         ReadyCallback ready = {});
+                                         ReadyCallback ready = {},
+                                         const std::shared_ptr<WebView>& sharesProcessWith = nullptr);
 
     // (Re)loads the web application at a route ("#/start") with a fresh "v" query value.
     void load(const std::string& route, WebView& webView);

@@ -140,6 +140,14 @@ HostWebView::EngineView makeEngineView(WebKitWebContext* context) {
 
 }  // namespace
 
+HostWebView::EngineView HostWebView::relatedEngineView(const HostWebView& related) {
+    WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related.view_,
+                                              "user-content-manager", contentManager, nullptr));
+    g_object_ref_sink(view);
+    return {view, contentManager, false};
+}
+
 HostWebView::EngineView HostWebView::startEngineView(WebKitWebContext* context,
                                                      HardwareAccelerationPolicy acceleration) {
     EngineView engine = makeEngineView(context);

@@ -29,6 +29,7 @@
 // - a view may take over an engine view made ahead of it (HostWebViewFactory::prepareView), whose
 //   blank page started the content process early. Until that page has finished, the view's own
 //   first load waits and the blank page's load events are not reported.
+// - a view configured to share another's content process is made as WebKit's related view of it.
 //
 // Thread affinity: the GTK main thread. Signal handlers are disconnected in the destructor.
 #pragma once
@@ -84,6 +85,10 @@ public:
 
     // An engine view of the context that loads a blank page, which starts its content process.
     static EngineView startEngineView(WebKitWebContext* context, HardwareAccelerationPolicy acceleration);
+    // An engine view of the related view's context whose pages run in the related view's content
+    // process.
+    static EngineView relatedEngineView(const HostWebView& related);
+    WebKitWebContext* webContext() const { return context_; }
     // The HostWebView behind a WebKit view, or nullptr.
     static HostWebView* fromWebKitView(WebKitWebView* view);
     // A request for one of the configured schemes; answered by the scheme's handler, or failed.

@@ -39,8 +39,13 @@ void HostWebViewFactory::registerScheme(WebKitWebContext* context, const std::st
 std::shared_ptr<WebView> HostWebViewFactory::makeWebView(const WebViewConfiguration& configuration) {
     WebKitWebContext* webContext = context(configuration.usesNonPersistentDataStore);
     for (const auto& entry : configuration.urlSchemeHandlers) registerScheme(webContext, entry.first);
-    auto view =
-        std::make_shared<HostWebView>(webContext, configuration, acceleration_, takePreparedView(webContext));
+    std::optional<HostWebView::EngineView> engine;
+    auto related = std::dynamic_pointer_cast<HostWebView>(configuration.sharesContentProcessWith.lock());
+    if (related && related->webContext() == webContext)
+        engine = HostWebView::relatedEngineView(*related);
+    else
+        engine = takePreparedView(webContext);
+    auto view = std::make_shared<HostWebView>(webContext, configuration, acceleration_, engine);
     if (options_.placesViewsInOwnWindows) view->placeInOwnWindow(options_.windowWidth, options_.windowHeight);
     return view;
 }

@@ -67,6 +67,7 @@ protected:
                                                                             {"calendar", "denied"}};
                 },
             .registry = registry,
+            .preparesFlyouts = preparesFlyouts,
         });
     }
 
@@ -142,6 +143,8 @@ protected:
     std::shared_ptr<WebUIBridge> bridge;
     std::shared_ptr<WebViewHost> host;
     std::shared_ptr<WindowCoordinator> coordinator;
+    // Whether the coordinator made next makes start, search and quick settings ahead.
+    bool preparesFlyouts = false;
     std::vector<std::pair<WindowCase, std::shared_ptr<WebView>>> ready;
     std::vector<std::size_t> readyAtScriptCount;
 };
