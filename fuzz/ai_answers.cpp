@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 #include "search/ai/AIProvider.h"
 #include "search/ai/AIWireFormats.h"
 

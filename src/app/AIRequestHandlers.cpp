@@ -1,7 +1,7 @@
 #include "app/AIRequestHandlers.h"
 
 #include "app/PayloadReaders.h"
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 namespace qvt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/search/SettingsSearchCatalogue.h"
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 namespace qvt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 namespace qvt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 namespace qvt {
 

@@ -1,8 +1,8 @@
 #include "search/ai/AIProvider.h"
 
 #include "foundation/encoding/UTF8.h"
+#include "foundation/encoding/UnicodeText.h"
 #include "foundation/webview/ParsedURL.h"
-#include "search/SearchText.h"
 #include "search/ai/AIWireFormats.h"
 #include "search/web/WebLink.h"
 

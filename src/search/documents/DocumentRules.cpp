@@ -6,8 +6,8 @@
 #include <array>
 #include <unordered_set>
 
+#include "foundation/encoding/UnicodeText.h"
 #include "foundation/encoding/UnicodeWhitespace.h"
-#include "search/SearchText.h"
 
 namespace qvt {
 

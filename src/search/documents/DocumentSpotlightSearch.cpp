@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 #include "search/documents/DocumentSearchProvider.h"
 
 namespace qvt {

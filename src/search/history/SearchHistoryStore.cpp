@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 namespace qvt {
 

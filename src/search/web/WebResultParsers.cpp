@@ -3,8 +3,8 @@
 #include <functional>
 #include <unordered_set>
 
+#include "foundation/encoding/UnicodeText.h"
 #include "foundation/webview/ParsedURL.h"
-#include "search/SearchText.h"
 #include "search/web/HTMLText.h"
 #include "search/web/PagePattern.h"
 #include "search/web/WebLink.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/encoding/UTF8.h"
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 #include "search/web/WebResultParsers.h"
 
 namespace qvt {

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 namespace qvt {
 

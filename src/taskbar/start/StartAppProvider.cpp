@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 #include "taskbar/start/StartAppIndexBuilder.h"
 #include "taskbar/start/StartAppSpotlight.h"
 #include "taskbar/start/StartAppText.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <set>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 #include "taskbar/start/StartAppText.h"
 
 namespace qvt {

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 namespace qvt {
 

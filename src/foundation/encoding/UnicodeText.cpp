@@ -1,4 +1,4 @@
-#include "search/SearchText.h"
+#include "foundation/encoding/UnicodeText.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

@@ -1,5 +1,5 @@
-// SearchText: the Unicode text rules the search providers share, done with ICU as the platform's
-// string functions do them.
+// UnicodeText: the Unicode text rules that search, the Start menu and the taskbar share, done with
+// ICU as the platform's string functions do them.
 //
 //   auto key = lowercased(trimmingWhitespaceAndNewlines("  Foo Bar "));   // "foo bar"
 //   if (localizedCaseInsensitiveCompare("apple", "Banana") < 0) ...
