@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/TaskbarWindowActions.h"
+#include "app/WindowRequestActions.h"
 #include "taskbar/windows/TaskbarWindowProvider.h"
 
 namespace qvt {
 
-class TaskbarWindowActionsAdapter final : public TaskbarWindowActions {
+class TaskbarWindowActionsAdapter final : public WindowRequestActions {
 public:
     explicit TaskbarWindowActionsAdapter(std::shared_ptr<TaskbarWindowProvider> windowList)
         : windowList_(std::move(windowList)) {}

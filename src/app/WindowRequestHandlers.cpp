@@ -132,19 +132,19 @@ BridgeResponse WindowRequestHandlers::handleWindowSetAnchor(const BridgeCall& ca
 
 BridgeResponse WindowRequestHandlers::handleWindowActivate(const BridgeCall& call) {
     return handleWindowIdAction(
-        call, [](TaskbarWindowActions& actions, std::int64_t id) { actions.activateWindow(id); });
+        call, [](WindowRequestActions& actions, std::int64_t id) { actions.activateWindow(id); });
 }
 
 BridgeResponse WindowRequestHandlers::handleWindowMinimize(const BridgeCall& call) {
     const bool minimized = minimizedFlag(call);
-    return handleWindowIdAction(call, [minimized](TaskbarWindowActions& actions, std::int64_t id) {
+    return handleWindowIdAction(call, [minimized](WindowRequestActions& actions, std::int64_t id) {
         actions.setWindowMinimized(id, minimized);
     });
 }
 
 BridgeResponse WindowRequestHandlers::handleWindowTaskbarClick(const BridgeCall& call) {
     return handleWindowIdAction(
-        call, [](TaskbarWindowActions& actions, std::int64_t id) { actions.handleTaskbarClick(id); });
+        call, [](WindowRequestActions& actions, std::int64_t id) { actions.handleTaskbarClick(id); });
 }
 
 BridgeResponse WindowRequestHandlers::handleWindowIdAction(const BridgeCall& call, WindowAction action) {
@@ -168,7 +168,7 @@ std::shared_ptr<DispatchQueue> WindowRequestHandlers::taskbarWindowActionQueue()
 
 void WindowRequestHandlers::performOnTaskbarWindowActionQueue(std::int64_t windowId, WindowAction action) {
     taskbarWindowActionQueue();
-    std::weak_ptr<TaskbarWindowActions> weak = windowActions_;
+    std::weak_ptr<WindowRequestActions> weak = windowActions_;
     DispatchQueue& main = runtime_.mainQueue();
     taskbarWindowActionQueue_->async([weak, windowId, action = std::move(action), &main] {
         auto actions = weak.lock();

@@ -17,7 +17,7 @@
 
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
-#include "app/TaskbarWindowActions.h"
+#include "app/WindowRequestActions.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "platform/Runtime.h"
 
@@ -28,7 +28,7 @@ public:
     struct Dependencies {
         Runtime& runtime;
         // The window list; without it the window-id requests answer "not_available".
-        std::shared_ptr<TaskbarWindowActions> windowActions;
+        std::shared_ptr<WindowRequestActions> windowActions;
     };
 
     explicit WindowRequestHandlers(Dependencies dependencies);
@@ -55,12 +55,12 @@ public:
     std::shared_ptr<DispatchQueue> taskbarWindowActionQueue();
 
 private:
-    using WindowAction = std::function<void(TaskbarWindowActions&, std::int64_t windowId)>;
+    using WindowAction = std::function<void(WindowRequestActions&, std::int64_t windowId)>;
     BridgeResponse handleWindowIdAction(const BridgeCall& call, WindowAction action);
     void performOnTaskbarWindowActionQueue(std::int64_t windowId, WindowAction action);
 
     Runtime& runtime_;
-    std::shared_ptr<TaskbarWindowActions> windowActions_;
+    std::shared_ptr<WindowRequestActions> windowActions_;
     // Made on first use.
     std::shared_ptr<DispatchQueue> taskbarWindowActionQueue_;
 };

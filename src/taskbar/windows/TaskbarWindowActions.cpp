@@ -1,8 +1,6 @@
-// The window actions of TaskbarWindowProvider: finding a window's Accessibility element again,
-// bringing it forward, minimising, restoring, closing, and the taskbar button's click.
-#include <fmt/format.h>
+#include "taskbar/windows/TaskbarWindowActions.h"
 
-#include "taskbar/windows/TaskbarWindowProvider.h"
+#include <fmt/format.h>
 
 namespace qvt {
 
@@ -22,7 +20,26 @@ const char* boolText(bool value) {
 
 }  // namespace
 
-void TaskbarWindowProvider::onMain(const std::function<void()>& task) {
+std::shared_ptr<TaskbarWindowActions> TaskbarWindowActions::create(Ports ports,
+                                                                   std::shared_ptr<TaskbarWindowList> list) {
+    return std::shared_ptr<TaskbarWindowActions>(new TaskbarWindowActions(ports, std::move(list)));
+}
+
+TaskbarWindowActions::TaskbarWindowActions(Ports ports, std::shared_ptr<TaskbarWindowList> list)
+    : ports_(ports),
+      list_(std::move(list)),
+      // The list and the actions log as the one provider they make up.
+      logger_(ports_.log, "TaskbarWindowProvider"),
+      debugClicksEnabled_(ports_.runtime.environment("QVT_DEBUG_TASKBAR_CLICKS") == "1"),
+      ax_(ports_.accessibility, logger_),
+      skyLight_(ports_.windowServer),
+      stabilizeQueue_(ports_.runtime.makeSerialQueue(stabilizeQueueLabel, QualityOfService::userInitiated)) {}
+
+bool TaskbarWindowActions::isTrusted() {
+    return ports_.accessibility.isProcessTrusted(TrustPrompt::none);
+}
+
+void TaskbarWindowActions::onMain(const std::function<void()>& task) {
     auto& main = ports_.runtime.mainQueue();
     if (main.isCurrent()) {
         task();
@@ -31,7 +48,7 @@ void TaskbarWindowProvider::onMain(const std::function<void()>& task) {
     }
 }
 
-std::optional<WindowServerWindow> TaskbarWindowProvider::serverWindowInfo(std::int64_t windowId) {
+std::optional<WindowServerWindow> TaskbarWindowActions::serverWindowInfo(std::int64_t windowId) {
     if (!isValidWindowNumber(windowId)) return std::nullopt;
     auto rows = ports_.windowServer.copyWindowInfo(kCGWindowListOptionIncludingWindow,
                                                    static_cast<std::uint32_t>(windowId));
@@ -40,43 +57,31 @@ std::optional<WindowServerWindow> TaskbarWindowProvider::serverWindowInfo(std::i
     return serverWindowFromInfo(info, info.isOnscreen.value_or(false));
 }
 
-bool TaskbarWindowProvider::isWindowHandleValid(const WindowHandle& handle, std::int64_t windowId) {
+bool TaskbarWindowActions::isWindowHandleValid(const WindowHandle& handle, std::int64_t windowId) {
     auto number = ax_.windowNumber(handle.window);
     if (number && *number != windowId) return false;
     if (!axString(ports_.accessibility.copyAttributeValue(handle.window, kAXRole))) return false;
     if (number) return true;
-    std::optional<Rect> bounds;
-    {
-        std::lock_guard lock(windowLookupLock_);
-        bounds = lookup_.boundsByWindowId(windowId);
-    }
+    std::optional<Rect> bounds = list_->lookup().boundsByWindowId(windowId);
     auto frame = ax_.frame(handle.window);
     if (!bounds || !frame) return true;
     return std::abs(frame->width() - bounds->width()) + std::abs(frame->height() - bounds->height()) <=
            kHandleSizeTolerance;
 }
 
-std::optional<WindowHandle> TaskbarWindowProvider::resolveWindow(std::int64_t windowId) {
-    std::optional<WindowHandle> cached;
-    {
-        std::lock_guard lock(windowMapLock_);
-        if (auto it = windowMap_.find(windowId); it != windowMap_.end()) cached = it->second;
-    }
-    if (cached) {
+std::optional<WindowHandle> TaskbarWindowActions::resolveWindow(std::int64_t windowId) {
+    WindowLookup& lookup = list_->lookup();
+    if (auto cached = lookup.cachedHandle(windowId)) {
         if (isWindowHandleValid(*cached, windowId)) return cached;
-        std::lock_guard lock(windowMapLock_);
-        windowMap_.erase(windowId);
+        lookup.forgetHandle(windowId);
     }
     std::optional<int> pid;
     std::optional<std::string> title;
     std::optional<Rect> bounds;
-    {
-        std::lock_guard lock(windowLookupLock_);
-        if (auto* entry = lookup_.find(windowId)) {
-            pid = entry->pid;
-            title = entry->title;
-            bounds = entry->bounds;
-        }
+    if (auto entry = lookup.entry(windowId)) {
+        pid = entry->pid;
+        title = entry->title;
+        bounds = entry->bounds;
     }
     std::optional<AXElement> found;
     if (pid) found = ax_.findAXWindow(windowId, *pid, title, bounds);
@@ -92,25 +97,33 @@ std::optional<WindowHandle> TaskbarWindowProvider::resolveWindow(std::int64_t wi
         return std::nullopt;
     }
     WindowHandle handle{*found, *pid};
-    std::lock_guard lock(windowMapLock_);
-    windowMap_[windowId] = handle;
+    lookup.cacheHandle(windowId, handle);
     return handle;
 }
 
-std::uint64_t TaskbarWindowProvider::nextGlobalToken() {
-    std::lock_guard lock(bringToFrontGlobalTokenLock_);
+std::uint64_t TaskbarWindowActions::nextGlobalToken() {
+    std::lock_guard lock(tokenLock_);
     return ++bringToFrontGlobalToken_;
 }
 
-std::uint64_t TaskbarWindowProvider::nextBringToFrontToken(std::int64_t windowId) {
-    std::lock_guard lock(bringToFrontTokenLock_);
+std::uint64_t TaskbarWindowActions::nextBringToFrontToken(std::int64_t windowId) {
+    std::lock_guard lock(tokenLock_);
     auto token = ++bringToFrontTokenByWindowId_[windowId];
     if (bringToFrontTokenByWindowId_.size() >= kTokenTableLimit)
         bringToFrontTokenByWindowId_ = {{windowId, token}};
     return token;
 }
 
-bool TaskbarWindowProvider::bringToFront(const WindowHandle& handle, std::int64_t windowId, bool restore) {
+// False once another action came after the pass was scheduled, for any window or for this one.
+bool TaskbarWindowActions::isLatestBringToFront(std::uint64_t globalToken, std::int64_t windowId,
+                                                std::uint64_t windowToken) {
+    std::lock_guard lock(tokenLock_);
+    if (bringToFrontGlobalToken_ != globalToken) return false;
+    auto it = bringToFrontTokenByWindowId_.find(windowId);
+    return it != bringToFrontTokenByWindowId_.end() && it->second == windowToken;
+}
+
+bool TaskbarWindowActions::bringToFront(const WindowHandle& handle, std::int64_t windowId, bool restore) {
     bool didSomething = skyLight_.setFrontProcess(handle.pid);
     onMain([&] {
         auto& workspace = ports_.workspace;
@@ -138,11 +151,11 @@ bool TaskbarWindowProvider::bringToFront(const WindowHandle& handle, std::int64_
     return didSomething;
 }
 
-bool TaskbarWindowProvider::bringToFrontWithPasses(const WindowHandle& handle, std::int64_t windowId,
-                                                   bool restore) {
+bool TaskbarWindowActions::bringToFrontWithPasses(const WindowHandle& handle, std::int64_t windowId,
+                                                  bool restore) {
     std::uint64_t globalToken;
     {
-        std::lock_guard lock(bringToFrontGlobalTokenLock_);
+        std::lock_guard lock(tokenLock_);
         globalToken = bringToFrontGlobalToken_;
     }
     auto windowToken = nextBringToFrontToken(windowId);
@@ -154,33 +167,20 @@ bool TaskbarWindowProvider::bringToFrontWithPasses(const WindowHandle& handle, s
 
 // Another application may still be settling in front (its own activation, an animation); doing
 // the same once or twice more a little later makes the requested window stay in front.
-void TaskbarWindowProvider::scheduleStabilizePass(double delay, std::uint64_t globalToken,
-                                                  std::int64_t windowId, std::uint64_t windowToken,
-                                                  bool restore) {
+void TaskbarWindowActions::scheduleStabilizePass(double delay, std::uint64_t globalToken,
+                                                 std::int64_t windowId, std::uint64_t windowToken,
+                                                 bool restore) {
     stabilizeQueue_->asyncAfter(
         delay, [weak = weak_from_this(), globalToken, windowId, windowToken, restore] {
             auto self = weak.lock();
-            if (!self) return;
-            {
-                std::lock_guard lock(self->bringToFrontGlobalTokenLock_);
-                if (self->bringToFrontGlobalToken_ != globalToken) return;
-            }
-            {
-                std::lock_guard lock(self->bringToFrontTokenLock_);
-                auto it = self->bringToFrontTokenByWindowId_.find(windowId);
-                if (it == self->bringToFrontTokenByWindowId_.end() || it->second != windowToken) return;
-            }
+            if (!self || !self->isLatestBringToFront(globalToken, windowId, windowToken)) return;
             if (auto handle = self->resolveWindow(windowId)) self->bringToFront(*handle, windowId, restore);
         });
 }
 
-bool TaskbarWindowProvider::activateOwnerApp(std::int64_t windowId) {
+bool TaskbarWindowActions::activateOwnerApp(std::int64_t windowId) {
     if (!isValidWindowNumber(windowId)) return false;
-    std::optional<int> pid;
-    {
-        std::lock_guard lock(windowLookupLock_);
-        pid = lookup_.pidByWindowId(windowId);
-    }
+    std::optional<int> pid = list_->lookup().pidByWindowId(windowId);
     if (!pid) {
         if (auto row = serverWindowInfo(windowId)) pid = row->ownerPID;
     }
@@ -197,7 +197,7 @@ bool TaskbarWindowProvider::activateOwnerApp(std::int64_t windowId) {
     return ordered.setFrontStatus == 0 || didSomething;
 }
 
-bool TaskbarWindowProvider::activateWindow(std::int64_t windowId) {
+bool TaskbarWindowActions::activateWindow(std::int64_t windowId) {
     if (!isTrusted()) return false;
     nextGlobalToken();
     auto handle = resolveWindow(windowId);
@@ -206,7 +206,7 @@ bool TaskbarWindowProvider::activateWindow(std::int64_t windowId) {
     return bringToFrontWithPasses(*handle, windowId, true);
 }
 
-bool TaskbarWindowProvider::setWindowMinimized(std::int64_t windowId, bool minimized) {
+bool TaskbarWindowActions::setWindowMinimized(std::int64_t windowId, bool minimized) {
     if (!isTrusted()) return false;
     nextGlobalToken();
     auto handle = resolveWindow(windowId);
@@ -218,13 +218,13 @@ bool TaskbarWindowProvider::setWindowMinimized(std::int64_t windowId, bool minim
     return minimizeOnMain(handle->window);
 }
 
-bool TaskbarWindowProvider::minimizeOnMain(AXElement window) {
+bool TaskbarWindowActions::minimizeOnMain(AXElement window) {
     bool minimized = false;
     onMain([&] { minimized = ax_.setAXMinimized(window, true); });
     return minimized;
 }
 
-bool TaskbarWindowProvider::closeWindow(std::int64_t windowId) {
+bool TaskbarWindowActions::closeWindow(std::int64_t windowId) {
     if (!isTrusted()) return false;
     auto handle = resolveWindow(windowId);
     if (!handle) return false;
@@ -233,9 +233,9 @@ bool TaskbarWindowProvider::closeWindow(std::int64_t windowId) {
     return closed;
 }
 
-bool TaskbarWindowProvider::closeAllWindows(const std::string& bundleIdentifier) {
+bool TaskbarWindowActions::closeAllWindows(const std::string& bundleIdentifier) {
     if (!isTrusted()) return false;
-    auto build = buildSnapshot(std::nullopt);
+    auto build = list_->buildSnapshot(std::nullopt);
     bool closedAny = false;
     for (const auto& item : build.windows) {
         if (item.bundleIdentifier != bundleIdentifier || !isTrusted()) continue;
@@ -248,24 +248,19 @@ bool TaskbarWindowProvider::closeAllWindows(const std::string& bundleIdentifier)
     return closedAny;
 }
 
-void TaskbarWindowProvider::logClickFinished(std::int64_t windowId, double start) {
+void TaskbarWindowActions::logClickFinished(std::int64_t windowId, double start) {
     if (!debugClicksEnabled_) return;
     logger_.info(fmt::format("Taskbar click finished windowId={} elapsedMs={:.1f}", windowId,
                              (ports_.runtime.monotonicNow() - start) * 1000));
 }
 
-std::optional<bool> TaskbarWindowProvider::lookupIsOnScreen(std::int64_t windowId) {
-    std::lock_guard lock(windowLookupLock_);
-    return lookup_.isOnScreenByWindowId(windowId);
-}
-
 // What the click decides on: minimised (by Accessibility or off screen), and only for a window of
 // the frontmost application, whether it is focused or its application's front window.
-TaskbarWindowProvider::ClickState TaskbarWindowProvider::readClickState(const WindowHandle& handle,
-                                                                        std::int64_t windowId) {
+TaskbarWindowActions::ClickState TaskbarWindowActions::readClickState(const WindowHandle& handle,
+                                                                      std::int64_t windowId) {
     ClickState state;
     onMain([&] { state.isMinimized = ax_.readBool(handle.window, kAXMinimized) == true; });
-    state.isMinimized = state.isMinimized || lookupIsOnScreen(windowId) == false;
+    state.isMinimized = state.isMinimized || list_->lookup().isOnScreenByWindowId(windowId) == false;
     auto front = ports_.workspace.frontmostApplication();
     state.frontmostPid = front ? front->processIdentifier : -1;
     state.isFrontmost = state.frontmostPid == handle.pid;
@@ -274,12 +269,12 @@ TaskbarWindowProvider::ClickState TaskbarWindowProvider::readClickState(const Wi
             state.isFocused =
                 ax_.isWindowFocused(handle.window) || ax_.isFocusedWindowOfApp(handle.window, handle.pid);
         });
-        state.isFrontWindow = builder_.activeWindowId({handle.pid}, std::nullopt) == windowId;
+        state.isFrontWindow = list_->activeWindowId({handle.pid}, std::nullopt) == windowId;
     }
     return state;
 }
 
-void TaskbarWindowProvider::handleTaskbarClick(std::int64_t windowId) {
+void TaskbarWindowActions::handleTaskbarClick(std::int64_t windowId) {
     if (!isTrusted()) return;
     auto handle = resolveWindow(windowId);
     double start = ports_.runtime.monotonicNow();
@@ -292,9 +287,9 @@ void TaskbarWindowProvider::handleTaskbarClick(std::int64_t windowId) {
     if (!handle) {
         bool didActivate = activateOwnerApp(windowId);
         if (debugClicksEnabled_)
-            logger_.info(fmt::format("Taskbar click fallback windowId={} minimized={} didActivate={}",
-                                     windowId, boolText(lookupIsOnScreen(windowId) == false),
-                                     boolText(didActivate)));
+            logger_.info(fmt::format(
+                "Taskbar click fallback windowId={} minimized={} didActivate={}", windowId,
+                boolText(list_->lookup().isOnScreenByWindowId(windowId) == false), boolText(didActivate)));
         return;
     }
     auto state = readClickState(*handle, windowId);

@@ -207,7 +207,7 @@ TEST_F(WindowRequests, AppWindowsOpenWithoutAnApplicationChangesNothing) {
 }
 
 // The window list's side of the window-id requests, recording what reached it and where.
-class RecordingWindowActions final : public TaskbarWindowActions {
+class RecordingWindowActions final : public WindowRequestActions {
 public:
     explicit RecordingWindowActions(sim::SimRuntime& runtime) : runtime_(runtime) {}
     void activateWindow(std::int64_t id) override { record("activate", id); }

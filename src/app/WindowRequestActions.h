@@ -1,4 +1,4 @@
-// TaskbarWindowActions: what the window requests ask of the taskbar's window list: acting on another
+// WindowRequestActions: what the window requests ask of the taskbar's window list: acting on another
 // application's window, and polling the list again afterwards.
 //
 //   actions.activateWindow(4711);      // on the window-action queue
@@ -13,9 +13,9 @@
 
 namespace qvt {
 
-class TaskbarWindowActions {
+class WindowRequestActions {
 public:
-    virtual ~TaskbarWindowActions() = default;
+    virtual ~WindowRequestActions() = default;
 
     virtual void activateWindow(std::int64_t windowId) = 0;
     virtual void setWindowMinimized(std::int64_t windowId, bool minimized) = 0;
