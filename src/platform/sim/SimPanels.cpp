@@ -336,4 +336,22 @@ void SimPanels::postResign(SimPanel& panel) {
     }
 }
 
+// Open panels show at once and wait for a test's or a scenario's choice.
+void SimPanels::beginOpenPanel(const OpenPanelSpec& spec, OpenPanelCompletion completion) {
+    openPanelSpecs_.push_back(spec);
+    // A second panel replaces one still waiting, which then counts as cancelled.
+    if (waitingOpenPanel_) answerOpenPanel(std::nullopt);
+    waitingOpenPanel_ = std::move(completion);
+    if (openPanelAnswer_) answerOpenPanel(*openPanelAnswer_);
+}
+
+bool SimPanels::answerOpenPanel(std::optional<std::string> chosenPath) {
+    if (!waitingOpenPanel_) return false;
+    OpenPanelCompletion completion = std::move(waitingOpenPanel_);
+    waitingOpenPanel_ = nullptr;
+    runtime_.mainQueue().async(
+        [completion = std::move(completion), chosenPath = std::move(chosenPath)] { completion(chosenPath); });
+    return true;
+}
+
 }  // namespace qvt::sim
