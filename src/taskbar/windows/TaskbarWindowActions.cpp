@@ -22,11 +22,11 @@ const char* boolText(bool value) {
 
 std::shared_ptr<TaskbarWindowActions> TaskbarWindowActions::create(Ports ports,
                                                                    std::shared_ptr<TaskbarWindowList> list) {
-    return std::shared_ptr<TaskbarWindowActions>(new TaskbarWindowActions(ports, std::move(list)));
+    return std::shared_ptr<TaskbarWindowActions>(new TaskbarWindowActions(std::move(ports), std::move(list)));
 }
 
 TaskbarWindowActions::TaskbarWindowActions(Ports ports, std::shared_ptr<TaskbarWindowList> list)
-    : ports_(ports),
+    : ports_(std::move(ports)),
       list_(std::move(list)),
       // The list and the actions log as the one provider they make up.
       logger_(ports_.log, "TaskbarWindowProvider"),

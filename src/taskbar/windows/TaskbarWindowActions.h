@@ -2,8 +2,8 @@
 // window menus ask for: activate, minimise or restore, the button's click toggle, close one window,
 // close an application's windows.
 //
-//   auto actions = TaskbarWindowActions::create({runtime, log, workspace, windowServer, accessibility},
-//   list); actionQueue->async([actions] { actions->handleTaskbarClick(103); });   // off the main queue
+//   auto actions = TaskbarWindowActions::create(ports, list);   // the list's own ports
+//   actionQueue->async([actions] { actions->handleTaskbarClick(103); });   // off the main queue
 //
 // A window is found again through the list's lookup tables and the Accessibility elements cached
 // there. The actions expect to run off the main queue, on the controller's action queue: each step
@@ -37,13 +37,9 @@ namespace qvt {
 
 class TaskbarWindowActions : public std::enable_shared_from_this<TaskbarWindowActions> {
 public:
-    struct Ports {
-        Runtime& runtime;
-        LogSink& log;
-        Workspace& workspace;
-        WindowServer& windowServer;
-        Accessibility& accessibility;
-    };
+    // The list's ports; the actions use the run time, the log, the workspace, the window server and
+    // Accessibility.
+    using Ports = TaskbarWindowList::Ports;
 
     static constexpr const char* stabilizeQueueLabel =
         "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize";

@@ -4,8 +4,7 @@ namespace qvt {
 
 std::shared_ptr<TaskbarWindowProvider> TaskbarWindowProvider::create(Ports ports) {
     auto list = TaskbarWindowList::create(ports);
-    auto actions = TaskbarWindowActions::create(
-        {ports.runtime, ports.log, ports.workspace, ports.windowServer, ports.accessibility}, list);
+    auto actions = TaskbarWindowActions::create(ports, list);
     return std::shared_ptr<TaskbarWindowProvider>(
         new TaskbarWindowProvider(std::move(list), std::move(actions)));
 }
