@@ -64,6 +64,9 @@ struct NoFiles final : qvt::FileSystem {
         return qvt::makeError("not_found", "no files here");
     }
     std::optional<std::int64_t> modificationTime(const std::string&) const override { return std::nullopt; }
+    qvt::Result<std::optional<qvt::FileFacts>> fileFacts(const std::string&) const override {
+        return std::optional<qvt::FileFacts>{};
+    }
     qvt::Result<std::vector<qvt::DirectoryEntry>> contentsOfDirectory(const std::string&,
                                                                       qvt::HiddenFiles) const override {
         return qvt::makeError("not_found", "no files here");

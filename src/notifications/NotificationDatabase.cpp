@@ -1,6 +1,7 @@
 #include "notifications/NotificationDatabase.h"
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -25,13 +26,6 @@ Error copyFailed(const std::string& why) {
     return makeError("copy_failed", why);
 }
 
-std::optional<fs::file_time_type> modificationDate(const std::string& path) {
-    std::error_code error;
-    auto time = fs::last_write_time(path, error);
-    if (error) return std::nullopt;
-    return time;
-}
-
 // Copies the file's database into `destination` through SQLite's backup interface. Errors:
 // "copy_failed".
 Result<void> backUp(const std::string& path, sqlite3* destination) {
@@ -47,10 +41,8 @@ Result<void> backUp(const std::string& path, sqlite3* destination) {
     return {};
 }
 
-bool isHidden(const fs::path& path) {
-    auto name = path.filename().string();
-    return !name.empty() && name.front() == '.';
-}
+// How deep below the container the search looks; links between its folders cannot make it endless.
+constexpr int kSearchDepth = 8;
 
 }  // namespace
 
@@ -84,18 +76,9 @@ std::vector<std::string> NotificationDatabase::searchDatabaseFiles() const {
         std::string path = root + "/" + folder + "/" + kDatabaseFileName;
         if (ports_.files.fileExists(path)) add(path);
     }
-    std::error_code error;
-    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        if (isHidden(walk->path())) {
-            if (walk->is_directory(error)) walk.disable_recursion_pending();
-            continue;
-        }
-        if (walk->path().filename() == kDatabaseFileName && walk->is_regular_file(error))
-            add(fs::path(walk->path()).lexically_normal().string());
-    }
-    std::vector<std::pair<std::optional<fs::file_time_type>, std::string>> dated;
-    for (auto& path : candidates) dated.emplace_back(modificationDate(path), std::move(path));
+    addDatabaseFilesBelow(root, kSearchDepth, add);
+    std::vector<std::pair<std::optional<std::int64_t>, std::string>> dated;
+    for (auto& path : candidates) dated.emplace_back(ports_.files.modificationTime(path), std::move(path));
     // An unreadable date counts as the most distant past; the sort keeps the search order for ties.
     std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) {
         if (!b.first) return a.first.has_value();
@@ -104,6 +87,19 @@ std::vector<std::string> NotificationDatabase::searchDatabaseFiles() const {
     std::vector<std::string> sorted;
     for (auto& entry : dated) sorted.push_back(std::move(entry.second));
     return sorted;
+}
+
+void NotificationDatabase::addDatabaseFilesBelow(const std::string& folder, int depth,
+                                                 const std::function<void(std::string)>& add) const {
+    auto entries = ports_.files.contentsOfDirectory(folder, HiddenFiles::skip);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
+        if (entry.isDirectory) {
+            if (depth > 0) addDatabaseFilesBelow(entry.path, depth - 1, add);
+        } else if (fs::path(entry.path).filename() == kDatabaseFileName) {
+            add(fs::path(entry.path).lexically_normal().string());
+        }
+    }
 }
 
 void NotificationDatabase::removeCopyFiles() const {
@@ -179,7 +175,7 @@ bool NotificationDatabase::refresh(const std::string& path, FileState& state, do
         state.stamp.reset();
         return false;
     }
-    if (!state.watch) state.watch = std::make_unique<NotificationDatabaseWatch>(path);
+    if (!state.watch) state.watch = std::make_unique<NotificationDatabaseWatch>(ports_.files, path);
     // Taken before the copy, so a commit during the copy makes the next stamp differ.
     auto stamp = state.watch->stamp();
     if (state.stamp && *state.stamp == stamp) return true;

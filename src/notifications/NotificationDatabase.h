@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,6 +160,9 @@ private:
 
     const AppFacts& appFacts(const std::optional<std::string>& bundleIdentifier, AppFactsCache& cache) const;
     std::vector<std::string> searchDatabaseFiles() const;
+    // Every file named "db" below the folder, hidden entries left out, at most `depth` folders down.
+    void addDatabaseFilesBelow(const std::string& folder, int depth,
+                               const std::function<void(std::string)>& add) const;
     void removeCopyFiles() const;
     bool preparePrivateDirectory(std::string& why) const;
     Result<SqliteConnection> copyToMemory(const std::string& path);

@@ -1,37 +1,18 @@
 #include "notifications/NotificationDatabaseWatch.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 namespace qvt {
 
 namespace {
 
-std::int64_t nanoseconds(const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-#ifdef __APPLE__
-const timespec& modificationTime(const struct stat& info) {
-    return info.st_mtimespec;
-}
-#else
-const timespec& modificationTime(const struct stat& info) {
-    return info.st_mtim;
-}
-#endif
-
-// False when the file exists but cannot be examined.
-bool examine(const std::string& path, bool withTimes, NotificationDatabaseWatch::FileFacts& facts) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
-    facts.exists = true;
-    facts.device = static_cast<std::uint64_t>(info.st_dev);
-    facts.inode = static_cast<std::uint64_t>(info.st_ino);
-    if (!withTimes) return true;
-    facts.size = static_cast<std::int64_t>(info.st_size);
-    facts.modified = nanoseconds(modificationTime(info));
+// False when something is at the path but cannot be examined.
+bool examine(const FileSystem& files, const std::string& path, bool withTimes, std::optional<FileFacts>& facts) {
+    auto found = files.fileFacts(path);
+    if (!found) return false;
+    facts = *found;
+    if (facts && !withTimes) {
+        facts->size = 0;
+        facts->modified = 0;
+    }
     return true;
 }
 
@@ -41,11 +22,13 @@ NotificationDatabaseWatch::Stamp NotificationDatabaseWatch::stamp() {
     Stamp stamp;
     // The log index is written through shared memory, which moves its file times at the system's
     // leisure (and readers write it too): only its identity counts.
-    bool examined = examine(path_, true, stamp.files[0]) && examine(path_ + "-wal", true, stamp.files[1]) &&
-                    examine(path_ + "-shm", false, stamp.files[2]);
-    if (!examined || !stamp.files[0].exists) return stamp;
-    if (!connection_ || stamp.files[0].device != watched_.device || stamp.files[0].inode != watched_.inode) {
-        if (!reopen(stamp.files[0])) return stamp;
+    bool examined = examine(files_, path_, true, stamp.files[0]) &&
+                    examine(files_, path_ + "-wal", true, stamp.files[1]) &&
+                    examine(files_, path_ + "-shm", false, stamp.files[2]);
+    if (!examined || !stamp.files[0]) return stamp;
+    const FileFacts& database = *stamp.files[0];
+    if (!connection_ || database.device != watched_.device || database.inode != watched_.inode) {
+        if (!reopen(database)) return stamp;
     }
     sqlite3_reset(dataVersion_.get());
     if (sqlite3_step(dataVersion_.get()) != SQLITE_ROW) {

@@ -2,7 +2,7 @@
 // earlier look, so that a poll can leave out the copy and the read of a database that has not
 // changed.
 //
-//   NotificationDatabaseWatch watch(path);
+//   NotificationDatabaseWatch watch(files, path);
 //   auto before = watch.stamp();          // taken before the copy is made
 //   ... copy and read ...
 //   if (watch.stamp() == before) { /* the copy still holds */ }
@@ -15,32 +15,26 @@
 // and gets a new connection, whose stamps never equal the old one's. A file that cannot be
 // examined gives a stamp equal to no other, so doubt always leads to a read.
 //
-// Files are only examined by name (stat), never opened beside SQLite: closing a second descriptor
-// of a file would drop the locks SQLite holds on it in this process.
+// Files are only examined by name (FileSystem::fileFacts), never opened beside SQLite: closing a
+// second descriptor of a file would drop the locks SQLite holds on it in this process.
 // Thread affinity: one thread at a time.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "notifications/SqliteHandles.h"
+#include "platform/FileSystem.h"
 
 namespace qvt {
 
 class NotificationDatabaseWatch {
 public:
-    struct FileFacts {
-        bool exists = false;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modified = 0;  // nanoseconds
-
-        bool operator==(const FileFacts&) const = default;
-    };
     struct Stamp {
-        std::array<FileFacts, 3> files;
+        // The database, its "-wal" and its "-shm" (without size and time); nothing where no file is.
+        std::array<std::optional<FileFacts>, 3> files;
         std::uint64_t connection = 0;
         std::int64_t dataVersion = 0;
         bool valid = false;
@@ -51,13 +45,14 @@ public:
         }
     };
 
-    explicit NotificationDatabaseWatch(std::string path) : path_(std::move(path)) {}
+    NotificationDatabaseWatch(const FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
 
     Stamp stamp();
 
 private:
     bool reopen(const FileFacts& database);
 
+    const FileSystem& files_;
     std::string path_;
     SqliteConnection connection_;
     SqliteStatement dataVersion_;

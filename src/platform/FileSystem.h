@@ -33,6 +33,16 @@ struct DirectoryEntry {
 
 enum class HiddenFiles { include, skip };
 
+// What the file system says of a file read by name: which file it is and how it stands.
+struct FileFacts {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds of the file system's clock, like modificationTime
+
+    bool operator==(const FileFacts&) const = default;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -56,6 +66,11 @@ public:
     // When the file or folder at the path was last modified (nanoseconds of the file system's
     // clock, only for comparing with another reading), or nothing when nothing is there.
     virtual std::optional<std::int64_t> modificationTime(const std::string& path) const = 0;
+    // The facts of the file or folder at the path, taken by name without opening it (closing a
+    // second descriptor of a file would drop the locks a database library holds on it in this
+    // process), or nothing when nothing is there. Failure code: "io_error" (something is there but
+    // cannot be examined).
+    virtual Result<std::optional<FileFacts>> fileFacts(const std::string& path) const = 0;
     // The folder's immediate contents, in the order the file system lists them. Failure codes:
     // "not_found", "permission_denied", "io_error" (also for a path that is no folder).
     virtual Result<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path,

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +181,21 @@ std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& p
     auto time = fs::last_write_time(path, error);
     if (error) return std::nullopt;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+Result<std::optional<FileFacts>> SimFileSystem::fileFacts(const std::string& path) const {
+    if (!isOnDisk(path)) return std::optional<FileFacts>{};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::optional<FileFacts>{};
+        return makeError("io_error", "Could not examine " + path);
+    }
+    FileFacts facts;
+    facts.device = static_cast<std::uint64_t>(info.st_dev);
+    facts.inode = static_cast<std::uint64_t>(info.st_ino);
+    facts.size = static_cast<std::int64_t>(info.st_size);
+    facts.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return std::optional<FileFacts>{facts};
 }
 
 Result<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path,

@@ -38,6 +38,7 @@ public:
     Result<std::vector<std::uint8_t>> readFile(const std::string& path) const override;
     std::string startupDiskRoot() const override { return root(); }
     std::optional<std::int64_t> modificationTime(const std::string& path) const override;
+    Result<std::optional<FileFacts>> fileFacts(const std::string& path) const override;
     // Listed by name. A folder counts as a package when its extension is one the Mac presents as a
     // single file ("app", "bundle", "framework", ...); a name that starts with "." is hidden.
     Result<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path,
