@@ -126,10 +126,42 @@ TEST(SimMac, NothingOfThisMachineOutsideTheDiskExistsOrReads) {
         EXPECT_FALSE(mac.files.isReadableFile(path));
         EXPECT_EQ(mac.files.readFile(path).error().code, "not_found");
         EXPECT_FALSE(mac.files.modificationTime(path).has_value());
+        auto facts = mac.files.fileFacts(path);
+        ASSERT_TRUE(facts.ok());
+        EXPECT_FALSE(facts->has_value());
         EXPECT_FALSE(mac.files.contentsOfDirectory(path, HiddenFiles::include).ok());
     }
     EXPECT_TRUE(mac.files.isReadableFile(home + "/Documents/../Documents/notes.txt"));
     EXPECT_TRUE(mac.files.contentsOfDirectory(home + "/Documents", HiddenFiles::include).ok());
+}
+
+TEST(SimMac, FileFactsTellAFileReplacedUnderItsNameFromOneRewrittenInPlace) {
+    SimMac mac;
+    const std::string path = mac.files.homeDirectory() + "/Documents/notes.txt";
+    auto missing = mac.files.fileFacts(path);
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing->has_value());
+
+    ASSERT_TRUE(mac.files.writeFile(path, "text").ok());
+    auto first = mac.files.fileFacts(path);
+    ASSERT_TRUE(first.ok() && first->has_value());
+    EXPECT_EQ((*first)->size, 4);
+    EXPECT_EQ((*first)->modified, mac.files.modificationTime(path));
+
+    {
+        std::ofstream(path, std::ios::app) << " more";
+    }
+    auto appended = mac.files.fileFacts(path);
+    ASSERT_TRUE(appended.ok() && appended->has_value());
+    EXPECT_EQ((*appended)->inode, (*first)->inode);
+    EXPECT_EQ((*appended)->size, 9);
+
+    const std::string replacement = path + ".new";
+    ASSERT_TRUE(mac.files.writeFile(replacement, "other").ok());
+    std::filesystem::rename(replacement, path);
+    auto replaced = mac.files.fileFacts(path);
+    ASSERT_TRUE(replaced.ok() && replaced->has_value());
+    EXPECT_NE((*replaced)->inode, (*first)->inode);
 }
 
 TEST(SimMac, DisksLeftBehindByEndedRunsAreRemovedAndDisksInUseStay) {
