@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "services/media/MediaHelperLineBuffer.h"
 #include "services/media/MediaHelperProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,21 +1,18 @@
 // MediaHelperProtocol: the line protocol between the shell and its media helper process.
 //
 //   auto line = encodeMediaHelperRequest(id, "command", {{"command", 3}});   // "{...}\n"
-//   for (auto& text : buffer.append(bytesFromChild))
-//       if (auto reply = parseResponseLine(text)) complete(reply->id, reply->response);
+//   if (auto reply = parseResponseLine(line)) complete(reply->id, reply->response);
 //
 // Every message is one JSON object in UTF-8 followed by a line feed. Requests carry "id" (a new
 // UUID), "type" ("nowPlaying" or "command") and, for a command, the media framework's "command"
 // number; answers carry the request's "id", "ok", and "info" and "pid" or "error".
-// Thread affinity: none; plain functions and a value-like buffer.
+// Thread affinity: none; plain functions.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "foundation/json/JSONValue.h"
 #include "platform/Result.h"
@@ -47,22 +44,5 @@ Result<std::string> encodeMediaHelperRequest(const std::string& id, const std::s
 // object or an object without a text "id". "info" counts only when "ok" is true, "pid" only when it
 // is a whole number a process id can hold.
 std::optional<MediaHelperReply> parseResponseLine(std::string_view line);
-
-// Bytes read from the child, cut into lines at line feeds. A line that grows past kMaxLineBytes
-// without ending is dropped up to its line feed, so a child that never ends a line cannot make the
-// shell hold its output without bound.
-class MediaHelperLineBuffer {
-public:
-    static constexpr std::size_t kMaxLineBytes = 32 * 1024 * 1024;
-
-    // The lines completed by these bytes, in order.
-    std::vector<std::string> append(std::string_view bytes);
-    void clear();
-    std::size_t pendingBytes() const { return buffer_.size(); }
-
-private:
-    std::string buffer_;
-    bool isDiscarding_ = false;
-};
 
 }  // namespace qvt

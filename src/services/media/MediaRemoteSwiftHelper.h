@@ -32,6 +32,7 @@
 #include "platform/ChildProcesses.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
+#include "services/media/MediaHelperLineBuffer.h"
 #include "services/media/MediaHelperProtocol.h"
 
 namespace qvt {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "services/media/MediaHelperLineBuffer.h"
 #include "services/media/MediaHelperProtocol.h"
 
 namespace qvt {
