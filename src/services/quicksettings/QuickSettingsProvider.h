@@ -26,6 +26,7 @@
 #include "platform/Runtime.h"
 #include "platform/SystemControls.h"
 #include "services/quicksettings/FirewallStatusReader.h"
+#include "services/quicksettings/NetworkRateMeter.h"
 #include "services/quicksettings/QuickSettingsRules.h"
 #include "services/quicksettings/QuickSettingsSnapshot.h"
 

@@ -65,11 +65,11 @@ std::optional<long long> firstNumber(const std::string& text) {
     return std::nullopt;
 }
 
+}  // namespace
+
 std::uint64_t forwardDelta(std::uint64_t previous, std::uint64_t current) {
     return current >= previous ? current - previous : 0;
 }
-
-}  // namespace
 
 double clampPercent(double value) {
     if (std::isnan(value) || value < 0) return 0;
@@ -169,28 +169,6 @@ std::optional<double> storageUsage(const VolumeCapacities& capacities) {
     double used =
         std::max<double>(static_cast<double>(*capacities.total) - static_cast<double>(*available), 0);
     return clampPercent(used / static_cast<double>(*capacities.total) * 100.0);
-}
-
-std::optional<NetworkRateMeter::Rates> NetworkRateMeter::sample(
-    const std::vector<InterfaceCounters>& counters, double monotonicSeconds) {
-    std::map<std::string, InterfaceCounters> current;
-    std::uint64_t received = 0;
-    std::uint64_t sent = 0;
-    for (const auto& interface : counters) {
-        if (interface.name == "lo0" || interface.name == "lo") continue;
-        current[interface.name] = interface;
-        auto before = previous_.find(interface.name);
-        if (before == previous_.end()) continue;
-        received += forwardDelta(before->second.bytesIn, interface.bytesIn);
-        sent += forwardDelta(before->second.bytesOut, interface.bytesOut);
-    }
-    std::optional<double> since = previousTime_;
-    previous_ = std::move(current);
-    previousTime_ = monotonicSeconds;
-    if (!since) return std::nullopt;
-    double elapsed = monotonicSeconds - *since;
-    if (elapsed <= 0) return std::nullopt;
-    return Rates{static_cast<double>(received) / elapsed, static_cast<double>(sent) / elapsed};
 }
 
 namespace {

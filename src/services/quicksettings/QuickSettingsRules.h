@@ -1,10 +1,8 @@
 // QuickSettingsRules: the pure rules that turn raw platform readings into quick-settings values.
-// Plain functions and two small stateful meters; no thread affinity (the provider calls them on the
-// main queue).
+// Plain functions; no thread affinity (the provider calls them on the main queue).
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +14,10 @@
 #include "services/quicksettings/QuickSettingsSnapshot.h"
 
 namespace qvt {
+
+// How far a counter moved forward since `previous`; a counter that went backwards (a wrap or a
+// reset) moved 0.
+std::uint64_t forwardDelta(std::uint64_t previous, std::uint64_t current);
 
 // A percentage clamped to 0...100; a negative or not-a-number value counts as 0.
 double clampPercent(double value);
@@ -55,23 +57,5 @@ std::optional<double> storageUsage(const VolumeCapacities& capacities);
 // what the panels show of them (whole percent and hertz; a rate's three significant figures in
 // B/s, KB/s, MB/s or GB/s). Monitoring reports a reading only when it would look different.
 bool showsTheSame(const QuickSettingsSnapshot& a, const QuickSettingsSnapshot& b);
-
-// Receive and send rates from per-interface counters. Rates are taken per interface, so an
-// interface that appears contributes nothing until its second sample, one that disappears takes
-// nothing from the others, and a counter that went backwards (a wrap or a reset) contributes 0.
-class NetworkRateMeter {
-public:
-    struct Rates {
-        double downloadBps = 0;
-        double uploadBps = 0;
-    };
-    // Records the sample taken at `monotonicSeconds`; rates once a previous sample exists and time
-    // has passed. The loopback interface ("lo0", "lo") is left out.
-    std::optional<Rates> sample(const std::vector<InterfaceCounters>& counters, double monotonicSeconds);
-
-private:
-    std::map<std::string, InterfaceCounters> previous_;
-    std::optional<double> previousTime_;
-};
 
 }  // namespace qvt

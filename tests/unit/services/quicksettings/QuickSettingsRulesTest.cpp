@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "services/quicksettings/NetworkRateMeter.h"
 #include "services/quicksettings/QuickSettingsRules.h"
 
 namespace qvt {
