@@ -18,7 +18,7 @@
 #include "platform/InputSources.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
-#include "services/input/LanguageInputSource.h"
+#include "services/input/InputSourceNaming.h"
 
 namespace qvt {
 

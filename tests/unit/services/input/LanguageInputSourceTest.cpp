@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/input/LanguageInputSource.h"
+#include "services/input/InputSourceNaming.h"
 
 namespace qvt {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/input/LanguageInputSource.h"
+#include "services/input/InputSourceNaming.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
