@@ -8,6 +8,7 @@
 #include "platform/Check.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimScenarioBuiltIn.h"
 #include "platform/sim/SimScenarioSystem.h"
 #include "platform/sim/SimScenarioWindows.h"
 
@@ -306,6 +307,10 @@ Result<SimScenario> SimScenario::parse(std::string_view jsonText) {
     if (!sawVersion) return invalid("scenario", "missing (the format version, 1)");
     if (events) QVT_TRY(store(readScenarioEvents(*events, scenario.calendars_), scenario.events_));
     return scenario;
+}
+
+std::string_view SimScenario::builtInText() {
+    return builtInScenarioText();
 }
 
 SimScenario SimScenario::builtIn() {

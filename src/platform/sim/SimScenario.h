@@ -119,6 +119,7 @@ public:
     static Result<SimScenario> parse(std::string_view jsonText);
     // The scenario the shell runs on unless told otherwise: a desktop with a few applications.
     static SimScenario builtIn();
+    // Its text, as SimScenario::parse reads it.
     static std::string_view builtInText();
 
     // Sets the simulated Mac's state from the scenario: the preference domains it names are replaced

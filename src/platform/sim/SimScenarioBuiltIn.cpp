@@ -1,4 +1,4 @@
-#include "platform/sim/SimScenario.h"
+#include "platform/sim/SimScenarioBuiltIn.h"
 
 namespace qvt::sim {
 
@@ -8,7 +8,7 @@ namespace qvt::sim {
 // may record the screen, so the taskbar's window previews show the windows. Some fifty applications
 // are installed, in the system's folders, in folders of their own under /Applications and in the
 // user's own Applications folder, where a copy of Firefox also lies.
-std::string_view SimScenario::builtInText() {
+std::string_view builtInScenarioText() {
     return R"json({
   "scenario": 1,
   "name": "A working day",
