@@ -57,7 +57,8 @@ AppDelegate::AppDelegate(Dependencies dependencies)
           {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
            platform_.systemControls.pointer, platform_.windowServer})),
       makeUpdater_(std::move(dependencies.makeUpdater)),
-      trayLayoutStore_(platform_.preferences, platform_.log) {
+      trayLayoutStore_(platform_.preferences, platform_.log),
+      switches_(std::move(dependencies.switches)) {
     buildRequestHandlers();
 }
 

@@ -117,6 +117,13 @@ public:
     };
     using CoordinatorFactory = std::function<std::shared_ptr<AppWindowCoordinator>(const LaunchContext&)>;
 
+    // The switches the environment held when the shell started, read once by the shell.
+    struct Switches {
+        ClickLogging taskbarClickLogging = ClickLogging::off;
+        NowPlayingAutomation nowPlayingAutomation = NowPlayingAutomation::enabled;
+        AIEndpoints aiEndpoints = {};
+    };
+
     struct Dependencies {
         Platform platform;
         SettingsStore& settingsStore;
@@ -133,6 +140,7 @@ public:
         // The application object's terminate: (the ordinary quit path), used once a restart has
         // started the new instance. Without one a restart leaves this instance running.
         std::function<void()> requestTermination = {};
+        Switches switches = {};
     };
 
     static std::shared_ptr<AppDelegate> create(Dependencies dependencies);
@@ -356,6 +364,7 @@ private:
     std::optional<bool> eagerIndexingSwitch_;
     ScopedTask eagerIndexingTask_;
     std::optional<bool> disableNowPlayingSwitch_;
+    const Switches switches_;
 };
 
 }  // namespace qvt

@@ -34,7 +34,7 @@ void AppDelegate::buildRequestHandlers() {
             [this] {
                 if (!aiProvider_) {
                     aiProvider_ = AIProvider::create(platform_.runtime, platform_.network, platform_.keychain,
-                                                     platform_.log, AIEndpoints::fromEnvironment(platform_.runtime));
+                                                     platform_.log, switches_.aiEndpoints);
                 }
                 return aiProvider_;
             },
@@ -45,7 +45,8 @@ void AppDelegate::buildRequestHandlers() {
     // requests act through it from the start.
     taskbarWindows_ = TaskbarWindowProvider::create({platform_.runtime, platform_.log, platform_.workspace,
                                                      platform_.windowServer, platform_.accessibility,
-                                                     platform_.bundles, iconCache_});
+                                                     platform_.bundles, iconCache_},
+                                                    switches_.taskbarClickLogging);
     windowRequests_ = std::make_unique<WindowRequestHandlers>(WindowRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
         .windowActions = std::make_shared<TaskbarWindowActionsAdapter>(taskbarWindows_),
@@ -162,8 +163,8 @@ void AppDelegate::buildServiceRequestHandlers() {
                 NowPlayingProvider::Ports ports{
                     platform_.runtime,   platform_.log,     platform_.childProcesses, platform_.appleScript,
                     platform_.workspace, platform_.bundles, platform_.mediaKeys,      iconCache_};
-                return NowPlayingProvider::create(ports,
-                                                  mediaHelperProgram(platform_.bundles.mainBundle().path));
+                return NowPlayingProvider::create(ports, mediaHelperProgram(platform_.bundles.mainBundle().path),
+                                                  switches_.nowPlayingAutomation);
             },
         .isEnabled = [this] { return nowPlayingEnabled(); },
     });

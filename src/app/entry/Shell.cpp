@@ -386,6 +386,14 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 p.runtime, p.log);
         },
         .requestTermination = [this] { requestQuit(); },
+        // The environment's switches are read here, once, and handed down to what they switch.
+        .switches =
+            {
+                .taskbarClickLogging = clickLoggingFor(p.runtime.environment(kClickLoggingVariable)),
+                .nowPlayingAutomation =
+                    nowPlayingAutomationFor(p.runtime.environment(kNowPlayingAutomationVariable)),
+                .aiEndpoints = AIEndpoints::at(p.runtime.environment(AIEndpoints::kEnvironmentVariable)),
+            },
     });
     p.signals = std::make_unique<host::UnixSignalWatch>(std::vector<int>{SIGTERM, SIGINT},
                                                         [this](int signal) { onTerminationSignal(signal); });

@@ -92,9 +92,8 @@ Result<std::string> readGeminiAnswer(const HTTPResponse& response) {
     return invalidResponse();
 }
 
-AIEndpoints AIEndpoints::fromEnvironment(const Runtime& runtime) {
+AIEndpoints AIEndpoints::at(const std::optional<std::string>& base) {
     AIEndpoints endpoints;
-    std::optional<std::string> base = runtime.environment(kEnvironmentVariable);
     if (base && isServiceBase(*base)) endpoints.openAI = endpoints.gemini = *base;
     return endpoints;
 }

@@ -48,9 +48,9 @@ struct AIEndpoints {
     std::string openAI = "https://api.openai.com";
     std::string gemini = "https://generativelanguage.googleapis.com";
 
-    // The services' own addresses, or both at the base the environment names; a value that is no
-    // web address is ignored.
-    static AIEndpoints fromEnvironment(const Runtime& runtime);
+    // The services' own addresses, or both at `base` (the variable's value, read by the shell at
+    // start); a value that is no web address is ignored.
+    static AIEndpoints at(const std::optional<std::string>& base);
 };
 
 class AIProvider : public std::enable_shared_from_this<AIProvider> {

@@ -36,17 +36,22 @@ struct NowPlayingProvider::CommandRun {
     std::optional<NowPlayingSnapshot> answer;  // set once a decision is made
 };
 
-std::shared_ptr<NowPlayingProvider> NowPlayingProvider::create(Ports ports,
-                                                               MediaHelperProgram helperProgram) {
-    return std::shared_ptr<NowPlayingProvider>(
-        new NowPlayingProvider(std::move(ports), std::move(helperProgram)));
+NowPlayingAutomation nowPlayingAutomationFor(const std::optional<std::string>& variable) {
+    return variable == "1" ? NowPlayingAutomation::disabled : NowPlayingAutomation::enabled;
 }
 
-NowPlayingProvider::NowPlayingProvider(Ports ports, MediaHelperProgram helperProgram)
+std::shared_ptr<NowPlayingProvider> NowPlayingProvider::create(Ports ports, MediaHelperProgram helperProgram,
+                                                               NowPlayingAutomation automation) {
+    return std::shared_ptr<NowPlayingProvider>(
+        new NowPlayingProvider(std::move(ports), std::move(helperProgram), automation));
+}
+
+NowPlayingProvider::NowPlayingProvider(Ports ports, MediaHelperProgram helperProgram,
+                                       NowPlayingAutomation automation)
     : ports_(std::move(ports)),
       logger_(ports_.log, "NowPlayingProvider"),
       helperProgram_(std::move(helperProgram)),
-      automationEnabled_(ports_.runtime.environment("QVT_DISABLE_NOW_PLAYING_AUTOMATION") != "1"),
+      automationEnabled_(automation == NowPlayingAutomation::enabled),
       queue_(ports_.runtime.makeSerialQueue(kQueueLabel, QualityOfService::userInitiated)) {}
 
 void NowPlayingProvider::ask(const char* type, JSONValue::Object fields, double timeout,

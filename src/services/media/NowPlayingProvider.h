@@ -6,8 +6,8 @@
 //   nowPlaying->perform(NowPlayingCommand::next, std::nullopt, [](NowPlayingResult after) { ... });
 //
 // The system-wide state comes from the media helper process first. When it has nothing, Spotify
-// and then Music are asked through AppleScript (unless "QVT_DISABLE_NOW_PLAYING_AUTOMATION" is
-// "1"). A command goes to the helper; when the helper does not answer or the state shows no effect,
+// and then Music are asked through AppleScript (unless the provider is made with automation
+// disabled). A command goes to the helper; when the helper does not answer or the state shows no effect,
 // the media key is posted, and after that the players are told through AppleScript. The helper's
 // waits (at most 0.35 s for a snapshot, 0.2 + 0.45 + 0.25 + 0.35 s for a command) and the
 // AppleScript runs happen on the provider's own queue ("com.quorvantile.macos.nowPlaying"), never
@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/icons/AppIconCache.h"
 #include "platform/Bundle.h"
@@ -33,6 +34,13 @@
 #include "services/media/NowPlayingTypes.h"
 
 namespace qvt {
+
+// Whether the players may be asked through AppleScript when the media helper has nothing.
+enum class NowPlayingAutomation { enabled, disabled };
+
+// The environment variable that disables it when it is "1"; the shell reads it once at start.
+inline constexpr std::string_view kNowPlayingAutomationVariable = "QVT_DISABLE_NOW_PLAYING_AUTOMATION";
+NowPlayingAutomation nowPlayingAutomationFor(const std::optional<std::string>& variable);
 
 class NowPlayingProvider : public std::enable_shared_from_this<NowPlayingProvider> {
 public:
@@ -50,7 +58,8 @@ public:
 
     static constexpr const char* kQueueLabel = "com.quorvantile.macos.nowPlaying";
 
-    static std::shared_ptr<NowPlayingProvider> create(Ports ports, MediaHelperProgram helperProgram);
+    static std::shared_ptr<NowPlayingProvider> create(Ports ports, MediaHelperProgram helperProgram,
+                                                      NowPlayingAutomation automation = NowPlayingAutomation::enabled);
 
     // What is playing now.
     void snapshot(Completion completion);
@@ -59,14 +68,14 @@ public:
     // The player application of Spotify or Music; none for system or a player that is not installed.
     std::optional<NowPlayingAppInfo> appInfoForSource(NowPlayingSource source) const;
 
-    // False exactly when "QVT_DISABLE_NOW_PLAYING_AUTOMATION" was "1" when the provider was made.
+    // False exactly when the provider was made with automation disabled.
     bool automationEnabled() const { return automationEnabled_; }
 
 private:
     struct CommandRun;
     using Answer = std::optional<MediaRemoteSwiftNowPlayingResponse>;
 
-    NowPlayingProvider(Ports ports, MediaHelperProgram helperProgram);
+    NowPlayingProvider(Ports ports, MediaHelperProgram helperProgram, NowPlayingAutomation automation);
 
     void ask(const char* type, JSONValue::Object fields, double timeout, std::function<void(Answer)> next);
     void finish(const Completion& completion, NowPlayingResult result);

@@ -20,17 +20,23 @@ const char* boolText(bool value) {
 
 }  // namespace
 
-std::shared_ptr<TaskbarWindowActions> TaskbarWindowActions::create(Ports ports,
-                                                                   std::shared_ptr<TaskbarWindowList> list) {
-    return std::shared_ptr<TaskbarWindowActions>(new TaskbarWindowActions(std::move(ports), std::move(list)));
+ClickLogging clickLoggingFor(const std::optional<std::string>& variable) {
+    return variable == "1" ? ClickLogging::on : ClickLogging::off;
 }
 
-TaskbarWindowActions::TaskbarWindowActions(Ports ports, std::shared_ptr<TaskbarWindowList> list)
+std::shared_ptr<TaskbarWindowActions> TaskbarWindowActions::create(Ports ports, std::shared_ptr<TaskbarWindowList> list,
+                                                                   ClickLogging clickLogging) {
+    return std::shared_ptr<TaskbarWindowActions>(
+        new TaskbarWindowActions(std::move(ports), std::move(list), clickLogging));
+}
+
+TaskbarWindowActions::TaskbarWindowActions(Ports ports, std::shared_ptr<TaskbarWindowList> list,
+                                           ClickLogging clickLogging)
     : ports_(std::move(ports)),
       list_(std::move(list)),
       // The list and the actions log as the one provider they make up.
       logger_(ports_.log, "TaskbarWindowProvider"),
-      debugClicksEnabled_(ports_.runtime.environment("QVT_DEBUG_TASKBAR_CLICKS") == "1"),
+      debugClicksEnabled_(clickLogging == ClickLogging::on),
       ax_(ports_.accessibility, logger_),
       skyLight_(ports_.windowServer),
       stabilizeQueue_(ports_.runtime.makeSerialQueue(stabilizeQueueLabel, QualityOfService::userInitiated)) {}

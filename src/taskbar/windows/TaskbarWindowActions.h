@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
@@ -35,6 +36,14 @@
 
 namespace qvt {
 
+// Whether the actions log each click's way through them at info level (to find why a click did
+// nothing).
+enum class ClickLogging { off, on };
+
+// The environment variable that turns it on when it is "1"; the shell reads it once at start.
+inline constexpr std::string_view kClickLoggingVariable = "QVT_DEBUG_TASKBAR_CLICKS";
+ClickLogging clickLoggingFor(const std::optional<std::string>& variable);
+
 class TaskbarWindowActions : public std::enable_shared_from_this<TaskbarWindowActions> {
 public:
     // The list's ports; the actions use the run time, the log, the workspace, the window server and
@@ -44,7 +53,8 @@ public:
     static constexpr const char* stabilizeQueueLabel =
         "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize";
 
-    static std::shared_ptr<TaskbarWindowActions> create(Ports ports, std::shared_ptr<TaskbarWindowList> list);
+    static std::shared_ptr<TaskbarWindowActions> create(Ports ports, std::shared_ptr<TaskbarWindowList> list,
+                                                        ClickLogging clickLogging = ClickLogging::off);
 
     bool activateWindow(std::int64_t windowId);
     bool setWindowMinimized(std::int64_t windowId, bool minimized);
@@ -55,7 +65,7 @@ public:
     bool isDebugClicksEnabled() const { return debugClicksEnabled_; }
 
 private:
-    TaskbarWindowActions(Ports ports, std::shared_ptr<TaskbarWindowList> list);
+    TaskbarWindowActions(Ports ports, std::shared_ptr<TaskbarWindowList> list, ClickLogging clickLogging);
 
     struct ClickState {
         bool isMinimized = false;

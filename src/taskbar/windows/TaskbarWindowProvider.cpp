@@ -2,9 +2,9 @@
 
 namespace qvt {
 
-std::shared_ptr<TaskbarWindowProvider> TaskbarWindowProvider::create(Ports ports) {
+std::shared_ptr<TaskbarWindowProvider> TaskbarWindowProvider::create(Ports ports, ClickLogging clickLogging) {
     auto list = TaskbarWindowList::create(ports);
-    auto actions = TaskbarWindowActions::create(ports, list);
+    auto actions = TaskbarWindowActions::create(ports, list, clickLogging);
     return std::shared_ptr<TaskbarWindowProvider>(
         new TaskbarWindowProvider(std::move(list), std::move(actions)));
 }

@@ -22,7 +22,7 @@ public:
     using Ports = TaskbarWindowList::Ports;
     using ChangeHandler = TaskbarWindowList::ChangeHandler;
 
-    static std::shared_ptr<TaskbarWindowProvider> create(Ports ports);
+    static std::shared_ptr<TaskbarWindowProvider> create(Ports ports, ClickLogging clickLogging = ClickLogging::off);
 
     TaskbarWindowList& list() { return *list_; }
     TaskbarWindowActions& actions() { return *actions_; }

@@ -164,15 +164,12 @@ TEST_F(AIProviderTest, TheEnvironmentCanNameOneBaseAddressForBothServices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.variable) mac.runtime.setEnvironment(std::string(AIEndpoints::kEnvironmentVariable), *c.variable);
-        else mac.runtime.unsetEnvironment(std::string(AIEndpoints::kEnvironmentVariable));
-        AIEndpoints endpoints = AIEndpoints::fromEnvironment(mac.runtime);
+        AIEndpoints endpoints = AIEndpoints::at(c.variable);
         EXPECT_EQ(endpoints.openAI, c.openAI);
         EXPECT_EQ(endpoints.gemini, c.gemini);
     }
-    mac.runtime.setEnvironment(std::string(AIEndpoints::kEnvironmentVariable), "http://127.0.0.1:8123");
     ai = AIProvider::create(mac.runtime, mac.network, mac.keychain, mac.log,
-                            AIEndpoints::fromEnvironment(mac.runtime));
+                            AIEndpoints::at("http://127.0.0.1:8123"));
     ASSERT_TRUE(ai->storeAPIKey("sk-local"));
     mac.network.route("http://127.0.0.1:8123/v1/chat/completions",
                       SimNetwork::respond(200, R"({"choices":[{"message":{"content":"local"}}]})"));

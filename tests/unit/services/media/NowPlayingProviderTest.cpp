@@ -26,11 +26,11 @@ protected:
         helper.install(mac);
     }
 
-    std::shared_ptr<NowPlayingProvider> makeProvider() {
+    std::shared_ptr<NowPlayingProvider> makeProvider(NowPlayingAutomation automation = NowPlayingAutomation::enabled) {
         icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
         return NowPlayingProvider::create({mac.runtime, mac.log, mac.children, mac.appleScript, mac.workspace,
                                            mac.bundles, mac.mediaKeys(), icons},
-                                          {ScriptedMediaHelper::kPath, {}});
+                                          {ScriptedMediaHelper::kPath, {}}, automation);
     }
     void launch(const char* id, sim::SimPlayerState state) {
         ASSERT_TRUE(mac.workspace.launchApp(id));
@@ -166,8 +166,7 @@ class NowPlayingAutomationSwitch : public NowPlayingProviderTest,
                                    public ::testing::WithParamInterface<AutomationSwitchCase> {};
 
 TEST_P(NowPlayingAutomationSwitch, OnlyTheText1SwitchesAutomationOff) {
-    mac.runtime.setEnvironment("QVT_DISABLE_NOW_PLAYING_AUTOMATION", GetParam().value);
-    provider = makeProvider();
+    provider = makeProvider(nowPlayingAutomationFor(GetParam().value));
     launch(kSpotify, album());
     EXPECT_EQ(provider->automationEnabled(), GetParam().isEnabled);
     auto result = snapshot();

@@ -178,8 +178,7 @@ TEST_F(WindowActionsTest, ActivationThatHadNoEffectIsReportedAsFailure) {
 }
 
 TEST_F(WindowActionsTest, WithoutTrustEveryActionFailsAndNothingIsLogged) {
-    mac.runtime.setEnvironment("QVT_DEBUG_TASKBAR_CLICKS", "1");
-    provider = makeProvider();
+    provider = makeProvider(ClickLogging::on);
     start();
     mac.privacy.revoke(sim::PrivacyService::accessibility);
     mac.log.clear();
@@ -194,9 +193,14 @@ TEST_F(WindowActionsTest, WithoutTrustEveryActionFailsAndNothingIsLogged) {
     EXPECT_TRUE(mac.windowServer.orderingCalls().empty());
 }
 
+TEST(ClickLoggingSwitch, OnlyTheText1TurnsItOn) {
+    EXPECT_EQ(clickLoggingFor("1"), ClickLogging::on);
+    for (const char* other : {"0", "true", ""}) EXPECT_EQ(clickLoggingFor(other), ClickLogging::off) << other;
+    EXPECT_EQ(clickLoggingFor(std::nullopt), ClickLogging::off);
+}
+
 TEST_F(WindowActionsTest, DebugClicksLogTheDecision) {
-    mac.runtime.setEnvironment("QVT_DEBUG_TASKBAR_CLICKS", "1");
-    provider = makeProvider();
+    provider = makeProvider(ClickLogging::on);
     start();
     click(terminalWindow);
     EXPECT_TRUE(mac.log.contains(

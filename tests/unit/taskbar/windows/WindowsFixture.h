@@ -22,9 +22,10 @@ protected:
             {.path = "/Applications/Quorvantile.app", .identifier = "com.quorvantile.macos"});
     }
 
-    std::shared_ptr<TaskbarWindowProvider> makeProvider() {
+    std::shared_ptr<TaskbarWindowProvider> makeProvider(ClickLogging clickLogging = ClickLogging::off) {
         return TaskbarWindowProvider::create(
-            {mac.runtime, mac.log, mac.workspace, mac.windowServer, mac.accessibility, mac.bundles, icons});
+            {mac.runtime, mac.log, mac.workspace, mac.windowServer, mac.accessibility, mac.bundles, icons},
+            clickLogging);
     }
 
     int launch(const std::string& name, const std::string& bundleIdentifier, std::string folder = {}) {
