@@ -38,7 +38,7 @@ struct FileFacts {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
-    std::int64_t modified = 0;  // nanoseconds of the file system's clock, like modificationTime
+    std::int64_t modified = 0;  // nanoseconds, only for comparing with another of these readings
 
     bool operator==(const FileFacts&) const = default;
 };

@@ -146,7 +146,6 @@ TEST(SimMac, FileFactsTellAFileReplacedUnderItsNameFromOneRewrittenInPlace) {
     auto first = mac.files.fileFacts(path);
     ASSERT_TRUE(first.ok() && first->has_value());
     EXPECT_EQ((*first)->size, 4);
-    EXPECT_EQ((*first)->modified, mac.files.modificationTime(path));
 
     {
         std::ofstream(path, std::ios::app) << " more";
