@@ -24,6 +24,7 @@ struct OneAppWorkspace final : qvt::Workspace {
         if (id == "com.apple.mail") return "/Applications/Mail.app";
         return std::nullopt;
     }
+    std::optional<std::string> pathForApplicationNamed(const std::string&) const override { return std::nullopt; }
     bool openURL(const std::string&) override { return false; }
     std::vector<qvt::RunningApplication> runningApplications() const override {
         qvt::RunningApplication mail;
