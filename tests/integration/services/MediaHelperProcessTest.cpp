@@ -21,6 +21,10 @@ namespace {
 
 using test::MainLoop;
 
+// A request's own time limit: the helper starts with the first one, and a sanitizer build on a
+// busy machine can take seconds to start it.
+constexpr double kAnswerWithin = 30.0;  // within the main loop's own deadline
+
 const std::string kHelperPath = std::string(QVT_BUNDLE_DIR) + "/Contents/MacOS/quorvantile-media-helper";
 
 // The answers of requests sent to the real helper process, gathered from its queue.
@@ -82,7 +86,7 @@ TEST_F(MediaHelperProcessTest, ReadsThePlayerOnTheSessionBusAndCarriesOutCommand
                                                      std::vector<std::string>{"One", "Two"});
     player->setPlaying(true);
     Answers answers;
-    helper->request("nowPlaying", {}, 5.0, answers.slot(0));
+    helper->request("nowPlaying", {}, kAnswerWithin, answers.slot(0));
     ASSERT_TRUE(answers.waitFor(1));
     auto now = answers.at(0);
     ASSERT_TRUE(now);
@@ -93,12 +97,12 @@ TEST_F(MediaHelperProcessTest, ReadsThePlayerOnTheSessionBusAndCarriesOutCommand
     EXPECT_EQ(now->info->at("playbackRate"), JSONValue(1.0));
     EXPECT_EQ(now->pid, ::getpid()) << "the player's process";
 
-    helper->request("command", {{"command", 3}}, 5.0, answers.slot(1));
+    helper->request("command", {{"command", 3}}, kAnswerWithin, answers.slot(1));
     ASSERT_TRUE(answers.waitFor(2));
     EXPECT_FALSE(player->isPlaying()) << "play/pause reached the player";
     EXPECT_EQ(answers.at(1)->info->at("playbackRate"), JSONValue(0.0)) << "the answer shows the new state";
 
-    helper->request("command", {{"command", 4}}, 5.0, answers.slot(2));
+    helper->request("command", {{"command", 4}}, kAnswerWithin, answers.slot(2));
     ASSERT_TRUE(answers.waitFor(3));
     EXPECT_EQ(textAt(*answers.at(2), "title"), "Two");
 }
@@ -132,7 +136,7 @@ TEST_F(MediaHelperProcessTest, ArtworkComesOnlyFromSmallRegularPictureFiles) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         player->setArtUrl(cases[i].url);
-        helper->request("nowPlaying", {}, 5.0, answers.slot(i));
+        helper->request("nowPlaying", {}, kAnswerWithin, answers.slot(i));
         ASSERT_TRUE(answers.waitFor(static_cast<int>(i) + 1));
         auto now = answers.at(i);
         ASSERT_TRUE(now) << "answered in time";
@@ -146,10 +150,10 @@ TEST_F(MediaHelperProcessTest, ArtworkComesOnlyFromSmallRegularPictureFiles) {
 
 TEST_F(MediaHelperProcessTest, AnswersTheProtocolsErrors) {
     Answers answers;
-    helper->request("volume", {}, 5.0, answers.slot(0));
-    helper->request("command", {{"command", "next"}}, 5.0, answers.slot(1));
-    helper->request("command", {{"command", 4}}, 5.0, answers.slot(2));
-    helper->request("nowPlaying", {}, 5.0, answers.slot(3));
+    helper->request("volume", {}, kAnswerWithin, answers.slot(0));
+    helper->request("command", {{"command", "next"}}, kAnswerWithin, answers.slot(1));
+    helper->request("command", {{"command", 4}}, kAnswerWithin, answers.slot(2));
+    helper->request("nowPlaying", {}, kAnswerWithin, answers.slot(3));
     ASSERT_TRUE(answers.waitFor(4));
     EXPECT_EQ(answers.at(0)->error, "unsupported_request");
     EXPECT_EQ(answers.at(1)->error, "missing_command");
@@ -161,8 +165,8 @@ TEST_F(MediaHelperProcessTest, AnswersTheProtocolsErrors) {
 TEST_F(MediaHelperProcessTest, WithoutASessionBusNothingPlays) {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
     Answers answers;
-    helper->request("nowPlaying", {}, 5.0, answers.slot(0));
-    helper->request("command", {{"command", 3}}, 5.0, answers.slot(1));
+    helper->request("nowPlaying", {}, kAnswerWithin, answers.slot(0));
+    helper->request("command", {{"command", 3}}, kAnswerWithin, answers.slot(1));
     ASSERT_TRUE(answers.waitFor(2));
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     ASSERT_TRUE(answers.at(0) && answers.at(0)->ok);
@@ -192,7 +196,7 @@ std::vector<int> helperChildren() {
 
 TEST_F(MediaHelperProcessTest, AHelperThatDiesIsStartedAgainOnALaterRequest) {
     Answers answers;
-    helper->request("nowPlaying", {}, 5.0, answers.slot(0));
+    helper->request("nowPlaying", {}, kAnswerWithin, answers.slot(0));
     ASSERT_TRUE(answers.waitFor(1));
     auto before = helperChildren();
     ASSERT_EQ(before.size(), 1u);
@@ -201,7 +205,7 @@ TEST_F(MediaHelperProcessTest, AHelperThatDiesIsStartedAgainOnALaterRequest) {
     // one starts a new child.
     bool answeredAgain = false;
     for (int i = 1; i <= 3 && !answeredAgain; ++i) {
-        helper->request("nowPlaying", {}, 5.0, answers.slot(i));
+        helper->request("nowPlaying", {}, kAnswerWithin, answers.slot(i));
         ASSERT_TRUE(answers.waitFor(i + 1));
         answeredAgain = answers.at(i) && answers.at(i)->ok;
     }
