@@ -158,29 +158,13 @@ void WindowCoordinator::watchTaskbarAppWindowsHover(FlyoutSlot& slot) {
 }
 
 // Checks made at once (on showing, after an anchor) are never skipped; only the monitors' checks
-// are throttled and stamp the time. A move inside the interval is not dropped: one check follows
-// when the interval ends, or a pointer that left with a single quick move would keep the popup.
+// are throttled and stamp the time.
 void WindowCoordinator::evaluateTaskbarAppWindowsHover(bool throttled) {
     FlyoutSlot& slot = *flyouts_.find(WindowCase::taskbarAppWindows);
     if (throttled) {
         const double now = runtime_.monotonicNow();
-        const double sinceLast = now - slot.hoverLastEvaluatedAt;
-        if (sinceLast < kHoverCheckInterval) {
-            if (!slot.pendingHoverCheck.isPending()) {
-                slot.pendingHoverCheck = runtime_.mainQueue().asyncAfter(
-                    kHoverCheckInterval - sinceLast, [weak = weak_from_this()] {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        FlyoutSlot& later = *self->flyouts_.find(WindowCase::taskbarAppWindows);
-                        later.pendingHoverCheck.cancel();
-                        later.hoverLastEvaluatedAt = self->runtime_.monotonicNow();
-                        self->evaluateTaskbarAppWindowsHover(false);
-                    });
-            }
-            return;
-        }
+        if (now - slot.hoverLastEvaluatedAt < kHoverCheckInterval) return;
         slot.hoverLastEvaluatedAt = now;
-        slot.pendingHoverCheck.cancel();
     }
     if (!slot.isVisible() || !slot.buttonAnchorFrame) return;
     const Point mouse = panels_.mouseLocation();
