@@ -13,13 +13,15 @@ const { createFlyoutToggle, REOPEN_GUARD_MS } = await import(pathToFileURL(path.
 
 test('December 2026 starts on a Tuesday and today is marked once', () => {
   const weeks = monthGrid(2026, 11, new Date(2026, 11, 13));
-  assert.equal(weeks.length, 5);
+  assert.equal(weeks.length, 6);
   assert.deepEqual(weeks[0].slice(0, 2).map((d) => [d.day, d.inMonth]), [[30, false], [1, true]]);
   const today = weeks.flat().filter((d) => d.isToday);
   assert.deepEqual(today, [{ day: 13, inMonth: true, isToday: true }]);
   assert.ok(weeks.every((week) => week.length === 7));
   assert.deepEqual(weeks[4].slice(-4).map((d) => [d.day, d.inMonth]), [[31, true], [1, false], [2, false], [3, false]]);
+  assert.deepEqual(weeks[5].map((d) => d.day), [4, 5, 6, 7, 8, 9, 10]);
 });
+
 
 test('a month that starts on a Monday has no leading days; another month marks no today', () => {
   const weeks = monthGrid(2026, 5, new Date(2026, 11, 13));  // June 2026
@@ -77,4 +79,20 @@ test('a cell of the neighbouring months stands for its own month\'s date', () =>
   assert.deepEqual(ymd(cellDate(2026, 11, weeks[0][0])), [2026, 11, 30]);
   assert.deepEqual(ymd(cellDate(2026, 11, weeks[4][6])), [2027, 1, 3]);
   assert.deepEqual(ymd(cellDate(2026, 11, weeks[2][0])), [2026, 12, 14]);
+});
+
+test('every month is six weeks tall, however its days fall', () => {
+  // February 2027 starts on a Monday and fills four rows; May 2027 starts on a Saturday and
+  // spills into a sixth.
+  for (const [year, month] of [[2027, 1], [2027, 4], [2026, 11], [2028, 1]]) {
+    const weeks = monthGrid(year, month, null);
+    assert.equal(weeks.length, 6, `${year}-${month + 1}`);
+    const days = weeks.flat();
+    const inMonth = days.filter((d) => d.inMonth).map((d) => d.day);
+    assert.deepEqual(inMonth, Array.from({ length: new Date(year, month + 1, 0).getDate() }, (_, i) => i + 1));
+    // Every cell stands for the day after the one before it.
+    const dates = days.map((cell) => cellDate(year, month, cell).getTime());
+    dates.slice(1).forEach((time, i) => assert.equal(new Date(time).getDate(),
+      new Date(dates[i] + 36 * 3600 * 1000).getDate()));
+  }
 });

@@ -10,8 +10,9 @@ import { iconButton } from './icons.js';
 import { emptyState, errorState, showLoading } from './listStates.js';
 import { clockText } from './taskbar.js';
 
-// The weeks of a month as rows of seven days, Monday first; days of the neighbouring months fill
-// the first and last rows. Each day is { day, inMonth, isToday }.
+// The weeks of a month as six rows of seven days, Monday first; days of the neighbouring months fill
+// the first row and the last rows, so that every month is as tall and the panel keeps its height
+// while paging. Each day is { day, inMonth, isToday }.
 export function monthGrid(year, month, today) {
   const first = new Date(year, month, 1);
   const lead = (first.getDay() + 6) % 7;
@@ -28,13 +29,12 @@ export function monthGrid(year, month, today) {
       cursor = new Date(cursor.getFullYear(), cursor.getMonth(), cursor.getDate() + 1);
     }
     weeks.push(week);
-    if (cursor.getMonth() !== month) break;
   }
   return weeks;
 }
 
-// The date a cell of `monthGrid(year, month)` stands for; days of the neighbouring months stand in
-// the first and last rows only.
+// The date a cell of `monthGrid(year, month)` stands for; a day of the month before stands in the
+// first row only (23rd or later), one of the month after in the last two rows (14th or earlier).
 export function cellDate(year, month, cell) {
   const offset = cell.inMonth ? 0 : (cell.day > 15 ? -1 : 1);
   return new Date(year, month + offset, cell.day);
