@@ -61,14 +61,14 @@ public:
     }
     bool showTaskbarContextMenu(const std::shared_ptr<WebView>& requester,
                                 std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor) override {
-        return coordinator_->showTaskbarContextMenu(requester, std::move(entries), anchor);
+        return coordinator_->contextMenus().showTaskbarContextMenu(requester, std::move(entries), anchor);
     }
     void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) override {
-        coordinator_->prepareTaskbarContextMenu(std::move(entries));
+        coordinator_->contextMenus().prepareTaskbarContextMenu(std::move(entries));
     }
     bool showTrayContextMenu(const std::shared_ptr<WebView>& requester, const std::string& appName,
                              TrayContextMenuActions actions, const Rect& anchor, Size size) override {
-        return coordinator_->showTrayContextMenu(requester, {appName, std::move(actions), anchor, size});
+        return coordinator_->contextMenus().showTrayContextMenu(requester, {appName, std::move(actions), anchor, size});
     }
 
     const std::shared_ptr<WindowCoordinator>& coordinator() const { return coordinator_; }

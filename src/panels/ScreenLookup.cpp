@@ -20,4 +20,11 @@ std::optional<Screen> screenContainingPoint(const std::vector<Screen>& screens, 
     return std::nullopt;
 }
 
+std::optional<Screen> mainOrFirstScreen(const Screens& screens) {
+    if (auto main = screens.mainScreen()) return main;
+    auto all = screens.screens();
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
 }  // namespace qvt

@@ -24,4 +24,7 @@ std::optional<Screen> screenForDisplayId(const std::vector<Screen>& screens, std
 // outside).
 std::optional<Screen> screenContainingPoint(const std::vector<Screen>& screens, Point point);
 
+// The main screen, else the first in the platform's list; nothing without screens.
+std::optional<Screen> mainOrFirstScreen(const Screens& screens);
+
 }  // namespace qvt

@@ -31,8 +31,29 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
                 return self ? self->flyoutDisplayIds() : std::set<std::uint32_t>{};
             },
     });
+    std::weak_ptr<WindowCoordinator> weak = coordinator;
+    coordinator->contextMenus_ = ContextMenuPresenter::create({
+        .runtime = coordinator->runtime_,
+        .panels = coordinator->panels_,
+        .screens = coordinator->screens_,
+        .isTaskbarPanel =
+            [weak](const std::shared_ptr<Panel>& panel) {
+                auto self = weak.lock();
+                return self && self->isTaskbarPanel(panel);
+            },
+        .isTrayPopupVisible =
+            [weak] {
+                auto self = weak.lock();
+                return self && self->flyouts_.find(WindowCase::tray)->isVisible();
+            },
+        .closeAppWindowsPopup =
+            [weak] {
+                auto self = weak.lock();
+                if (self && self->flyouts_.find(WindowCase::taskbarAppWindows)->panel)
+                    self->close(WindowCase::taskbarAppWindows);
+            },
+    });
     if (preparesFlyouts) {
-        std::weak_ptr<WindowCoordinator> weak = coordinator;
         coordinator->preparedFlyouts_ = std::make_unique<PreparedFlyouts>(
             coordinator->runtime_,
             [weak](WindowCase kind, const std::shared_ptr<WebView>& sharesProcessWith,
@@ -171,7 +192,7 @@ std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {
     for (const auto& [kind, slot] : flyouts_) {
         if (kind != WindowCase::settings) shown.push_back(&slot);
     }
-    for (const auto& [kind, menu] : contextMenus_) shown.push_back(&menu);
+    for (const auto& [kind, menu] : contextMenus_->slots()) shown.push_back(&menu);
 
     std::set<std::uint32_t> displays;
     for (const PanelSlot* slot : shown) {

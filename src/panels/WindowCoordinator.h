@@ -18,7 +18,7 @@
 //
 // Each flyout kind has one slot (FlyoutSlots) with its panel while it is open, its anchors, the
 // monitors and observer installed for it and close work still to run; each context menu has one
-// too (ContextMenuSlots). Auto-hide is a TaskbarAutoHide of its own.
+// too, kept by the ContextMenuPresenter. Auto-hide is a TaskbarAutoHide of its own.
 //
 // The coordinator holds its panels strongly. Every closure it hands to a timer, monitor, observer or
 // panel holds it weakly and does nothing once it is gone. Monitors and observers are owning handles,
@@ -46,7 +46,7 @@
 #include "foundation/windows/WindowCase.h"
 #include "foundation/windows/WindowRegistry.h"
 #include "panels/BackdropContext.h"
-#include "panels/ContextMenuSlots.h"
+#include "panels/ContextMenuPresenter.h"
 #include "panels/FlyoutSlots.h"
 #include "panels/PanelSlot.h"
 #include "panels/PreparedFlyouts.h"
@@ -182,33 +182,11 @@ public:
     // that is one.
     static std::shared_ptr<WebView> firstWebView(const Panel& panel);
     void giveKeyboardToWebView(Panel& panel);
-    void keepTaskbarContextMenuInFront();
 
     // ---- native context menus ----
 
-    // Shows the taskbar's menu of `entries` next to `anchor` (the page's rectangle of the clicked
-    // element): 240 points wide, above the anchor when it fits, fading in as it rises 10 points.
-    // Showing it while it is open swaps its entries and moves it at once. False, showing nothing,
-    // for no entries or a page in no window.
-    bool showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
-                                std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor);
-    // Hands the drawing of the taskbar's menu of `entries` to the panels to be made ahead, so that
-    // the menu opens sooner when it is asked for.
-    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries);
-    // Fades the taskbar's menu out over 0.16 s; its monitors go at once, shown or not.
-    void closeTaskbarContextMenu();
-    struct TrayMenuRequest {
-        std::string appName;
-        TrayContextMenuActions actions;
-        Rect anchor;
-        Size size{220, 220};
-    };
-    // Shows the tray icon's menu next to `anchor`; each row runs its action and then closes the menu.
-    // False, showing nothing, for a page in no window.
-    bool showTrayContextMenu(const std::shared_ptr<WebView>& webView, TrayMenuRequest request);
-    // Orders the tray menu out at once and removes its monitors.
-    void closeTrayMenu();
-    const ContextMenuSlots& contextMenus() const { return contextMenus_; }
+    ContextMenuPresenter& contextMenus() { return *contextMenus_; }
+    const ContextMenuPresenter& contextMenus() const { return *contextMenus_; }
 
     // ---- state, read-only ----
 
@@ -292,21 +270,6 @@ private:
     void evaluateTaskbarAppWindowsHover(bool throttled);
     bool isTaskbarPanel(const std::shared_ptr<Panel>& panel) const;
 
-    // Context menus.
-    Result<void> makeTaskbarContextMenuPanel(ContextMenuSlot& slot, Size size);
-    Result<void> makeTrayMenuPanel(ContextMenuSlot& slot, Size size);
-    void configureMenuPanel(Panel& panel, std::uint64_t collectionBehavior, bool movable);
-    std::shared_ptr<MenuContent> makeTaskbarContextMenuView(std::vector<TaskbarContextMenuEntry> entries);
-    std::shared_ptr<MenuContent> makeTrayContextMenuView(const std::string& appName,
-                                                         const TrayContextMenuActions& actions, Size size);
-    // The menu's outside-click monitors (and Escape, when the local mask takes key downs); `isOpen`
-    // tells whether the menu still counts as open, `close` closes it.
-    void installContextMenuMonitors(ContextMenuKind kind, EventMask localMask,
-                                    bool (ContextMenuSlot::*isOpen)() const,
-                                    void (WindowCoordinator::*close)());
-    void observeMenuResignKey(ContextMenuSlot& slot, void (WindowCoordinator::*close)());
-    std::optional<Screen> screenForMenu(const Panel& caller) const;
-
     // Taskbar.
     std::vector<Screen> taskbarTargetScreens() const;
     bool taskbarPanelStays(std::uint32_t display) const;
@@ -314,7 +277,6 @@ private:
     void removeTaskbarPanelsExcept(const std::set<std::uint32_t>& kept);
     std::optional<Screen> screenOfPanel(const PanelRef& panel) const;
     std::optional<Screen> firstTaskbarScreen() const;
-    std::optional<Screen> mainOrFirstScreen() const;
     Size specSize(WindowCase windowCase) const;
     const TaskbarSettings& taskbarSettings() const;
     void sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload);
@@ -348,7 +310,7 @@ private:
     std::optional<std::string> taskbarAppWindowsTargetBundleIdValue_;
     std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;
     FlyoutSlots flyouts_;
-    ContextMenuSlots contextMenus_;
+    std::shared_ptr<ContextMenuPresenter> contextMenus_;
     // Only when the dependencies ask for flyouts made ahead.
     std::unique_ptr<PreparedFlyouts> preparedFlyouts_;
 

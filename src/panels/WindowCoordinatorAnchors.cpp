@@ -46,7 +46,7 @@ std::optional<Rect> WindowCoordinator::updateAnchor(WindowCase windowCase, const
     if (!(wanted.width > 0) || !(wanted.height > 0)) wanted = kFallbackSize;
     std::optional<Screen> callerScreen = caller->screen();
     std::optional<Screen> screen = callerScreen ? callerScreen : slot->panel->panel().screen();
-    if (!screen) screen = mainOrFirstScreen();
+    if (!screen) screen = mainOrFirstScreen(screens_);
     const Rect bounds = screen ? screen->frame : Rect{{0, 0}, wanted};
     const auto& settings = taskbarSettings();
     const double reserved = callerScreen ? taskbarReservedHeight(*callerScreen)

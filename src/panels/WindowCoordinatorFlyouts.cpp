@@ -65,7 +65,7 @@ void WindowCoordinator::armAfterShow(WindowCase windowCase, FlyoutSlot& slot, bo
         case WindowCase::taskbarAppWindows:
             installOutsideClickMonitorsLater(windowCase, kPopupMonitorDelay);
             bringForward(windowCase, panel);
-            keepTaskbarContextMenuInFront();
+            contextMenus_->keepTaskbarContextMenuInFront();
             watchTaskbarAppWindowsHover(slot);
             evaluateTaskbarAppWindowsHover(false);
             return;

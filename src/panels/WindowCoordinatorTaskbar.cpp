@@ -22,7 +22,7 @@ Rect WindowCoordinator::taskbarFrame(const Screen& screen) const {
 std::vector<Screen> WindowCoordinator::taskbarTargetScreens() const {
     auto screens = screens_.screens();
     if (taskbarSettings().showOnAllDisplays) return screens;
-    if (auto main = mainOrFirstScreen()) return {*main};
+    if (auto main = mainOrFirstScreen(screens_)) return {*main};
     return {};
 }
 
@@ -108,13 +108,6 @@ std::optional<Screen> WindowCoordinator::firstTaskbarScreen() const {
     return std::nullopt;
 }
 
-std::optional<Screen> WindowCoordinator::mainOrFirstScreen() const {
-    if (auto main = screens_.mainScreen()) return main;
-    auto screens = screens_.screens();
-    if (screens.empty()) return std::nullopt;
-    return screens.front();
-}
-
 std::optional<Screen> WindowCoordinator::startScreen() const {
     if (auto screen = screenContainingPoint(screens_.screens(), panels_.mouseLocation())) return screen;
     if (auto key = panels_.keyWindow()) {
@@ -125,7 +118,7 @@ std::optional<Screen> WindowCoordinator::startScreen() const {
         }
     }
     if (auto screen = firstTaskbarScreen()) return screen;
-    return mainOrFirstScreen();
+    return mainOrFirstScreen(screens_);
 }
 
 std::optional<Screen> WindowCoordinator::appWindowsScreen() const {
@@ -137,7 +130,7 @@ std::optional<Screen> WindowCoordinator::appWindowsScreen() const {
     if (auto screen = screenContainingPoint(screens, panels_.mouseLocation())) return screen;
     if (auto screen = screenOfPanel(popup.panel)) return screen;
     if (auto screen = firstTaskbarScreen()) return screen;
-    return mainOrFirstScreen();
+    return mainOrFirstScreen(screens_);
 }
 
 std::optional<Screen> WindowCoordinator::flyoutScreen(const PanelRef& panel) const {
@@ -146,7 +139,7 @@ std::optional<Screen> WindowCoordinator::flyoutScreen(const PanelRef& panel) con
         if (auto screen = key->screen()) return screen;
     }
     if (auto screen = firstTaskbarScreen()) return screen;
-    return mainOrFirstScreen();
+    return mainOrFirstScreen(screens_);
 }
 
 }  // namespace qvt

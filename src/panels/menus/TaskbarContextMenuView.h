@@ -2,7 +2,7 @@
 // view model: a column of rows and dividers on a glass background, 240 points wide. It lays its
 // entries out, tracks hover and press per row and the modifier keys, and draws itself.
 //
-//   TaskbarContextMenuView menu(entries, [&] { coordinator.closeTaskbarContextMenu(); }, flags);
+//   TaskbarContextMenuView menu(entries, [&] { menus.closeTaskbarContextMenu(); }, flags);
 //   menu.pointerMoved({40, 30});                  // points from the menu's top left
 //   Drawing drawing = menu.render(ColorScheme::light);
 //

@@ -30,7 +30,7 @@ struct WindowCoordinatorProbe {
     static TaskbarAutoHide& autoHide(WindowCoordinator& c) { return *c.taskbarAutoHide_; }
     static FlyoutSlot& flyout(WindowCoordinator& c, WindowCase kind) { return *c.flyouts_.find(kind); }
     static PanelSlot& contextMenu(WindowCoordinator& c, ContextMenuKind kind) {
-        return c.contextMenus_[kind];
+        return c.contextMenus_->slots_[kind];
     }
 };
 

@@ -49,7 +49,7 @@ protected:
         return {};
     }
     bool showMenu(int rows, int dividers = 0, Rect anchor = {{600, 4}, {40, 40}}) {
-        return coordinator->showTaskbarContextMenu(page(), entries(rows, dividers), anchor);
+        return coordinator->contextMenus().showTaskbarContextMenu(page(), entries(rows, dividers), anchor);
     }
 
     std::vector<std::string> ran;
@@ -106,7 +106,7 @@ TEST_F(ContextMenuPanelsTest, TheFadeInAndRiseAndTheFadeOutPassThroughTheValuesI
     mac.runtime.advance(0.1);
     EXPECT_EQ(panel.alphaValue(), 1);
 
-    coordinator->closeTaskbarContextMenu();
+    coordinator->contextMenus().closeTaskbarContextMenu();
     mac.runtime.advance(0.08);
     EXPECT_GT(panel.alphaValue(), 0);
     EXPECT_LT(panel.alphaValue(), 1);
@@ -195,10 +195,10 @@ TEST_F(ContextMenuPanelsTest, ShowingAgainWhileOpenSwapsEntriesWithoutAFade) {
 }
 
 TEST_F(ContextMenuPanelsTest, NothingIsShownWithoutEntriesOrWindow) {
-    EXPECT_FALSE(coordinator->showTaskbarContextMenu(page(), {}, {{0, 0}, {10, 10}}));
+    EXPECT_FALSE(coordinator->contextMenus().showTaskbarContextMenu(page(), {}, {{0, 0}, {10, 10}}));
     auto stray = std::make_shared<sim::FakeWebView>();
-    EXPECT_FALSE(coordinator->showTaskbarContextMenu(stray, entries(1), {{0, 0}, {10, 10}}));
-    EXPECT_FALSE(coordinator->showTrayContextMenu(stray, {.appName = "X", .anchor = {{0, 0}, {10, 10}}}));
+    EXPECT_FALSE(coordinator->contextMenus().showTaskbarContextMenu(stray, entries(1), {{0, 0}, {10, 10}}));
+    EXPECT_FALSE(coordinator->contextMenus().showTrayContextMenu(stray, {.appName = "X", .anchor = {{0, 0}, {10, 10}}}));
     EXPECT_EQ(mac.panels.localMonitorCount(), 0u);
 }
 
@@ -242,7 +242,7 @@ TEST_F(ContextMenuPanelsTest, ClosingWhenHiddenStillRemovesTheMonitors) {
     ASSERT_TRUE(showMenu(1));
     taskbarMenu().orderOut();
     auto before = mac.panels.localMonitorCount();
-    coordinator->closeTaskbarContextMenu();
+    coordinator->contextMenus().closeTaskbarContextMenu();
     EXPECT_EQ(mac.panels.localMonitorCount(), before - 1);
     EXPECT_TRUE(menu(ContextMenuKind::taskbarContextMenu).monitors.empty());
 }
@@ -250,7 +250,7 @@ TEST_F(ContextMenuPanelsTest, ClosingWhenHiddenStillRemovesTheMonitors) {
 TEST_F(ContextMenuPanelsTest, ShowDuringTheFadeOutStaysWithItsMonitorsArmed) {
     ASSERT_TRUE(showMenu(2));
     mac.runtime.advance(0.3);
-    coordinator->closeTaskbarContextMenu();
+    coordinator->contextMenus().closeTaskbarContextMenu();
     mac.runtime.advance(0.1);  // fading out
     ASSERT_TRUE(showMenu(3));
     // The new show fades in anew from the start frame.
@@ -281,7 +281,7 @@ TEST_F(ContextMenuPanelsTest, HoldingOptionSwapsToTheAlternateWithinATick) {
     auto list = entries(1);
     std::get<TaskbarContextMenuItem>(list[0]).alternate =
         TaskbarContextMenuItemAlternate{"Force Quit", "bolt.fill", true, [this] { ran.push_back("force"); }};
-    ASSERT_TRUE(coordinator->showTaskbarContextMenu(page(), list, {{600, 4}, {40, 40}}));
+    ASSERT_TRUE(coordinator->contextMenus().showTaskbarContextMenu(page(), list, {{600, 4}, {40, 40}}));
     mac.runtime.advance(0.3);
     mac.panels.setModifierFlags(ModifierFlag::option);
     mac.runtime.advance(0.05);
@@ -295,7 +295,7 @@ TEST_F(ContextMenuPanelsTest, HoldingOptionSwapsToTheAlternateWithinATick) {
     mac.runtime.advance(0.05);
     EXPECT_EQ(taskbarMenuView().rows()[0].title, "row0");
     // The modifier timer stops with the menu.
-    coordinator->closeTaskbarContextMenu();
+    coordinator->contextMenus().closeTaskbarContextMenu();
     EXPECT_FALSE(menu(ContextMenuKind::taskbarContextMenu).host->isFollowingModifiers());
 }
 
@@ -303,8 +303,8 @@ TEST_F(ContextMenuPanelsTest, HoldingOptionSwapsToTheAlternateWithinATick) {
 // shows nothing and makes no panel.
 TEST_F(ContextMenuPanelsTest, AMenuMadeAheadIsTheDrawingItShowsLater) {
     const std::size_t panelsBefore = mac.panels.allPanels().size();
-    coordinator->prepareTaskbarContextMenu(entries(4, 1));
-    coordinator->prepareTaskbarContextMenu({});
+    coordinator->contextMenus().prepareTaskbarContextMenu(entries(4, 1));
+    coordinator->contextMenus().prepareTaskbarContextMenu({});
     ASSERT_EQ(mac.panels.preparedDrawings().size(), 1u);
     EXPECT_EQ(mac.panels.allPanels().size(), panelsBefore);
     ASSERT_TRUE(showMenu(4, 1));
@@ -314,7 +314,7 @@ TEST_F(ContextMenuPanelsTest, AMenuMadeAheadIsTheDrawingItShowsLater) {
 
 class TrayMenuTest : public ContextMenuPanelsTest {
 protected:
-    WindowCoordinator::TrayMenuRequest request(std::string name) {
+    ContextMenuPresenter::TrayMenuRequest request(std::string name) {
         auto record = [this](std::string what) { return [this, what] { ran.push_back(what); }; };
         return {
             .appName = std::move(name),
@@ -328,7 +328,7 @@ protected:
 };
 
 TEST_F(TrayMenuTest, OpensNextToTheIconAsAKeyPanel) {
-    ASSERT_TRUE(coordinator->showTrayContextMenu(page(), request("Dropbox")));
+    ASSERT_TRUE(coordinator->contextMenus().showTrayContextMenu(page(), request("Dropbox")));
     Panel& panel = trayMenu();
     EXPECT_EQ(panel.frame(), popupFrameNearAnchor({{1300, 4}, {32, 40}}, {220, 220}, {{0, 0}, {1440, 900}}));
     EXPECT_TRUE(panel.isKeyWindow());
@@ -338,7 +338,7 @@ TEST_F(TrayMenuTest, OpensNextToTheIconAsAKeyPanel) {
 }
 
 TEST_F(TrayMenuTest, ARowRunsItsActionThenHidesTheMenu) {
-    ASSERT_TRUE(coordinator->showTrayContextMenu(page(), request("Dropbox")));
+    ASSERT_TRUE(coordinator->contextMenus().showTrayContextMenu(page(), request("Dropbox")));
     Rect f = trayMenu().frame();
     Rect quit = trayView().rows()[3].frame;
     Point p{f.minX() + quit.midX(), f.maxY() - quit.midY()};
@@ -351,9 +351,9 @@ TEST_F(TrayMenuTest, ARowRunsItsActionThenHidesTheMenu) {
 }
 
 TEST_F(TrayMenuTest, ASecondRequestReusesThePanelAndAnOutsideClickCloses) {
-    ASSERT_TRUE(coordinator->showTrayContextMenu(page(), request("Dropbox")));
+    ASSERT_TRUE(coordinator->contextMenus().showTrayContextMenu(page(), request("Dropbox")));
     auto first = menu(ContextMenuKind::trayMenu).panel;
-    ASSERT_TRUE(coordinator->showTrayContextMenu(page(), request("Slack")));
+    ASSERT_TRUE(coordinator->contextMenus().showTrayContextMenu(page(), request("Slack")));
     EXPECT_EQ(menu(ContextMenuKind::trayMenu).panel, first);
     EXPECT_EQ(trayView().appName(), "Slack");
     EXPECT_EQ(menu(ContextMenuKind::trayMenu).monitors.size(), 2u);

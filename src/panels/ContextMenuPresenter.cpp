@@ -1,11 +1,11 @@
-// The two native context menus: their panels, showing them next to the clicked element, the taskbar
-// menu's fades, and their dismissal by outside clicks, Escape and losing key status.
+#include "panels/ContextMenuPresenter.h"
+
 #include "panels/BackdropColors.h"
 #include "panels/FlyoutGeometry.h"
 #include "panels/KeyablePanel.h"
 #include "panels/NonActivatingPanel.h"
+#include "panels/ScreenLookup.h"
 #include "panels/ViewGeometry.h"
-#include "panels/WindowCoordinator.h"
 #include "panels/menus/TaskbarContextMenuView.h"
 
 namespace qvt {
@@ -32,7 +32,19 @@ Rect movedDown(Rect frame, double points) {
 
 }  // namespace
 
-void WindowCoordinator::configureMenuPanel(Panel& panel, std::uint64_t collectionBehavior, bool movable) {
+std::shared_ptr<ContextMenuPresenter> ContextMenuPresenter::create(Dependencies dependencies) {
+    return std::shared_ptr<ContextMenuPresenter>(new ContextMenuPresenter(std::move(dependencies)));
+}
+
+ContextMenuPresenter::ContextMenuPresenter(Dependencies d)
+    : runtime_(d.runtime),
+      panels_(d.panels),
+      screens_(d.screens),
+      isTaskbarPanel_(std::move(d.isTaskbarPanel)),
+      isTrayPopupVisible_(std::move(d.isTrayPopupVisible)),
+      closeAppWindowsPopup_(std::move(d.closeAppWindowsPopup)) {}
+
+void ContextMenuPresenter::configureMenuPanel(Panel& panel, std::uint64_t collectionBehavior, bool movable) {
     PanelProperties properties = panel.properties();
     properties.appearance = Appearance::aqua;
     // Both menus stand at the same level, above the taskbar, its popups and every flyout.
@@ -50,34 +62,34 @@ void WindowCoordinator::configureMenuPanel(Panel& panel, std::uint64_t collectio
     panel.setProperties(properties);
 }
 
-Result<void> WindowCoordinator::makeTaskbarContextMenuPanel(ContextMenuSlot& slot, Size size) {
+Result<void> ContextMenuPresenter::makeTaskbarContextMenuPanel(ContextMenuSlot& slot, Size size) {
     auto made = NonActivatingPanel::create(panels_, {{0, 0}, size}, StyleMask::nonactivatingPanel);
     if (!made) return made.error();
     configureMenuPanel((*made)->panel(), kTaskbarMenuBehavior, false);
     slot.panel = *made;
     slot.host = MenuHostingView::create(panels_, runtime_, slot.panel->platformPanel(), kTaskbarMenuScheme);
-    observeMenuResignKey(slot, &WindowCoordinator::closeTaskbarContextMenu);
+    observeMenuResignKey(slot, &ContextMenuPresenter::closeTaskbarContextMenu);
     return {};
 }
 
-Result<void> WindowCoordinator::makeTrayMenuPanel(ContextMenuSlot& slot, Size size) {
+Result<void> ContextMenuPresenter::makeTrayMenuPanel(ContextMenuSlot& slot, Size size) {
     auto made = KeyablePanel::create(panels_, {{0, 0}, size}, StyleMask::borderless);
     if (!made) return made.error();
     configureMenuPanel((*made)->panel(), kTrayMenuBehavior, false);
     slot.panel = *made;
     slot.host = MenuHostingView::create(panels_, runtime_, slot.panel->platformPanel(), ColorScheme::light);
-    observeMenuResignKey(slot, &WindowCoordinator::closeTrayMenu);
+    observeMenuResignKey(slot, &ContextMenuPresenter::closeTrayMenu);
     return {};
 }
 
-void WindowCoordinator::observeMenuResignKey(ContextMenuSlot& slot, void (WindowCoordinator::*close)()) {
+void ContextMenuPresenter::observeMenuResignKey(ContextMenuSlot& slot, void (ContextMenuPresenter::*close)()) {
     slot.resignKeyObserver = ScopedPanelObserver(
         panels_, panels_.addResignKeyObserver(slot.panel->platformPanel(), [weak = weak_from_this(), close] {
             if (auto self = weak.lock()) ((*self).*close)();
         }));
 }
 
-std::shared_ptr<MenuContent> WindowCoordinator::makeTaskbarContextMenuView(
+std::shared_ptr<MenuContent> ContextMenuPresenter::makeTaskbarContextMenuView(
     std::vector<TaskbarContextMenuEntry> entries) {
     auto onClose = [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->closeTaskbarContextMenu();
@@ -86,7 +98,7 @@ std::shared_ptr<MenuContent> WindowCoordinator::makeTaskbarContextMenuView(
                                                     panels_.currentModifierFlags());
 }
 
-std::shared_ptr<MenuContent> WindowCoordinator::makeTrayContextMenuView(const std::string& appName,
+std::shared_ptr<MenuContent> ContextMenuPresenter::makeTrayContextMenuView(const std::string& appName,
                                                                         const TrayContextMenuActions& actions,
                                                                         Size size) {
     // Each row runs its action first and closes the menu second.
@@ -102,12 +114,12 @@ std::shared_ptr<MenuContent> WindowCoordinator::makeTrayContextMenuView(const st
     return std::make_shared<TrayContextMenuView>(appName, std::move(wrapped), size);
 }
 
-std::optional<Screen> WindowCoordinator::screenForMenu(const Panel& caller) const {
+std::optional<Screen> ContextMenuPresenter::screenForMenu(const Panel& caller) const {
     if (auto screen = caller.screen()) return screen;
-    return mainOrFirstScreen();
+    return mainOrFirstScreen(screens_);
 }
 
-void WindowCoordinator::prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) {
+void ContextMenuPresenter::prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) {
     if (entries.empty()) return;
     const TaskbarContextMenuView view(std::move(entries), nullptr, 0);
     panels_.prepareDrawing(std::make_shared<const Drawing>(view.render(kTaskbarMenuScheme)));
@@ -115,13 +127,13 @@ void WindowCoordinator::prepareTaskbarContextMenu(std::vector<TaskbarContextMenu
 
 // A window preview opened while the taskbar's menu shows stays beneath it: the menu the user
 // asked for last is never covered.
-void WindowCoordinator::keepTaskbarContextMenuInFront() {
-    auto found = contextMenus_.find(ContextMenuKind::taskbarContextMenu);
-    if (found == contextMenus_.end() || !found->second.panel || !found->second.isShowing()) return;
+void ContextMenuPresenter::keepTaskbarContextMenuInFront() {
+    auto found = slots_.find(ContextMenuKind::taskbarContextMenu);
+    if (found == slots_.end() || !found->second.panel || !found->second.isShowing()) return;
     found->second.panel->panel().orderFrontRegardless();
 }
 
-bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
+bool ContextMenuPresenter::showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
                                                std::vector<TaskbarContextMenuEntry> entries,
                                                const Rect& anchor) {
     if (entries.empty() || !webView) return false;
@@ -130,19 +142,19 @@ bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& w
     if (!caller) return false;
 
     Rect button = webViewRectToScreen(anchor, **view, *caller);
-    if (isTaskbarPanel(caller)) {
+    if (isTaskbarPanel_ && isTaskbarPanel_(caller)) {
         // The menu stands on the taskbar's band, not over it: the band as a whole is the anchor's
         // height. A preview of the button gives way to its menu.
         const Rect band = caller->frame();
         button = Rect{{button.minX(), band.minY()}, {button.width(), band.height()}};
-        if (flyouts_.find(WindowCase::taskbarAppWindows)->panel) close(WindowCase::taskbarAppWindows);
+        if (closeAppWindowsPopup_) closeAppWindowsPopup_();
     }
     const Size size = TaskbarContextMenuView::menuSize(entries);
     auto screen = screenForMenu(*caller);
     const Rect bounds = screen ? screen->frame : Rect{{0, 0}, size};
     const Rect frame = contextMenuFrameNearAnchor(button, size, bounds);
 
-    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::taskbarContextMenu];
+    ContextMenuSlot& slot = slots_[ContextMenuKind::taskbarContextMenu];
     if (!slot.panel && !makeTaskbarContextMenuPanel(slot, size)) return false;
     // A menu still fading out counts as closed, so it fades in again.
     const bool wasVisible = slot.isShowing();
@@ -154,7 +166,7 @@ bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& w
     panel.setFrame(wasVisible ? frame : movedDown(frame, kRise), true);
     // A menu fading out counts as closed: its monitors stay quiet until it shows again.
     installContextMenuMonitors(ContextMenuKind::taskbarContextMenu, kMouseDownsAndKeys,
-                               &ContextMenuSlot::isShowing, &WindowCoordinator::closeTaskbarContextMenu);
+                               &ContextMenuSlot::isShowing, &ContextMenuPresenter::closeTaskbarContextMenu);
 
     if (caller->isVisible()) {
         panel.orderFrontRegardless();
@@ -173,17 +185,17 @@ bool WindowCoordinator::showTaskbarContextMenu(const std::shared_ptr<WebView>& w
     return true;
 }
 
-void WindowCoordinator::installContextMenuMonitors(ContextMenuKind kind, EventMask localMask,
+void ContextMenuPresenter::installContextMenuMonitors(ContextMenuKind kind, EventMask localMask,
                                                    bool (ContextMenuSlot::*isOpen)() const,
-                                                   void (WindowCoordinator::*close)()) {
-    ContextMenuSlot& slot = contextMenus_[kind];
+                                                   void (ContextMenuPresenter::*close)()) {
+    ContextMenuSlot& slot = slots_[kind];
     slot.monitors.clear();
     auto weak = weak_from_this();
     slot.monitors.emplace_back(
         panels_, panels_.addLocalMonitor(localMask, [weak, kind, isOpen, close](const Event& event) {
             auto self = weak.lock();
             if (!self) return std::optional(event);
-            const ContextMenuSlot& menu = self->contextMenus_[kind];
+            const ContextMenuSlot& menu = self->slots_[kind];
             if (!(menu.*isOpen)()) return std::optional(event);
             if (event.type == EventType::keyDown && event.keyCode == kEscapeKeyCode) {
                 ((*self).*close)();
@@ -196,7 +208,7 @@ void WindowCoordinator::installContextMenuMonitors(ContextMenuKind kind, EventMa
         panels_, panels_.addGlobalMonitor(kMouseDowns, [weak, kind, isOpen, close](const Event&) {
             auto self = weak.lock();
             if (!self) return;
-            const ContextMenuSlot& menu = self->contextMenus_[kind];
+            const ContextMenuSlot& menu = self->slots_[kind];
             if (!(menu.*isOpen)() || menu.panel->panel().frame().contains(self->panels_.mouseLocation()))
                 return;
             self->runtime_.mainQueue().async([weak, close] {
@@ -205,8 +217,8 @@ void WindowCoordinator::installContextMenuMonitors(ContextMenuKind kind, EventMa
         }));
 }
 
-void WindowCoordinator::closeTaskbarContextMenu() {
-    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::taskbarContextMenu];
+void ContextMenuPresenter::closeTaskbarContextMenu() {
+    ContextMenuSlot& slot = slots_[ContextMenuKind::taskbarContextMenu];
     slot.monitors.clear();
     if (!slot.isShowing()) return;
     slot.isFadingOut = true;
@@ -216,7 +228,7 @@ void WindowCoordinator::closeTaskbarContextMenu() {
     auto completion = [weak = weak_from_this(), show] {
         auto self = weak.lock();
         if (!self) return;
-        ContextMenuSlot& menu = self->contextMenus_[ContextMenuKind::taskbarContextMenu];
+        ContextMenuSlot& menu = self->slots_[ContextMenuKind::taskbarContextMenu];
         // A show since this fade began owns the panel now.
         if (menu.showCount != show || !menu.panel) return;
         menu.isFadingOut = false;
@@ -228,7 +240,7 @@ void WindowCoordinator::closeTaskbarContextMenu() {
                     [queue = &runtime_.mainQueue(), completion] { queue->async(completion); });
 }
 
-bool WindowCoordinator::showTrayContextMenu(const std::shared_ptr<WebView>& webView,
+bool ContextMenuPresenter::showTrayContextMenu(const std::shared_ptr<WebView>& webView,
                                             TrayMenuRequest request) {
     if (!webView) return false;
     auto view = panels_.viewForWebView(webView);
@@ -240,16 +252,15 @@ bool WindowCoordinator::showTrayContextMenu(const std::shared_ptr<WebView>& webV
     const Rect bounds = screen ? screen->frame : Rect{{0, 0}, request.size};
     const Rect frame = popupFrameNearAnchor(anchor, request.size, bounds);
 
-    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::trayMenu];
+    ContextMenuSlot& slot = slots_[ContextMenuKind::trayMenu];
     if (!slot.panel && !makeTrayMenuPanel(slot, request.size)) return false;
     Panel& panel = slot.panel->panel();
     panel.setFrame(frame, true);
     slot.host->setRootView(makeTrayContextMenuView(request.appName, request.actions, request.size));
     installContextMenuMonitors(ContextMenuKind::trayMenu, kMouseDowns, &ContextMenuSlot::isVisible,
-                               &WindowCoordinator::closeTrayMenu);
+                               &ContextMenuPresenter::closeTrayMenu);
 
-    const FlyoutSlot* trayPopup = flyouts_.find(WindowCase::tray);
-    if (trayPopup && trayPopup->isVisible()) {
+    if (isTrayPopupVisible_ && isTrayPopupVisible_()) {
         panel.orderFrontRegardless();
     } else {
         panels_.activateIgnoringOtherApps(true);
@@ -262,8 +273,8 @@ bool WindowCoordinator::showTrayContextMenu(const std::shared_ptr<WebView>& webV
     return true;
 }
 
-void WindowCoordinator::closeTrayMenu() {
-    ContextMenuSlot& slot = contextMenus_[ContextMenuKind::trayMenu];
+void ContextMenuPresenter::closeTrayMenu() {
+    ContextMenuSlot& slot = slots_[ContextMenuKind::trayMenu];
     if (slot.panel) slot.panel->panel().orderOut();
     slot.monitors.clear();
 }
