@@ -57,7 +57,7 @@ public:
     }
     std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const override;
     double taskbarReservedHeight(const Screen& screen) const override {
-        return coordinator_->taskbarReservedHeight(screen);
+        return coordinator_->taskbar().taskbarReservedHeight(screen);
     }
     bool showTaskbarContextMenu(const std::shared_ptr<WebView>& requester,
                                 std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor) override {

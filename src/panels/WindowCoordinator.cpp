@@ -18,20 +18,26 @@ constexpr double kPrepareAfterCloseDelay = 0.3;
 
 std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies dependencies) {
     const bool preparesFlyouts = dependencies.preparesFlyouts;
+    LogSink& log = dependencies.log;
     std::shared_ptr<WindowCoordinator> coordinator(new WindowCoordinator(std::move(dependencies)));
-    coordinator->taskbarAutoHide_ = TaskbarAutoHide::create({
+    std::weak_ptr<WindowCoordinator> weak = coordinator;
+    coordinator->taskbar_ = std::make_unique<TaskbarPanels>(TaskbarPanels::Dependencies{
         .runtime = coordinator->runtime_,
         .panels = coordinator->panels_,
         .screens = coordinator->screens_,
         .settingsStore = coordinator->settingsStore_,
-        .taskbarWindows = coordinator->taskbarWindows_,
+        .log = log,
+        .makeTaskbarPanel = [weak]() -> Result<PanelRef> {
+            auto self = weak.lock();
+            if (!self) return makeError(std::string(kWindowUnavailable), "The coordinator is gone");
+            return self->makeWindow(WindowCase::taskbar, true);
+        },
         .flyoutDisplayIds =
-            [weak = coordinator->weak_from_this()] {
+            [weak] {
                 auto self = weak.lock();
                 return self ? self->flyoutDisplayIds() : std::set<std::uint32_t>{};
             },
     });
-    std::weak_ptr<WindowCoordinator> weak = coordinator;
     coordinator->contextMenus_ = ContextMenuPresenter::create({
         .runtime = coordinator->runtime_,
         .panels = coordinator->panels_,
@@ -39,7 +45,7 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
         .isTaskbarPanel =
             [weak](const std::shared_ptr<Panel>& panel) {
                 auto self = weak.lock();
-                return self && self->isTaskbarPanel(panel);
+                return self && self->taskbar_->isTaskbarPanel(panel);
             },
         .isTrayPopupVisible =
             [weak] {
@@ -102,10 +108,8 @@ Result<void> WindowCoordinator::open(WindowCase windowCase, const std::shared_pt
     logger_.debug(fmt::format("open window {}", rawValue(windowCase)));
     if (windowCase != WindowCase::taskbar) return showFlyout(windowCase, requester);
 
-    isTaskbarOpen_ = true;
-    syncTaskbarWindows();
-    updateTaskbarAutoHide();
-    if (taskbarWindows_.empty()) {
+    taskbar_->open();
+    if (taskbar_->taskbarWindows().empty()) {
         return makeError(std::string(kNoDisplay), "No display to show the taskbar on");
     }
     return Result<void>::success();
@@ -116,10 +120,7 @@ void WindowCoordinator::close(WindowCase windowCase) {
         closeFlyout(windowCase, *slot);
         return;
     }
-    isTaskbarOpen_ = false;
-    for (auto& [display, panel] : taskbarWindows_) panel->panel().orderOut();
-    taskbarWindows_.clear();
-    taskbarAutoHide_->stop(TaskbarAutoHide::Reveal::no);
+    taskbar_->close();
 }
 
 void WindowCoordinator::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
@@ -170,11 +171,9 @@ WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,
     if (webView) {
         std::shared_ptr<Panel> hostWindow;
         if (auto view = panels_.viewForWebView(webView)) hostWindow = (*view)->window();
-        for (const auto& [display, panel] : taskbarWindows_) {
-            if (hostWindow && panel->platformPanel() == hostWindow) return panel;
-        }
+        if (auto panel = taskbar_->taskbarPanelFor(hostWindow)) return panel;
     }
-    return taskbarWindowUnderMouse();
+    return taskbar_->taskbarWindowUnderMouse();
 }
 
 void WindowCoordinator::prepareFlyoutsAfterTaskbarLoaded() {
@@ -184,7 +183,7 @@ void WindowCoordinator::prepareFlyoutsAfterTaskbarLoaded() {
 }
 
 void WindowCoordinator::updateTaskbarAutoHide() {
-    taskbarAutoHide_->update(isTaskbarOpen_);
+    taskbar_->updateTaskbarAutoHide();
 }
 
 std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {

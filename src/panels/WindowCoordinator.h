@@ -11,14 +11,14 @@
 //   coordinator->open(WindowCase::taskbar);        // a panel on every display
 //   coordinator->relayoutWindows();                // after a settings or screen change
 //   coordinator->updateTaskbarAutoHide();
+//   coordinator->taskbar().taskbarReservedHeight(screen);
 //
-// Taskbar panels are kept per display number in ascending order; wherever "the first taskbar panel"
-// matters, it is the one of the lowest display number. Settings are read each time an operation
-// runs, never cached, except that each taskbar panel remembers the theme it was built with.
+// The taskbar's panels per display, with their auto-hide, are TaskbarPanels of their own. Settings
+// are read each time an operation runs, never cached.
 //
 // Each flyout kind has one slot (FlyoutSlots) with its panel while it is open, its anchors, the
 // monitors and observer installed for it and close work still to run; each context menu has one
-// too, kept by the ContextMenuPresenter. Auto-hide is a TaskbarAutoHide of its own.
+// too, kept by the ContextMenuPresenter.
 //
 // The coordinator holds its panels strongly. Every closure it hands to a timer, monitor, observer or
 // panel holds it weakly and does nothing once it is gone. Monitors and observers are owning handles,
@@ -49,9 +49,10 @@
 #include "panels/ContextMenuPresenter.h"
 #include "panels/FlyoutSlots.h"
 #include "panels/PanelSlot.h"
+#include "panels/PanelWebView.h"
 #include "panels/PreparedFlyouts.h"
-#include "panels/TaskbarAutoHide.h"
 #include "panels/TaskbarEventForwardingPanel.h"
+#include "panels/TaskbarPanels.h"
 #include "panels/menus/TaskbarContextMenuEntry.h"
 #include "panels/menus/TrayContextMenuView.h"
 #include "platform/Log.h"
@@ -117,20 +118,15 @@ public:
 
     // ---- taskbar panels ----
 
-    // The height the taskbar keeps free above the bottom of the screen: 0 without a taskbar panel on it.
-    double taskbarReservedHeight(const Screen& screen) const;
-    // The frame of a taskbar panel on the screen for the current theme and size.
-    Rect taskbarFrame(const Screen& screen) const;
-    // Creates, rebuilds, frames and removes taskbar panels so there is one per target display. Shows
-    // nothing.
-    void syncTaskbarWindows();
+    TaskbarPanels& taskbar() { return *taskbar_; }
+    const TaskbarPanels& taskbar() const { return *taskbar_; }
+    const TaskbarPanels::TaskbarWindows& taskbarWindows() const { return taskbar_->taskbarWindows(); }
     // Re-places everything after a settings or screen change.
     void relayoutWindows();
     // Starts, stops or re-checks auto-hide after the taskbar opened or a setting changed.
     void updateTaskbarAutoHide();
     // Display numbers of the screens that show a visible flyout or menu (not the settings window).
     std::set<std::uint32_t> flyoutDisplayIds() const;
-    PanelRef taskbarWindowUnderMouse() const;
     std::optional<Screen> startScreen() const;
     std::optional<Screen> appWindowsScreen() const;
     std::optional<Screen> flyoutScreen(const PanelRef& panel) const;
@@ -177,24 +173,15 @@ public:
     // Turns pointer movement over a non-activating taskbar panel into "taskbar.pointer".
     void sendTaskbarPointerEvent(const Event& event, const PanelRef& panel);
     void pushPermissionStatuses(WebView& webView);
-    std::vector<std::shared_ptr<WebView>> taskbarWebViews() const;
     // The panel's web view: its content view, or the first of the content view's direct subviews
     // that is one.
-    static std::shared_ptr<WebView> firstWebView(const Panel& panel);
+    static std::shared_ptr<WebView> firstWebView(const Panel& panel) { return qvt::firstWebView(panel); }
     void giveKeyboardToWebView(Panel& panel);
 
     // ---- native context menus ----
 
     ContextMenuPresenter& contextMenus() { return *contextMenus_; }
     const ContextMenuPresenter& contextMenus() const { return *contextMenus_; }
-
-    // ---- state, read-only ----
-
-    bool isTaskbarOpen() const { return isTaskbarOpen_; }
-    const std::map<std::uint32_t, PanelRef>& taskbarWindows() const { return taskbarWindows_; }
-    const std::map<std::uint32_t, TaskbarTheme>& taskbarWindowThemes() const { return taskbarWindowThemes_; }
-    const std::map<std::uint32_t, double>& taskbarOverflowHeights() const { return taskbarOverflowHeights_; }
-    const TaskbarAutoHide& taskbarAutoHide() const { return *taskbarAutoHide_; }
 
 private:
     friend struct WindowCoordinatorProbe;
@@ -239,8 +226,6 @@ private:
     void placeTaskbarAppWindows(const FlyoutSlot& slot);
     void placeTaskbarOverflow(const FlyoutSlot& slot);
     void applyTaskbarOverflowHeight(const PanelRef& panel);
-    // The height the overflow page asked for on the screen's display, when it asked for one.
-    std::optional<double> taskbarOverflowHeightOn(const Screen& screen) const;
     void placeAnchoredPopup(const FlyoutSlot& slot, WindowCase windowCase);
     void placeSecurityDialog(const PanelRef& panel);
     void placeSettings(const PanelRef& panel, const std::optional<Screen>& screen);
@@ -268,15 +253,9 @@ private:
     void flyoutResignedKey(WindowCase windowCase);
     void watchTaskbarAppWindowsHover(FlyoutSlot& slot);
     void evaluateTaskbarAppWindowsHover(bool throttled);
-    bool isTaskbarPanel(const std::shared_ptr<Panel>& panel) const;
 
     // Taskbar.
-    std::vector<Screen> taskbarTargetScreens() const;
-    bool taskbarPanelStays(std::uint32_t display) const;
-    void rebuildTaskbarPanel(std::uint32_t display);
-    void removeTaskbarPanelsExcept(const std::set<std::uint32_t>& kept);
     std::optional<Screen> screenOfPanel(const PanelRef& panel) const;
-    std::optional<Screen> firstTaskbarScreen() const;
     Size specSize(WindowCase windowCase) const;
     const TaskbarSettings& taskbarSettings() const;
     void sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload);
@@ -297,14 +276,7 @@ private:
     // ---- taskbar state ----
     // Monotonic seconds of the last "taskbar.pointer" move; none sent yet.
     double taskbarNativePointerLastSentAt_ = -std::numeric_limits<double>::infinity();
-    bool isTaskbarOpen_ = false;
-    std::map<std::uint32_t, PanelRef> taskbarWindows_;
-    std::map<std::uint32_t, TaskbarTheme> taskbarWindowThemes_;
-    std::map<std::uint32_t, double> taskbarOverflowHeights_;
-    // Not pruned when a display goes, unlike the overflow heights.
-    std::map<std::uint32_t, std::vector<std::string>> taskbarCenterOverflowIdsByDisplayID_;
-    // Reads taskbarWindows_, so it is declared after it and goes first.
-    std::shared_ptr<TaskbarAutoHide> taskbarAutoHide_;
+    std::unique_ptr<TaskbarPanels> taskbar_;
 
     // ---- panels shown on demand ----
     std::optional<std::string> taskbarAppWindowsTargetBundleIdValue_;

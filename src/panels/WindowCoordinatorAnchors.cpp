@@ -49,7 +49,7 @@ std::optional<Rect> WindowCoordinator::updateAnchor(WindowCase windowCase, const
     if (!screen) screen = mainOrFirstScreen(screens_);
     const Rect bounds = screen ? screen->frame : Rect{{0, 0}, wanted};
     const auto& settings = taskbarSettings();
-    const double reserved = callerScreen ? taskbarReservedHeight(*callerScreen)
+    const double reserved = callerScreen ? taskbar_->taskbarReservedHeight(*callerScreen)
                                          : qvt::taskbarReservedHeight(settings.theme, settings.size);
 
     const Point origin{button.midX() - wanted.width / 2, std::max(button.maxY(), bounds.minY() + reserved)};
@@ -113,13 +113,13 @@ double WindowCoordinator::setTaskbarOverflowHeight(const std::shared_ptr<WebView
     auto display = screen ? displayId(*screen) : std::nullopt;
     if (!display) return 0;
 
-    double reserved = taskbarReservedHeight(*screen);
+    double reserved = taskbar_->taskbarReservedHeight(*screen);
     const double band = reserved > 0 ? reserved : taskbarHeight(taskbarSettings().size);
     const double largest = std::max(screen->frame.height() - band - kOverflowTopMargin, 0.0);
     const double used = std::min(std::max(height, 0.0), largest);
 
     if (used > 0) {
-        taskbarOverflowHeights_[*display] = used;
+        taskbar_->keepTaskbarOverflowHeight(*display, used);
         // Only the overflow popup takes the height, and only on the display it was meant for: a
         // report from the taskbar's own page must not resize the taskbar.
         FlyoutSlot& overflow = *flyouts_.find(WindowCase::taskbarOverflow);
@@ -135,10 +135,10 @@ double WindowCoordinator::setTaskbarOverflowHeight(const std::shared_ptr<WebView
             if (popup.alphaValue() < 1) popup.setAlphaValue(1);
         }
     } else {
-        taskbarOverflowHeights_.erase(*display);
+        taskbar_->keepTaskbarOverflowHeight(*display, 0);
     }
     // A closed taskbar stays closed; syncing it would build its panels again.
-    if (isTaskbarOpen_) syncTaskbarWindows();
+    if (taskbar_->isTaskbarOpen()) taskbar_->syncTaskbarWindows();
     return used;
 }
 
@@ -148,7 +148,7 @@ void WindowCoordinator::updateCenterOverflowIds(std::vector<std::string> ids,
     auto screen = caller ? caller->screen() : std::nullopt;
     auto display = screen ? displayId(*screen) : std::nullopt;
     if (!display) return;
-    taskbarCenterOverflowIdsByDisplayID_[*display] = ids;
+    taskbar_->keepCenterOverflowIds(*display, ids);
 
     const FlyoutSlot& overflow = *flyouts_.find(WindowCase::taskbarOverflow);
     if (!overflow.isVisible() || !bridge_) return;
@@ -167,8 +167,7 @@ std::vector<std::string> WindowCoordinator::centerOverflowIds(const std::shared_
     auto screen = caller ? caller->screen() : std::nullopt;
     auto display = screen ? displayId(*screen) : std::nullopt;
     if (!display) return {};
-    auto it = taskbarCenterOverflowIdsByDisplayID_.find(*display);
-    return it == taskbarCenterOverflowIdsByDisplayID_.end() ? std::vector<std::string>{} : it->second;
+    return taskbar_->centerOverflowIdsOn(*display);
 }
 
 void WindowCoordinator::setTaskbarAppWindowsTarget(std::optional<std::string> bundleId,

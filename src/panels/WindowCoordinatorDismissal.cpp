@@ -124,20 +124,12 @@ void WindowCoordinator::observeResignKey(WindowCase windowCase, FlyoutSlot& slot
         }));
 }
 
-bool WindowCoordinator::isTaskbarPanel(const std::shared_ptr<Panel>& panel) const {
-    if (!panel) return false;
-    for (const auto& [display, taskbar] : taskbarWindows_) {
-        if (taskbar->platformPanel() == panel) return true;
-    }
-    return false;
-}
-
 void WindowCoordinator::flyoutResignedKey(WindowCase windowCase) {
     const FlyoutSlot& slot = *flyouts_.find(windowCase);
     if (windowCase == WindowCase::quickSettings) {
         if (!slot.isReady || runtime_.monotonicNow() < slot.ignoreOutsideClicksUntil) return;
         // Quick settings stays while the user works in the taskbar that opened it.
-        if (panels_.isActive() && isTaskbarPanel(panels_.keyWindow())) return;
+        if (panels_.isActive() && taskbar_->isTaskbarPanel(panels_.keyWindow())) return;
     }
     close(windowCase);
 }

@@ -15,24 +15,6 @@ constexpr double kPointerMoveInterval = 1.0 / 30.0;
 
 }  // namespace
 
-std::shared_ptr<WebView> WindowCoordinator::firstWebView(const Panel& panel) {
-    auto content = panel.contentView();
-    if (!content) return nullptr;
-    if (auto webView = content->webView()) return webView;
-    for (const auto& sub : content->subviews()) {
-        if (auto webView = sub->webView()) return webView;
-    }
-    return nullptr;
-}
-
-std::vector<std::shared_ptr<WebView>> WindowCoordinator::taskbarWebViews() const {
-    std::vector<std::shared_ptr<WebView>> views;
-    for (const auto& [display, panel] : taskbarWindows_) {
-        if (auto webView = firstWebView(panel->panel())) views.push_back(std::move(webView));
-    }
-    return views;
-}
-
 // Events sent this way take the bridge's own delivery script, so the page cannot tell them apart.
 void WindowCoordinator::sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload) {
     auto script = WebUIBridge::eventScript(BridgeEvent{std::move(type), std::move(payload)});
@@ -44,7 +26,7 @@ void WindowCoordinator::sendOwnEvent(WebView& webView, std::string type, JSONVal
 }
 
 void WindowCoordinator::notifyWindowClosed(WindowCase windowCase) {
-    for (const auto& webView : taskbarWebViews()) {
+    for (const auto& webView : taskbar_->taskbarWebViews()) {
         sendOwnEvent(*webView, "window.close", {{"window", rawValue(windowCase)}});
     }
 }

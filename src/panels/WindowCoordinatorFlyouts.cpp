@@ -9,11 +9,11 @@
 namespace qvt {
 
 void WindowCoordinator::relayoutWindows() {
-    if (isTaskbarOpen_) syncTaskbarWindows();
+    if (taskbar_->isTaskbarOpen()) taskbar_->syncTaskbarWindows();
     for (const auto& [kind, slot] : flyouts_) {
         if (slot.panel) placeFlyout(kind, slot, nullptr, Placing::onRelayout);
     }
-    if (isTaskbarOpen_) taskbarAutoHide_->reveal();
+    taskbar_->revealAfterRelayout();
 }
 
 Result<void> WindowCoordinator::showFlyout(WindowCase windowCase, const std::shared_ptr<WebView>& requester) {
@@ -222,13 +222,13 @@ void WindowCoordinator::placeOnScreen(const PanelRef& panel, const std::optional
                                       Rect (*frameFor)(const Rect& screen, double reserved, Size size),
                                       Size size) {
     if (!screen) return;
-    panel->panel().setFrame(frameFor(screen->frame, taskbarReservedHeight(*screen), size), true);
+    panel->panel().setFrame(frameFor(screen->frame, taskbar_->taskbarReservedHeight(*screen), size), true);
 }
 
 void WindowCoordinator::placeTaskbarAppWindows(const FlyoutSlot& slot) {
     auto screen = appWindowsScreen();
     if (!screen) return;
-    slot.panel->panel().setFrame(taskbarPopupFrame(screen->frame, taskbarReservedHeight(*screen),
+    slot.panel->panel().setFrame(taskbarPopupFrame(screen->frame, taskbar_->taskbarReservedHeight(*screen),
                                                    specSize(WindowCase::taskbarAppWindows), slot.anchorFrame,
                                                    panels_.mouseLocation().x),
                                  true);
@@ -237,10 +237,10 @@ void WindowCoordinator::placeTaskbarAppWindows(const FlyoutSlot& slot) {
 void WindowCoordinator::placeTaskbarOverflow(const FlyoutSlot& slot) {
     auto screen = flyoutScreen(slot.panel);
     if (!screen) return;
-    double reserved = taskbarReservedHeight(*screen);
+    double reserved = taskbar_->taskbarReservedHeight(*screen);
     Rect frame = taskbarPopupFrame(screen->frame, reserved, specSize(WindowCase::taskbarOverflow),
                                    slot.anchorFrame, panels_.mouseLocation().x);
-    if (auto height = taskbarOverflowHeightOn(*screen)) {
+    if (auto height = taskbar_->taskbarOverflowHeightOn(*screen)) {
         frame.origin.y = screen->frame.minY() + reserved;
         frame.size.height = *height;
     }
@@ -251,30 +251,22 @@ void WindowCoordinator::placeTaskbarOverflow(const FlyoutSlot& slot) {
 void WindowCoordinator::applyTaskbarOverflowHeight(const PanelRef& panel) {
     Panel& p = panel->panel();
     auto screen = flyoutScreen(panel);
-    auto height = screen ? taskbarOverflowHeightOn(*screen) : std::nullopt;
+    auto height = screen ? taskbar_->taskbarOverflowHeightOn(*screen) : std::nullopt;
     if (!height) {
         p.setAlphaValue(0);
         return;
     }
     Rect current = p.frame();
     double x = clampToRange(current.minX(), screen->frame.minX(), screen->frame.maxX() - current.width());
-    p.setFrame({{x, screen->frame.minY() + taskbarReservedHeight(*screen)}, {current.width(), *height}},
+    p.setFrame({{x, screen->frame.minY() + taskbar_->taskbarReservedHeight(*screen)}, {current.width(), *height}},
                true);
     p.setAlphaValue(1);
-}
-
-std::optional<double> WindowCoordinator::taskbarOverflowHeightOn(const Screen& screen) const {
-    auto display = displayId(screen);
-    if (!display) return std::nullopt;
-    auto stored = taskbarOverflowHeights_.find(*display);
-    if (stored == taskbarOverflowHeights_.end() || !(stored->second > 0)) return std::nullopt;
-    return stored->second;
 }
 
 void WindowCoordinator::placeAnchoredPopup(const FlyoutSlot& slot, WindowCase windowCase) {
     auto screen = flyoutScreen(slot.panel);
     if (!screen) return;
-    slot.panel->panel().setFrame(anchoredPopupFrame(screen->frame, taskbarReservedHeight(*screen),
+    slot.panel->panel().setFrame(anchoredPopupFrame(screen->frame, taskbar_->taskbarReservedHeight(*screen),
                                                     specSize(windowCase), slot.anchorFrame),
                                  true);
 }

@@ -153,7 +153,7 @@ protected:
     std::map<std::uint32_t, Rect> expectedFrames() const {
         std::map<std::uint32_t, Rect> frames;
         for (const auto& screen : screens_->screens()) {
-            if (auto number = screen.displayNumber()) frames[*number] = coordinator_->taskbarFrame(screen);
+            if (auto number = screen.displayNumber()) frames[*number] = coordinator_->taskbar().taskbarFrame(screen);
         }
         return frames;
     }

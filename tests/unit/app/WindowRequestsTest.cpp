@@ -161,7 +161,7 @@ TEST_F(WindowRequests, OverflowAnswersTheHeightKept) {
               (JSONValue::Object{{"open", true}, {"height", 844}}));
     EXPECT_EQ(result(send("taskbar.overflow", R"({"open":"yes","height":300})")),
               (JSONValue::Object{{"open", false}, {"height", 0}}));
-    EXPECT_TRUE(coordinator()->taskbarOverflowHeights().empty());
+    EXPECT_TRUE(coordinator()->taskbar().taskbarOverflowHeights().empty());
 }
 
 TEST_F(WindowRequests, CentreOverflowKeepsTheStringsInOrderPerDisplay) {

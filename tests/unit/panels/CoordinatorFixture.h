@@ -22,12 +22,12 @@ namespace qvt {
 // Reaches the coordinator's state that only other parts of it write.
 struct WindowCoordinatorProbe {
     static std::map<std::uint32_t, double>& overflowHeights(WindowCoordinator& c) {
-        return c.taskbarOverflowHeights_;
+        return c.taskbar_->taskbarOverflowHeights_;
     }
     static std::map<std::uint32_t, std::vector<std::string>>& centerOverflowIds(WindowCoordinator& c) {
-        return c.taskbarCenterOverflowIdsByDisplayID_;
+        return c.taskbar_->taskbarCenterOverflowIdsByDisplayID_;
     }
-    static TaskbarAutoHide& autoHide(WindowCoordinator& c) { return *c.taskbarAutoHide_; }
+    static TaskbarAutoHide& autoHide(WindowCoordinator& c) { return *c.taskbar_->taskbarAutoHide_; }
     static FlyoutSlot& flyout(WindowCoordinator& c, WindowCase kind) { return *c.flyouts_.find(kind); }
     static PanelSlot& contextMenu(WindowCoordinator& c, ContextMenuKind kind) {
         return c.contextMenus_->slots_[kind];

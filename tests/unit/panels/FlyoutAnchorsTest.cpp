@@ -116,7 +116,7 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) 
     EXPECT_EQ(overflow->panel().frame().minY(), 48);
     EXPECT_EQ(overflow->panel().frame().height(), 844);
     EXPECT_EQ(overflow->panel().alphaValue(), 1);
-    EXPECT_EQ(coordinator->taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{1, 844}}));
+    EXPECT_EQ(coordinator->taskbar().taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{1, 844}}));
 
     // The taskbar's own page may report it as well; the taskbar keeps its frame.
     const Rect taskbarFrame = taskbar(1).frame();
@@ -127,7 +127,7 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) 
     EXPECT_EQ(overflow->panel().frame().height(), 300) << "the popup is on display 1";
 
     EXPECT_EQ(coordinator->setTaskbarOverflowHeight(popupPage, 0), 0);
-    EXPECT_EQ(coordinator->taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{2, 200}}));
+    EXPECT_EQ(coordinator->taskbar().taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{2, 200}}));
 }
 
 TEST_F(FlyoutAnchorsTest, OverflowHeightDoesNotBuildAClosedTaskbarAgain) {

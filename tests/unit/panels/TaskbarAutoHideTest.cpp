@@ -18,7 +18,7 @@ protected:
 };
 
 TEST_F(TaskbarAutoHideTest, OneTimerRunsOnlyWhileOpenAndOn) {
-    EXPECT_TRUE(coordinator->taskbarAutoHide().hasTimer());
+    EXPECT_TRUE(coordinator->taskbar().taskbarAutoHide().hasTimer());
     coordinator->updateTaskbarAutoHide();
     WindowCoordinatorProbe::autoHide(*coordinator).startTimer();
     ASSERT_EQ(mac.runtime.timerRecords().size(), 1u);
@@ -26,9 +26,9 @@ TEST_F(TaskbarAutoHideTest, OneTimerRunsOnlyWhileOpenAndOn) {
     EXPECT_EQ(mac.runtime.timerRecords()[0].tolerance, 0.02);
 
     coordinator->close(WindowCase::taskbar);
-    EXPECT_FALSE(coordinator->taskbarAutoHide().hasTimer());
+    EXPECT_FALSE(coordinator->taskbar().taskbarAutoHide().hasTimer());
     coordinator->updateTaskbarAutoHide();
-    EXPECT_FALSE(coordinator->taskbarAutoHide().hasTimer());
+    EXPECT_FALSE(coordinator->taskbar().taskbarAutoHide().hasTimer());
 }
 
 TEST_F(TaskbarAutoHideTest, HidesNoSoonerThanAQuarterSecondAfterThePointerLeft) {
@@ -37,7 +37,7 @@ TEST_F(TaskbarAutoHideTest, HidesNoSoonerThanAQuarterSecondAfterThePointerLeft) 
     mac.panels.setMouseLocation({700, 500});
     advance(0.08);  // the first tick that finds it gone sets the deadline and hides nothing
     EXPECT_TRUE(taskbar(1).isVisible());
-    EXPECT_DOUBLE_EQ(coordinator->taskbarAutoHide().hideDeadlines().at(1), 0.08 + 0.25);
+    EXPECT_DOUBLE_EQ(coordinator->taskbar().taskbarAutoHide().hideDeadlines().at(1), 0.08 + 0.25);
     advance(0.24);  // 0.32 s: 0.24 s after that tick
     EXPECT_TRUE(taskbar(1).isVisible());
     advance(0.08);  // 0.40 s: past the deadline
@@ -45,16 +45,16 @@ TEST_F(TaskbarAutoHideTest, HidesNoSoonerThanAQuarterSecondAfterThePointerLeft) 
     EXPECT_TRUE(taskbar(1).ignoresMouseEvents());
     EXPECT_EQ(taskbar(1).alphaValue(), 1);  // hiding keeps alpha and frame
     EXPECT_EQ(taskbar(1).frame(), (Rect{{0, 0}, {1440, 48}}));
-    EXPECT_FALSE(coordinator->taskbarAutoHide().hideDeadlines().contains(1));
+    EXPECT_FALSE(coordinator->taskbar().taskbarAutoHide().hideDeadlines().contains(1));
 }
 
 TEST_F(TaskbarAutoHideTest, ReturningBeforeTheDeadlineCancelsTheHide) {
     mac.panels.setMouseLocation({700, 500});
     advance(0.16);
-    EXPECT_TRUE(coordinator->taskbarAutoHide().hideDeadlines().contains(1));
+    EXPECT_TRUE(coordinator->taskbar().taskbarAutoHide().hideDeadlines().contains(1));
     mac.panels.setMouseLocation({700, 30});  // over the visible panel
     advance(0.08);
-    EXPECT_FALSE(coordinator->taskbarAutoHide().hideDeadlines().contains(1));
+    EXPECT_FALSE(coordinator->taskbar().taskbarAutoHide().hideDeadlines().contains(1));
     mac.panels.setMouseLocation({700, 500});
     advance(0.16);
     EXPECT_TRUE(taskbar(1).isVisible());  // a fresh 0.25 s from the new departure
@@ -110,8 +110,8 @@ TEST_F(TaskbarAutoHideTest, TurningItOffRevealsEveryPanelAtOnce) {
     set("taskbar.autoHide", false);
     coordinator->relayoutWindows();
     coordinator->updateTaskbarAutoHide();
-    EXPECT_FALSE(coordinator->taskbarAutoHide().hasTimer());
-    EXPECT_TRUE(coordinator->taskbarAutoHide().hideDeadlines().empty());
+    EXPECT_FALSE(coordinator->taskbar().taskbarAutoHide().hasTimer());
+    EXPECT_TRUE(coordinator->taskbar().taskbarAutoHide().hideDeadlines().empty());
     for (std::uint32_t d : {1u, 2u}) {
         EXPECT_TRUE(taskbar(d).isVisible());
         EXPECT_FALSE(taskbar(d).ignoresMouseEvents());

@@ -16,10 +16,10 @@ TEST_F(TaskbarPanelsTest, OpeningShowsOnePanelPerDisplayAtTheBottom) {
         EXPECT_TRUE(taskbar(d).isVisible());
         EXPECT_EQ(taskbar(d).screen()->displayNumber(), d);
         EXPECT_FALSE(taskbar(d).ignoresMouseEvents());
-        EXPECT_EQ(coordinator->taskbarWindowThemes().at(d), TaskbarTheme::win11);
+        EXPECT_EQ(coordinator->taskbar().taskbarWindowThemes().at(d), TaskbarTheme::win11);
     }
-    EXPECT_FALSE(coordinator->taskbarAutoHide().hasTimer());
-    EXPECT_EQ(coordinator->taskbarReservedHeight(screen(1)), 48);
+    EXPECT_FALSE(coordinator->taskbar().taskbarAutoHide().hasTimer());
+    EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(screen(1)), 48);
 }
 
 TEST_F(TaskbarPanelsTest, OnlyTheMainDisplayWhenNotShownOnAll) {
@@ -27,7 +27,7 @@ TEST_F(TaskbarPanelsTest, OnlyTheMainDisplayWhenNotShownOnAll) {
     ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
     ASSERT_EQ(coordinator->taskbarWindows().size(), 1u);
     EXPECT_EQ(taskbar(1).frame(), (Rect{{0, 0}, {1440, 48}}));
-    EXPECT_EQ(coordinator->taskbarReservedHeight(screen(2)), 0);
+    EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(screen(2)), 0);
 
     set("taskbar.showOnAllDisplays", true);
     coordinator->relayoutWindows();
@@ -39,7 +39,7 @@ TEST_F(TaskbarPanelsTest, OnlyTheMainDisplayWhenNotShownOnAll) {
     coordinator->relayoutWindows();
     EXPECT_EQ(coordinator->taskbarWindows().size(), 1u);
     EXPECT_FALSE(second->isVisible());
-    EXPECT_FALSE(coordinator->taskbarWindowThemes().contains(2));
+    EXPECT_FALSE(coordinator->taskbar().taskbarWindowThemes().contains(2));
 }
 
 TEST_F(TaskbarPanelsTest, DisplaysAddedOrRemovedFollowAtTheNextSynchronisation) {
@@ -53,7 +53,7 @@ TEST_F(TaskbarPanelsTest, DisplaysAddedOrRemovedFollowAtTheNextSynchronisation) 
     mac.runtime.runUntilIdle();
     EXPECT_EQ(coordinator->taskbarWindows().size(), 1u);
     EXPECT_FALSE(second->isVisible());
-    EXPECT_EQ(coordinator->taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{1, 300}}));
+    EXPECT_EQ(coordinator->taskbar().taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{1, 300}}));
     EXPECT_EQ(WindowCoordinatorProbe::centerOverflowIds(*coordinator).size(), 1u);  // never pruned
 
     mac.screens.addScreen(sim::SimScreens::make(3, {{-1280, -124}, {1280, 1024}}));
@@ -67,7 +67,7 @@ TEST_F(TaskbarPanelsTest, DisplaysAddedOrRemovedFollowAtTheNextSynchronisation) 
 TEST_F(TaskbarPanelsTest, SynchronisingAloneShowsNothing) {
     ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
     mac.screens.addScreen(sim::SimScreens::make(3, {{0, 900}, {1440, 900}}));  // observers run later
-    coordinator->syncTaskbarWindows();
+    coordinator->taskbar().syncTaskbarWindows();
     EXPECT_FALSE(taskbar(3).isVisible());
     EXPECT_TRUE(taskbar(1).isVisible());
     coordinator->relayoutWindows();
@@ -91,8 +91,8 @@ TEST_F(TaskbarPanelsTest, ThemeChangeRebuildsEveryPanelWithANewWebView) {
     EXPECT_EQ(taskbar(1).frame(), (Rect{{260, 14}, {920, 48}}));
     EXPECT_EQ(taskbar(2).frame(), (Rect{{1940, 14}, {920, 48}}));
     EXPECT_TRUE(taskbar(1).isVisible());
-    EXPECT_EQ(coordinator->taskbarReservedHeight(screen(1)), 62);
-    EXPECT_EQ(coordinator->taskbarWindowThemes().at(2), TaskbarTheme::macosDock);
+    EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(screen(1)), 62);
+    EXPECT_EQ(coordinator->taskbar().taskbarWindowThemes().at(2), TaskbarTheme::macosDock);
     EXPECT_EQ(stack(taskbar(1)).front(), "TaskbarBlurBackgroundView");
 
     // A size change only moves the panels.
@@ -101,7 +101,7 @@ TEST_F(TaskbarPanelsTest, ThemeChangeRebuildsEveryPanelWithANewWebView) {
     coordinator->relayoutWindows();
     EXPECT_EQ(coordinator->taskbarWindows().at(1)->platformPanel(), rebuilt);
     EXPECT_EQ(taskbar(1).frame(), (Rect{{260, 14}, {920, 56}}));
-    EXPECT_EQ(coordinator->taskbarReservedHeight(screen(1)), 70);
+    EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(screen(1)), 70);
 }
 
 TEST_F(TaskbarPanelsTest, NonActivatingChangeSwapsThePanelClass) {
@@ -119,13 +119,13 @@ TEST_F(TaskbarPanelsTest, NonActivatingChangeSwapsThePanelClass) {
 TEST_F(TaskbarPanelsTest, ReservedHeightIsZeroOnAScreenWithoutAPanel) {
     for (const char* theme : {"win11", "islandDock", "macosDock"}) {
         set("taskbar.theme", theme);
-        EXPECT_EQ(coordinator->taskbarReservedHeight(screen(1)), 0) << theme;
+        EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(screen(1)), 0) << theme;
     }
     ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
-    EXPECT_EQ(coordinator->taskbarReservedHeight(screen(1)), 48 + 14);
-    EXPECT_EQ(coordinator->taskbarReservedHeight(sim::SimScreens::make(std::nullopt, {{0, 0}, {10, 10}})), 0);
+    EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(screen(1)), 48 + 14);
+    EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(sim::SimScreens::make(std::nullopt, {{0, 0}, {10, 10}})), 0);
     coordinator->close(WindowCase::taskbar);
-    EXPECT_EQ(coordinator->taskbarReservedHeight(screen(1)), 0);
+    EXPECT_EQ(coordinator->taskbar().taskbarReservedHeight(screen(1)), 0);
 }
 
 TEST_F(TaskbarPanelsTest, ClosingOrdersOutSilentlyAndKeepsTheRecordedThemes) {
@@ -134,12 +134,12 @@ TEST_F(TaskbarPanelsTest, ClosingOrdersOutSilentlyAndKeepsTheRecordedThemes) {
     auto view = fakeWebView(*first);
     WindowCoordinatorProbe::overflowHeights(*coordinator) = {{1, 300}};
     coordinator->close(WindowCase::taskbar);
-    EXPECT_FALSE(coordinator->isTaskbarOpen());
+    EXPECT_FALSE(coordinator->taskbar().isTaskbarOpen());
     EXPECT_TRUE(coordinator->taskbarWindows().empty());
     EXPECT_FALSE(first->isVisible());
     EXPECT_TRUE(events(*view).empty());
-    EXPECT_EQ(coordinator->taskbarWindowThemes().size(), 2u);
-    EXPECT_EQ(coordinator->taskbarOverflowHeights().size(), 1u);
+    EXPECT_EQ(coordinator->taskbar().taskbarWindowThemes().size(), 2u);
+    EXPECT_EQ(coordinator->taskbar().taskbarOverflowHeights().size(), 1u);
 
     // Closed, the taskbar ignores relayouts and display changes.
     coordinator->relayoutWindows();
@@ -164,12 +164,12 @@ TEST_F(TaskbarPanelsTest, NoDisplayMeansOpeningFailsButTheTaskbarFollowsLaterDis
 }
 
 TEST_F(TaskbarPanelsTest, PanelUnderTheMouseOrTheFirstOne) {
-    EXPECT_EQ(coordinator->taskbarWindowUnderMouse(), nullptr);
+    EXPECT_EQ(coordinator->taskbar().taskbarWindowUnderMouse(), nullptr);
     ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
     mac.panels.setMouseLocation({2000, 500});
-    EXPECT_EQ(coordinator->taskbarWindowUnderMouse(), coordinator->taskbarWindows().at(2));
+    EXPECT_EQ(coordinator->taskbar().taskbarWindowUnderMouse(), coordinator->taskbarWindows().at(2));
     mac.panels.setMouseLocation({-50, 500});  // on no screen
-    EXPECT_EQ(coordinator->taskbarWindowUnderMouse(), coordinator->taskbarWindows().at(1));
+    EXPECT_EQ(coordinator->taskbar().taskbarWindowUnderMouse(), coordinator->taskbarWindows().at(1));
 
     // The taskbar asked for by one of its own web views is that web view's panel.
     auto secondView = WindowCoordinator::firstWebView(taskbar(2));
