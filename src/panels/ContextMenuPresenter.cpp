@@ -82,7 +82,8 @@ Result<void> ContextMenuPresenter::makeTrayMenuPanel(ContextMenuSlot& slot, Size
     return {};
 }
 
-void ContextMenuPresenter::observeMenuResignKey(ContextMenuSlot& slot, void (ContextMenuPresenter::*close)()) {
+void ContextMenuPresenter::observeMenuResignKey(ContextMenuSlot& slot,
+                                                void (ContextMenuPresenter::*close)()) {
     slot.resignKeyObserver = ScopedPanelObserver(
         panels_, panels_.addResignKeyObserver(slot.panel->platformPanel(), [weak = weak_from_this(), close] {
             if (auto self = weak.lock()) ((*self).*close)();
@@ -98,9 +99,8 @@ std::shared_ptr<MenuContent> ContextMenuPresenter::makeTaskbarContextMenuView(
                                                     panels_.currentModifierFlags());
 }
 
-std::shared_ptr<MenuContent> ContextMenuPresenter::makeTrayContextMenuView(const std::string& appName,
-                                                                        const TrayContextMenuActions& actions,
-                                                                        Size size) {
+std::shared_ptr<MenuContent> ContextMenuPresenter::makeTrayContextMenuView(
+    const std::string& appName, const TrayContextMenuActions& actions, Size size) {
     // Each row runs its action first and closes the menu second.
     auto thenClose = [weak = weak_from_this()](std::function<void()> action) {
         return [weak, action = std::move(action)] {
@@ -134,8 +134,8 @@ void ContextMenuPresenter::keepTaskbarContextMenuInFront() {
 }
 
 bool ContextMenuPresenter::showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
-                                               std::vector<TaskbarContextMenuEntry> entries,
-                                               const Rect& anchor) {
+                                                  std::vector<TaskbarContextMenuEntry> entries,
+                                                  const Rect& anchor) {
     if (entries.empty() || !webView) return false;
     auto view = panels_.viewForWebView(webView);
     auto caller = view ? (*view)->window() : nullptr;
@@ -186,8 +186,8 @@ bool ContextMenuPresenter::showTaskbarContextMenu(const std::shared_ptr<WebView>
 }
 
 void ContextMenuPresenter::installContextMenuMonitors(ContextMenuKind kind, EventMask localMask,
-                                                   bool (ContextMenuSlot::*isOpen)() const,
-                                                   void (ContextMenuPresenter::*close)()) {
+                                                      bool (ContextMenuSlot::*isOpen)() const,
+                                                      void (ContextMenuPresenter::*close)()) {
     ContextMenuSlot& slot = slots_[kind];
     slot.monitors.clear();
     auto weak = weak_from_this();
@@ -241,7 +241,7 @@ void ContextMenuPresenter::closeTaskbarContextMenu() {
 }
 
 bool ContextMenuPresenter::showTrayContextMenu(const std::shared_ptr<WebView>& webView,
-                                            TrayMenuRequest request) {
+                                               TrayMenuRequest request) {
     if (!webView) return false;
     auto view = panels_.viewForWebView(webView);
     auto caller = view ? (*view)->window() : nullptr;

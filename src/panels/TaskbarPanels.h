@@ -81,7 +81,9 @@ public:
     PanelRef taskbarWindowUnderMouse() const;
     // The taskbar panel that is this platform panel, or nothing.
     PanelRef taskbarPanelFor(const std::shared_ptr<Panel>& panel) const;
-    bool isTaskbarPanel(const std::shared_ptr<Panel>& panel) const { return taskbarPanelFor(panel) != nullptr; }
+    bool isTaskbarPanel(const std::shared_ptr<Panel>& panel) const {
+        return taskbarPanelFor(panel) != nullptr;
+    }
     // The screen of the first panel that is on one.
     std::optional<Screen> firstTaskbarScreen() const;
     std::vector<std::shared_ptr<WebView>> taskbarWebViews() const;

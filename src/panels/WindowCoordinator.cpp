@@ -9,9 +9,7 @@ namespace qvt {
 namespace {
 
 constexpr double kNotificationsCloseDelay = 0.32;
-// A flyout made ahead comes a moment after the taskbar has loaded, so it does not hold up the
-// taskbar's first frames, and a moment after its predecessor closed, so it does not slow the close.
-constexpr double kPrepareAfterTaskbarDelay = 1.0;
+// A flyout made ahead comes a moment after its predecessor closed, so it does not slow the close.
 constexpr double kPrepareAfterCloseDelay = 0.3;
 
 }  // namespace
@@ -19,8 +17,31 @@ constexpr double kPrepareAfterCloseDelay = 0.3;
 std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies dependencies) {
     const bool preparesFlyouts = dependencies.preparesFlyouts;
     LogSink& log = dependencies.log;
+    const WindowRegistry& registry = dependencies.registry;
+    std::shared_ptr<WebViewHost> webViewHost = std::move(dependencies.webViewHost);
+    std::string resourcePath = std::move(dependencies.resourcePath);
     std::shared_ptr<WindowCoordinator> coordinator(new WindowCoordinator(std::move(dependencies)));
     std::weak_ptr<WindowCoordinator> weak = coordinator;
+    coordinator->factory_ = PanelFactory::create({
+        .bridge = coordinator->bridge_,
+        .webViewHost = std::move(webViewHost),
+        .settingsStore = coordinator->settingsStore_,
+        .runtime = coordinator->runtime_,
+        .log = log,
+        .panels = coordinator->panels_,
+        .resourcePath = std::move(resourcePath),
+        .registry = registry,
+        .preparesFlyouts = preparesFlyouts,
+        .onTaskbarEvent =
+            [weak](const Event& event, const PanelRef& panel) {
+                if (auto self = weak.lock()) self->sendTaskbarPointerEvent(event, panel);
+            },
+        .pushPermissionStatuses =
+            [weak](WebView& webView) {
+                if (auto self = weak.lock()) self->pushPermissionStatuses(webView);
+            },
+        .onWebViewReady = coordinator->onWebViewReady_,
+    });
     coordinator->taskbar_ = std::make_unique<TaskbarPanels>(TaskbarPanels::Dependencies{
         .runtime = coordinator->runtime_,
         .panels = coordinator->panels_,
@@ -30,7 +51,7 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
         .makeTaskbarPanel = [weak]() -> Result<PanelRef> {
             auto self = weak.lock();
             if (!self) return makeError(std::string(kWindowUnavailable), "The coordinator is gone");
-            return self->makeWindow(WindowCase::taskbar, true);
+            return self->factory_->makeWindow(WindowCase::taskbar, true);
         },
         .flyoutDisplayIds =
             [weak] {
@@ -59,39 +80,19 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
                     self->close(WindowCase::taskbarAppWindows);
             },
     });
-    if (preparesFlyouts) {
-        coordinator->preparedFlyouts_ = std::make_unique<PreparedFlyouts>(
-            coordinator->runtime_,
-            [weak](WindowCase kind, const std::shared_ptr<WebView>& sharesProcessWith,
-                   std::function<void(const std::shared_ptr<WebView>&)> onLoaded)
-                -> Result<PreparedFlyouts::Made> {
-                auto self = weak.lock();
-                if (!self) return makeError(std::string(kWindowUnavailable), "The coordinator is gone");
-                return self->makePreparedFlyout(kind, sharesProcessWith, std::move(onLoaded));
-            },
-            [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
-                auto self = weak.lock();
-                if (!self) return;
-                self->pushPermissionStatuses(*webView);
-                self->logger_.debug(fmt::format("{} made ahead, its page loaded", rawValue(kind)));
-            });
-    }
     coordinator->startObservingScreens();
     return coordinator;
 }
 
 WindowCoordinator::WindowCoordinator(Dependencies d)
     : bridge_(std::move(d.bridge)),
-      webViewHost_(std::move(d.webViewHost)),
       settingsStore_(d.settingsStore),
       onWebViewReady_(std::move(d.onWebViewReady)),
       logger_(d.log, "WindowCoordinator"),
       runtime_(d.runtime),
       screens_(d.screens),
       panels_(d.panels),
-      registry_(d.registry),
-      permissionStatuses_(std::move(d.permissionStatuses)),
-      backdrops_(d.panels, d.log, std::move(d.resourcePath)) {}
+      permissionStatuses_(std::move(d.permissionStatuses)) {}
 
 // The slots, the auto-hide and the screen observer let go of their monitors, observers, timer and
 // pending work as members; panels are not ordered out.
@@ -136,7 +137,8 @@ void WindowCoordinator::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
     }
     notifyWindowClosed(windowCase);
     slot.release();
-    if (preparedFlyouts_) preparedFlyouts_->prepareLater(windowCase, kPrepareAfterCloseDelay);
+    if (auto* prepared = factory_->preparedFlyouts())
+        prepared->prepareLater(windowCase, kPrepareAfterCloseDelay);
     if (windowCase == WindowCase::taskbarAppWindows) {
         taskbarAppWindowsTargetBundleIdValue_.reset();
         taskbarAppWindowsTargetWindowIdsValue_.reset();
@@ -176,12 +178,6 @@ WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,
     return taskbar_->taskbarWindowUnderMouse();
 }
 
-void WindowCoordinator::prepareFlyoutsAfterTaskbarLoaded() {
-    if (!preparedFlyouts_) return;
-    for (WindowCase kind : {WindowCase::start, WindowCase::search, WindowCase::quickSettings})
-        preparedFlyouts_->prepareLater(kind, kPrepareAfterTaskbarDelay);
-}
-
 void WindowCoordinator::updateTaskbarAutoHide() {
     taskbar_->updateTaskbarAutoHide();
 }
@@ -205,10 +201,6 @@ std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {
 
 const TaskbarSettings& WindowCoordinator::taskbarSettings() const {
     return settingsStore_.payload().taskbar;
-}
-
-Size WindowCoordinator::specSize(WindowCase windowCase) const {
-    return registry_.spec(windowCase).defaultSize;
 }
 
 }  // namespace qvt

@@ -45,12 +45,11 @@
 #include "foundation/webview/WebViewHost.h"
 #include "foundation/windows/WindowCase.h"
 #include "foundation/windows/WindowRegistry.h"
-#include "panels/BackdropContext.h"
 #include "panels/ContextMenuPresenter.h"
 #include "panels/FlyoutSlots.h"
+#include "panels/PanelFactory.h"
 #include "panels/PanelSlot.h"
 #include "panels/PanelWebView.h"
-#include "panels/PreparedFlyouts.h"
 #include "panels/TaskbarEventForwardingPanel.h"
 #include "panels/TaskbarPanels.h"
 #include "panels/menus/TaskbarContextMenuEntry.h"
@@ -93,7 +92,7 @@ public:
     };
 
     // Error codes of open().
-    static constexpr std::string_view kWindowUnavailable = "window_unavailable";
+    static constexpr std::string_view kWindowUnavailable = PanelFactory::kWindowUnavailable;
     static constexpr std::string_view kNoDisplay = "no_display";
 
     static std::shared_ptr<WindowCoordinator> create(Dependencies dependencies);
@@ -113,8 +112,8 @@ public:
     // The panel of a kind: for the taskbar, the asking web view's own taskbar panel, else the one
     // under the mouse; for a flyout, its panel while it is open.
     PanelRef window(WindowCase windowCase, const std::shared_ptr<WebView>& webView = nullptr) const;
-    // The panel factory: a new, configured panel for the kind, neither placed nor shown nor stored.
-    Result<PanelRef> makeWindow(WindowCase windowCase, bool includeWebView);
+    // The panel factory: makes new, configured panels, neither placed nor shown nor stored.
+    PanelFactory& factory() { return *factory_; }
 
     // ---- taskbar panels ----
 
@@ -189,33 +188,6 @@ private:
     explicit WindowCoordinator(Dependencies dependencies);
     void startObservingScreens();
 
-    // The factory's parts.
-    Result<PanelRef> makePanelOfClass(WindowCase windowCase, const Rect& contentRect);
-    void forwardTaskbarEvents(const PanelRef& panel);
-    std::shared_ptr<View> makeContentView(WindowCase windowCase, const Rect& bounds,
-                                          const std::shared_ptr<View>& webView);
-    std::shared_ptr<View> makeTaskbarContent(const Rect& bounds, const std::shared_ptr<View>& webView);
-    std::shared_ptr<View> makeFlyoutContent(const Rect& bounds, const std::shared_ptr<View>& webView,
-                                            bool rounded);
-    void configurePanel(Panel& panel, WindowCase windowCase, const WindowSpec& spec);
-    // A web view for the kind in a view of that size; when its page has loaded, `onLoaded` runs
-    // instead of the usual permission push and ready call. With `sharesProcessWith`, the page runs
-    // in that view's content process.
-    Result<std::shared_ptr<View>> makeWebViewFor(
-        WindowCase windowCase, const Rect& bounds,
-        std::function<void(const std::shared_ptr<WebView>&)> onLoaded = nullptr,
-        const std::shared_ptr<WebView>& sharesProcessWith = nullptr);
-    struct PageOfPanel {
-        std::function<void(const std::shared_ptr<WebView>&)> onLoaded;
-        std::shared_ptr<WebView> sharesProcessWith;
-    };
-    Result<PanelRef> makePanel(WindowCase windowCase, const std::optional<PageOfPanel>& page);
-    void prepareFlyoutsAfterTaskbarLoaded();
-    Result<PreparedFlyouts::Made> makePreparedFlyout(
-        WindowCase windowCase, const std::shared_ptr<WebView>& sharesProcessWith,
-        std::function<void(const std::shared_ptr<WebView>&)> onLoaded);
-    void webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
-
     // Flyouts.
     Result<void> showFlyout(WindowCase windowCase, const std::shared_ptr<WebView>& requester);
     enum class Placing { onShow, onRelayout };
@@ -256,26 +228,24 @@ private:
 
     // Taskbar.
     std::optional<Screen> screenOfPanel(const PanelRef& panel) const;
-    Size specSize(WindowCase windowCase) const;
     const TaskbarSettings& taskbarSettings() const;
     void sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload);
 
     // ---- collaborators ----
     std::shared_ptr<WebUIBridge> bridge_;
-    std::shared_ptr<WebViewHost> webViewHost_;
     SettingsStore& settingsStore_;
     WebViewReady onWebViewReady_;
     Logger logger_;
     Runtime& runtime_;
     Screens& screens_;
     Panels& panels_;
-    const WindowRegistry& registry_;
     PermissionStatuses permissionStatuses_;
-    BackdropContext backdrops_;
 
     // ---- taskbar state ----
     // Monotonic seconds of the last "taskbar.pointer" move; none sent yet.
     double taskbarNativePointerLastSentAt_ = -std::numeric_limits<double>::infinity();
+    // Made before the taskbar panels and the flyouts, which make their panels with it.
+    std::shared_ptr<PanelFactory> factory_;
     std::unique_ptr<TaskbarPanels> taskbar_;
 
     // ---- panels shown on demand ----
@@ -283,8 +253,6 @@ private:
     std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;
     FlyoutSlots flyouts_;
     std::shared_ptr<ContextMenuPresenter> contextMenus_;
-    // Only when the dependencies ask for flyouts made ahead.
-    std::unique_ptr<PreparedFlyouts> preparedFlyouts_;
 
     ScopedScreenObserver screenObserver_;
 };

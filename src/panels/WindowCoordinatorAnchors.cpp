@@ -42,7 +42,7 @@ std::optional<Rect> WindowCoordinator::updateAnchor(WindowCase windowCase, const
     if (!caller) return std::nullopt;
 
     const Rect button = webViewRectToScreen(anchor, **view, *caller);
-    Size wanted = size ? *size : registry_.spec(windowCase).defaultSize;
+    Size wanted = size ? *size : factory_->specSize(windowCase);
     if (!(wanted.width > 0) || !(wanted.height > 0)) wanted = kFallbackSize;
     std::optional<Screen> callerScreen = caller->screen();
     std::optional<Screen> screen = callerScreen ? callerScreen : slot->panel->panel().screen();

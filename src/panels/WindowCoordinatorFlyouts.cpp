@@ -26,14 +26,14 @@ Result<void> WindowCoordinator::showFlyout(WindowCase windowCase, const std::sha
     const bool isNew = !slot.panel;
     // A panel made ahead comes with its page loaded: the flyout shows it at once, ready.
     std::optional<PreparedFlyouts::Made> prepared;
-    if (isNew && preparedFlyouts_) prepared = preparedFlyouts_->take(windowCase);
+    if (isNew && factory_->preparedFlyouts()) prepared = factory_->preparedFlyouts()->take(windowCase);
     if (prepared) {
         slot.panel = prepared->panel;
         slot.isReady = true;
     } else if (isNew) {
         // Start and quick settings show their placeholder at once and get their page a turn later.
         bool withWebView = windowCase != WindowCase::start && windowCase != WindowCase::quickSettings;
-        auto made = makeWindow(windowCase, withWebView);
+        auto made = factory_->makeWindow(windowCase, withWebView);
         if (!made) return made.error();
         slot.panel = *made;
         if (windowCase == WindowCase::quickSettings) slot.isReady = false;
@@ -116,7 +116,7 @@ void WindowCoordinator::attachWebView(WindowCase windowCase, const PanelRef& pan
     if (windowCase == WindowCase::quickSettings) {
         if (auto overlay = QuickSettingsPlaceholderView::overlayView(*content)) overlay->setHidden(false);
     }
-    auto made = makeWebViewFor(
+    auto made = factory_->makeWebViewFor(
         windowCase, content->bounds(),
         [weak = weak_from_this(), windowCase,
          shown = std::weak_ptr<TaskbarEventForwardingPanel>(panel)](const std::shared_ptr<WebView>& loaded) {
@@ -188,7 +188,7 @@ void WindowCoordinator::bringForward(WindowCase windowCase, const PanelRef& pane
 void WindowCoordinator::placeFlyout(WindowCase windowCase, const FlyoutSlot& slot,
                                     const std::shared_ptr<WebView>& requester, Placing placing) {
     const PanelRef& panel = slot.panel;
-    const Size size = specSize(windowCase);
+    const Size size = factory_->specSize(windowCase);
     switch (windowCase) {
         case WindowCase::taskbar: return;
         case WindowCase::taskbarAppWindows: placeTaskbarAppWindows(slot); return;
@@ -229,8 +229,8 @@ void WindowCoordinator::placeTaskbarAppWindows(const FlyoutSlot& slot) {
     auto screen = appWindowsScreen();
     if (!screen) return;
     slot.panel->panel().setFrame(taskbarPopupFrame(screen->frame, taskbar_->taskbarReservedHeight(*screen),
-                                                   specSize(WindowCase::taskbarAppWindows), slot.anchorFrame,
-                                                   panels_.mouseLocation().x),
+                                                   factory_->specSize(WindowCase::taskbarAppWindows),
+                                                   slot.anchorFrame, panels_.mouseLocation().x),
                                  true);
 }
 
@@ -238,7 +238,7 @@ void WindowCoordinator::placeTaskbarOverflow(const FlyoutSlot& slot) {
     auto screen = flyoutScreen(slot.panel);
     if (!screen) return;
     double reserved = taskbar_->taskbarReservedHeight(*screen);
-    Rect frame = taskbarPopupFrame(screen->frame, reserved, specSize(WindowCase::taskbarOverflow),
+    Rect frame = taskbarPopupFrame(screen->frame, reserved, factory_->specSize(WindowCase::taskbarOverflow),
                                    slot.anchorFrame, panels_.mouseLocation().x);
     if (auto height = taskbar_->taskbarOverflowHeightOn(*screen)) {
         frame.origin.y = screen->frame.minY() + reserved;
@@ -258,8 +258,9 @@ void WindowCoordinator::applyTaskbarOverflowHeight(const PanelRef& panel) {
     }
     Rect current = p.frame();
     double x = clampToRange(current.minX(), screen->frame.minX(), screen->frame.maxX() - current.width());
-    p.setFrame({{x, screen->frame.minY() + taskbar_->taskbarReservedHeight(*screen)}, {current.width(), *height}},
-               true);
+    p.setFrame(
+        {{x, screen->frame.minY() + taskbar_->taskbarReservedHeight(*screen)}, {current.width(), *height}},
+        true);
     p.setAlphaValue(1);
 }
 
@@ -267,20 +268,22 @@ void WindowCoordinator::placeAnchoredPopup(const FlyoutSlot& slot, WindowCase wi
     auto screen = flyoutScreen(slot.panel);
     if (!screen) return;
     slot.panel->panel().setFrame(anchoredPopupFrame(screen->frame, taskbar_->taskbarReservedHeight(*screen),
-                                                    specSize(windowCase), slot.anchorFrame),
+                                                    factory_->specSize(windowCase), slot.anchorFrame),
                                  true);
 }
 
 void WindowCoordinator::placeSecurityDialog(const PanelRef& panel) {
     auto screen = flyoutScreen(panel);
     if (!screen) return;
-    panel->panel().setFrame(centeredFlyoutFrame(screen->frame, specSize(WindowCase::securityDialog)), true);
+    panel->panel().setFrame(
+        centeredFlyoutFrame(screen->frame, factory_->specSize(WindowCase::securityDialog)), true);
 }
 
 void WindowCoordinator::placeSettings(const PanelRef& panel, const std::optional<Screen>& preferred) {
     auto screen = preferred ? preferred : flyoutScreen(panel);
     if (!screen) return;
-    panel->panel().setFrame(centeredFlyoutFrame(screen->frame, specSize(WindowCase::settings)), true);
+    panel->panel().setFrame(centeredFlyoutFrame(screen->frame, factory_->specSize(WindowCase::settings)),
+                            true);
 }
 
 // The settings window opens on the screen of the page that asked for it, when that page is in a window.

@@ -79,7 +79,7 @@ TEST_F(PanelSlotsTest, DestroyingTheCoordinatorRemovesEveryMonitorObserverAndPen
     coordinator->close(WindowCase::notifications);  // its order-out is still to come
     for (ContextMenuKind kind : {ContextMenuKind::trayMenu, ContextMenuKind::taskbarContextMenu}) {
         PanelSlot& menu = WindowCoordinatorProbe::contextMenu(*coordinator, kind);
-        menu.panel = *coordinator->makeWindow(WindowCase::tray, false);
+        menu.panel = *coordinator->factory().makeWindow(WindowCase::tray, false);
         watch(menu);
     }
     ASSERT_GE(live().local, 6u);
@@ -94,7 +94,7 @@ TEST_F(PanelSlotsTest, DestroyingTheCoordinatorRemovesEveryMonitorObserverAndPen
 
 TEST_F(PanelSlotsTest, VisibleContextMenusKeepTheirDisplaysTaskbar) {
     PanelSlot& menu = WindowCoordinatorProbe::contextMenu(*coordinator, ContextMenuKind::taskbarContextMenu);
-    menu.panel = *coordinator->makeWindow(WindowCase::tray, false);
+    menu.panel = *coordinator->factory().makeWindow(WindowCase::tray, false);
     menu.panel->panel().setFrame({{1600, 48}, {240, 209}}, true);
     EXPECT_TRUE(coordinator->flyoutDisplayIds().empty());  // made, not shown
     menu.panel->panel().orderFrontRegardless();

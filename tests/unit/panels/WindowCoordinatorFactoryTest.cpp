@@ -37,7 +37,7 @@ TEST_F(PanelFactoryTest, EveryKindGetsItsClassLevelAndBehaviour) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.kind)));
-        auto made = coordinator->makeWindow(c.kind, true);
+        auto made = coordinator->factory().makeWindow(c.kind, true);
         ASSERT_TRUE(made.ok());
         const Panel& panel = (*made)->panel();
         PanelProperties p = panel.properties();
@@ -69,7 +69,7 @@ TEST_F(PanelFactoryTest, EveryKindGetsItsClassLevelAndBehaviour) {
 }
 
 TEST_F(PanelFactoryTest, SettingsWindowIsAResizableOrdinaryWindow) {
-    auto panel = *coordinator->makeWindow(WindowCase::settings, true);
+    auto panel = *coordinator->factory().makeWindow(WindowCase::settings, true);
     auto p = panel->panel().properties();
     EXPECT_EQ(p.title, "Settings");
     EXPECT_EQ(p.styleMask, StyleMask::resizable);
@@ -81,14 +81,14 @@ TEST_F(PanelFactoryTest, SettingsWindowIsAResizableOrdinaryWindow) {
 }
 
 TEST_F(PanelFactoryTest, TaskbarClassFollowsTheNonActivatingSetting) {
-    EXPECT_FALSE((*coordinator->makeWindow(WindowCase::taskbar, true))->panel().canBecomeKeyWindow());
+    EXPECT_FALSE((*coordinator->factory().makeWindow(WindowCase::taskbar, true))->panel().canBecomeKeyWindow());
     set("taskbar.nonActivating", false);
-    auto keyable = *coordinator->makeWindow(WindowCase::taskbar, true);
+    auto keyable = *coordinator->factory().makeWindow(WindowCase::taskbar, true);
     EXPECT_TRUE(keyable->panel().canBecomeKeyWindow());
     EXPECT_EQ(keyable->panel().properties().styleMask, StyleMask::borderless);
     // The popups never take the keyboard.
     EXPECT_FALSE(
-        (*coordinator->makeWindow(WindowCase::taskbarAppWindows, true))->panel().canBecomeKeyWindow());
+        (*coordinator->factory().makeWindow(WindowCase::taskbarAppWindows, true))->panel().canBecomeKeyWindow());
 }
 
 TEST_F(PanelFactoryTest, TaskbarStackFollowsTheTheme) {
@@ -120,7 +120,7 @@ TEST_F(PanelFactoryTest, TaskbarStackFollowsTheTheme) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.theme);
         set("taskbar.theme", c.theme);
-        auto panel = *coordinator->makeWindow(WindowCase::taskbar, true);
+        auto panel = *coordinator->factory().makeWindow(WindowCase::taskbar, true);
         EXPECT_EQ(stack(panel->panel()), c.stack);
         auto content = panel->panel().contentView();
         EXPECT_EQ(content->layerStyle().cornerRadius, c.cornerRadius);
@@ -153,30 +153,30 @@ TEST_F(PanelFactoryTest, FlyoutStacksByKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.kind)));
-        auto panel = *coordinator->makeWindow(c.kind, true);
+        auto panel = *coordinator->factory().makeWindow(c.kind, true);
         EXPECT_EQ(stack(panel->panel()), c.stack);
         EXPECT_EQ(panel->panel().contentView()->layerStyle().cornerRadius, c.cornerRadius);
         EXPECT_EQ(panel->panel().contentView()->layerStyle().masksToBounds, c.cornerRadius > 0);
     }
     for (auto kind : {WindowCase::tray, WindowCase::securityDialog, WindowCase::settings}) {
-        auto panel = *coordinator->makeWindow(kind, true);
+        auto panel = *coordinator->factory().makeWindow(kind, true);
         EXPECT_NE(panel->panel().contentView()->webView(), nullptr) << rawValue(kind);
     }
 }
 
 TEST_F(PanelFactoryTest, WithoutWebViewOnlyStartAndQuickSettingsGetAPlaceholder) {
     auto webViewsBefore = mac.webViews.madeCount();
-    EXPECT_EQ((*coordinator->makeWindow(WindowCase::start, false))->panel().contentView()->identifier(),
+    EXPECT_EQ((*coordinator->factory().makeWindow(WindowCase::start, false))->panel().contentView()->identifier(),
               "StartPlaceholderView");
     EXPECT_EQ(
-        (*coordinator->makeWindow(WindowCase::quickSettings, false))->panel().contentView()->identifier(),
+        (*coordinator->factory().makeWindow(WindowCase::quickSettings, false))->panel().contentView()->identifier(),
         "QuickSettingsPlaceholderView");
-    EXPECT_EQ((*coordinator->makeWindow(WindowCase::search, false))->panel().contentView(), nullptr);
+    EXPECT_EQ((*coordinator->factory().makeWindow(WindowCase::search, false))->panel().contentView(), nullptr);
     EXPECT_EQ(mac.webViews.madeCount(), webViewsBefore);
 }
 
 TEST_F(PanelFactoryTest, FirstLoadPushesPermissionsThenReportsReady) {
-    auto panel = *coordinator->makeWindow(WindowCase::calendar, true);
+    auto panel = *coordinator->factory().makeWindow(WindowCase::calendar, true);
     auto view = fakeWebView(panel->panel());
     view->finishNavigation();
     view->finishNavigation();
@@ -192,7 +192,7 @@ TEST_F(PanelFactoryTest, FirstLoadPushesPermissionsThenReportsReady) {
     EXPECT_EQ(readyAtScriptCount[0], 2u);  // both sent before the ready callback ran
 
     // A web view whose coordinator is gone reports nothing.
-    auto orphan = fakeWebView((*coordinator->makeWindow(WindowCase::search, true))->panel());
+    auto orphan = fakeWebView((*coordinator->factory().makeWindow(WindowCase::search, true))->panel());
     coordinator.reset();
     orphan->finishNavigation();
     EXPECT_EQ(ready.size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(PanelFactoryTest, PanelThatCannotBeMadeIsAnError) {
                                               .screens = mac.screens,
                                               .panels = mac.panels,
                                               .registry = registry});
-    auto made = failing->makeWindow(WindowCase::search, true);
+    auto made = failing->factory().makeWindow(WindowCase::search, true);
     ASSERT_FALSE(made.ok());
     EXPECT_EQ(made.error().code, WindowCoordinator::kWindowUnavailable);
     auto opened = failing->open(WindowCase::search);

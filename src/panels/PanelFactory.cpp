@@ -1,17 +1,17 @@
-// The panel factory: every web-application panel is made here, with its class, style, level,
-// transparency, backdrop stack and web view.
+#include "panels/PanelFactory.h"
+
 #include <fmt/format.h>
 
 #include "panels/BackdropColors.h"
 #include "panels/KeyablePanel.h"
 #include "panels/NonActivatingPanel.h"
+#include "panels/PanelWebView.h"
 #include "panels/PlaceholderLayers.h"
 #include "panels/QuickSettingsPlaceholderView.h"
 #include "panels/StartPlaceholderView.h"
 #include "panels/TaskbarBlurBackgroundView.h"
 #include "panels/TaskbarImageBackgroundView.h"
 #include "panels/TaskbarTintView.h"
-#include "panels/WindowCoordinator.h"
 
 namespace qvt {
 
@@ -19,6 +19,9 @@ namespace {
 
 constexpr unsigned kSizable = Autoresizing::widthSizable | Autoresizing::heightSizable;
 constexpr Size kSettingsMinimumSize{1024, 640};
+// A flyout made ahead comes a moment after the taskbar has loaded, so it does not hold up the
+// taskbar's first frames.
+constexpr double kPrepareAfterTaskbarDelay = 1.0;
 
 bool isNonActivating(WindowCase windowCase, bool taskbarNonActivating) {
     return windowCase == WindowCase::taskbarAppWindows || windowCase == WindowCase::taskbarOverflow ||
@@ -27,14 +30,56 @@ bool isNonActivating(WindowCase windowCase, bool taskbarNonActivating) {
 
 }  // namespace
 
-Result<WindowCoordinator::PanelRef> WindowCoordinator::makeWindow(WindowCase windowCase,
-                                                                  bool includeWebView) {
+std::shared_ptr<PanelFactory> PanelFactory::create(Dependencies dependencies) {
+    const bool preparesFlyouts = dependencies.preparesFlyouts;
+    Runtime& runtime = dependencies.runtime;
+    std::shared_ptr<PanelFactory> factory(new PanelFactory(std::move(dependencies)));
+    if (preparesFlyouts) {
+        std::weak_ptr<PanelFactory> weak = factory;
+        factory->preparedFlyouts_ = std::make_unique<PreparedFlyouts>(
+            runtime,
+            [weak](WindowCase kind, const std::shared_ptr<WebView>& sharesProcessWith,
+                   PageLoaded onLoaded) -> Result<PreparedFlyouts::Made> {
+                auto self = weak.lock();
+                if (!self) return makeError(std::string(kWindowUnavailable), "The coordinator is gone");
+                return self->makePreparedFlyout(kind, sharesProcessWith, std::move(onLoaded));
+            },
+            [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+                auto self = weak.lock();
+                if (!self) return;
+                if (self->pushPermissionStatuses_) self->pushPermissionStatuses_(*webView);
+                self->logger_.debug(fmt::format("{} made ahead, its page loaded", rawValue(kind)));
+            });
+    }
+    return factory;
+}
+
+PanelFactory::PanelFactory(Dependencies d)
+    : bridge_(std::move(d.bridge)),
+      webViewHost_(std::move(d.webViewHost)),
+      settingsStore_(d.settingsStore),
+      logger_(d.log, "WindowCoordinator"),
+      panels_(d.panels),
+      registry_(d.registry),
+      backdrops_(d.panels, d.log, std::move(d.resourcePath)),
+      onTaskbarEvent_(std::move(d.onTaskbarEvent)),
+      pushPermissionStatuses_(std::move(d.pushPermissionStatuses)),
+      onWebViewReady_(std::move(d.onWebViewReady)) {}
+
+const TaskbarSettings& PanelFactory::taskbarSettings() const {
+    return settingsStore_.payload().taskbar;
+}
+
+Size PanelFactory::specSize(WindowCase windowCase) const {
+    return registry_.spec(windowCase).defaultSize;
+}
+
+Result<PanelRef> PanelFactory::makeWindow(WindowCase windowCase, bool includeWebView) {
     return makePanel(windowCase, includeWebView ? std::optional<PageOfPanel>(PageOfPanel{}) : std::nullopt);
 }
 
-Result<PreparedFlyouts::Made> WindowCoordinator::makePreparedFlyout(
-    WindowCase windowCase, const std::shared_ptr<WebView>& sharesProcessWith,
-    std::function<void(const std::shared_ptr<WebView>&)> onLoaded) {
+Result<PreparedFlyouts::Made> PanelFactory::makePreparedFlyout(
+    WindowCase windowCase, const std::shared_ptr<WebView>& sharesProcessWith, PageLoaded onLoaded) {
     auto made = makePanel(windowCase, PageOfPanel{std::move(onLoaded), sharesProcessWith});
     if (!made) return made.error();
     auto webView = firstWebView((*made)->panel());
@@ -42,8 +87,7 @@ Result<PreparedFlyouts::Made> WindowCoordinator::makePreparedFlyout(
     return PreparedFlyouts::Made{*made, webView};
 }
 
-Result<WindowCoordinator::PanelRef> WindowCoordinator::makePanel(WindowCase windowCase,
-                                                                 const std::optional<PageOfPanel>& page) {
+Result<PanelRef> PanelFactory::makePanel(WindowCase windowCase, const std::optional<PageOfPanel>& page) {
     const WindowSpec spec = registry_.spec(windowCase);
     const Rect contentRect{{0, 0}, spec.defaultSize};
     auto made = makePanelOfClass(windowCase, contentRect);
@@ -70,8 +114,7 @@ Result<WindowCoordinator::PanelRef> WindowCoordinator::makePanel(WindowCase wind
     return panel;
 }
 
-Result<WindowCoordinator::PanelRef> WindowCoordinator::makePanelOfClass(WindowCase windowCase,
-                                                                        const Rect& contentRect) {
+Result<PanelRef> PanelFactory::makePanelOfClass(WindowCase windowCase, const Rect& contentRect) {
     if (isNonActivating(windowCase, taskbarSettings().nonActivating)) {
         auto panel = NonActivatingPanel::create(panels_, contentRect, StyleMask::nonactivatingPanel);
         if (!panel) return panel.error();
@@ -84,17 +127,17 @@ Result<WindowCoordinator::PanelRef> WindowCoordinator::makePanelOfClass(WindowCa
     return PanelRef(*panel);
 }
 
-void WindowCoordinator::forwardTaskbarEvents(const PanelRef& panel) {
+void PanelFactory::forwardTaskbarEvents(const PanelRef& panel) {
     panel->onTaskbarEvent = [weakSelf = weak_from_this(),
                              weakPanel =
                                  std::weak_ptr<TaskbarEventForwardingPanel>(panel)](const Event& event) {
         auto self = weakSelf.lock();
         auto taskbarPanel = weakPanel.lock();
-        if (self && taskbarPanel) self->sendTaskbarPointerEvent(event, taskbarPanel);
+        if (self && taskbarPanel && self->onTaskbarEvent_) self->onTaskbarEvent_(event, taskbarPanel);
     };
 }
 
-void WindowCoordinator::configurePanel(Panel& panel, WindowCase windowCase, const WindowSpec& spec) {
+void PanelFactory::configurePanel(Panel& panel, WindowCase windowCase, const WindowSpec& spec) {
     PanelProperties p = panel.properties();
     p.appearance = Appearance::aqua;
     p.level = spec.level;
@@ -123,8 +166,8 @@ void WindowCoordinator::configurePanel(Panel& panel, WindowCase windowCase, cons
     panel.setProperties(p);
 }
 
-Result<std::shared_ptr<View>> WindowCoordinator::makeWebViewFor(
-    WindowCase windowCase, const Rect& bounds, std::function<void(const std::shared_ptr<WebView>&)> onLoaded,
+Result<std::shared_ptr<View>> PanelFactory::makeWebViewFor(
+    WindowCase windowCase, const Rect& bounds, PageLoaded onLoaded,
     const std::shared_ptr<WebView>& sharesProcessWith) {
     if (!webViewHost_) return makeError(std::string(kWindowUnavailable), "No web view host");
     if (!onLoaded) {
@@ -140,14 +183,20 @@ Result<std::shared_ptr<View>> WindowCoordinator::makeWebViewFor(
     return *view;
 }
 
-void WindowCoordinator::webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView) {
-    pushPermissionStatuses(*webView);
+void PanelFactory::webViewDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView) {
+    if (pushPermissionStatuses_) pushPermissionStatuses_(*webView);
     if (onWebViewReady_) onWebViewReady_(windowCase, webView);
     if (windowCase == WindowCase::taskbar) prepareFlyoutsAfterTaskbarLoaded();
 }
 
-std::shared_ptr<View> WindowCoordinator::makeContentView(WindowCase windowCase, const Rect& bounds,
-                                                         const std::shared_ptr<View>& webView) {
+void PanelFactory::prepareFlyoutsAfterTaskbarLoaded() {
+    if (!preparedFlyouts_) return;
+    for (WindowCase kind : {WindowCase::start, WindowCase::search, WindowCase::quickSettings})
+        preparedFlyouts_->prepareLater(kind, kPrepareAfterTaskbarDelay);
+}
+
+std::shared_ptr<View> PanelFactory::makeContentView(WindowCase windowCase, const Rect& bounds,
+                                                    const std::shared_ptr<View>& webView) {
     if (!webView) {
         // Start and quick settings show a placeholder until their web view is added and loaded.
         if (windowCase == WindowCase::start) return StartPlaceholderView::make(backdrops_, bounds);
@@ -172,8 +221,8 @@ std::shared_ptr<View> WindowCoordinator::makeContentView(WindowCase windowCase, 
     return webView;
 }
 
-std::shared_ptr<View> WindowCoordinator::makeTaskbarContent(const Rect& bounds,
-                                                            const std::shared_ptr<View>& webView) {
+std::shared_ptr<View> PanelFactory::makeTaskbarContent(const Rect& bounds,
+                                                       const std::shared_ptr<View>& webView) {
     const TaskbarTheme theme = taskbarSettings().theme;
     auto container = panels_.makeView(bounds);
     container->setAutoresizingMask(kSizable);
@@ -196,9 +245,8 @@ std::shared_ptr<View> WindowCoordinator::makeTaskbarContent(const Rect& bounds,
     return container;
 }
 
-std::shared_ptr<View> WindowCoordinator::makeFlyoutContent(const Rect& bounds,
-                                                           const std::shared_ptr<View>& webView,
-                                                           bool rounded) {
+std::shared_ptr<View> PanelFactory::makeFlyoutContent(const Rect& bounds,
+                                                      const std::shared_ptr<View>& webView, bool rounded) {
     auto container = panels_.makeView(bounds);
     container->setAutoresizingMask(kSizable);
     if (rounded) {
