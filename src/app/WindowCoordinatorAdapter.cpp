@@ -26,8 +26,8 @@ bool WindowCoordinatorAdapter::focus(WindowCase kind, const std::shared_ptr<WebV
 }
 
 AppWindowCoordinator::AppWindowsTarget WindowCoordinatorAdapter::appWindowsTarget() const {
-    return {coordinator_->taskbarAppWindowsTargetBundleId(),
-            coordinator_->taskbarAppWindowsTargetWindowIds()};
+    return {coordinator_->flyouts().taskbarAppWindowsTargetBundleId(),
+            coordinator_->flyouts().taskbarAppWindowsTargetWindowIds()};
 }
 
 AppWindowCoordinator::PanelStatus WindowCoordinatorAdapter::status(WindowCase kind) const {

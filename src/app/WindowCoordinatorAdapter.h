@@ -40,20 +40,20 @@ public:
     bool toggleMaximize(WindowCase kind, const std::shared_ptr<WebView>& requester) override;
     std::optional<Rect> setAnchor(WindowCase kind, const Rect& anchor, std::optional<Size> size,
                                   const std::shared_ptr<WebView>& requester) override {
-        return coordinator_->updateAnchor(kind, anchor, size, requester);
+        return coordinator_->flyouts().updateAnchor(kind, anchor, size, requester);
     }
     double setTaskbarOverflowHeight(const std::shared_ptr<WebView>& requester, double height) override {
-        return coordinator_->setTaskbarOverflowHeight(requester, height);
+        return coordinator_->flyouts().setTaskbarOverflowHeight(requester, height);
     }
     void updateCenterOverflowIds(const std::vector<std::string>& ids,
                                  const std::shared_ptr<WebView>& requester) override {
-        coordinator_->updateCenterOverflowIds(ids, requester);
+        coordinator_->flyouts().updateCenterOverflowIds(ids, requester);
     }
     std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>& requester) const override {
-        return coordinator_->centerOverflowIds(requester);
+        return coordinator_->flyouts().centerOverflowIds(requester);
     }
     void setAppWindowsTarget(AppWindowsTarget target) override {
-        coordinator_->setTaskbarAppWindowsTarget(std::move(target.bundleId), std::move(target.windowIds));
+        coordinator_->flyouts().setTaskbarAppWindowsTarget(std::move(target.bundleId), std::move(target.windowIds));
     }
     std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const override;
     double taskbarReservedHeight(const Screen& screen) const override {

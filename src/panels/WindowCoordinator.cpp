@@ -2,21 +2,22 @@
 
 #include <fmt/format.h>
 
+#include "foundation/bridge/BridgeEvent.h"
 #include "panels/ScreenLookup.h"
+#include "panels/ViewGeometry.h"
 
 namespace qvt {
 
 namespace {
 
-constexpr double kNotificationsCloseDelay = 0.32;
-// A flyout made ahead comes a moment after its predecessor closed, so it does not slow the close.
-constexpr double kPrepareAfterCloseDelay = 0.3;
+constexpr double kPointerMoveInterval = 1.0 / 30.0;
 
 }  // namespace
 
 std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies dependencies) {
     const bool preparesFlyouts = dependencies.preparesFlyouts;
     LogSink& log = dependencies.log;
+    WebViewReady onWebViewReady = std::move(dependencies.onWebViewReady);
     const WindowRegistry& registry = dependencies.registry;
     std::shared_ptr<WebViewHost> webViewHost = std::move(dependencies.webViewHost);
     std::string resourcePath = std::move(dependencies.resourcePath);
@@ -40,7 +41,7 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
             [weak](WebView& webView) {
                 if (auto self = weak.lock()) self->pushPermissionStatuses(webView);
             },
-        .onWebViewReady = coordinator->onWebViewReady_,
+        .onWebViewReady = onWebViewReady,
     });
     coordinator->taskbar_ = std::make_unique<TaskbarPanels>(TaskbarPanels::Dependencies{
         .runtime = coordinator->runtime_,
@@ -71,14 +72,34 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
         .isTrayPopupVisible =
             [weak] {
                 auto self = weak.lock();
-                return self && self->flyouts_.find(WindowCase::tray)->isVisible();
+                return self && self->flyouts_->find(WindowCase::tray)->isVisible();
             },
         .closeAppWindowsPopup =
             [weak] {
                 auto self = weak.lock();
-                if (self && self->flyouts_.find(WindowCase::taskbarAppWindows)->panel)
+                if (self && self->flyouts_->find(WindowCase::taskbarAppWindows)->panel)
                     self->close(WindowCase::taskbarAppWindows);
             },
+    });
+    coordinator->flyouts_ = FlyoutPresenter::create({
+        .bridge = coordinator->bridge_,
+        .settingsStore = coordinator->settingsStore_,
+        .runtime = coordinator->runtime_,
+        .log = log,
+        .screens = coordinator->screens_,
+        .panels = coordinator->panels_,
+        .factory = coordinator->factory_,
+        .taskbar = *coordinator->taskbar_,
+        .contextMenus = coordinator->contextMenus_,
+        .notifyWindowClosed =
+            [weak](WindowCase kind) {
+                if (auto self = weak.lock()) self->notifyWindowClosed(kind);
+            },
+        .pushPermissionStatuses =
+            [weak](WebView& webView) {
+                if (auto self = weak.lock()) self->pushPermissionStatuses(webView);
+            },
+        .onWebViewReady = onWebViewReady,
     });
     coordinator->startObservingScreens();
     return coordinator;
@@ -87,7 +108,6 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
 WindowCoordinator::WindowCoordinator(Dependencies d)
     : bridge_(std::move(d.bridge)),
       settingsStore_(d.settingsStore),
-      onWebViewReady_(std::move(d.onWebViewReady)),
       logger_(d.log, "WindowCoordinator"),
       runtime_(d.runtime),
       screens_(d.screens),
@@ -107,7 +127,7 @@ void WindowCoordinator::startObservingScreens() {
 
 Result<void> WindowCoordinator::open(WindowCase windowCase, const std::shared_ptr<WebView>& requester) {
     logger_.debug(fmt::format("open window {}", rawValue(windowCase)));
-    if (windowCase != WindowCase::taskbar) return showFlyout(windowCase, requester);
+    if (windowCase != WindowCase::taskbar) return flyouts_->showFlyout(windowCase, requester);
 
     taskbar_->open();
     if (taskbar_->taskbarWindows().empty()) {
@@ -117,59 +137,16 @@ Result<void> WindowCoordinator::open(WindowCase windowCase, const std::shared_pt
 }
 
 void WindowCoordinator::close(WindowCase windowCase) {
-    if (FlyoutSlot* slot = flyouts_.find(windowCase)) {
-        closeFlyout(windowCase, *slot);
+    if (flyouts_->find(windowCase)) {
+        flyouts_->close(windowCase);
         return;
     }
     taskbar_->close();
 }
 
-void WindowCoordinator::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
-    if (!slot.panel) return;
-    if (windowCase == WindowCase::notifications) {
-        closeNotifications(slot);
-        return;
-    }
-    if (windowCase == WindowCase::start) {
-        const Panel& panel = slot.panel->panel();
-        logger_.debug(fmt::format("start window closing isVisible={} isKey={}", panel.isVisible(),
-                                  panel.isKeyWindow()));
-    }
-    notifyWindowClosed(windowCase);
-    slot.release();
-    if (auto* prepared = factory_->preparedFlyouts())
-        prepared->prepareLater(windowCase, kPrepareAfterCloseDelay);
-    if (windowCase == WindowCase::taskbarAppWindows) {
-        taskbarAppWindowsTargetBundleIdValue_.reset();
-        taskbarAppWindowsTargetWindowIdsValue_.reset();
-    }
-}
-
-// The page first plays its closing transition; the panel goes a moment later unless it is opened
-// again meanwhile.
-void WindowCoordinator::closeNotifications(FlyoutSlot& slot) {
-    if (slot.isClosing()) return;
-    if (auto webView = firstWebView(slot.panel->panel())) {
-        bridge_->sendEvent("window.closeRequested", JSONValue::Object{{"window", "notifications"}}, *webView);
-    }
-    slot.pendingClose = runtime_.mainQueue().asyncAfter(kNotificationsCloseDelay, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->finishClosingNotifications();
-    });
-}
-
-void WindowCoordinator::finishClosingNotifications() {
-    FlyoutSlot& slot = *flyouts_.find(WindowCase::notifications);
-    if (!slot.panel) {
-        slot.pendingClose.cancel();
-        return;
-    }
-    notifyWindowClosed(WindowCase::notifications);
-    slot.release();
-}
-
 WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,
                                                       const std::shared_ptr<WebView>& webView) const {
-    if (const FlyoutSlot* slot = flyouts_.find(windowCase)) return slot->panel;
+    if (const FlyoutSlot* slot = flyouts_->find(windowCase)) return slot->panel;
     if (webView) {
         std::shared_ptr<Panel> hostWindow;
         if (auto view = panels_.viewForWebView(webView)) hostWindow = (*view)->window();
@@ -178,13 +155,19 @@ WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,
     return taskbar_->taskbarWindowUnderMouse();
 }
 
+void WindowCoordinator::relayoutWindows() {
+    if (taskbar_->isTaskbarOpen()) taskbar_->syncTaskbarWindows();
+    flyouts_->relayout();
+    taskbar_->revealAfterRelayout();
+}
+
 void WindowCoordinator::updateTaskbarAutoHide() {
     taskbar_->updateTaskbarAutoHide();
 }
 
 std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {
     std::vector<const PanelSlot*> shown;
-    for (const auto& [kind, slot] : flyouts_) {
+    for (const auto& [kind, slot] : flyouts_->slots()) {
         if (kind != WindowCase::settings) shown.push_back(&slot);
     }
     for (const auto& [kind, menu] : contextMenus_->slots()) shown.push_back(&menu);
@@ -201,6 +184,81 @@ std::set<std::uint32_t> WindowCoordinator::flyoutDisplayIds() const {
 
 const TaskbarSettings& WindowCoordinator::taskbarSettings() const {
     return settingsStore_.payload().taskbar;
+}
+
+bool WindowCoordinator::startWindowDrag(WindowCase windowCase, const std::shared_ptr<WebView>& webView) {
+    PanelRef panel = window(windowCase, webView);
+    if (!panel) return false;
+    auto event = panels_.currentEvent();
+    if (!event) return false;
+    return panel->panel().performWindowDrag(*event);
+}
+
+bool WindowCoordinator::setMinimized(WindowCase windowCase, bool minimized,
+                                     const std::shared_ptr<WebView>& webView) {
+    PanelRef panel = window(windowCase, webView);
+    if (!panel) return false;
+    Panel& p = panel->panel();
+    if (minimized) {
+        p.miniaturize();
+        return true;
+    }
+    p.deminiaturize();
+    panels_.activateIgnoringOtherApps(true);
+    if (p.canBecomeKeyWindow())
+        p.makeKeyAndOrderFront();
+    else
+        p.orderFrontRegardless();
+    return true;
+}
+
+// Events sent this way take the bridge's own delivery script, so the page cannot tell them apart.
+void WindowCoordinator::sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload) {
+    auto script = WebUIBridge::eventScript(BridgeEvent{std::move(type), std::move(payload)});
+    if (!script) {
+        logger_.error(fmt::format("event not encoded: {}", script.error().message));
+        return;
+    }
+    webView.evaluateJavaScript(*script);
+}
+
+void WindowCoordinator::notifyWindowClosed(WindowCase windowCase) {
+    for (const auto& webView : taskbar_->taskbarWebViews()) {
+        sendOwnEvent(*webView, "window.close", {{"window", rawValue(windowCase)}});
+    }
+}
+
+void WindowCoordinator::pushPermissionStatuses(WebView& webView) {
+    if (!permissionStatuses_) return;
+    for (const auto& [permission, status] : permissionStatuses_()) {
+        sendOwnEvent(webView, "permission.changed", {{"permission", permission}, {"status", status}});
+    }
+}
+
+void WindowCoordinator::sendTaskbarPointerEvent(const Event& event, const PanelRef& panel) {
+    if (!taskbarSettings().nonActivating || !panel || !bridge_) return;
+    auto webView = firstWebView(panel->panel());
+    if (!webView) return;
+    std::string phase;
+    switch (event.type) {
+        case EventType::mouseExited:
+            bridge_->sendEvent("taskbar.pointer", JSONValue::Object{{"phase", "exit"}}, *webView);
+            return;
+        case EventType::mouseEntered: phase = "enter"; break;
+        case EventType::mouseMoved: {
+            double now = runtime_.monotonicNow();
+            if (now - taskbarNativePointerLastSentAt_ < kPointerMoveInterval) return;
+            taskbarNativePointerLastSentAt_ = now;
+            phase = "move";
+            break;
+        }
+        default: return;
+    }
+    // The page measures from its top left; the window from its bottom left.
+    Point location = event.locationInWindow;
+    if (auto view = panels_.viewForWebView(webView)) location = windowPointToWebView(location, **view);
+    bridge_->sendEvent("taskbar.pointer",
+                       JSONValue::Object{{"phase", phase}, {"x", location.x}, {"y", location.y}}, *webView);
 }
 
 }  // namespace qvt

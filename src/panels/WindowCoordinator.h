@@ -16,9 +16,9 @@
 // The taskbar's panels per display, with their auto-hide, are TaskbarPanels of their own. Settings
 // are read each time an operation runs, never cached.
 //
-// Each flyout kind has one slot (FlyoutSlots) with its panel while it is open, its anchors, the
-// monitors and observer installed for it and close work still to run; each context menu has one
-// too, kept by the ContextMenuPresenter.
+// The coordinator is a front over the classes that own the panels: the panel factory makes them, the
+// taskbar panels keep one per display with their auto-hide, the flyout presenter shows, places and
+// dismisses the flyouts, and the context-menu presenter runs the two native menus.
 //
 // The coordinator holds its panels strongly. Every closure it hands to a timer, monitor, observer or
 // panel holds it weakly and does nothing once it is gone. Monitors and observers are owning handles,
@@ -46,7 +46,7 @@
 #include "foundation/windows/WindowCase.h"
 #include "foundation/windows/WindowRegistry.h"
 #include "panels/ContextMenuPresenter.h"
-#include "panels/FlyoutSlots.h"
+#include "panels/FlyoutPresenter.h"
 #include "panels/PanelFactory.h"
 #include "panels/PanelSlot.h"
 #include "panels/PanelWebView.h"
@@ -126,44 +126,21 @@ public:
     void updateTaskbarAutoHide();
     // Display numbers of the screens that show a visible flyout or menu (not the settings window).
     std::set<std::uint32_t> flyoutDisplayIds() const;
-    std::optional<Screen> startScreen() const;
-    std::optional<Screen> appWindowsScreen() const;
-    std::optional<Screen> flyoutScreen(const PanelRef& panel) const;
+
+    // ---- flyouts ----
+
+    FlyoutPresenter& flyouts() { return *flyouts_; }
+    const FlyoutPresenter& flyouts() const { return *flyouts_; }
 
     // ---- requests of the web application about its panels ----
     // Rectangles from a page are in its web view's coordinates, origin at the top left; every frame
     // here is global (origin at the bottom left of the main screen).
 
-    // Places the flyout's panel on top of the button at `anchor` (the page's rectangle), at `size`
-    // or the kind's default size, and remembers the button for dismissal; the new frame, or nothing
-    // when the page is in no window, the kind has no open panel, or the kind is the taskbar, whose
-    // panels only follow their displays.
-    std::optional<Rect> updateAnchor(WindowCase windowCase, const Rect& anchor, std::optional<Size> size,
-                                     const std::shared_ptr<WebView>& webView);
     // Starts moving the kind's panel with the pointer; false without a panel, without an event to
     // move it by, or when the panel cannot be moved that way.
     bool startWindowDrag(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
     // Miniaturises the kind's panel, or brings it back to the front; false without a panel.
     bool setMinimized(WindowCase windowCase, bool minimized, const std::shared_ptr<WebView>& webView);
-    // The height the overflow popup's content needs on the display of the asking page, capped to the
-    // room above the taskbar; 0 forgets the display's height. Applies it to the overflow popup when
-    // that is open on the display and answers the height kept (0 when none could be).
-    double setTaskbarOverflowHeight(const std::shared_ptr<WebView>& webView, double height);
-    // The taskbar items that did not fit in the centre of the bar on the asking page's display.
-    void updateCenterOverflowIds(std::vector<std::string> ids, const std::shared_ptr<WebView>& webView);
-    std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>& webView) const;
-    // The application whose windows the app-window popup lists, and those windows' numbers (only
-    // numbers above 0 are kept; no list instead of an empty one). Cleared when the popup closes.
-    void setTaskbarAppWindowsTarget(std::optional<std::string> bundleId,
-                                    std::optional<std::vector<std::int64_t>> windowIds);
-    const std::optional<std::string>& taskbarAppWindowsTargetBundleId() const {
-        return taskbarAppWindowsTargetBundleIdValue_;
-    }
-    const std::optional<std::vector<std::int64_t>>& taskbarAppWindowsTargetWindowIds() const {
-        return taskbarAppWindowsTargetWindowIdsValue_;
-    }
-    // The panel that shows the web view, or nothing.
-    std::shared_ptr<Panel> hostPanel(const std::shared_ptr<WebView>& webView) const;
 
     // ---- events into the web application ----
 
@@ -175,7 +152,6 @@ public:
     // The panel's web view: its content view, or the first of the content view's direct subviews
     // that is one.
     static std::shared_ptr<WebView> firstWebView(const Panel& panel) { return qvt::firstWebView(panel); }
-    void giveKeyboardToWebView(Panel& panel);
 
     // ---- native context menus ----
 
@@ -188,53 +164,12 @@ private:
     explicit WindowCoordinator(Dependencies dependencies);
     void startObservingScreens();
 
-    // Flyouts.
-    Result<void> showFlyout(WindowCase windowCase, const std::shared_ptr<WebView>& requester);
-    enum class Placing { onShow, onRelayout };
-    void placeFlyout(WindowCase windowCase, const FlyoutSlot& slot, const std::shared_ptr<WebView>& requester,
-                     Placing placing);
-    void placeOnScreen(const PanelRef& panel, const std::optional<Screen>& screen,
-                       Rect (*frameFor)(const Rect& screen, double reserved, Size size), Size size);
-    void placeTaskbarAppWindows(const FlyoutSlot& slot);
-    void placeTaskbarOverflow(const FlyoutSlot& slot);
-    void applyTaskbarOverflowHeight(const PanelRef& panel);
-    void placeAnchoredPopup(const FlyoutSlot& slot, WindowCase windowCase);
-    void placeSecurityDialog(const PanelRef& panel);
-    void placeSettings(const PanelRef& panel, const std::optional<Screen>& screen);
-    void placeSettingsNear(const PanelRef& panel, const std::shared_ptr<WebView>& requester);
-    void keepSettingsOnScreen(const PanelRef& panel);
-    void bringForward(WindowCase windowCase, const PanelRef& panel);
-    void armAfterShow(WindowCase windowCase, FlyoutSlot& slot, bool isNew);
-    void attachWebViewNextTurn(WindowCase windowCase, const PanelRef& panel);
-    void attachWebView(WindowCase windowCase, const PanelRef& panel);
-    void attachedWebViewDidLoad(WindowCase windowCase,
-                                const std::weak_ptr<TaskbarEventForwardingPanel>& panel,
-                                const std::shared_ptr<WebView>& webView);
-    void revealQuickSettings(const PanelRef& panel);
-    void closeFlyout(WindowCase windowCase, FlyoutSlot& slot);
-    void closeNotifications(FlyoutSlot& slot);
-    void finishClosingNotifications();
-
-    // Dismissal.
-    void installOutsideClickMonitors(WindowCase windowCase);
-    void installOutsideClickMonitorsLater(WindowCase windowCase, std::optional<double> delay);
-    bool isDismissalArmed(WindowCase windowCase, const FlyoutSlot& slot) const;
-    void outsideClickInOwnWindow(WindowCase windowCase, const Event& event);
-    void outsideClickElsewhere(WindowCase windowCase);
-    void observeResignKey(WindowCase windowCase, FlyoutSlot& slot);
-    void flyoutResignedKey(WindowCase windowCase);
-    void watchTaskbarAppWindowsHover(FlyoutSlot& slot);
-    void evaluateTaskbarAppWindowsHover(bool throttled);
-
-    // Taskbar.
-    std::optional<Screen> screenOfPanel(const PanelRef& panel) const;
     const TaskbarSettings& taskbarSettings() const;
     void sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload);
 
     // ---- collaborators ----
     std::shared_ptr<WebUIBridge> bridge_;
     SettingsStore& settingsStore_;
-    WebViewReady onWebViewReady_;
     Logger logger_;
     Runtime& runtime_;
     Screens& screens_;
@@ -249,10 +184,9 @@ private:
     std::unique_ptr<TaskbarPanels> taskbar_;
 
     // ---- panels shown on demand ----
-    std::optional<std::string> taskbarAppWindowsTargetBundleIdValue_;
-    std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;
-    FlyoutSlots flyouts_;
     std::shared_ptr<ContextMenuPresenter> contextMenus_;
+    // Holds the taskbar panels and the menus, so it is declared after them and goes first.
+    std::shared_ptr<FlyoutPresenter> flyouts_;
 
     ScopedScreenObserver screenObserver_;
 };

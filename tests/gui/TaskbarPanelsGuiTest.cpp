@@ -283,7 +283,7 @@ TEST_F(TaskbarPanelsGuiTest, TheAppWindowPopupClosesWhenThePointerLeavesForTheDe
     ASSERT_TRUE(coordinator_->open(WindowCase::taskbarAppWindows).ok());
     auto taskbarPage =
         WindowCoordinator::firstWebView(coordinator_->taskbarWindows().begin()->second->panel());
-    ASSERT_TRUE(coordinator_->updateAnchor(WindowCase::taskbarAppWindows, {{940, 4}, {40, 40}}, std::nullopt,
+    ASSERT_TRUE(coordinator_->flyouts().updateAnchor(WindowCase::taskbarAppWindows, {{940, 4}, {40, 40}}, std::nullopt,
                                            taskbarPage));
     // The pointer's movement over the desktop reaches only the global monitor.
     ASSERT_EQ(std::system("xdotool mousemove --sync 960 300"), 0);

@@ -203,7 +203,7 @@ TEST_F(WindowRequests, AppWindowsOpenWithoutAnApplicationChangesNothing) {
     EXPECT_EQ(send("taskbar.appWindows.open", R"({"bundleId":""})").error,
               (BridgeError{"invalid_payload", "Missing bundleId"}));
     EXPECT_FALSE(coordinator()->window(WindowCase::taskbarAppWindows));
-    EXPECT_FALSE(coordinator()->taskbarAppWindowsTargetBundleId());
+    EXPECT_FALSE(coordinator()->flyouts().taskbarAppWindowsTargetBundleId());
 }
 
 // The window list's side of the window-id requests, recording what reached it and where.

@@ -28,7 +28,7 @@ struct WindowCoordinatorProbe {
         return c.taskbar_->taskbarCenterOverflowIdsByDisplayID_;
     }
     static TaskbarAutoHide& autoHide(WindowCoordinator& c) { return *c.taskbar_->taskbarAutoHide_; }
-    static FlyoutSlot& flyout(WindowCoordinator& c, WindowCase kind) { return *c.flyouts_.find(kind); }
+    static FlyoutSlot& flyout(WindowCoordinator& c, WindowCase kind) { return *c.flyouts_->flyouts_.find(kind); }
     static PanelSlot& contextMenu(WindowCoordinator& c, ContextMenuKind kind) {
         return c.contextMenus_->slots_[kind];
     }

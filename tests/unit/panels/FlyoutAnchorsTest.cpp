@@ -51,7 +51,7 @@ TEST_F(FlyoutAnchorsTest, AnchorPutsTheFlyoutOnTopOfItsButtonInsideTheScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto panel = open(c.kind);
-        auto frame = coordinator->updateAnchor(c.kind, c.anchor, c.size, page(c.display));
+        auto frame = coordinator->flyouts().updateAnchor(c.kind, c.anchor, c.size, page(c.display));
         ASSERT_TRUE(frame);
         EXPECT_EQ(*frame, c.frame);
         EXPECT_EQ(panel->panel().frame(), c.frame);
@@ -61,26 +61,26 @@ TEST_F(FlyoutAnchorsTest, AnchorPutsTheFlyoutOnTopOfItsButtonInsideTheScreen) {
 
 TEST_F(FlyoutAnchorsTest, AnchorRemembersTheButtonForDismissal) {
     open(WindowCase::start);
-    coordinator->updateAnchor(WindowCase::start, {{600, 4}, {40, 40}}, std::nullopt, page(1));
+    coordinator->flyouts().updateAnchor(WindowCase::start, {{600, 4}, {40, 40}}, std::nullopt, page(1));
     EXPECT_EQ(slot(WindowCase::start).buttonAnchorFrame, (Rect{{600, 4}, {40, 40}}));
     EXPECT_FALSE(slot(WindowCase::start).anchorFrame);
 
     open(WindowCase::language);
     auto frame =
-        coordinator->updateAnchor(WindowCase::language, {{1000, 4}, {40, 40}}, std::nullopt, page(1));
+        coordinator->flyouts().updateAnchor(WindowCase::language, {{1000, 4}, {40, 40}}, std::nullopt, page(1));
     EXPECT_EQ(slot(WindowCase::language).anchorFrame, frame);
     EXPECT_EQ(slot(WindowCase::language).buttonAnchorFrame, (Rect{{1000, 4}, {40, 40}}));
 }
 
 TEST_F(FlyoutAnchorsTest, AnchorIsRefusedForTheTaskbarAClosedFlyoutAndAPageInNoWindow) {
     const Rect taskbarFrame = taskbar(1).frame();
-    EXPECT_FALSE(coordinator->updateAnchor(WindowCase::taskbar, {{0, 0}, {40, 40}}, std::nullopt, page(1)));
+    EXPECT_FALSE(coordinator->flyouts().updateAnchor(WindowCase::taskbar, {{0, 0}, {40, 40}}, std::nullopt, page(1)));
     EXPECT_EQ(taskbar(1).frame(), taskbarFrame);
-    EXPECT_FALSE(coordinator->updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, page(1)));
+    EXPECT_FALSE(coordinator->flyouts().updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, page(1)));
     open(WindowCase::search);
-    EXPECT_FALSE(coordinator->updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, nullptr));
+    EXPECT_FALSE(coordinator->flyouts().updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, nullptr));
     auto loose = std::make_shared<sim::FakeWebView>();
-    EXPECT_FALSE(coordinator->updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, loose));
+    EXPECT_FALSE(coordinator->flyouts().updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, loose));
 }
 
 TEST_F(FlyoutAnchorsTest, DragNeedsAnEventAndAPanelThatCanBeMoved) {
@@ -112,7 +112,7 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) 
     auto overflow = open(WindowCase::taskbarOverflow);
     EXPECT_EQ(overflow->panel().alphaValue(), 0) << "invisible until its page reports a height";
     auto popupPage = fakeWebView(overflow->panel());
-    EXPECT_EQ(coordinator->setTaskbarOverflowHeight(popupPage, 5000), 844);
+    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 5000), 844);
     EXPECT_EQ(overflow->panel().frame().minY(), 48);
     EXPECT_EQ(overflow->panel().frame().height(), 844);
     EXPECT_EQ(overflow->panel().alphaValue(), 1);
@@ -120,13 +120,13 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) 
 
     // The taskbar's own page may report it as well; the taskbar keeps its frame.
     const Rect taskbarFrame = taskbar(1).frame();
-    EXPECT_EQ(coordinator->setTaskbarOverflowHeight(page(1), 300), 300);
+    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(page(1), 300), 300);
     EXPECT_EQ(taskbar(1).frame(), taskbarFrame);
     EXPECT_EQ(overflow->panel().frame().height(), 300);
-    EXPECT_EQ(coordinator->setTaskbarOverflowHeight(page(2), 200), 200);
+    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(page(2), 200), 200);
     EXPECT_EQ(overflow->panel().frame().height(), 300) << "the popup is on display 1";
 
-    EXPECT_EQ(coordinator->setTaskbarOverflowHeight(popupPage, 0), 0);
+    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 0), 0);
     EXPECT_EQ(coordinator->taskbar().taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{2, 200}}));
 }
 
@@ -134,32 +134,32 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightDoesNotBuildAClosedTaskbarAgain) {
     auto overflow = open(WindowCase::taskbarOverflow);
     auto popupPage = fakeWebView(overflow->panel());
     coordinator->close(WindowCase::taskbar);
-    EXPECT_EQ(coordinator->setTaskbarOverflowHeight(popupPage, 300), 300);
+    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 300), 300);
     EXPECT_TRUE(coordinator->taskbarWindows().empty());
 }
 
 TEST_F(FlyoutAnchorsTest, CentreOverflowIsKeptPerDisplayAndToldToTheOverflowPopupThere) {
     auto overflow = open(WindowCase::taskbarOverflow);
     auto popupPage = fakeWebView(overflow->panel());
-    coordinator->updateCenterOverflowIds({"b", "a"}, page(2));
+    coordinator->flyouts().updateCenterOverflowIds({"b", "a"}, page(2));
     EXPECT_TRUE(events(*popupPage).empty()) << "the popup is on display 1";
-    coordinator->updateCenterOverflowIds({"x", "y"}, page(1));
+    coordinator->flyouts().updateCenterOverflowIds({"x", "y"}, page(1));
     auto told = events(*popupPage);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, "taskbar.centerOverflowChanged");
     EXPECT_EQ(told[0].second, (JSONValue::Object{{"ids", JSONValue::Array{"x", "y"}}}));
-    EXPECT_EQ(coordinator->centerOverflowIds(page(2)), (std::vector<std::string>{"b", "a"}));
-    EXPECT_TRUE(coordinator->centerOverflowIds(std::make_shared<sim::FakeWebView>()).empty());
+    EXPECT_EQ(coordinator->flyouts().centerOverflowIds(page(2)), (std::vector<std::string>{"b", "a"}));
+    EXPECT_TRUE(coordinator->flyouts().centerOverflowIds(std::make_shared<sim::FakeWebView>()).empty());
 }
 
 TEST_F(FlyoutAnchorsTest, AppWindowTargetKeepsPositiveIdsAndIsClearedWhenThePopupCloses) {
-    coordinator->setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{3, 0, 7});
-    EXPECT_EQ(coordinator->taskbarAppWindowsTargetWindowIds(), (std::vector<std::int64_t>{3, 7}));
-    coordinator->setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{0, -1});
-    EXPECT_FALSE(coordinator->taskbarAppWindowsTargetWindowIds());
+    coordinator->flyouts().setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{3, 0, 7});
+    EXPECT_EQ(coordinator->flyouts().taskbarAppWindowsTargetWindowIds(), (std::vector<std::int64_t>{3, 7}));
+    coordinator->flyouts().setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{0, -1});
+    EXPECT_FALSE(coordinator->flyouts().taskbarAppWindowsTargetWindowIds());
     open(WindowCase::taskbarAppWindows);
     coordinator->close(WindowCase::taskbarAppWindows);
-    EXPECT_FALSE(coordinator->taskbarAppWindowsTargetBundleId());
+    EXPECT_FALSE(coordinator->flyouts().taskbarAppWindowsTargetBundleId());
 }
 
 }  // namespace
