@@ -114,6 +114,21 @@ std::shared_ptr<MenuContent> ContextMenuPresenter::makeTrayContextMenuView(
     return std::make_shared<TrayContextMenuView>(appName, std::move(wrapped), size);
 }
 
+// A menu over a window that still shows leaves it the keyboard; otherwise the application comes
+// forward and the menu takes the keyboard when it can.
+void ContextMenuPresenter::bringMenuForward(Panel& panel, Focus focus) {
+    if (focus == Focus::keepCaller) {
+        panel.orderFrontRegardless();
+        return;
+    }
+    panels_.activateIgnoringOtherApps(true);
+    if (panel.canBecomeKeyWindow()) {
+        panel.makeKeyAndOrderFront();
+    } else {
+        panel.orderFrontRegardless();
+    }
+}
+
 std::optional<Screen> ContextMenuPresenter::screenForMenu(const Panel& caller) const {
     if (auto screen = caller.screen()) return screen;
     return mainOrFirstScreen(screens_);
@@ -168,16 +183,7 @@ bool ContextMenuPresenter::showTaskbarContextMenu(const std::shared_ptr<WebView>
     installContextMenuMonitors(ContextMenuKind::taskbarContextMenu, kMouseDownsAndKeys,
                                &ContextMenuSlot::isShowing, &ContextMenuPresenter::closeTaskbarContextMenu);
 
-    if (caller->isVisible()) {
-        panel.orderFrontRegardless();
-    } else {
-        panels_.activateIgnoringOtherApps(true);
-        if (panel.canBecomeKeyWindow()) {
-            panel.makeKeyAndOrderFront();
-        } else {
-            panel.orderFrontRegardless();
-        }
-    }
+    bringMenuForward(panel, caller->isVisible() ? Focus::keepCaller : Focus::takeKeyboard);
     if (!wasVisible) {
         panels_.animate(kFadeInDuration, kMenuTiming, {{slot.panel->platformPanel(), 1.0, frame}}, [] {});
     }
@@ -260,16 +266,8 @@ bool ContextMenuPresenter::showTrayContextMenu(const std::shared_ptr<WebView>& w
     installContextMenuMonitors(ContextMenuKind::trayMenu, kMouseDowns, &ContextMenuSlot::isVisible,
                                &ContextMenuPresenter::closeTrayMenu);
 
-    if (isTrayPopupVisible_ && isTrayPopupVisible_()) {
-        panel.orderFrontRegardless();
-    } else {
-        panels_.activateIgnoringOtherApps(true);
-        if (panel.canBecomeKeyWindow()) {
-            panel.makeKeyAndOrderFront();
-        } else {
-            panel.orderFrontRegardless();
-        }
-    }
+    bringMenuForward(panel, isTrayPopupVisible_ && isTrayPopupVisible_() ? Focus::keepCaller
+                                                                          : Focus::takeKeyboard);
     return true;
 }
 

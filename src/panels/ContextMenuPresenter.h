@@ -97,6 +97,8 @@ private:
                                     void (ContextMenuPresenter::*close)());
     void observeMenuResignKey(ContextMenuSlot& slot, void (ContextMenuPresenter::*close)());
     std::optional<Screen> screenForMenu(const Panel& caller) const;
+    enum class Focus { keepCaller, takeKeyboard };
+    void bringMenuForward(Panel& panel, Focus focus);
 
     Runtime& runtime_;
     Panels& panels_;
