@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     static QuietLog log;
     static qvt::Logger logger(log, "NotificationStore");
-    auto payload = qvt::NotificationPayload::decode(
-        lists, std::string_view(reinterpret_cast<const char*>(data), size), logger);
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The reading of just the kept fields walks the binary list itself before any whole decode.
+    (void)qvt::NotificationPayload::read(lists, bytes, logger);
+    auto payload = qvt::NotificationPayload::decode(lists, bytes, logger);
     if (!payload) return 0;
     (void)qvt::NotificationPayload::payloadText(*payload);
     if (auto it = payload->find("date"); it != payload->end())

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <map>
 
+#include "foundation/encoding/BinaryPlistReader.h"
+#include "notifications/BinaryNotificationPayload.h"
+#include "notifications/KeyedArchiveTexts.h"
+
 namespace qvt {
 
 namespace {
 
-constexpr std::array<const char*, 3> kTitleKeys = {"title", "alertTitle", "titl"};
-constexpr std::array<const char*, 5> kBodyKeys = {"body", "alertBody", "alertBodyText", "msg", "message"};
 constexpr int kMaxResolveDepth = 512;
 
 const std::string* textAt(const PlistValue::Dictionary& dict, const char* key) {
@@ -23,14 +25,6 @@ std::optional<std::string> firstText(const PlistValue::Dictionary& dict,
     for (const char* key : keys)
         if (auto* text = textAt(dict, key)) return *text;
     return std::nullopt;
-}
-
-bool isSoughtKey(const std::string& key) {
-    for (const char* sought : kTitleKeys)
-        if (key == sought) return true;
-    for (const char* sought : kBodyKeys)
-        if (key == sought) return true;
-    return false;
 }
 
 // The archive's null (NSNull): a value that holds no text and no members.
@@ -107,27 +101,32 @@ private:
     std::size_t made_ = 0;
 };
 
-void collectArchiveStrings(const PlistValue& value, std::map<std::string, std::string>& found) {
-    if (auto* dict = value.asDictionary()) {
-        for (const auto& [key, member] : *dict) {
-            if (auto* text = member.asString()) {
-                if (!text->empty() && isSoughtKey(key)) found.emplace(key, *text);
-            } else {
-                collectArchiveStrings(member, found);
-            }
-        }
-    } else if (auto* array = value.asArray()) {
-        for (const auto& element : *array) collectArchiveStrings(element, found);
-    }
-}
+// The keyed-archive reading of decoded values.
+class PlistValueArchive {
+public:
+    using Value = const PlistValue*;
 
-template <std::size_t N>
-std::optional<std::string> firstFound(const std::map<std::string, std::string>& found,
-                                      const std::array<const char*, N>& keys) {
-    for (const char* key : keys)
-        if (auto it = found.find(key); it != found.end()) return it->second;
-    return std::nullopt;
-}
+    std::optional<std::int64_t> referenceIndex(Value value) const { return qvt::referenceIndex(*value); }
+    bool isString(Value value) const { return value->asString() != nullptr; }
+    std::string text(Value value) const { return *value->asString(); }
+
+    template <class Visit>
+    bool forEachMember(Value value, Visit visit) const {
+        auto* dict = value->asDictionary();
+        if (!dict) return false;
+        for (const auto& [key, member] : *dict)
+            if (!visit(key, &member)) break;
+        return true;
+    }
+    template <class Visit>
+    bool forEachElement(Value value, Visit visit) const {
+        auto* array = value->asArray();
+        if (!array) return false;
+        for (const auto& element : *array)
+            if (!visit(&element)) break;
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -155,15 +154,41 @@ PayloadText NotificationPayload::payloadText(const PlistValue::Dictionary& paylo
         text.body = body ? body : subtitle;
         return text;
     }
-    auto archive = resolveKeyedArchive(payload);
-    if (!archive) return {};
-    std::map<std::string, std::string> found;
-    collectArchiveStrings(PlistValue(std::move(*archive)), found);
-    PayloadText text;
-    text.body = firstFound(found, kBodyKeys);
-    text.title = firstFound(found, kTitleKeys);
-    if (!text.title) text.title = text.body;
-    return text;
+    auto objects = payload.find("$objects");
+    auto top = payload.find("$top");
+    if (objects == payload.end() || top == payload.end() || !objects->second.asArray() ||
+        !top->second.asDictionary()) {
+        return {};
+    }
+    std::vector<const PlistValue*> objectValues;
+    objectValues.reserve(objects->second.asArray()->size());
+    for (const auto& object : *objects->second.asArray()) objectValues.push_back(&object);
+    PlistValueArchive archive;
+    KeyedArchiveTexts texts(archive, std::move(objectValues));
+    if (!texts.visitTop(&top->second)) return {};
+    return texts.payloadText();
+}
+
+std::optional<PayloadFields> NotificationPayload::read(const PropertyLists& lists, std::string_view bytes,
+                                                       const Logger& logger) {
+    if (BinaryPlistReader::isBinary(bytes)) {
+        if (auto fields = BinaryNotificationPayload::read(bytes)) return fields;
+    }
+    auto payload = decode(lists, bytes, logger);
+    if (!payload) return std::nullopt;
+    return fieldsOf(*payload);
+}
+
+PayloadFields NotificationPayload::fieldsOf(const PlistValue::Dictionary& payload) {
+    PayloadFields fields;
+    fields.text = payloadText(payload);
+    if (auto it = payload.find("app");
+        it != payload.end() && it->second.asString() && !it->second.asString()->empty()) {
+        fields.app = *it->second.asString();
+    }
+    if (auto it = payload.find("date"); it != payload.end() && it->second.asNumber())
+        fields.date = it->second;
+    return fields;
 }
 
 std::optional<PlistValue::Dictionary> NotificationPayload::resolveKeyedArchive(

@@ -3,6 +3,7 @@
 //
 //   auto payload = NotificationPayload::decode(propertyLists, bytes, logger);
 //   auto text = NotificationPayload::payloadText(*payload);   // "req" form or keyed archive
+//   auto fields = NotificationPayload::read(propertyLists, bytes, logger);   // just what is kept
 //   double when = NotificationPayload::recordTimestamp(seconds, payload->find("date"), now);
 //
 // Two forms carry the texts: a "req" dictionary ("titl", "subt", "body", ...) and an
@@ -30,6 +31,15 @@ struct PayloadText {
     bool operator==(const PayloadText&) const = default;
 };
 
+// What a notification item keeps of its payload.
+struct PayloadFields {
+    PayloadText text;
+    std::optional<std::string> app;  // a non-empty "app"
+    std::optional<PlistValue> date;  // "date" when it is a number
+
+    bool operator==(const PayloadFields&) const = default;
+};
+
 class NotificationPayload {
 public:
     static constexpr std::size_t kMaxResolvedValues = 100'000;
@@ -41,6 +51,14 @@ public:
                                                         const Logger& logger);
 
     static PayloadText payloadText(const PlistValue::Dictionary& payload);
+
+    // The fields a notification item keeps; nothing when the payload is not a property list
+    // (logged) or not a dictionary (silent). A binary list is read straight from its bytes,
+    // where only the objects these fields come from are looked at; when that read finds a
+    // damaged object or a form it does not know, the payload is decoded whole as `decode` does.
+    static std::optional<PayloadFields> read(const PropertyLists& lists, std::string_view bytes,
+                                             const Logger& logger);
+    static PayloadFields fieldsOf(const PlistValue::Dictionary& payload);
 
     // The keyed archive's "$top" with every reference resolved, or nothing when the payload is not
     // an archive (or expands beyond the bound).

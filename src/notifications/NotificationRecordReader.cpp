@@ -169,17 +169,13 @@ Result<NotificationDatabase::Read> NotificationDatabase::readCopy(sqlite3* db, c
 
 NotificationDatabase::DecodedPayload NotificationDatabase::decodePayload(std::string_view bytes) const {
     DecodedPayload decoded;
-    auto payload = NotificationPayload::decode(ports_.propertyLists, bytes, logger_);
-    if (!payload) return decoded;
-    auto text = NotificationPayload::payloadText(*payload);
-    decoded.title = std::move(text.title);
-    decoded.body = std::move(text.body);
+    auto fields = NotificationPayload::read(ports_.propertyLists, bytes, logger_);
+    if (!fields) return decoded;
+    decoded.title = std::move(fields->text.title);
+    decoded.body = std::move(fields->text.body);
     // An empty "app" names no application; the record's own one stays.
-    if (auto it = payload->find("app");
-        it != payload->end() && it->second.asString() && !it->second.asString()->empty()) {
-        decoded.app = *it->second.asString();
-    }
-    if (auto it = payload->find("date"); it != payload->end()) decoded.date = std::move(it->second);
+    decoded.app = std::move(fields->app);
+    decoded.date = std::move(fields->date);
     return decoded;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "notifications/BinaryNotificationPayload.h"
 #include "notifications/NotificationPayload.h"
 #include "platform/plist/CodecPropertyLists.h"
 #include "platform/sim/CapturingLog.h"
@@ -128,6 +129,92 @@ TEST_F(NotificationPayloadTest, DamagedPayloadsGiveNoTextAndOnlyNonListsAreLogge
     EXPECT_FALSE(decode("not a plist"));
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_TRUE(log.entries()[0].message.starts_with("Notification payload decode failed: "));
+}
+
+TEST_F(NotificationPayloadTest, ReadingJustTheKeptFieldsAgreesWithTheWholeDecode) {
+    PlistValue::Array deep{"$null"};
+    for (int i = 1; i <= 60; ++i) deep.push_back(PlistValue::array({uid(i + 1), uid(i + 1)}));
+    deep.push_back(PlistValue::dictionary({{"title", "deep"}}));
+    const std::pair<const char*, std::string> cases[] = {
+        {"request",
+         NotificationDatabaseWriter::requestPayload(
+             {.app = "com.apple.mail", .date = 7.3e8, .title = "Alice", .subtitle = "Lunch", .body = "1?"})},
+        {"request with only subtitle", NotificationDatabaseWriter::requestPayload({.subtitle = "Sub"})},
+        {"request in UTF-16",
+         NotificationDatabaseWriter::requestPayload({.title = "Grüße 😀", .body = "中文"})},
+        {"empty app, integer date",
+         NotificationDatabaseWriter::encode(
+             PlistValue::dictionary(
+                 {{"app", ""},
+                  {"date", std::int64_t{1'700'000'000'000}},
+                  {"req", PlistValue::dictionary({{"titl", std::int64_t{5}}, {"title", "T"}})}}),
+             true, false)},
+        {"request that is no dictionary",
+         NotificationDatabaseWriter::encode(PlistValue::dictionary({{"req", "x"}, {"date", "today"}}), true,
+                                            false)},
+        {"binary archive",
+         NotificationDatabaseWriter::keyedArchivePayload("Hello", "World", PayloadForm::keyedArchive)},
+        {"xml archive",
+         NotificationDatabaseWriter::keyedArchivePayload("Hello", "World", PayloadForm::keyedArchiveXML)},
+        {"archive of dictionary references",
+         archive({"$null", PlistValue::dictionary({{"alertBody", uid(2)}, {"body", ""}}), "Only body"},
+                 PlistValue::dictionary({{"root", uid(1)}}))},
+        {"cyclic archive",
+         archive({"$null", PlistValue::dictionary({{"title", uid(1)}, {"body", uid(99)}, {"more", uid(2)}}),
+                  PlistValue::dictionary({{"alertTitle", uid(3)}, {"message", uid(3)}}), "Found"},
+                 PlistValue::dictionary({{"root", uid(1)}, {"again", uid(2)}}))},
+        {"archive past the bound", archive(deep, PlistValue::dictionary({{"root", uid(1)}}))},
+        {"archive without objects",
+         NotificationDatabaseWriter::encode(PlistValue::dictionary({{"$top", PlistValue::dictionary()}}),
+                                            true, true)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        auto whole = decode(bytes);
+        ASSERT_TRUE(whole) << name;
+        auto read = NotificationPayload::read(lists, bytes, logger);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(*read, NotificationPayload::fieldsOf(*whole)) << name;
+        if (bytes.starts_with("bplist00")) {
+            EXPECT_TRUE(BinaryNotificationPayload::read(bytes)) << name;
+        }
+    }
+    auto mail = NotificationPayload::read(lists, cases[0].second, logger);
+    EXPECT_EQ(*mail, (PayloadFields{{"Alice", "1?"}, "com.apple.mail", PlistValue(7.3e8)}));
+}
+
+TEST_F(NotificationPayloadTest, ABinaryPayloadIsReadPastDamageInWhatItDoesNotKeep) {
+    auto intact = NotificationDatabaseWriter::encode(
+        PlistValue::dictionary(
+            {{"req", PlistValue::dictionary({{"titl", "Alice"}, {"body", "Hi"}})}, {"zz", "unread text"}}),
+        true, false);
+    auto damage = [&intact](std::string_view object) {
+        std::string bytes = intact;
+        auto at = bytes.find(object);
+        EXPECT_NE(at, std::string::npos) << object;
+        // A long string whose eight-byte length runs far past the end.
+        bytes[at] = '\x5f';
+        bytes[at + 1] = '\x13';
+        return bytes;
+    };
+    // The whole decode refuses a list with any damaged object; the kept fields do not need it.
+    auto unread = damage("\x5bunread text");
+    EXPECT_FALSE(decode(unread));
+    EXPECT_EQ(NotificationPayload::read(lists, unread, logger),
+              (PayloadFields{{"Alice", "Hi"}, std::nullopt, std::nullopt}));
+    // Damage in a kept field makes the read give way to the whole decode, which refuses and logs.
+    log.clear();
+    EXPECT_FALSE(NotificationPayload::read(lists,
+                                           damage("\x55"
+                                                  "Alice"),
+                                           logger));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_TRUE(log.entries()[0].message.starts_with("Notification payload decode failed: "));
+
+    auto good = NotificationDatabaseWriter::requestPayload({.title = "Alice"});
+    const std::string damaged[] = {"", "garbage", "bplist00", good.substr(0, good.size() - 5),
+                                   std::string(40, '\0')};
+    for (const auto& bytes : damaged)
+        EXPECT_FALSE(NotificationPayload::read(lists, bytes, logger)) << bytes.size();
 }
 
 TEST(NotificationTimestamp, RecordDatesAreSeconds2001AndPayloadDatesAreReadByMagnitude) {
