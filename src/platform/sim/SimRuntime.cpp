@@ -156,7 +156,17 @@ void SimRuntime::post(const Queue* queue, double delay, Task task, TaskHandle ha
     if (notify) (*notify)(static_cast<double>(due) / 1e9);
 }
 
+std::size_t SimRuntime::workItemsRun(const DispatchQueue& queue) const {
+    std::lock_guard lock(pendingMutex_);
+    auto it = workItemsRun_.find(&queue);
+    return it == workItemsRun_.end() ? 0 : it->second;
+}
+
 void SimRuntime::runInline(const Queue* queue, const Task& task) {
+    {
+        std::lock_guard lock(pendingMutex_);
+        ++workItemsRun_[queue];
+    }
     const Queue* previous = current_;
     current_ = queue;
     task();

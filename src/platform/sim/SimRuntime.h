@@ -96,6 +96,9 @@ public:
         double tolerance;
     };
     const std::vector<TimerRecord>& timerRecords() const { return timerRecords_; }
+    // How many work items have run on the queue so far: the times a host thread would have woken
+    // for it.
+    std::size_t workItemsRun(const DispatchQueue& queue) const;
 
     class Queue;
 
@@ -126,7 +129,8 @@ private:
     std::int64_t nowNanos_ = 0;
     std::uint64_t nextSequence_ = 0;
     std::uint64_t nextUUID_ = 1;
-    // Guards pending_, nextSequence_, nowNanos_, clock_ and onEarliestChanged_ against posting threads.
+    // Guards pending_, nextSequence_, nowNanos_, clock_, onEarliestChanged_ and workItemsRun_ against
+    // posting threads.
     mutable std::mutex pendingMutex_;
     std::multiset<Item, ItemOrder> pending_;
     std::function<double()> clock_;
@@ -138,6 +142,7 @@ private:
     std::map<std::string, std::string, std::less<>> environment_;
     std::vector<std::string> queueLabels_;
     std::vector<TimerRecord> timerRecords_;
+    std::map<const DispatchQueue*, std::size_t> workItemsRun_;
 };
 
 }  // namespace qvt::sim

@@ -24,10 +24,9 @@ bool TaskbarWindowList::isTrusted() {
 void TaskbarWindowList::start(double interval, ChangeHandler onChange) {
     stop();
     onChangeHandler_ = std::move(onChange);
-    timer_ = ports_.runtime.scheduleRepeating(ports_.runtime.mainQueue(), interval,
-                                              interval * toleranceFactor, [weak = weak_from_this()] {
-                                                  if (auto self = weak.lock())
-                                                      self->pollOnce(self->onChangeHandler_);
+    timer_ = ports_.runtime.scheduleRepeating(*pollQueue_, interval, interval * toleranceFactor,
+                                              [weak = weak_from_this(), generation = pollGeneration_.load()] {
+                                                  if (auto self = weak.lock()) self->tick(generation);
                                               });
     pollOnce(onChangeHandler_);
 }
@@ -73,35 +72,61 @@ void TaskbarWindowList::pollOnce(ChangeHandler completion) {
     }
     if (pollInFlight_) return;
     pollInFlight_ = true;
-    auto generation = pollGeneration_;
-    auto previousActive = lastActiveWindowId_;
-    pollQueue_->async([weak = weak_from_this(), generation, previousActive,
-                       completion = std::move(completion), spare = std::move(spareItems_)]() mutable {
-        auto self = weak.lock();
-        if (!self) return;
-        auto build = self->builder_.build(previousActive, std::move(spare));
-        self->ports_.runtime.mainQueue().async(
-            [weak, generation, build = std::move(build), completion]() mutable {
-                if (auto self = weak.lock()) self->applyPollResult(generation, std::move(build), completion);
-            });
+    pollQueue_->async([weak = weak_from_this(), generation = pollGeneration_.load(),
+                       previousActive = lastActiveWindowId_, completion = std::move(completion)]() mutable {
+        if (auto self = weak.lock())
+            self->buildOnPollQueue(generation, previousActive, Sending::always, std::move(completion));
     });
 }
 
-void TaskbarWindowList::applyPollResult(std::uint64_t generation, WindowListBuild build,
-                                        const ChangeHandler& completion) {
-    if (generation != pollGeneration_) return;
-    pollInFlight_ = false;
-    lookup_.replaceTables(std::move(build.tables));
-    if (build.activeWindowId) lastActiveWindowId_ = build.activeWindowId;
-    TaskbarWindowSnapshot snapshot{std::move(build.windows)};
-    // The list not kept is the next build's spare, so that an unchanged desktop costs no allocations.
-    if (lastSnapshot_ && *lastSnapshot_ == snapshot) {
-        spareItems_ = std::move(snapshot.windows);
+void TaskbarWindowList::tick(std::uint64_t generation) {
+    if (!isTrusted()) {
+        // The main queue says the list is gone, once, when the list it was sent last was not empty.
+        if (polled_.lastSent && !polled_.lastSent->empty()) {
+            polled_.lastSent->clear();
+            ports_.runtime.mainQueue().async([weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->pollOnce(self->onChangeHandler_);
+            });
+        }
         return;
     }
-    if (lastSnapshot_) spareItems_ = std::move(lastSnapshot_->windows);
+    buildOnPollQueue(generation, polled_.activeWindowId, Sending::onChange, nullptr);
+}
+
+void TaskbarWindowList::buildOnPollQueue(std::uint64_t generation,
+                                         std::optional<std::int64_t> previousActiveWindowId, Sending sending,
+                                         ChangeHandler completion) {
+    if (generation != pollGeneration_) return;
+    auto build = builder_.build(previousActiveWindowId, std::move(polled_.spare));
+    if (build.activeWindowId) polled_.activeWindowId = build.activeWindowId;
+    lookup_.replaceTables(std::move(build.tables));
+    // An unchanged list stays here as the next build's spare, so that an idle desktop costs no
+    // allocations and no wake-up of the main queue.
+    if (sending == Sending::onChange && polled_.lastSent == build.windows) {
+        polled_.spare = std::move(build.windows);
+        return;
+    }
+    polled_.lastSent = build.windows;
+    ports_.runtime.mainQueue().async([weak = weak_from_this(), generation, windows = std::move(build.windows),
+                                      active = build.activeWindowId, sending,
+                                      completion = std::move(completion)]() mutable {
+        if (auto self = weak.lock())
+            self->applyPollResult(generation, std::move(windows), active, sending, completion);
+    });
+}
+
+void TaskbarWindowList::applyPollResult(std::uint64_t generation, std::vector<TaskbarWindowItem> windows,
+                                        std::optional<std::int64_t> activeWindowId, Sending sending,
+                                        const ChangeHandler& completion) {
+    if (generation != pollGeneration_) return;
+    if (sending == Sending::always) pollInFlight_ = false;
+    if (activeWindowId) lastActiveWindowId_ = activeWindowId;
+    TaskbarWindowSnapshot snapshot{std::move(windows)};
+    if (lastSnapshot_ && *lastSnapshot_ == snapshot) return;
     lastSnapshot_ = std::move(snapshot);
-    if (completion) completion(*lastSnapshot_);
+    // A tick's list goes to the handler given to `start`, a poll's to the completion it was given.
+    const ChangeHandler& handler = sending == Sending::always ? completion : onChangeHandler_;
+    if (handler) handler(*lastSnapshot_);
 }
 
 TaskbarWindowSnapshot TaskbarWindowList::buildSnapshotSync() {

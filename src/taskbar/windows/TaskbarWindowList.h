@@ -4,17 +4,21 @@
 //                                          bundles, icons});
 //   list->start(0.75, [weak](const TaskbarWindowSnapshot& snapshot) { publish(snapshot); });
 //
-// The list is polled on a timer of the main queue; each poll builds the list on the list's own
-// serial queue ("com.quorvantile.macos.taskbarwindow.poll") and applies the result on the main
-// queue, where the change handler is called only when the list differs from the last one it was
-// given. At most one build is in flight; ticks in between are dropped. Without Accessibility trust
-// there is no list: the handler is given the empty list once, when the last one was not empty.
-// Every build also fills the lookup tables (`lookup()`) that the window actions find windows by.
+// The list is polled on a timer of the list's own serial queue
+// ("com.quorvantile.macos.taskbarwindow.poll"), where each tick builds the list, fills the lookup
+// tables (`lookup()`) that the window actions find windows by, and compares the list with the one
+// last sent to the main queue: only a list that differs is sent, so an unchanged desktop wakes
+// nothing but the poll queue once per tick. On the main queue the change handler is called only
+// when the list differs from the last one it was given. A poll asked for on the main queue
+// (`start`, `refreshNow`, `pollOnce`) always sends its result; at most one of those is in flight.
+// Without Accessibility trust there is no list: the handler is given the empty list once, when
+// the last one was not empty.
 //
 // Thread affinity: `start`, `stop`, `currentSnapshot` and the handler on the main queue;
 // `refreshNow` from anywhere; `buildSnapshot` on any one queue at a time besides the poll queue.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,8 +74,18 @@ public:
 private:
     explicit TaskbarWindowList(Ports ports);
 
+    // Whether a poll's list goes to the main queue even when it equals the one sent last.
+    enum class Sending { onChange, always };
+
     bool isTrusted();
-    void applyPollResult(std::uint64_t generation, WindowListBuild build, const ChangeHandler& completion);
+    // Poll queue.
+    void tick(std::uint64_t generation);
+    void buildOnPollQueue(std::uint64_t generation, std::optional<std::int64_t> previousActiveWindowId,
+                          Sending sending, ChangeHandler completion);
+    // Main queue. The result of a poll asked for there ends the poll in flight.
+    void applyPollResult(std::uint64_t generation, std::vector<TaskbarWindowItem> windows,
+                         std::optional<std::int64_t> activeWindowId, Sending sending,
+                         const ChangeHandler& completion);
 
     Ports ports_;
     Logger logger_;
@@ -83,12 +97,21 @@ private:
     // Main-queue state.
     std::unique_ptr<RepeatingTimer> timer_;
     std::optional<TaskbarWindowSnapshot> lastSnapshot_;
-    // The items of the last list not kept, handed to the next build to write over.
-    std::vector<TaskbarWindowItem> spareItems_;
     std::optional<std::int64_t> lastActiveWindowId_;
     bool pollInFlight_ = false;
-    std::uint64_t pollGeneration_ = 0;
+    // Written on the main queue; builds of an older generation are dropped on the poll queue too.
+    std::atomic<std::uint64_t> pollGeneration_ = 0;
     ChangeHandler onChangeHandler_;
+
+    // Poll-queue state.
+    struct Polled {
+        // The list last sent to the main queue; nothing before the first.
+        std::optional<std::vector<TaskbarWindowItem>> lastSent;
+        // The items of the last list not sent, handed to the next build to write over.
+        std::vector<TaskbarWindowItem> spare;
+        std::optional<std::int64_t> activeWindowId;
+    };
+    Polled polled_;
 };
 
 }  // namespace qvt

@@ -44,6 +44,44 @@ TEST_F(WindowPollTest, DeliversOnlyChangedLists) {
     EXPECT_EQ(ids(delivered[2].windows), (std::vector<std::int64_t>{window, second}));
 }
 
+TEST_F(WindowPollTest, TicksOfAnUnchangedDesktopWakeOnlyThePollQueueYetKeepTheLookupCurrent) {
+    start();
+    ASSERT_EQ(mac.runtime.timerRecords().size(), 1u);
+    EXPECT_EQ(mac.runtime.timerRecords()[0].queueLabel, TaskbarWindowList::pollQueueLabel);
+    auto& main = mac.runtime.mainQueue();
+    const std::size_t mainBefore = mac.runtime.workItemsRun(main);
+    const int buildsBefore = mac.windowServer.windowListCallCount(kCGWindowListExcludeDesktopElements);
+    // A move changes no button, only the bounds the window actions look up.
+    ASSERT_TRUE(mac.desktop.setFrame(window, {{300, 200}, {640, 480}}));
+    mac.runtime.advance(0.75 * 8);
+    EXPECT_EQ(mac.windowServer.windowListCallCount(kCGWindowListExcludeDesktopElements), buildsBefore + 8);
+    EXPECT_EQ(mac.runtime.workItemsRun(main), mainBefore);
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(provider->list().lookup().boundsByWindowId(window), (Rect{{300, 200}, {640, 480}}));
+
+    // A change costs the main queue one work item, and is delivered once.
+    mac.desktop.setTitle(window, "Apple");
+    mac.runtime.advance(0.75 * 3);
+    EXPECT_EQ(mac.runtime.workItemsRun(main), mainBefore + 1);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1].windows[0].title, "Apple");
+}
+
+TEST_F(WindowPollTest, AChangeFoundByATickWhileAPollIsAskedForIsDeliveredOnce) {
+    start();
+    mac.desktop.setTitle(window, "Apple");
+    mac.runtime.advance(0.75);
+    provider->refreshNow();
+    mac.runtime.runUntilIdle();
+    ASSERT_EQ(delivered.size(), 2u);
+    // The poll asked for has ended, so the next one runs.
+    mac.desktop.setTitle(window, "Banana");
+    provider->refreshNow();
+    mac.runtime.runUntilIdle();
+    ASSERT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered[2].windows[0].title, "Banana");
+}
+
 TEST_F(WindowPollTest, WithoutTrustTheEmptyListIsDeliveredOnceAndCurrentSnapshotIsNothing) {
     start();
     mac.privacy.revoke(sim::PrivacyService::accessibility);
