@@ -2,8 +2,9 @@
 """Processor use of the idle shell: the share of one core the native process spends while nothing
 happens, after its taskbar is ready.
 
-    bench/shell_idle_cpu.py [BINARY] [SECONDS] [SETTLE] [SCENARIO]
-        (default: the release build, 60 s, 5 s, the built-in scenario)
+    bench/shell_idle_cpu.py [--threads] [BINARY] [SECONDS] [SETTLE] [SCENARIO]
+        (default: the release build, 60 s, 5 s, the built-in scenario; --threads also gives each
+        native thread's context switches per second)
 
 bench/scenarios/fifty-windows.json is a desktop of 50 windows with Accessibility granted, so the
 window list and the overlap guard read all of them while the shell idles.
@@ -76,11 +77,33 @@ def report(name, before, after, seconds):
     print(f"{name}: {cpu:.3f} % of one core, {switches:.1f} context switches per second")
 
 
+def thread_names(pid):
+    names = {}
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/comm") as f:
+                names[(pid, thread)] = f.read().strip()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return names
+
+
+def report_threads(names, before, after, seconds):
+    """Context switches per second of each thread of the process, busiest first, by thread name."""
+    rows = sorted(((count - before.get(key, 0)) / seconds, names.get(key, "?"), key[1])
+                  for key, count in after.items() if key in names)
+    for rate, name, thread in reversed(rows):
+        if rate >= 0.05:
+            print(f"  {name} ({thread}): {rate:.1f} per second")
+
+
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_BINARY
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
-    settle = float(sys.argv[3]) if len(sys.argv) > 3 else 5.0
-    scenario = sys.argv[4] if len(sys.argv) > 4 else None
+    args = [arg for arg in sys.argv[1:] if arg != "--threads"]
+    by_thread = len(args) < len(sys.argv) - 1
+    binary = args[0] if len(args) > 0 else DEFAULT_BINARY
+    seconds = float(args[1]) if len(args) > 1 else 60.0
+    settle = float(args[2]) if len(args) > 2 else 5.0
+    scenario = args[3] if len(args) > 3 else None
     with ShellRun(binary, scenario) as shell:
         shell.wait_for_taskbar()
         time.sleep(settle)
@@ -90,12 +113,15 @@ def main():
         started = time.monotonic()
         time.sleep(seconds)
         native_after, web_after = sample([shell.pid]), sample(web)
+        names = thread_names(shell.pid)
         elapsed = time.monotonic() - started
         load_after = load_average()
         if shell.process.poll() is not None:
             raise RuntimeError("the shell ended while it was measured")
     print(f"idle for {elapsed:.1f} s after the taskbar was ready (+{settle:.0f} s to settle)")
     report("native process", native_before, native_after, elapsed)
+    if by_thread:
+        report_threads(names, native_before[1], native_after[1], elapsed)
     report(f"its web content processes ({len(web)})", web_before, web_after, elapsed)
     print(f"load average before: {load_before}, after: {load_after}")
 
