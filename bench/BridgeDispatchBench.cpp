@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/BridgeMethodTable.h"
-#include "app/entry/CoordinatorFactory.h"
+#include "app/entry/AppComposition.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/sim/SimMac.h"
@@ -29,18 +29,11 @@ void BM_TableLookupUnknown(benchmark::State& state) {
 }
 BENCHMARK(BM_TableLookupUnknown);
 
-// A launched delegate with the real window coordinator over the simulated Mac.
+// A launched shell with the real window coordinator over the simulated Mac.
 void request(benchmark::State& state, const char* body) {
     sim::SimMac mac;
-    SettingsStore store(mac.preferences, mac.bundles, mac.log);
-    auto permissions = PermissionCenter::create({mac.runtime, mac.log, mac.preferences, mac.accessibility,
-                                                 mac.windowServer, mac.screenCapture, mac.calendar,
-                                                 mac.appleScript, mac.workspace, mac.files});
-    WindowRegistry registry;
-    auto app =
-        AppDelegate::create({mac.platform(), store, *permissions,
-                             makeCoordinatorFactory({mac.platform(), registry, *permissions}), [](bool) {}});
-    app->applicationDidFinishLaunching();
+    auto app = AppComposition::create({.platform = mac.platform()});
+    app->delegate().applicationDidFinishLaunching();
     auto view = std::make_shared<sim::FakeWebView>();
     app->bridge()->addWebView(view);
     for (auto _ : state) {

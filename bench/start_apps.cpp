@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/entry/CoordinatorFactory.h"
+#include "app/entry/AppComposition.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
 #include "platform/sim/SimMac.h"
@@ -43,7 +43,7 @@ void installApplications(sim::SimMac& mac) {
 struct LaunchedShell {
     LaunchedShell() {
         installApplications(mac);
-        app->applicationDidFinishLaunching();
+        app->delegate().applicationDidFinishLaunching();
         app->bridge()->addWebView(view);
     }
 
@@ -53,14 +53,7 @@ struct LaunchedShell {
     }
 
     sim::SimMac mac;
-    SettingsStore store{mac.preferences, mac.bundles, mac.log};
-    std::shared_ptr<PermissionCenter> permissions = PermissionCenter::create(
-        {mac.runtime, mac.log, mac.preferences, mac.accessibility, mac.windowServer, mac.screenCapture,
-         mac.calendar, mac.appleScript, mac.workspace, mac.files});
-    WindowRegistry registry;
-    std::shared_ptr<AppDelegate> app =
-        AppDelegate::create({mac.platform(), store, *permissions,
-                             makeCoordinatorFactory({mac.platform(), registry, *permissions}), [](bool) {}});
+    std::shared_ptr<AppComposition> app = AppComposition::create({.platform = mac.platform()});
     std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/AppDelegate.h"
+#include "app/entry/AppComposition.h"
 #include "app/BridgeMethodTable.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -38,27 +39,21 @@ void check(bool condition) {
 // the launch rather than the handlers.
 struct Shell {
     sim::SimMac mac;
-    SettingsStore settingsStore{mac.preferences, mac.bundles, mac.log};
-    std::shared_ptr<PermissionCenter> permissions = PermissionCenter::create(
-        {mac.runtime, mac.log, mac.preferences, mac.accessibility, mac.windowServer, mac.screenCapture,
-         mac.calendar, mac.appleScript, mac.workspace, mac.files});
     std::shared_ptr<test::RecordingWindowCoordinator> coordinator =
         std::make_shared<test::RecordingWindowCoordinator>();
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<AppComposition> app;
     std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
     std::uint64_t sent = 0;
 
     Shell() {
-        app = AppDelegate::create({
+        app = AppComposition::create({
             .platform = mac.platform(),
-            .settingsStore = settingsStore,
-            .permissionCenter = *permissions,
-            .makeWindowCoordinator = [this](const AppDelegate::LaunchContext&) { return coordinator; },
             .replyToApplicationShouldTerminate = [](bool) {},
+            .makeWindowCoordinator = [this](const AppComposition::LaunchContext&) { return coordinator; },
         });
         // The user cancels every file picker a request opens, as a request waits for the answer.
         mac.panels.setOpenPanelAnswer(std::optional<std::string>());
-        app->applicationDidFinishLaunching();
+        app->delegate().applicationDidFinishLaunching();
         mac.runtime.advance(1);
         app->bridge()->addWebView(view);
     }

@@ -1,202 +1,127 @@
 #include "app/AppDelegate.h"
 
+#include <string>
 #include <utility>
-
-#include "taskbar/thumbnails/WindowThumbnailURLSchemeHandler.h"
 
 namespace qvt {
 
 namespace {
 
-constexpr double kDebugOpenCalendarDelay = 0.4;
-constexpr double kQuickSettingsPollInterval = 2.0;
-constexpr double kUpdateCheckDelay = 10.0;
-
-JSONValue optionalString(const std::optional<std::string>& text) {
-    return text ? JSONValue(*text) : JSONValue(nullptr);
-}
-
-JSONValue::Object settingsNavigationPayload(const AppDelegate::SettingsNavigation& navigation) {
-    return {{"tab", optionalString(navigation.tab)},
-            {"query", optionalString(navigation.query)},
-            {"anchor", optionalString(navigation.anchor)}};
+AlertSpec dockRestoreAlert() {
+    return AlertSpec{
+        .style = AlertStyle::informational,
+        .messageText = "Restore macOS Dock?",
+        .informativeText =
+            "Quorvantile changed your Dock settings. Restore the previous Dock state before quitting?",
+        .buttons = {"Restore & Quit", "Quit Without Restoring", "Cancel"},
+    };
 }
 
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Dependencies dependencies) {
-    auto app = std::make_shared<AppDelegate>(std::move(dependencies));
-    // The menus' entries reach the application through a weak reference to it, which only an
-    // owned application can give.
-    app->buildContextMenuRequestHandlers();
-    return app;
+    return std::make_shared<AppDelegate>(std::move(dependencies));
 }
 
 AppDelegate::AppDelegate(Dependencies dependencies)
-    : platform_(dependencies.platform),
-      settingsStore_(dependencies.settingsStore),
-      permissionCenter_(dependencies.permissionCenter),
-      makeWindowCoordinator_(std::move(dependencies.makeWindowCoordinator)),
-      replyToApplicationShouldTerminate_(std::move(dependencies.replyToApplicationShouldTerminate)),
-      requestTermination_(std::move(dependencies.requestTermination)),
-      logger_(platform_.log, "AppDelegate"),
-      dispatcher_(std::make_shared<BridgeDispatcher>(platform_.runtime)),
-      iconCache_(AppIconCache::create(
-          {platform_.runtime, platform_.log, platform_.bundles, platform_.fileSystem, platform_.images})),
-      // The debouncer is a member, so its pending refresh dies with the delegate.
-      iconRefresh_(platform_.runtime.mainQueue(),
-                   [this](std::set<std::string> paths) { republishForChangedIcons(paths); }),
-      dockIntegrationController_(platform_.preferences, platform_.processes, platform_.log),
-      quickSettings_(QuickSettingsProvider::create(
-          {platform_.runtime, platform_.log, platform_.hostStatistics, platform_.powerSources,
-           platform_.systemControls, platform_.processes},
-          kQuickSettingsPollInterval)),
-      settingsRouter_(platform_.workspace, platform_.log),
-      systemActions_(platform_.systemControls.power, platform_.processes, platform_.log),
-      trackpadMiddleClick_(TrackpadMiddleClickManager::create(
-          {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
-           platform_.systemControls.pointer, platform_.windowServer})),
-      makeUpdater_(std::move(dependencies.makeUpdater)),
-      trayLayoutStore_(platform_.preferences, platform_.log),
-      switches_(std::move(dependencies.switches)) {
-    buildRequestHandlers();
-}
-
-AppDelegate::~AppDelegate() {
-    // A window action still running on its queue may keep the list alive a little longer; it must
-    // not poll for a delegate that is gone.
-    if (taskbarWindows_) taskbarWindows_->stop();
-}
+    : d_(std::move(dependencies)), logger_(d_.log, "AppDelegate") {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The web application is designed for the light appearance, whatever the system uses.
-    platform_.panels.setApplicationAppearance(Appearance::aqua);
-    makeBridgeAndCoordinator();
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    iconCache_->setOnIconUpdated([weak](const std::string& path) {
-        if (auto self = weak.lock()) self->scheduleIconRefresh(path);
-    });
-    if (windowCoordinator_) windowCoordinator_->open(WindowCase::taskbar, nullptr);
-    dockIntegrationController_.apply(settingsStore_.payload().dock.hideDockOnLaunch);
+    d_.panels.setApplicationAppearance(Appearance::aqua);
+    if (d_.openPanels) d_.openPanels();
+    d_.dock.apply(d_.settingsStore.payload().dock.hideDockOnLaunch);
     // Termination signals are watched by the process entry, which owns the main loop and hands each
     // one to handleTerminationSignal.
-    startOverlapGuard();
-    if (SparkleUpdateController* updates = updateController())
-        updates->scheduleBackgroundCheck(kUpdateCheckDelay);
-    if (platform_.runtime.environment("QVT_DEBUG_OPEN_CALENDAR") == "1") {
-        debugOpenCalendarTask_ = platform_.runtime.mainQueue().asyncAfter(kDebugOpenCalendarDelay, [weak] {
-            if (auto self = weak.lock()) self->debugOpenCalendar();
-        });
+    if (d_.startServices) d_.startServices();
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (isHandingOverToNewInstance_) return TerminateReply::now;
+    const DockIntegrationSettings& dock = d_.settingsStore.payload().dock;
+    if (!dock.restoreDockOnQuit || !d_.dock.overrideState()) return TerminateReply::now;
+    if (!dock.confirmRestoreDockOnQuit) {
+        dockRestoreDecision_ = DockRestoreDecision::restore;
+        d_.dock.restore();
+        return TerminateReply::now;
     }
-}
-
-void AppDelegate::startOverlapGuard() {
-    std::weak_ptr<AppWindowCoordinator> coordinator = windowCoordinator_;
-    overlapGuard_ = TaskbarWindowOverlapGuard::create(
-        {platform_.runtime, platform_.log, platform_.workspace, platform_.accessibility, platform_.screens,
-         platform_.windowServer},
-        [coordinator](const Screen& screen) {
-            auto held = coordinator.lock();
-            return held ? held->taskbarReservedHeight(screen) : 0.0;
-        });
-    overlapGuard_->start();
-}
-
-SparkleUpdateController* AppDelegate::updateController() {
-    if (!updateController_ && makeUpdater_) {
-        updateController_ = SparkleUpdateController::create(platform_.runtime, platform_.log, makeUpdater_());
-    }
-    return updateController_.get();
-}
-
-void AppDelegate::makeBridgeAndCoordinator() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    bridge_ = std::make_shared<WebUIBridge>(BridgeDispatcher::receiveBridgeRequest(dispatcher_), platform_.log);
-    bridge_->setDurabilityGate([&preferences = platform_.preferences,
-                                &mainQueue = platform_.runtime.mainQueue()](auto then) {
-        return preferences.notifyWhenDurable([&mainQueue, then = std::move(then)](Result<void> durable) {
-            mainQueue.async([then, durable = std::move(durable)] { then(durable); });
-        });
+    // A second quit while the question is pending waits for the same answer.
+    if (pendingDockRestoreQuitPrompt_) return TerminateReply::later;
+    pendingDockRestoreQuitPrompt_ = true;
+    d_.runtime.mainQueue().async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->presentDockRestorePrompt();
     });
-    events_.setBridge(bridge_);
-    windowThumbnails_->setOnThumbnailUpdated(
-        [weak](const std::string& sessionId, std::int64_t windowId, const std::string& url) {
-            if (auto self = weak.lock())
-                self->thumbnailRequests_->sendThumbnailUpdated(sessionId, windowId, url);
+    return TerminateReply::later;
+}
+
+void AppDelegate::terminateFromMenu() {
+    if (applicationShouldTerminate() == TerminateReply::now && d_.replyToApplicationShouldTerminate)
+        d_.replyToApplicationShouldTerminate(true);
+}
+
+void AppDelegate::presentDockRestorePrompt() {
+    // A termination signal already restored the Dock and is ending the process; nobody is left to answer.
+    if (isEndingForSignal_) return;
+    d_.panels.activateIgnoringOtherApps(true);
+    dockRestorePrompt_ = d_.alerts.present(
+        dockRestoreAlert(), [weak = weak_from_this()](std::optional<std::size_t> pressed) {
+            if (auto self = weak.lock()) self->dockRestorePromptAnswered(pressed);
         });
-    if (makeWindowCoordinator_) {
-        windowCoordinator_ = makeWindowCoordinator_(
-            LaunchContext{bridge_, settingsStore_,
-                          [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
-                              if (auto self = weak.lock()) self->webViewDidLoad(kind, webView);
-                          },
-                          std::make_shared<WindowThumbnailURLSchemeHandler>(windowThumbnails_)});
+}
+
+void AppDelegate::dockRestorePromptAnswered(std::optional<std::size_t> pressed) {
+    dockRestorePrompt_.reset();
+    // A signal takes the question away before it ends the process, so an answer can no longer come
+    // from it; should one arrive all the same, the Dock is already restored and the process ending.
+    if (isEndingForSignal_) return;
+    pendingDockRestoreQuitPrompt_ = false;
+    bool shouldTerminate = true;
+    if (pressed == 0u) {
+        dockRestoreDecision_ = DockRestoreDecision::restore;
+        d_.dock.restore();
+    } else if (pressed == 1u) {
+        dockRestoreDecision_ = DockRestoreDecision::skip;
+    } else {
+        shouldTerminate = false;
     }
-    dispatcher_->setCoordinator(windowCoordinator_);
-    if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
+    if (d_.replyToApplicationShouldTerminate) d_.replyToApplicationShouldTerminate(shouldTerminate);
 }
 
-bool AppDelegate::environmentSwitch(const char* name, std::optional<bool>& cache) {
-    if (!cache) cache = platform_.runtime.environment(name) == "1";
-    return *cache;
+void AppDelegate::applicationWillTerminate() {
+    restoreDockForTerminationIfNeeded();
+    flushPreferences();
 }
 
-bool AppDelegate::eagerIndexingEnabled() {
-    return environmentSwitch("QVT_EAGER_INDEXING", eagerIndexingSwitch_);
+int AppDelegate::handleTerminationSignal(int signal) {
+    logger_.info("termination signal=" + std::to_string(signal));
+    isEndingForSignal_ = true;
+    dockRestorePrompt_.reset();
+    restoreDockForTerminationIfNeeded();
+    flushPreferences();
+    return 0;
 }
 
-bool AppDelegate::nowPlayingEnabled() {
-    return !environmentSwitch("QVT_DISABLE_NOW_PLAYING", disableNowPlayingSwitch_);
+void AppDelegate::restoreDockForTerminationIfNeeded() {
+    if (didRestoreDockForTermination_) return;
+    didRestoreDockForTermination_ = true;
+    if (d_.settingsStore.payload().dock.restoreDockOnQuit && dockRestoreDecision_ != DockRestoreDecision::skip)
+        d_.dock.restore();
 }
 
-void AppDelegate::debugOpenCalendar() {
-    if (windowCoordinator_) windowCoordinator_->openInFront(WindowCase::calendar);
+void AppDelegate::terminateForRelaunch() {
+    // Restoring the Dock now would show it under the new instance, which has already taken it over
+    // from the record this instance leaves in the user defaults.
+    isHandingOverToNewInstance_ = true;
+    dockRestoreDecision_ = DockRestoreDecision::skip;
+    dockRestorePrompt_.reset();
+    if (d_.requestTermination) d_.requestTermination();
 }
 
-void AppDelegate::webViewDidLoad(WindowCase kind, const std::shared_ptr<WebView>& webView) {
-    if (kind == WindowCase::taskbar) startCoreServices();
-    if (kind == WindowCase::taskbarAppWindows && webView) sendAppWindowsTarget(*webView);
-    if (kind == WindowCase::settings && webView) {
-        settingsWebView_ = webView;
-        deliverPendingSettingsNavigation(*webView);
-    }
-    startPanelServices(kind, webView);
-}
-
-void AppDelegate::sendAppWindowsTarget(WebView& webView) {
-    if (!bridge_) return;
-    JSONValue bundleId(nullptr);
-    JSONValue windowIds(nullptr);
-    if (windowCoordinator_) {
-        AppWindowCoordinator::AppWindowsTarget target = windowCoordinator_->appWindowsTarget();
-        if (target.bundleId) bundleId = *target.bundleId;
-        if (target.windowIds) {
-            JSONValue::Array ids;
-            for (std::int64_t id : *target.windowIds) ids.emplace_back(id);
-            windowIds = std::move(ids);
-        }
-    }
-    bridge_->sendEvent("taskbar.appWindowsTargetChanged",
-                       JSONValue::Object{{"bundleId", bundleId}, {"windowIds", windowIds}}, webView);
-}
-
-void AppDelegate::deliverPendingSettingsNavigation(WebView& webView) {
-    if (!pendingSettingsNavigation_) return;
-    if (bridge_)
-        bridge_->sendEvent("settings.navigate", settingsNavigationPayload(*pendingSettingsNavigation_),
-                           webView);
-    pendingSettingsNavigation_.reset();
-}
-
-void AppDelegate::sendSettingsNavigation(const SettingsNavigation& navigation,
-                                         const std::shared_ptr<WebView>& webView) {
-    if (!bridge_) return;
-    std::shared_ptr<WebView> target = webView ? webView : settingsWebView_.lock();
-    if (!target) {
-        pendingSettingsNavigation_ = navigation;
-        return;
-    }
-    bridge_->sendEvent("settings.navigate", settingsNavigationPayload(navigation), *target);
+void AppDelegate::flushPreferences() {
+    // Settings, pins and the Dock record are written as they change but only made durable here, so
+    // nothing the user changed is lost when the process ends right after.
+    Result<void> flushed = d_.preferences.synchronize(kStandardDefaultsDomain);
+    if (!flushed) logger_.error("preferences not flushed at exit: " + flushed.error().message);
 }
 
 }  // namespace qvt

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,5 +116,9 @@ public:
         return false;
     }
 };
+
+// How an area whose requests use panels reaches the window coordinator. The dispatcher answers every
+// request "coordinator_unavailable" while there is none, so a handler it calls always finds one.
+using CoordinatorAccess = std::function<std::shared_ptr<AppWindowCoordinator>()>;
 
 }  // namespace qvt

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppWindowCoordinator.h"
+#include "app/ActionOutcome.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/json/JSONValue.h"
 #include "platform/Result.h"
@@ -29,7 +29,6 @@ struct BridgeCall {
     // The method name of the table row that matched.
     std::string_view method;
     const std::optional<JSONValue::Object>& payload;
-    AppWindowCoordinator& coordinator;
     // The web view that sent the request; may be empty.
     const std::shared_ptr<WebView>& webView;
 
@@ -42,6 +41,10 @@ struct BridgeCall {
                                        std::move(result));
     }
     BridgeResponse fail(const Error& error) const { return fail(error.code, error.message); }
+    BridgeResponse answer(ActionOutcome outcome) const {
+        if (outcome.error) return fail(outcome.error->code, outcome.error->message, std::move(outcome.result));
+        return succeed(outcome.result.value_or(JSONValue::Object{}));
+    }
 };
 
 }  // namespace qvt

@@ -27,17 +27,10 @@ void BridgeDispatcher::handleBridgeRequest(const BridgeRequest& request, const s
     const BridgeMethodTable::Row* row = table_.find(request.type);
     if (!row) return std::move(reply).fail("unsupported", "Unsupported bridge message");
     // The coordinator is held for the call, so a handler that closes the last panel cannot pull it away.
-    std::shared_ptr<AppWindowCoordinator> coordinator = coordinator_;
-    BridgeCall call{request.id, row->name, request.payload, *coordinator, webView};
+    std::shared_ptr<AppWindowCoordinator> held = coordinator_;
+    BridgeCall call{request.id, row->name, request.payload, webView};
     if (!row->handler) return std::move(reply).send(BridgeMethodTable::notAvailable(call));
     row->handler(call, std::move(reply));
-}
-
-void BridgeDispatcher::callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
-                                           const std::shared_ptr<WebView>& webView) {
-    BridgeRequest request{runtime_.makeUUID(), std::string(method), std::move(payload)};
-    BridgeReply unread = BridgeReply::detached(request.id);
-    handleBridgeRequest(request, webView, std::move(unread));
 }
 
 }  // namespace qvt

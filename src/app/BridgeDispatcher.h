@@ -48,11 +48,6 @@ public:
     // reply, with the request's id.
     void handleBridgeRequest(const BridgeRequest& request, const std::shared_ptr<WebView>& webView,
                              BridgeReply reply);
-    // Runs a method as a native menu row standing for it does: with a fresh request id and the
-    // payload, exactly as if the web application had asked (events included), and nobody reading
-    // the answer.
-    void callHandlerDirectly(std::string_view method, std::optional<JSONValue::Object> payload,
-                             const std::shared_ptr<WebView>& webView = nullptr);
 
     // The bridge's handler: answers through the dispatcher while it exists, and
     // "bridge_unavailable" once it is gone.

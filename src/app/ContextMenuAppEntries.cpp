@@ -94,7 +94,7 @@ std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::taskbarAppMenuE
     entries.push_back(pinMenuEntry(bundleIdentifier, pin.has_value(), path));
     if (path) {
         entries.push_back(item("reveal", "Reveal in Finder", "folder",
-                               callingHandler("app.reveal", appPayload(bundleIdentifier, path))));
+                               acting(&ApplicationActions::reveal, appPayload(bundleIdentifier, path))));
     }
     auto target = targetWindow(windows, windowId);
     if (target) append(entries, windowStateMenuEntries(*target, windows.size()));
@@ -104,9 +104,9 @@ std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::taskbarAppMenuE
             item("close-window", "Close window", "xmark.square",
                  onWindowQueue([id = target->windowId](MenuWindowActions& a) { a.closeWindow(id); }), true));
     }
-    auto quit = item("quit", "Quit", "power", callingHandler("app.quit", appPayload(bundleIdentifier, path)));
+    auto quit = item("quit", "Quit", "power", acting(&ApplicationActions::quit, appPayload(bundleIdentifier, path)));
     quit.alternate = TaskbarContextMenuItemAlternate{
-        "Force Quit", "bolt.fill", true, callingHandler("app.forceQuit", appPayload(bundleIdentifier, path))};
+        "Force Quit", "bolt.fill", true, acting(&ApplicationActions::forceQuit, appPayload(bundleIdentifier, path))};
     entries.push_back(std::move(quit));
     return entries;
 }
@@ -135,13 +135,13 @@ std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::notRunningMenuE
     const std::string& bundleIdentifier, bool isPinned, const std::optional<std::string>& path) {
     Entries entries{
         item("open", "Open", "arrow.up.forward.square",
-             callingHandler("app.activate", appPayload(bundleIdentifier, path))),
+             acting(&ApplicationActions::activate, appPayload(bundleIdentifier, path))),
         pinMenuEntry(bundleIdentifier, isPinned, path),
     };
     if (path) {
         entries.push_back(TaskbarContextMenuDivider{"divider-reveal"});
         entries.push_back(item("reveal", "Reveal in Finder", "folder",
-                               callingHandler("app.reveal", appPayload(bundleIdentifier, path))));
+                               acting(&ApplicationActions::reveal, appPayload(bundleIdentifier, path))));
     }
     return entries;
 }
@@ -151,10 +151,10 @@ TaskbarContextMenuItem ContextMenuRequestHandlers::pinMenuEntry(const std::strin
                                                                 const std::optional<std::string>& path) {
     if (isPinned) {
         return item("unpin", "Unpin from taskbar", "pin.slash",
-                    callingHandler("taskbar.unpin", JSONValue::Object{{"bundleId", bundleIdentifier}}));
+                    acting(&ApplicationActions::unpin, JSONValue::Object{{"bundleId", bundleIdentifier}}));
     }
     return item("pin", "Pin to taskbar", "pin.fill",
-                callingHandler("taskbar.pin", appPayload(bundleIdentifier, path)));
+                acting(&ApplicationActions::pin, appPayload(bundleIdentifier, path)));
 }
 
 std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::newWindowMenuEntries(

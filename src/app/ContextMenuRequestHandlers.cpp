@@ -84,7 +84,7 @@ BridgeResponse ContextMenuRequestHandlers::handleTaskbarContextMenu(const Bridge
 BridgeResponse ContextMenuRequestHandlers::showTaskbarMenu(const BridgeCall& call, Entries entries,
                                                            const Rect& anchor) {
     if (entries.empty()) return call.fail("menu_unavailable", "Context menu entries unavailable");
-    if (!call.coordinator.showTaskbarContextMenu(call.webView, std::move(entries), anchor)) {
+    if (!d_.coordinator()->showTaskbarContextMenu(call.webView, std::move(entries), anchor)) {
         return call.fail("window_unavailable", "Context menu could not be shown");
     }
     return call.succeed({{"state", "opened"}});
@@ -105,10 +105,10 @@ BridgeResponse ContextMenuRequestHandlers::handleTrayContextMenu(const BridgeCal
     JSONValue::Object revealPayload =
         appPayload(app->bundleId, app->path ? app->path : d_.workspace.pathForApplication(app->bundleId));
     TrayContextMenuActions actions{
-        callingHandler("app.activate", openPayload), callingHandler("system.openLoginItems", std::nullopt),
-        callingHandler("app.reveal", revealPayload), callingHandler("app.quit", payload),
-        callingHandler("app.forceQuit", payload)};
-    if (!call.coordinator.showTrayContextMenu(call.webView, app->name, std::move(actions), *anchor, size)) {
+        acting(&ApplicationActions::activate, openPayload), openingLoginItems(),
+        acting(&ApplicationActions::reveal, revealPayload), acting(&ApplicationActions::quit, payload),
+        acting(&ApplicationActions::forceQuit, payload)};
+    if (!d_.coordinator()->showTrayContextMenu(call.webView, app->name, std::move(actions), *anchor, size)) {
         return call.fail("window_unavailable", "Tray menu could not be shown");
     }
     return call.succeed({{"state", "opened"}});
@@ -154,11 +154,17 @@ void ContextMenuRequestHandlers::toggleTaskbarAutoHide() {
 
 // ---- actions ----
 
-std::function<void()> ContextMenuRequestHandlers::callingHandler(std::string method,
-                                                                 std::optional<JSONValue::Object> payload) {
-    return [weak = weak_from_this(), method = std::move(method), payload = std::move(payload)] {
+std::function<void()> ContextMenuRequestHandlers::acting(ApplicationAction action, JSONValue::Object payload) {
+    return [weak = weak_from_this(), action, payload = std::move(payload)] {
         auto self = weak.lock();
-        if (self && self->d_.callHandler) self->d_.callHandler(method, payload);
+        if (self && self->d_.appActions.*action) (self->d_.appActions.*action)(payload);
+    };
+}
+
+std::function<void()> ContextMenuRequestHandlers::openingLoginItems() {
+    return [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && self->d_.appActions.openLoginItems) self->d_.appActions.openLoginItems();
     };
 }
 
@@ -188,8 +194,8 @@ void ContextMenuRequestHandlers::performOnTaskbarWindowActionQueue(
 }
 
 void ContextMenuRequestHandlers::menuFocusWindowOrActivateApp(const TaskbarWindowItem& window) {
-    auto fallback = callingHandler(
-        "app.activate",
+    auto fallback = acting(
+        &ApplicationActions::activate,
         appPayload(window.bundleIdentifier, window.path.empty() ? std::nullopt : std::optional(window.path)));
     DispatchQueue& main = d_.runtime.mainQueue();
     performOnTaskbarWindowActionQueue([id = window.windowId, fallback, &main](MenuWindowActions& actions) {

@@ -2,15 +2,16 @@
 // "taskbar.emptyContextMenu", "tray.contextMenu"), the entries those menus have by application
 // state, and what each entry does.
 //
-//   auto menus = ContextMenuRequestHandlers::create({.runtime = runtime, ..., .callHandler = call});
+//   auto menus = ContextMenuRequestHandlers::create({.runtime = runtime, ..., .appActions = actions});
 //   menus->registerRows(table);
 //   auto entries = menus->taskbarAppMenuEntries("com.apple.Safari", std::nullopt, 4711);
 //
-// Rows that stand for a bridge method run it through `callHandler` as if the web application had
-// asked, and nobody reads the answer; until the area behind such a method is composed in, it
-// answers "not_available" and the row does nothing visible. Window rows act on the window-action
-// queue, and the list is polled again afterwards; a fallback that needs a handler hops back to the
-// main queue first. Both requests answer "window_unavailable" when no menu could be shown.
+// Rows that stand for an application request (open, reveal, quit, force quit, Login Items, pin,
+// unpin) act
+// through the application actions with the payload the web application would send (the taskbar
+// publishing what changed, as for a request), and nobody reads the outcome; without an action the row does nothing visible. Window rows act on the window-action
+// queue, and the list is polled again afterwards; a fallback that activates an application hops back
+// to the main queue first. Both requests answer "window_unavailable" when no menu could be shown.
 //
 // Every action holds the area weakly and does nothing once it is gone.
 // Thread affinity: main queue only (the window actions aside).
@@ -63,8 +64,16 @@ public:
         std::function<void()> relaunch;
         std::function<void()> terminate;
     };
-    using HandlerCall =
-        std::function<void(std::string_view method, std::optional<JSONValue::Object> payload)>;
+    // What the application rows do, each with the payload the matching bridge request takes.
+    struct ApplicationActions {
+        std::function<void(const JSONValue::Object& payload)> activate;
+        std::function<void(const JSONValue::Object& payload)> reveal;
+        std::function<void(const JSONValue::Object& payload)> quit;
+        std::function<void(const JSONValue::Object& payload)> forceQuit;
+        std::function<void()> openLoginItems;
+        std::function<void(const JSONValue::Object& payload)> pin;
+        std::function<void(const JSONValue::Object& payload)> unpin;
+    };
 
     struct Dependencies {
         Runtime& runtime;
@@ -76,7 +85,7 @@ public:
         std::shared_ptr<MenuWindowActions> windowActions;
         // The window-action queue, made on first use.
         std::function<std::shared_ptr<DispatchQueue>()> windowActionQueue;
-        HandlerCall callHandler;
+        ApplicationActions appActions;
         std::function<std::shared_ptr<AppWindowCoordinator>()> coordinator;
         // Opens the settings panel for the requesting page and shows its taskbar tab.
         std::function<void(const std::shared_ptr<WebView>&)> openTaskbarSettings;
@@ -128,7 +137,10 @@ private:
     std::optional<RunningApplication> runningApplication(const std::string& bundleIdentifier) const;
 
     // Actions.
-    std::function<void()> callingHandler(std::string method, std::optional<JSONValue::Object> payload);
+    using ApplicationAction = std::function<void(const JSONValue::Object&)> ApplicationActions::*;
+    // A row's action: the application action with the payload, while this area exists.
+    std::function<void()> acting(ApplicationAction action, JSONValue::Object payload);
+    std::function<void()> openingLoginItems();
     std::function<void()> onWindowQueue(std::function<void(MenuWindowActions&)> action);
     void performOnTaskbarWindowActionQueue(std::function<void(MenuWindowActions&)> action);
     void menuFocusWindowOrActivateApp(const TaskbarWindowItem& window);

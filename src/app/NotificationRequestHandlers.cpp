@@ -49,10 +49,10 @@ BridgeResponse NotificationRequestHandlers::handleNotificationsList(const Bridge
 }
 
 NotificationStore::Completion NotificationRequestHandlers::activateOnFailure(NotificationItem item) {
-    std::weak_ptr<bool> alive = alive_;
-    return [this, alive, item = std::move(item)](PressOutcome outcome) {
-        if (!alive.lock()) return;
-        if (outcome != PressOutcome::pressed && d_.activateApp) d_.activateApp(item.bundleIdentifier, item.appName);
+    return [weak = weakFactory_.weakPtr(), item = std::move(item)](PressOutcome outcome) {
+        auto self = weak.lock();
+        if (!self || outcome == PressOutcome::pressed || !self->d_.activateApp) return;
+        self->d_.activateApp(item.bundleIdentifier, item.appName);
     };
 }
 

@@ -23,6 +23,7 @@
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/json/JSONValue.h"
 #include "notifications/NotificationStore.h"
+#include "platform/WeakPtrFactory.h"
 
 namespace qvt {
 
@@ -59,7 +60,7 @@ private:
     NotificationStore::Completion activateOnFailure(NotificationItem item);
 
     Dependencies d_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WeakPtrFactory<NotificationRequestHandlers> weakFactory_{this};
 };
 
 }  // namespace qvt

@@ -10,7 +10,8 @@ namespace qvt {
 PinRequestHandlers::PinRequestHandlers(Dependencies d)
     : apps_(std::move(d.apps)),
       panels_(d.panels),
-      items_(d.items) {}
+      items_(d.items),
+      pins_(d.pins) {}
 
 void PinRequestHandlers::registerRows(BridgeMethodTable& table) {
     using P = PinRequestHandlers;
@@ -28,18 +29,12 @@ BridgeResponse PinRequestHandlers::handleTaskbarItems(const BridgeCall& call) {
 }
 
 BridgeResponse PinRequestHandlers::handleTaskbarPin(const BridgeCall& call) {
-    auto bundleId = requireString(call.payload, "bundleId");
-    if (!bundleId) return call.fail(bundleId.error());
-    std::optional<std::string> path;
-    if (auto given = requireString(call.payload, "path")) path = *given;
-    auto pinned = apps_->pinnedStore().pin(*bundleId, path);
-    if (!pinned) return call.fail(pinned.error());
-    return call.succeed(items_.publishFresh());
+    return call.answer(pins_.pin(call.payload));
 }
 
 void PinRequestHandlers::handleTaskbarPinPicker(const BridgeCall&, BridgeReply reply) {
     auto pending = std::make_shared<BridgeReply>(std::move(reply));
-    std::weak_ptr<PinRequestHandlers*> weak = self_;
+    std::weak_ptr<PinRequestHandlers> weak = weakFactory_.weakPtr();
     OpenPanelSpec spec{.title = pickerTitle,
                        .canChooseFiles = true,
                        .canChooseDirectories = false,
@@ -49,7 +44,7 @@ void PinRequestHandlers::handleTaskbarPinPicker(const BridgeCall&, BridgeReply r
     panels_.beginOpenPanel(spec, [weak, pending](std::optional<std::string> chosenPath) {
         auto self = weak.lock();
         if (!self) return std::move(*pending).fail("bridge_unavailable", "Bridge not ready");
-        (*self)->pinPicked(chosenPath, std::move(*pending));
+        self->pinPicked(chosenPath, std::move(*pending));
     });
 }
 
@@ -67,10 +62,7 @@ void PinRequestHandlers::pinPicked(const std::optional<std::string>& chosenPath,
 }
 
 BridgeResponse PinRequestHandlers::handleTaskbarUnpin(const BridgeCall& call) {
-    auto bundleId = requireString(call.payload, "bundleId");
-    if (!bundleId) return call.fail(bundleId.error());
-    if (auto unpinned = apps_->pinnedStore().unpin(*bundleId); !unpinned) return call.fail(unpinned.error());
-    return call.succeed(items_.publishFresh());
+    return call.answer(pins_.unpin(call.payload));
 }
 
 std::int64_t PinRequestHandlers::storedIndexForButton(std::int64_t buttonIndex) {

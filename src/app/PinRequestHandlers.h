@@ -21,9 +21,11 @@
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "app/TaskbarItemsModel.h"
+#include "app/TaskbarPins.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "platform/Panels.h"
 #include "taskbar/apps/TaskbarAppProvider.h"
+#include "platform/WeakPtrFactory.h"
 
 namespace qvt {
 
@@ -33,6 +35,7 @@ public:
         std::shared_ptr<TaskbarAppProvider> apps;
         Panels& panels;
         TaskbarItemsModel& items;
+        TaskbarPins& pins;
     };
 
     static constexpr const char* pickerTitle = "Choose an app to pin";
@@ -56,8 +59,9 @@ private:
     std::shared_ptr<TaskbarAppProvider> apps_;
     Panels& panels_;
     TaskbarItemsModel& items_;
-    // Held weakly by the open panel's completion, which does nothing once the area is gone.
-    std::shared_ptr<PinRequestHandlers*> self_ = std::make_shared<PinRequestHandlers*>(this);
+    TaskbarPins& pins_;
+    // The open panel's completion does nothing once the area is gone.
+    WeakPtrFactory<PinRequestHandlers> weakFactory_{this};
 };
 
 }  // namespace qvt

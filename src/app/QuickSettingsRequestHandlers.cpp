@@ -20,7 +20,7 @@ Result<double> requireNumber(const Payload& payload, std::string_view key) {
 }  // namespace
 
 QuickSettingsRequestHandlers::QuickSettingsRequestHandlers(Dependencies d)
-    : provider_(std::move(d.provider)), events_(d.events) {}
+    : provider_(std::move(d.provider)), events_(d.events), coordinator_(std::move(d.coordinator)) {}
 
 void QuickSettingsRequestHandlers::registerRows(BridgeMethodTable& table) {
     using Q = QuickSettingsRequestHandlers;
@@ -67,7 +67,7 @@ JSONValue::Object QuickSettingsRequestHandlers::quickSettingsStatePayload(const 
 
 std::optional<std::uint32_t> QuickSettingsRequestHandlers::displayOf(const BridgeCall& call) const {
     if (!call.webView) return std::nullopt;
-    return call.coordinator.displayIdOfWebView(*call.webView);
+    return coordinator_()->displayIdOfWebView(*call.webView);
 }
 
 BridgeResponse QuickSettingsRequestHandlers::answer(const BridgeCall& call, bool changed,

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/AppEvents.h"
+#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -25,6 +26,8 @@ public:
     struct Dependencies {
         std::shared_ptr<QuickSettingsProvider> provider;
         AppEvents& events;
+        // The window coordinator, for the requests that use panels.
+        CoordinatorAccess coordinator;
     };
 
     explicit QuickSettingsRequestHandlers(Dependencies dependencies);
@@ -48,6 +51,7 @@ private:
                           const char* failure);
 
     std::shared_ptr<QuickSettingsProvider> provider_;
+    CoordinatorAccess coordinator_;
     AppEvents& events_;
 };
 

@@ -34,7 +34,8 @@ SettingsRequestHandlers::SettingsRequestHandlers(Dependencies d)
       accessibility_(d.accessibility),
       windowServer_(d.windowServer),
       screenCapture_(d.screenCapture),
-      events_(d.events) {}
+      events_(d.events),
+      coordinator_(std::move(d.coordinator)) {}
 
 void SettingsRequestHandlers::registerRows(BridgeMethodTable& table) {
     table.bind("settings.snapshot", *this, &SettingsRequestHandlers::handleSettingsSnapshot);
@@ -68,7 +69,7 @@ std::optional<BridgeResponse> SettingsRequestHandlers::trackpadPermissionGate(co
                                      permissionCenter_.request(PermissionKind::accessibility));
     std::vector<PermissionKind> missing = missingMiddleClickPermissions();
     if (missing.empty()) return std::nullopt;
-    call.coordinator.openInFront(WindowCase::securityDialog);
+    coordinator_()->openInFront(WindowCase::securityDialog);
     return call.fail("permission_required", "Grant permissions before enabling trackpad middle click",
                      missingPayload(missing));
 }
@@ -78,7 +79,7 @@ std::optional<BridgeResponse> SettingsRequestHandlers::windowPreviewPermissionGa
     bool granted = screenCapture_.requestAccess();
     events_.publishPermissionChanged(PermissionKind::screenRecording, grantedOrDenied(granted));
     if (granted) return std::nullopt;
-    call.coordinator.openInFront(WindowCase::securityDialog);
+    coordinator_()->openInFront(WindowCase::securityDialog);
     return call.fail("permission_required", "Grant Screen Recording before enabling window previews",
                      missingPayload({PermissionKind::screenRecording}));
 }

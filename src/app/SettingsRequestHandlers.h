@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AppEvents.h"
+#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -38,6 +39,8 @@ public:
         WindowServer& windowServer;
         ScreenCapture& screenCapture;
         AppEvents& events;
+        // The window coordinator, for the requests that use panels.
+        CoordinatorAccess coordinator;
     };
 
     explicit SettingsRequestHandlers(Dependencies dependencies);
@@ -65,6 +68,7 @@ private:
     WindowServer& windowServer_;
     ScreenCapture& screenCapture_;
     AppEvents& events_;
+    CoordinatorAccess coordinator_;
 };
 
 }  // namespace qvt

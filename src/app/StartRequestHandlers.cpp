@@ -26,8 +26,7 @@ std::optional<std::int64_t> truncatedNumber(const std::optional<JSONValue::Objec
 }  // namespace
 
 StartRequestHandlers::StartRequestHandlers(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)),
-      onIndexBuiltWhileAlive_(std::make_shared<std::function<void()>>(dependencies_.onIndexBuilt)) {}
+    : dependencies_(std::move(dependencies)) {}
 
 void StartRequestHandlers::registerRows(BridgeMethodTable& table) {
     table.bind("start.apps", *this, &StartRequestHandlers::handleStartApps);
@@ -40,8 +39,8 @@ JSONValue::Object StartRequestHandlers::startAppPayload(const TaskbarApp& app) {
 
 BridgeResponse StartRequestHandlers::handleStartApps(const BridgeCall& call) {
     auto provider = dependencies_.provider();
-    provider->refreshIndexIfNeeded([weak = std::weak_ptr(onIndexBuiltWhileAlive_)] {
-        if (auto onIndexBuilt = weak.lock(); onIndexBuilt && *onIndexBuilt) (*onIndexBuilt)();
+    provider->refreshIndexIfNeeded([weak = weakFactory_.weakPtr()] {
+        if (auto self = weak.lock(); self && self->dependencies_.onIndexBuilt) self->dependencies_.onIndexBuilt();
     });
     std::optional<std::string> query;
     if (call.payload) {

@@ -21,6 +21,7 @@
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/json/JSONValue.h"
 #include "taskbar/start/StartAppProvider.h"
+#include "platform/WeakPtrFactory.h"
 
 namespace qvt {
 
@@ -48,8 +49,8 @@ public:
 
 private:
     Dependencies dependencies_;
-    // The builds' completions reach `onIndexBuilt` through this, and only while the area exists.
-    std::shared_ptr<std::function<void()>> onIndexBuiltWhileAlive_;
+    // The builds' completions reach `onIndexBuilt` only while the area exists.
+    WeakPtrFactory<StartRequestHandlers> weakFactory_{this};
 };
 
 }  // namespace qvt

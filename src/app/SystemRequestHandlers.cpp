@@ -26,7 +26,7 @@ JSONValue::Object stateOf(bool done) {
 }  // namespace
 
 SystemRequestHandlers::SystemRequestHandlers(Dependencies dependencies)
-    : d_(dependencies), eventsWhileAlive_(std::make_shared<AppEvents*>(&dependencies.events)) {}
+    : d_(dependencies) {}
 
 void SystemRequestHandlers::registerRows(BridgeMethodTable& table) {
     using S = SystemRequestHandlers;
@@ -48,11 +48,10 @@ BridgeResponse SystemRequestHandlers::handlePermissionStatus(const BridgeCall& c
 BridgeResponse SystemRequestHandlers::handlePermissionRequest(const BridgeCall& call) {
     Result<PermissionKind> kind = requirePermission(call.payload);
     if (!kind) return call.fail(kind.error());
-    std::weak_ptr<AppEvents*> events = eventsWhileAlive_;
     PermissionKind requested = *kind;
-    PermissionStatus status =
-        d_.permissionCenter.request(requested, [events, requested](PermissionStatus final) {
-            if (auto target = events.lock()) (*target)->publishPermissionChanged(requested, final);
+    PermissionStatus status = d_.permissionCenter.request(
+        requested, [weak = weakFactory_.weakPtr(), requested](PermissionStatus final) {
+            if (auto self = weak.lock()) self->d_.events.publishPermissionChanged(requested, final);
         });
     d_.events.publishPermissionChanged(requested, status);
     return call.succeed(permissionPayload(requested, status));

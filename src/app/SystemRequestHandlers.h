@@ -22,6 +22,7 @@
 #include "platform/Workspace.h"
 #include "services/system/SystemActionProvider.h"
 #include "services/system/SystemSettingsRouter.h"
+#include "platform/WeakPtrFactory.h"
 
 namespace qvt {
 
@@ -59,8 +60,8 @@ public:
 
 private:
     Dependencies d_;
-    // Completions that come later reach the events through this, and only while the area exists.
-    std::shared_ptr<AppEvents*> eventsWhileAlive_;
+    // Completions that come later reach the events only while the area exists.
+    WeakPtrFactory<SystemRequestHandlers> weakFactory_{this};
 };
 
 }  // namespace qvt

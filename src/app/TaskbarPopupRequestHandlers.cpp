@@ -54,7 +54,7 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarOverflow(const BridgeCa
     const bool open = openValue && openValue->asBool().value_or(false);
     const double height = heightValue ? heightValue->asNumber().value_or(0) : 0;
     const double requested = open && height >= 0 ? height : 0;
-    const double kept = call.coordinator.setTaskbarOverflowHeight(call.webView, requested);
+    const double kept = coordinator_()->setTaskbarOverflowHeight(call.webView, requested);
     return call.succeed({{"open", open}, {"height", kept}});
 }
 
@@ -66,12 +66,12 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarCenterOverflowUpdate(co
             if (const std::string* id = element.asString()) ids.push_back(*id);
         }
     }
-    call.coordinator.updateCenterOverflowIds(ids, call.webView);
+    coordinator_()->updateCenterOverflowIds(ids, call.webView);
     return call.succeed({{"ids", stringsPayload(ids)}});
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarCenterOverflowSnapshot(const BridgeCall& call) {
-    return call.succeed({{"ids", stringsPayload(call.coordinator.centerOverflowIds(call.webView))}});
+    return call.succeed({{"ids", stringsPayload(coordinator_()->centerOverflowIds(call.webView))}});
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const BridgeCall& call) {
@@ -79,11 +79,11 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const Br
     if (!bundleId || bundleId->empty()) return call.fail(missingKey("bundleId"));
     auto windowIds = windowIdsOf(member(call, "windowIds"));
 
-    call.coordinator.setAppWindowsTarget({*bundleId, windowIds});
-    call.coordinator.open(WindowCase::taskbarAppWindows, call.webView);
+    coordinator_()->setAppWindowsTarget({*bundleId, windowIds});
+    coordinator_()->open(WindowCase::taskbarAppWindows, call.webView);
     std::optional<Rect> frame;
     if (auto anchor = parseRect(call.payload, "anchor")) {
-        frame = call.coordinator.setAnchor(WindowCase::taskbarAppWindows, *anchor, parseSize(call.payload),
+        frame = coordinator_()->setAnchor(WindowCase::taskbarAppWindows, *anchor, parseSize(call.payload),
                                            call.webView);
     }
     events_.publishAppWindowsTargetChanged(*bundleId, windowIds);
@@ -95,9 +95,9 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const Br
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsContext(const BridgeCall& call) {
-    if (!call.coordinator.status(WindowCase::taskbarAppWindows).isVisible)
+    if (!coordinator_()->status(WindowCase::taskbarAppWindows).isVisible)
         return call.fail("not_open", "Taskbar app windows window is not open");
-    auto target = call.coordinator.appWindowsTarget();
+    auto target = coordinator_()->appWindowsTarget();
     if (!target.bundleId) return call.fail("missing_target", "Missing app windows target");
     JSONValue windowIds = target.windowIds ? JSONValue(idsPayload(*target.windowIds)) : JSONValue(nullptr);
     return call.succeed({{"bundleId", *target.bundleId}, {"windowIds", std::move(windowIds)}});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/AppEvents.h"
+#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -23,7 +24,8 @@ namespace qvt {
 
 class TaskbarPopupRequestHandlers {
 public:
-    explicit TaskbarPopupRequestHandlers(AppEvents& events) : events_(events) {}
+    TaskbarPopupRequestHandlers(AppEvents& events, CoordinatorAccess coordinator)
+        : events_(events), coordinator_(std::move(coordinator)) {}
 
     void registerRows(BridgeMethodTable& table);
 
@@ -44,6 +46,7 @@ public:
 
 private:
     AppEvents& events_;
+    CoordinatorAccess coordinator_;
 };
 
 }  // namespace qvt

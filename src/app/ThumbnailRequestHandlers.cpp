@@ -24,7 +24,8 @@ double limit(const BridgeCall& call, std::string_view key, double fallback, doub
 }  // namespace
 
 ThumbnailRequestHandlers::ThumbnailRequestHandlers(Dependencies d)
-    : service_(std::move(d.service)), screens_(d.screens), bridge_(std::move(d.bridge)) {}
+    : service_(std::move(d.service)), screens_(d.screens), bridge_(std::move(d.bridge)),
+      coordinator_(std::move(d.coordinator)) {}
 
 void ThumbnailRequestHandlers::registerRows(BridgeMethodTable& table) {
     using T = ThumbnailRequestHandlers;
@@ -34,7 +35,7 @@ void ThumbnailRequestHandlers::registerRows(BridgeMethodTable& table) {
 
 double ThumbnailRequestHandlers::scaleFor(const BridgeCall& call) const {
     if (call.webView) {
-        if (auto display = call.coordinator.displayIdOfWebView(*call.webView)) {
+        if (auto display = coordinator_()->displayIdOfWebView(*call.webView)) {
             for (const Screen& screen : screens_.screens()) {
                 if (screen.displayNumber() == display) return screen.backingScaleFactor;
             }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "foundation/bridge/BridgeResponse.h"
@@ -35,6 +36,8 @@ public:
         std::shared_ptr<WindowThumbnailService> service;
         Screens& screens;
         std::function<std::shared_ptr<WebUIBridge>()> bridge;
+        // The window coordinator, for the requests that use panels.
+        CoordinatorAccess coordinator;
     };
 
     static constexpr std::size_t kMaxWindows = 24;
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<WindowThumbnailService> service_;
     Screens& screens_;
     std::function<std::shared_ptr<WebUIBridge>()> bridge_;
+    CoordinatorAccess coordinator_;
     std::optional<std::string> windowThumbnailSessionId_;
     std::weak_ptr<WebView> windowThumbnailSessionWebView_;
 };

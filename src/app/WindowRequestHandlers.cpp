@@ -28,7 +28,8 @@ JSONValue::Object withWindow(WindowCase kind, JSONValue::Object result) {
 }  // namespace
 
 WindowRequestHandlers::WindowRequestHandlers(Dependencies d)
-    : runtime_(d.runtime), windowActions_(std::move(d.windowActions)) {}
+    : runtime_(d.runtime), windowActions_(std::move(d.windowActions)),
+      coordinator_(std::move(d.coordinator)) {}
 
 void WindowRequestHandlers::registerRows(BridgeMethodTable& table) {
     using W = WindowRequestHandlers;
@@ -51,21 +52,21 @@ void WindowRequestHandlers::registerRows(BridgeMethodTable& table) {
 BridgeResponse WindowRequestHandlers::handleWindowOpen(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    call.coordinator.open(*kind, call.webView);
+    coordinator_()->open(*kind, call.webView);
     return call.succeed(withWindow(*kind, {{"state", "opened"}}));
 }
 
 BridgeResponse WindowRequestHandlers::handleWindowClose(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    call.coordinator.close(*kind);
+    coordinator_()->close(*kind);
     return call.succeed(withWindow(*kind, {{"state", "closed"}}));
 }
 
 BridgeResponse WindowRequestHandlers::handleWindowFocus(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    if (!call.coordinator.focus(*kind, call.webView))
+    if (!coordinator_()->focus(*kind, call.webView))
         return call.fail("window_unavailable", "Window not available");
     return call.succeed(withWindow(*kind, {{"state", "focused"}}));
 }
@@ -73,14 +74,14 @@ BridgeResponse WindowRequestHandlers::handleWindowFocus(const BridgeCall& call) 
 BridgeResponse WindowRequestHandlers::handleWindowStatus(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    auto status = call.coordinator.status(*kind);
+    auto status = coordinator_()->status(*kind);
     return call.succeed(withWindow(
         *kind, {{"exists", status.exists}, {"isVisible", status.isVisible}, {"isKey", status.isKey}}));
 }
 
 BridgeResponse WindowRequestHandlers::handleWindowDisplayId(const BridgeCall& call) {
     std::optional<std::uint32_t> display;
-    if (call.webView) display = call.coordinator.displayIdOfWebView(*call.webView);
+    if (call.webView) display = coordinator_()->displayIdOfWebView(*call.webView);
     JSONValue value = display ? JSONValue(static_cast<double>(*display)) : JSONValue(nullptr);
     return call.succeed({{"displayId", std::move(value)}});
 }
@@ -90,7 +91,7 @@ BridgeResponse WindowRequestHandlers::handleWindowSetFrame(const BridgeCall& cal
     if (!kind) return call.fail(kind.error());
     auto frame = parseRect(call.payload, "frame");
     if (!frame) return call.fail(missingKey("frame"));
-    if (!call.coordinator.setFrame(*kind, *frame, call.webView))
+    if (!coordinator_()->setFrame(*kind, *frame, call.webView))
         return call.fail("window_unavailable", "Window not available");
     return call.succeed(withWindow(*kind, {{"state", "frame-set"}, {"frame", rectPayload(*frame)}}));
 }
@@ -98,7 +99,7 @@ BridgeResponse WindowRequestHandlers::handleWindowSetFrame(const BridgeCall& cal
 BridgeResponse WindowRequestHandlers::handleWindowStartDrag(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    if (!call.coordinator.startDrag(*kind, call.webView))
+    if (!coordinator_()->startDrag(*kind, call.webView))
         return call.fail("drag_failed", "Could not start window drag");
     return call.succeed(withWindow(*kind, {{"state", "dragging"}}));
 }
@@ -107,7 +108,7 @@ BridgeResponse WindowRequestHandlers::handleWindowSetMinimized(const BridgeCall&
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
     const bool minimized = minimizedFlag(call);
-    if (!call.coordinator.setMinimized(*kind, minimized, call.webView))
+    if (!coordinator_()->setMinimized(*kind, minimized, call.webView))
         return call.fail("minimize_failed", "Could not update window state");
     return call.succeed(withWindow(*kind, {{"state", minimized ? "minimized" : "restored"}}));
 }
@@ -115,7 +116,7 @@ BridgeResponse WindowRequestHandlers::handleWindowSetMinimized(const BridgeCall&
 BridgeResponse WindowRequestHandlers::handleWindowToggleMaximize(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    if (!call.coordinator.toggleMaximize(*kind, call.webView))
+    if (!coordinator_()->toggleMaximize(*kind, call.webView))
         return call.fail("maximize_failed", "Could not toggle window state");
     return call.succeed(withWindow(*kind, {{"state", "toggled"}}));
 }
@@ -125,7 +126,7 @@ BridgeResponse WindowRequestHandlers::handleWindowSetAnchor(const BridgeCall& ca
     if (!kind) return call.fail(kind.error());
     auto anchor = parseRect(call.payload, "anchor");
     if (!anchor) return call.fail(missingKey("anchor"));
-    auto frame = call.coordinator.setAnchor(*kind, *anchor, parseSize(call.payload), call.webView);
+    auto frame = coordinator_()->setAnchor(*kind, *anchor, parseSize(call.payload), call.webView);
     if (!frame) return call.fail("window_unavailable", "Window not available");
     return call.succeed(withWindow(*kind, {{"state", "frame-set"}, {"frame", rectPayload(*frame)}}));
 }

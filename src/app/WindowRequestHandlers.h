@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "app/WindowRequestActions.h"
@@ -29,6 +30,8 @@ public:
         Runtime& runtime;
         // The window list; without it the window-id requests answer "not_available".
         std::shared_ptr<WindowRequestActions> windowActions;
+        // The window coordinator, for the requests that use panels.
+        CoordinatorAccess coordinator;
     };
 
     explicit WindowRequestHandlers(Dependencies dependencies);
@@ -61,6 +64,7 @@ private:
 
     Runtime& runtime_;
     std::shared_ptr<WindowRequestActions> windowActions_;
+    CoordinatorAccess coordinator_;
     // Made on first use.
     std::shared_ptr<DispatchQueue> taskbarWindowActionQueue_;
 };

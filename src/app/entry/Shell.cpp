@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "app/AppDelegate.h"
+#include "app/entry/AppComposition.h"
 #include "app/entry/AutomationChannel.h"
 #include "app/entry/AutomationWebViewFactory.h"
-#include "app/entry/CoordinatorFactory.h"
 #include "app/entry/RoutingHostStatistics.h"
 #include "app/entry/RoutingPreferences.h"
 #include "app/entry/RoutingProcesses.h"
@@ -19,8 +19,6 @@
 #include "app/entry/SimClockPump.h"
 #include "app/entry/StatusReport.h"
 #include "app/entry/WebViewAcceleration.h"
-#include "foundation/permissions/PermissionCenter.h"
-#include "foundation/settings/SettingsStore.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/linux/CairoImages.h"
 #include "platform/linux/CurlHTTPSession.h"
@@ -222,8 +220,6 @@ struct Shell::Parts {
             : host::HostKeychain(host::FileKeychain::defaultPath(), log);
     // The shell's own bundle on the real disk; the applications it shows live on the simulated one.
     host::HostBundles ownBundle;
-    // The one table of panel kinds, owned here by the composition root.
-    WindowRegistry windowRegistry;
     Logger logger{log, "Shell"};
     StatusReport status{options.statusFilePath, log};
     sim::SimMac mac;
@@ -261,10 +257,8 @@ struct Shell::Parts {
     std::unique_ptr<host::GdkScreens> screens;
     std::unique_ptr<host::GtkPanels> panels;
     host::GtkAlerts alerts;
-    std::unique_ptr<SettingsStore> settings;
-    std::shared_ptr<PermissionCenter> permissions;
     std::weak_ptr<WindowCoordinator> coordinator;
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<AppComposition> app;
     std::unique_ptr<host::UnixSignalWatch> signals;
 
     bool sawTaskbar = false;
@@ -348,24 +342,8 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
         p.webViews = p.automationWebViews.get();
     }
     p.pump = SimClockPump::create(p.runtime, p.mac.runtime);
-    p.settings = std::make_unique<SettingsStore>(p.preferences, p.ownBundle, p.log);
-    p.permissions = PermissionCenter::create({p.runtime, p.log, p.preferences, p.mac.accessibility,
-                                              p.mac.windowServer, p.mac.screenCapture, p.mac.calendar,
-                                              p.mac.appleScript, p.mac.workspace, p.mac.files});
-    p.app = AppDelegate::create({
+    p.app = AppComposition::create({
         .platform = p.platform(),
-        .settingsStore = *p.settings,
-        .permissionCenter = *p.permissions,
-        .makeWindowCoordinator = makeCoordinatorFactory({
-            .platform = p.platform(),
-            .registry = p.windowRegistry,
-            .permissionCenter = *p.permissions,
-            .onWebViewLoaded = [this](WindowCase kind,
-                                      const std::shared_ptr<WebView>& view) { onWebViewLoaded(kind, view); },
-            .preparesFlyouts = !p.options.flyoutsOnDemand,
-            .onCoordinatorMade =
-                [this](const std::shared_ptr<WindowCoordinator>& made) { parts_->coordinator = made; },
-        }),
         .replyToApplicationShouldTerminate =
             [this](bool shouldTerminate) {
                 parts_->status.set("quitReply", shouldTerminate);
@@ -386,6 +364,11 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 p.runtime, p.log);
         },
         .requestTermination = [this] { requestQuit(); },
+        .onWebViewLoaded = [this](WindowCase kind,
+                                  const std::shared_ptr<WebView>& view) { onWebViewLoaded(kind, view); },
+        .onCoordinatorMade =
+            [this](const std::shared_ptr<WindowCoordinator>& made) { parts_->coordinator = made; },
+        .preparesFlyouts = !p.options.flyoutsOnDemand,
         // The environment's switches are read here, once, and handed down to what they switch.
         .switches =
             {
@@ -415,7 +398,7 @@ int Shell::run() {
         acceleration.emplace("displayProbeMilliseconds", *p.displayProbeSeconds * 1000);
     p.status.set("webViewAcceleration", std::move(acceleration));
     p.runtime.mainQueue().async([this] {
-        parts_->app->applicationDidFinishLaunching();
+        parts_->app->delegate().applicationDidFinishLaunching();
         parts_->status.set("state", "running");
         parts_->logger.info("launched scenario=\"" + parts_->scenario.name() + "\"");
     });
@@ -428,7 +411,7 @@ void Shell::onTerminationSignal(int signal) {
     auto& p = *parts_;
     if (p.endingSignal) return;
     p.endingSignal = signal;
-    p.exitStatus = p.app->handleTerminationSignal(signal);
+    p.exitStatus = p.app->delegate().handleTerminationSignal(signal);
     p.runtime.quitMainLoop();
 }
 
@@ -510,7 +493,7 @@ void Shell::taskbarIconsDidLoad(const JSONValue::Object& message, const std::sha
 
 void Shell::requestQuit() {
     auto& p = *parts_;
-    AppDelegate::TerminateReply reply = p.app->applicationShouldTerminate();
+    AppDelegate::TerminateReply reply = p.app->delegate().applicationShouldTerminate();
     std::string replyName(terminateReplyName(reply));
     p.status.set("quitRequest", replyName);
     p.logger.info("quit requested, reply=" + replyName);
@@ -586,7 +569,7 @@ JSONValue Shell::dockPreferences() const {
 void Shell::end() {
     auto& p = *parts_;
     p.logger.info(p.endingSignal ? "ending on signal " + std::to_string(*p.endingSignal) : "ending");
-    if (!p.endingSignal) p.app->applicationWillTerminate();
+    if (!p.endingSignal) p.app->delegate().applicationWillTerminate();
 
     // What the Mac is left with, observed before anything is torn down.
     auto scenarioDock = p.scenario.preferenceDomains().find(std::string(kDockDomain));

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "app/search/SearchQueryOrchestrator.h"
@@ -39,9 +40,11 @@ public:
         SearchSources sources;
         std::function<std::optional<std::string>()> documentsFolder;
         SearchQueryOrchestrator::SendEvent sendEvent;
-        std::function<BridgeResponse(const BridgeCall& call)> activateApp;
+        std::function<ActionOutcome(const std::optional<JSONValue::Object>& payload)> activateApp;
         std::function<void(std::optional<std::string> tab, std::optional<std::string> anchor)>
             navigateSettings;
+        // The window coordinator, for the requests that use panels.
+        CoordinatorAccess coordinator;
     };
 
     explicit SearchRequestHandlers(Dependencies dependencies);

@@ -52,12 +52,12 @@ BridgeResponse SearchResultOpener::handleSearchOpen(const BridgeCall& call) {
 
 BridgeResponse SearchResultOpener::openApp(const BridgeCall& call, SearchHistoryEntry opened) {
     if (!dependencies_.activateApp) return call.fail("not_available", "Not available");
-    BridgeResponse response = dependencies_.activateApp(call);
-    if (!response.ok) return response;
+    ActionOutcome outcome = dependencies_.activateApp(call.payload);
+    if (!outcome.ok()) return call.answer(std::move(outcome));
     opened.bundleId = stringMember(call.payload, "bundleId");
     opened.path = stringMember(call.payload, "path");
     record(std::move(opened));
-    return response;
+    return call.answer(std::move(outcome));
 }
 
 BridgeResponse SearchResultOpener::openPath(const BridgeCall& call, SearchHistoryEntry opened) {
@@ -99,8 +99,8 @@ BridgeResponse SearchResultOpener::openWeb(const BridgeCall& call, SearchHistory
 BridgeResponse SearchResultOpener::openSettings(const BridgeCall& call, SearchHistoryEntry opened) {
     opened.settingsTab = stringMember(call.payload, "settingsTab");
     opened.settingsAnchor = stringMember(call.payload, "settingsAnchor");
-    call.coordinator.open(WindowCase::settings, nullptr);
-    if (!call.coordinator.bringToFront(WindowCase::settings)) {
+    dependencies_.coordinator()->open(WindowCase::settings, nullptr);
+    if (!dependencies_.coordinator()->bringToFront(WindowCase::settings)) {
         return call.fail("open_failed", "Could not open settings",
                          JSONValue::Object{{"state", "open_failed"}});
     }

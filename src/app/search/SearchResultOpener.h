@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "platform/FileSystem.h"
@@ -33,11 +34,13 @@ public:
         SearchHistoryStore& history;
         // The user's Documents folder; nothing when there is none.
         std::function<std::optional<std::string>()> documentsFolder;
-        // The "app.activate" handler, answering the same payload.
-        std::function<BridgeResponse(const BridgeCall& call)> activateApp;
+        // Activates an application as "app.activate" does, with the same payload.
+        std::function<ActionOutcome(const std::optional<JSONValue::Object>& payload)> activateApp;
         // Shows the settings panel's tab and control once its web view can take it.
         std::function<void(std::optional<std::string> tab, std::optional<std::string> anchor)>
             navigateSettings;
+        // The window coordinator, for the requests that use panels.
+        CoordinatorAccess coordinator;
     };
 
     explicit SearchResultOpener(Dependencies dependencies);

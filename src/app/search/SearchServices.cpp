@@ -1,6 +1,5 @@
 #include "app/search/SearchServices.h"
 
-#include "app/search/SearchResultOpener.h"
 #include "search/web/WebLink.h"
 
 namespace qvt {
@@ -21,34 +20,10 @@ WebSearchConfiguration webSearchConfiguration(const Runtime& runtime) {
 
 SearchServices::SearchServices(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
-      history_(dependencies_.platform.preferences, dependencies_.platform.log),
-      onStartAppsIndexBuiltWhileAlive_(
-          std::make_shared<std::function<void()>>(dependencies_.onStartAppsIndexBuilt)) {
+      history_(dependencies_.platform.preferences, dependencies_.platform.log) {
     Platform& platform = dependencies_.platform;
     web_ = WebSearchProvider::create(platform.runtime, platform.network, platform.log,
                                      webSearchConfiguration(platform.runtime));
-    auto activateApp = dependencies_.activateApp;
-    handlers_ = std::make_unique<SearchRequestHandlers>(SearchRequestHandlers::Dependencies{
-        .runtime = platform.runtime,
-        .log = platform.log,
-        .workspace = platform.workspace,
-        .fileSystem = platform.fileSystem,
-        .history = history_,
-        .sources = makeSources(),
-        .documentsFolder = [this] { return documentsFolder(); },
-        .sendEvent =
-            [bridge = dependencies_.bridge](const std::string& type, JSONValue::Object payload,
-                                            WebView& webView) {
-                if (auto current = bridge ? bridge() : nullptr)
-                    current->sendEvent(type, std::move(payload), webView);
-            },
-        .activateApp = std::move(activateApp),
-        .navigateSettings = dependencies_.navigateSettings,
-    });
-}
-
-void SearchServices::registerRows(BridgeMethodTable& table) {
-    handlers_->registerRows(table);
 }
 
 std::shared_ptr<DocumentSearchProvider> SearchServices::documentSearchProvider() {
@@ -64,9 +39,9 @@ std::shared_ptr<DocumentSearchProvider> SearchServices::documentSearchProvider()
 void SearchServices::prepareApplications() {
     auto provider = dependencies_.startApps ? dependencies_.startApps() : nullptr;
     if (!provider) return;
-    provider->refreshIndexIfNeeded([weak = std::weak_ptr(onStartAppsIndexBuiltWhileAlive_)] {
-        auto onBuilt = weak.lock();
-        if (onBuilt && *onBuilt) (*onBuilt)();
+    provider->refreshIndexIfNeeded([weak = weakFactory_.weakPtr()] {
+        auto self = weak.lock();
+        if (self && self->dependencies_.onStartAppsIndexBuilt) self->dependencies_.onStartAppsIndexBuilt();
     });
 }
 
@@ -89,8 +64,8 @@ SearchSources::LiveApplicationSearch SearchServices::liveApplicationSearch() {
     };
 }
 
-// The closures run on the main queue while this object exists: the handlers that call them are
-// its own.
+// The closures run on the main queue while this object exists: the composition keeps it for as long
+// as the handlers that call them.
 SearchSources SearchServices::makeSources() {
     SearchSources sources;
     sources.prepareApplications = [this] { prepareApplications(); };

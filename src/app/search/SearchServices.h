@@ -1,9 +1,8 @@
-// SearchServices: the search as the application controller composes it: the history of opened
-// results, web search, the document index and the request handlers over them, with the
-// applications taken from the start menu's index.
+// SearchServices: what the search requests search and remember: the history of opened results, web
+// search, the document index, and the applications taken from the start menu's index.
 //
-//   search_ = std::make_unique<SearchServices>(SearchServices::Dependencies{platform, bridge, ...});
-//   search_->registerRows(dispatcher.table());
+//   SearchServices search({.platform = platform, .startApps = ...});
+//   SearchRequestHandlers handlers({..., .history = search.history(), .sources = search.makeSources(), ...});
 //
 // Applications come from the start menu's `StartAppProvider`: its index answers at once, and its
 // Spotlight search, run on the search's own queue, follows as late results. The environment
@@ -18,15 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/BridgeCall.h"
-#include "app/BridgeMethodTable.h"
-#include "app/search/SearchRequestHandlers.h"
-#include "foundation/bridge/WebUIBridge.h"
+#include "app/search/SearchSources.h"
 #include "platform/Platform.h"
 #include "search/documents/DocumentSearchProvider.h"
 #include "search/history/SearchHistoryStore.h"
 #include "search/web/WebSearchProvider.h"
 #include "taskbar/start/StartAppProvider.h"
+#include "platform/WeakPtrFactory.h"
 
 namespace qvt {
 
@@ -36,13 +33,6 @@ public:
 
     struct Dependencies {
         Platform platform;
-        // The bridge events leave through; nothing before it is made.
-        std::function<std::shared_ptr<WebUIBridge>()> bridge;
-        // The "app.activate" handler, which opens application results; without one they answer
-        // "not_available".
-        std::function<BridgeResponse(const BridgeCall& call)> activateApp;
-        std::function<void(std::optional<std::string> tab, std::optional<std::string> anchor)>
-            navigateSettings;
         // The taskbar's pinned applications as they resolve; none without it.
         std::function<std::vector<SearchApplication>()> pinnedApplications;
         // The start menu's application index, made on first use; no applications without it.
@@ -54,16 +44,15 @@ public:
 
     explicit SearchServices(Dependencies dependencies);
 
-    void registerRows(BridgeMethodTable& table);
-
-    SearchRequestHandlers& handlers() { return *handlers_; }
     SearchHistoryStore& history() { return history_; }
     // The document index, made on first use.
     std::shared_ptr<DocumentSearchProvider> documentSearchProvider();
+    // The sources a search reads; their closures call these services, which must outlive them.
+    SearchSources makeSources();
+    // The user's Documents folder; nothing when there is none.
+    std::optional<std::string> documentsFolder() const;
 
 private:
-    SearchSources makeSources();
-    std::optional<std::string> documentsFolder() const;
 
     void prepareApplications();
     ApplicationMatches searchApplications(const std::optional<std::string>& query, int offset, int limit);
@@ -73,10 +62,8 @@ private:
     SearchHistoryStore history_;
     std::shared_ptr<WebSearchProvider> web_;
     std::shared_ptr<DocumentSearchProvider> documents_;
-    // The index builds' completions reach `onStartAppsIndexBuilt` through this, and only while
-    // these services exist.
-    std::shared_ptr<std::function<void()>> onStartAppsIndexBuiltWhileAlive_;
-    std::unique_ptr<SearchRequestHandlers> handlers_;
+    // The index builds' completions reach `onStartAppsIndexBuilt` only while these services exist.
+    WeakPtrFactory<SearchServices> weakFactory_{this};
 };
 
 }  // namespace qvt

@@ -2,7 +2,7 @@
 // queue, one thread per serial queue, a small pool per global queue, real clocks.
 //
 //   host::HostRuntime runtime;           // on the main thread
-//   AppDelegate app(platform);           // schedules work on runtime.mainQueue()
+//   auto app = AppComposition::create({platform}); // schedules work on runtime.mainQueue()
 //   signalHandler.onTerminate = [&] { runtime.quitMainLoop(); };
 //   runtime.runMainLoop();               // until quitMainLoop
 //   runtime.shutdown();                  // also done by the destructor

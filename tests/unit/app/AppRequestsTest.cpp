@@ -48,7 +48,7 @@ struct Desktop {
                          sim::SimWorkspace::Activation{pid, ActivationOptions::allWindows}) !=
                activations.end();
     }
-    AppActivator& activator() { return harness.app->appRequests().activator(); }
+    AppActivator& activator() { return harness.app->appActions().activator(); }
 
     test::AppHarness harness;
     sim::SimMac& mac = harness.mac;
@@ -284,14 +284,14 @@ TEST(OutermostAppBundlePath, TheBundleNearestTheRootWins) {
              {"/Volumes/Disk/A.app/B.app/C", "/Volumes/Disk/A.app"},
              {"/Applications/.app/X", "/Applications/.app/X"},
          }) {
-        EXPECT_EQ(AppRequestHandlers::outermostAppBundlePath(c.path), c.expected) << c.path;
+        EXPECT_EQ(AppActions::outermostAppBundlePath(c.path), c.expected) << c.path;
     }
 }
 
 TEST_F(AppRequests, LoginItemsOpenTheirPaneOrSayTheyCouldNot) {
     BridgeResponse opened = harness.send("system.openLoginItems");
     EXPECT_EQ(JSONValue(*opened.result), JSONValue(JSONValue::Object{{"opened", true}}));
-    EXPECT_EQ(mac.workspace.openedURLs().back(), AppRequestHandlers::kLoginItemsURL);
+    EXPECT_EQ(mac.workspace.openedURLs().back(), AppActions::kLoginItemsURL);
     mac.workspace.setURLSchemeHandled("x-apple.systempreferences", false);
     BridgeResponse refused = harness.send("system.openLoginItems");
     EXPECT_FALSE(refused.ok);
@@ -300,11 +300,11 @@ TEST_F(AppRequests, LoginItemsOpenTheirPaneOrSayTheyCouldNot) {
 }
 
 TEST_F(AppRequests, ActivityMonitorOpensFromTheRegistryOrAKnownFolder) {
-    EXPECT_FALSE(harness.app->openActivityMonitor());
+    EXPECT_FALSE(harness.app->appActions().openActivityMonitor());
     ASSERT_TRUE(
         mac.workspace.installApp({.name = "Activity Monitor",
-                                  .bundleIdentifier = AppRequestHandlers::kActivityMonitorBundleIdentifier}));
-    EXPECT_TRUE(harness.app->openActivityMonitor());
+                                  .bundleIdentifier = AppActions::kActivityMonitorBundleIdentifier}));
+    EXPECT_TRUE(harness.app->appActions().openActivityMonitor());
     EXPECT_EQ(mac.workspace.openedURLs().back().substr(0, 7), "file://");
     EXPECT_NE(mac.workspace.openedURLs().back().find("Activity%20Monitor.app"), std::string::npos);
 }
@@ -327,12 +327,12 @@ TEST(AppRelaunch, TheDockStaysHiddenForTheNewInstanceAndAFailedStartChangesNothi
         ASSERT_NE(hiddenDock, userDock);
         if (startFails) mac.workspace.failOpeningApplications(Error{"launch_failed", "No resources"});
 
-        harness.app->relaunch();
+        harness.app->appActions().relaunch();
         mac.runtime.runUntilIdle();
         EXPECT_EQ(mac.workspace.openedApplications(),
                   (std::vector<sim::SimWorkspace::OpenedApplication>{{shell, true, true}}));
-        EXPECT_EQ(harness.app->applicationShouldTerminate(), AppDelegate::TerminateReply::now);
-        harness.app->applicationWillTerminate();
+        EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), AppDelegate::TerminateReply::now);
+        harness.app->delegate().applicationWillTerminate();
         mac.runtime.runUntilIdle();
         EXPECT_EQ(harness.dockPreferences(), startFails ? userDock : hiddenDock);
         // The record stays for the new instance, which restores the Dock when it quits.

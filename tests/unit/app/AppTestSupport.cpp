@@ -48,32 +48,21 @@ std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view t
     return out;
 }
 
-std::shared_ptr<PermissionCenter> AppHarness::makePermissionCenter(sim::SimMac& mac) {
-    return PermissionCenter::create({mac.runtime, mac.log, mac.preferences, mac.accessibility,
-                                     mac.windowServer, mac.screenCapture, mac.calendar, mac.appleScript,
-                                     mac.workspace, mac.files});
-}
-
-std::shared_ptr<AppDelegate> AppHarness::makeApp(sim::SimMac& mac, SettingsStore& store,
-                                                 PermissionCenter& permissions,
-                                                 AppDelegate::CoordinatorFactory factory,
-                                                 std::function<void(bool)> reply) {
-    return AppDelegate::create({
+std::shared_ptr<AppComposition> AppHarness::makeApp(sim::SimMac& mac, AppComposition::CoordinatorFactory factory,
+                                                    std::function<void(bool)> reply) {
+    return AppComposition::create({
         .platform = mac.platform(),
-        .settingsStore = store,
-        .permissionCenter = permissions,
-        .makeWindowCoordinator = std::move(factory),
         .replyToApplicationShouldTerminate = std::move(reply),
+        .makeWindowCoordinator = std::move(factory),
     });
 }
 
-AppHarness::AppHarness()
-    : settingsStore(std::make_unique<SettingsStore>(mac.preferences, mac.bundles, mac.log)),
-      permissionCenter(makePermissionCenter(mac)) {
+AppHarness::AppHarness() {
     app = makeApp(
-        mac, *settingsStore, *permissionCenter,
-        [coordinator = coordinator](const AppDelegate::LaunchContext&) { return coordinator; },
+        mac, [coordinator = coordinator](const AppComposition::LaunchContext&) { return coordinator; },
         [this](bool quit) { terminateReplies.push_back(quit); });
+    settingsStore = &app->settingsStore();
+    permissionCenter = &app->permissionCenter();
 }
 
 AppHarness::~AppHarness() = default;
@@ -83,7 +72,7 @@ void AppHarness::storeSetting(std::string_view path, const JSONValue& value) {
 }
 
 void AppHarness::launch() {
-    app->applicationDidFinishLaunching();
+    app->delegate().applicationDidFinishLaunching();
     view = addWebView();
 }
 

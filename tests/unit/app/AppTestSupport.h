@@ -1,5 +1,5 @@
-// Shared support for the application controller's tests: a recording window coordinator, a launched
-// AppDelegate over the simulated Mac, and a reader of what the bridge delivered to a web view.
+// Shared support for the application controller's tests: a recording window coordinator, the shell
+// composed over the simulated Mac, and a reader of what the bridge delivered to a web view.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppWindowCoordinator.h"
+#include "app/entry/AppComposition.h"
 #include "foundation/bridge/BridgeEvent.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/permissions/PermissionCenter.h"
@@ -103,7 +104,7 @@ std::vector<BridgeEvent> events(const sim::FakeWebView& view);
 // The events of one type, in order.
 std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view type);
 
-// An AppDelegate over the simulated Mac with a recording coordinator.
+// The shell composed over the simulated Mac with a recording coordinator.
 class AppHarness {
 public:
     AppHarness();
@@ -131,18 +132,18 @@ public:
     std::shared_ptr<sim::FakeWebView> addWebView();
 
     sim::SimMac mac;
-    std::unique_ptr<SettingsStore> settingsStore;
-    std::shared_ptr<PermissionCenter> permissionCenter;
     std::shared_ptr<RecordingWindowCoordinator> coordinator = std::make_shared<RecordingWindowCoordinator>();
     std::vector<bool> terminateReplies;
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<AppComposition> app;
+    // The composition's own.
+    SettingsStore* settingsStore = nullptr;
+    PermissionCenter* permissionCenter = nullptr;
     std::shared_ptr<sim::FakeWebView> view;  // the view `send` uses by default; registered at launch
 
-    // An AppDelegate over this harness's simulated Mac, its own settings store and permission centre.
-    static std::shared_ptr<AppDelegate> makeApp(
-        sim::SimMac& mac, SettingsStore& store, PermissionCenter& permissions,
-        AppDelegate::CoordinatorFactory factory, std::function<void(bool)> reply = [](bool) {});
-    static std::shared_ptr<PermissionCenter> makePermissionCenter(sim::SimMac& mac);
+    // The shell composed over a simulated Mac; without a factory its coordinator is the panels' own.
+    static std::shared_ptr<AppComposition> makeApp(
+        sim::SimMac& mac, AppComposition::CoordinatorFactory factory = {},
+        std::function<void(bool)> reply = [](bool) {});
 };
 
 }  // namespace qvt::test

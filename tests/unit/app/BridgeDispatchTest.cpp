@@ -133,13 +133,12 @@ TEST(BridgeMethodTable, RowsBindMembersThatAnswerAtOnceOrLater) {
     EchoArea area;
     table.bind("area.now", area, &EchoArea::now);
     table.bind("area.later", area, &EchoArea::later);
-    test::RecordingWindowCoordinator coordinator;
     sim::CapturingLog log;
     WebUIBridge bridge(
         [&](const BridgeRequest& request, const std::shared_ptr<WebView>& view, BridgeReply reply) {
             const BridgeMethodTable::Row* row = table.find(request.type);
             ASSERT_TRUE(row && row->handler) << request.type;
-            row->handler(BridgeCall{request.id, row->name, request.payload, coordinator, view},
+            row->handler(BridgeCall{request.id, row->name, request.payload, view},
                          std::move(reply));
         },
         log);
@@ -177,11 +176,8 @@ TEST(BridgeDispatch, WithoutACoordinatorEveryRequestIsAnsweredCoordinatorUnavail
 
 TEST(BridgeDispatch, ACoordinatorThatCouldNotBeMadeLeavesRequestsUnanswerableButAnswered) {
     sim::SimMac mac;
-    SettingsStore store(mac.preferences, mac.bundles, mac.log);
-    auto permissions = AppHarness::makePermissionCenter(mac);
-    auto app = AppHarness::makeApp(mac, store, *permissions,
-                                   [](const AppDelegate::LaunchContext&) { return nullptr; });
-    app->applicationDidFinishLaunching();
+    auto app = AppHarness::makeApp(mac, [](const AppComposition::LaunchContext&) { return nullptr; });
+    app->delegate().applicationDidFinishLaunching();
     auto view = std::make_shared<sim::FakeWebView>();
     app->bridge()->didReceiveScriptMessage(
         {"qvtBridge", ScriptMessage::BodyKind::string, R"({"id":"7","type":"settings.snapshot"})", view});

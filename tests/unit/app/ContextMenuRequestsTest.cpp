@@ -61,16 +61,26 @@ public:
             .windowSnapshot = [this] { return windows; },
             .windowActions = windowActions,
             .windowActionQueue = [this] { return actionQueue; },
-            .callHandler =
-                [this](std::string_view method, std::optional<JSONValue::Object> payload) {
-                    handlerCalls.emplace_back(std::string(method),
-                                              payload ? JSONValue(*payload) : JSONValue());
-                    calledOnMain.push_back(mac.runtime.mainQueue().isCurrent());
-                },
+            .appActions = {.activate = recording("app.activate"),
+                           .reveal = recording("app.reveal"),
+                           .quit = recording("app.quit"),
+                           .forceQuit = recording("app.forceQuit"),
+                           .openLoginItems = [this] { record("system.openLoginItems", std::nullopt); },
+                           .pin = recording("taskbar.pin"),
+                           .unpin = recording("taskbar.unpin")},
             .coordinator = [this] { return coordinator; },
             .openTaskbarSettings =
                 [this](const std::shared_ptr<WebView>& v) { settingsOpenedFor.push_back(v); },
         });
+    }
+
+    // The application actions the menus ask for, recorded by the request they stand for.
+    void record(std::string method, const std::optional<JSONValue::Object>& payload) {
+        handlerCalls.emplace_back(std::move(method), payload ? JSONValue(*payload) : JSONValue());
+        calledOnMain.push_back(mac.runtime.mainQueue().isCurrent());
+    }
+    std::function<void(const JSONValue::Object&)> recording(std::string method) {
+        return [this, method](const JSONValue::Object& payload) { record(method, payload); };
     }
 
     RunningApplication run(const std::string& bundleId,
@@ -104,7 +114,7 @@ public:
                         std::optional<JSONValue::Object> payload) {
         const std::string id = "1";
         std::shared_ptr<WebView> page = view;
-        return ((*menus).*handler)(BridgeCall{id, "method", payload, *coordinator, page});
+        return ((*menus).*handler)(BridgeCall{id, "method", payload, page});
     }
     static JSONValue::Object anchor() { return {{"x", 10}, {"y", 4}, {"width", 40}, {"height", 40}}; }
 

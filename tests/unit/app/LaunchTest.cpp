@@ -5,7 +5,7 @@
 namespace qvt {
 namespace {
 
-using Navigation = AppDelegate::SettingsNavigation;
+using Navigation = SettingsNavigator::SettingsNavigation;
 
 TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     test::AppHarness harness;
@@ -27,8 +27,8 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
         (std::vector<std::string>{
             "com.quorvantile.macos.appicon.render", "com.quorvantile.macos.firewallStatus",
             "com.quorvantile.trackpad.middleclick", "com.quorvantile.macos.taskbarwindow.poll",
-            "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize", "com.quorvantile.macos.calendar",
-            "com.quorvantile.macos.appActivate", "com.quorvantile.macos.search.web",
+            "com.quorvantile.macos.taskbarwindow.bringToFront.stabilize", "com.quorvantile.macos.appActivate",
+            "com.quorvantile.macos.calendar", "com.quorvantile.macos.search.web",
             "com.quorvantile.macos.search.apps.spotlight", "com.quorvantile.macos.taskbar.overlapguard"}));
     ASSERT_TRUE(harness.app->overlapGuard());
     EXPECT_TRUE(harness.app->overlapGuard()->isStarted());
@@ -79,21 +79,21 @@ TEST(Launch, TheDelayedCalendarOpeningDiesWithTheDelegate) {
 TEST(PanelLoads, TwoTaskbarPanelsStartTheCoreServicesOnce) {
     test::AppHarness harness;
     harness.launch();
-    EXPECT_FALSE(harness.app->didStartCoreServices());
-    harness.app->webViewDidLoad(WindowCase::start, harness.addWebView());
-    EXPECT_FALSE(harness.app->didStartCoreServices());
-    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
-    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
-    EXPECT_TRUE(harness.app->didStartCoreServices());
+    EXPECT_FALSE(harness.app->services().didStartCoreServices());
+    harness.app->services().webViewDidLoad(WindowCase::start, harness.addWebView());
+    EXPECT_FALSE(harness.app->services().didStartCoreServices());
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    EXPECT_TRUE(harness.app->services().didStartCoreServices());
 }
 
 TEST(PanelLoads, TheAppWindowsPanelLearnsItsTargetOnEveryLoadWithNullsForWhatIsAbsent) {
     test::AppHarness harness;
     harness.launch();
     auto popup = harness.addWebView();
-    harness.app->webViewDidLoad(WindowCase::taskbarAppWindows, popup);
+    harness.app->services().webViewDidLoad(WindowCase::taskbarAppWindows, popup);
     harness.coordinator->target = {"com.apple.Safari", std::vector<std::int64_t>{41, 7}};
-    harness.app->webViewDidLoad(WindowCase::taskbarAppWindows, popup);
+    harness.app->services().webViewDidLoad(WindowCase::taskbarAppWindows, popup);
 
     auto sent = test::events(*popup, "taskbar.appWindowsTargetChanged");
     ASSERT_EQ(sent.size(), 2u);
@@ -111,22 +111,22 @@ JSONValue::Object navigationPayload(const char* tab, const char* query, const ch
 TEST(SettingsNavigation, ANavigationBeforeTheSettingsPanelWaitsForItAndTheLatestWins) {
     test::AppHarness harness;
     harness.launch();
-    harness.app->sendSettingsNavigation({"dock", std::nullopt, std::nullopt});
-    harness.app->sendSettingsNavigation({"taskbar", "auto hide", "autoHide"});
+    harness.app->settingsNavigator().sendSettingsNavigation({"dock", std::nullopt, std::nullopt});
+    harness.app->settingsNavigator().sendSettingsNavigation({"taskbar", "auto hide", "autoHide"});
     EXPECT_TRUE(test::events(*harness.view).empty());
 
     auto settings = harness.addWebView();
-    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    harness.app->services().webViewDidLoad(WindowCase::settings, settings);
     auto sent = test::events(*settings, "settings.navigate");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].payload, navigationPayload("taskbar", "auto hide", "autoHide"));
 
     // The panel reloads: the navigation was delivered and is not repeated.
-    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    harness.app->services().webViewDidLoad(WindowCase::settings, settings);
     EXPECT_EQ(test::events(*settings, "settings.navigate").size(), 1u);
 
     // While the settings panel lives, navigations go straight to it.
-    harness.app->sendSettingsNavigation({std::nullopt, "dock", std::nullopt});
+    harness.app->settingsNavigator().sendSettingsNavigation({std::nullopt, "dock", std::nullopt});
     EXPECT_EQ(test::events(*settings, "settings.navigate").back().payload,
               navigationPayload(nullptr, "dock", nullptr));
 }
@@ -135,26 +135,26 @@ TEST(SettingsNavigation, AGivenWebViewTakesPrecedenceAndAClosedSettingsPanelIsFo
     test::AppHarness harness;
     harness.launch();
     auto settings = harness.addWebView();
-    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    harness.app->services().webViewDidLoad(WindowCase::settings, settings);
     auto other = harness.addWebView();
-    harness.app->sendSettingsNavigation({"about", std::nullopt, std::nullopt}, other);
+    harness.app->settingsNavigator().sendSettingsNavigation({"about", std::nullopt, std::nullopt}, other);
     EXPECT_EQ(test::events(*other, "settings.navigate").size(), 1u);
     EXPECT_TRUE(test::events(*settings, "settings.navigate").empty());
 
     settings.reset();  // the settings flyout closed
-    harness.app->sendSettingsNavigation({"tray", std::nullopt, std::nullopt});
+    harness.app->settingsNavigator().sendSettingsNavigation({"tray", std::nullopt, std::nullopt});
     auto reopened = harness.addWebView();
-    harness.app->webViewDidLoad(WindowCase::settings, reopened);
+    harness.app->services().webViewDidLoad(WindowCase::settings, reopened);
     EXPECT_EQ(test::events(*reopened, "settings.navigate").at(0).payload,
               navigationPayload("tray", nullptr, nullptr));
 }
 
 TEST(SettingsNavigation, WithoutABridgeNothingIsSentOrKept) {
     test::AppHarness harness;
-    harness.app->sendSettingsNavigation({"dock", std::nullopt, std::nullopt});
+    harness.app->settingsNavigator().sendSettingsNavigation({"dock", std::nullopt, std::nullopt});
     harness.launch();
     auto settings = harness.addWebView();
-    harness.app->webViewDidLoad(WindowCase::settings, settings);
+    harness.app->services().webViewDidLoad(WindowCase::settings, settings);
     EXPECT_TRUE(test::events(*settings).empty());
 }
 
@@ -238,20 +238,20 @@ struct UpdateCheckSetup {
     int checks = 0;
 };
 
-// The harness's delegate again, this time with an updater that counts its background checks.
+// The harness's composition again, this time with an updater that counts its background checks.
 void giveUpdater(test::AppHarness& harness, UpdateCheckSetup& setup) {
-    harness.app = AppDelegate::create({
+    harness.app = AppComposition::create({
         .platform = harness.mac.platform(),
-        .settingsStore = *harness.settingsStore,
-        .permissionCenter = *harness.permissionCenter,
-        .makeWindowCoordinator =
-            [coordinator = harness.coordinator](const AppDelegate::LaunchContext&) { return coordinator; },
         .replyToApplicationShouldTerminate = [](bool) {},
         .makeUpdater = [&setup]() -> std::unique_ptr<Updater> {
             ++setup.made;
             return std::make_unique<CountingUpdater>(setup.checks);
         },
+        .makeWindowCoordinator =
+            [coordinator = harness.coordinator](const AppComposition::LaunchContext&) { return coordinator; },
     });
+    harness.settingsStore = &harness.app->settingsStore();
+    harness.permissionCenter = &harness.app->permissionCenter();
 }
 
 struct UpdateCheckCase {

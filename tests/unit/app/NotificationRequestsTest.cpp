@@ -129,7 +129,7 @@ TEST_F(NotificationRequestsTest, OpeningANotificationOfAQuitApplicationLaunchesI
 TEST_F(NotificationRequestsTest, AnOpenWhosePressFailsKeepsTheNotificationHiddenAndStartsItsApplication) {
     post("Alice", 0, /*onScreen=*/true);
     poll();
-    std::weak_ptr<AppDelegate> app = harness.app;
+    std::weak_ptr<AppComposition> app = harness.app;
     harness.app->notificationStore()->start([app](const NotificationSnapshot& snapshot) {
         if (auto self = app.lock()) self->events().publishNotifications(snapshot);
     });

@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(PinRequests, ItemsCarryTheWindowListOnlyForTheTaskbarsRoutes) {
-    harness.app->taskbarWindowsDidChange(windows);
+    harness.app->services().taskbarWindowsDidChange(windows);
     struct Row {
         std::optional<std::string> url;
         bool hasWindows;
@@ -90,7 +90,7 @@ TEST_F(PinRequests, ThePayloadHasExactlyItsKeysAndANullActiveAppWhenNoneIsInFron
 }
 
 TEST_F(PinRequests, EveryChangeAnswersWhatItBroadcasts) {
-    harness.app->taskbarWindowsDidChange(windows);
+    harness.app->services().taskbarWindowsDidChange(windows);
     auto reply = succeed("taskbar.pin", {{"bundleId", "com.apple.Maps"}});
     ASSERT_EQ(itemsChanged().size(), 2u);
     EXPECT_EQ(itemsChanged().back().payload, reply);
@@ -215,7 +215,7 @@ TEST_F(PinRequests, ThePickerAnsweredAfterTheControllerIsGoneDoesNothing) {
 
 TEST_F(PinRequests, LaunchesAndWindowChangesPublishTheTaskbarOncePerChange) {
     auto taskbar = harness.addWebView();
-    harness.app->webViewDidLoad(WindowCase::taskbar, taskbar);
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, taskbar);
     harness.mac.runtime.runUntilIdle();
     auto before = itemsChanged().size();
     ASSERT_TRUE(harness.mac.workspace.launchApp("com.apple.Maps").ok());
@@ -274,7 +274,7 @@ TEST_F(PinRequests, AWindowChangeMakesTheMenusOfApplicationsWithWindowsAhead) {
     ASSERT_TRUE(harness.mac.workspace.launchApp("com.apple.Safari").ok());
     harness.mac.runtime.runUntilIdle();
     harness.coordinator->preparedMenus.clear();
-    harness.app->taskbarWindowsDidChange(windows);
+    harness.app->services().taskbarWindowsDidChange(windows);
     ASSERT_EQ(harness.coordinator->preparedMenus.size(), 1u);
     bool offersUnpin = false;
     for (const auto& entry : harness.coordinator->preparedMenus[0]) {

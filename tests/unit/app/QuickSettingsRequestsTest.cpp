@@ -184,7 +184,7 @@ TEST_F(QuickSettingsRequests, BrightnessFromASecondDisplayStaysSelected) {
 }
 
 TEST_F(QuickSettingsRequests, MonitoringStartsWithTheTaskbarAndPublishesChanges) {
-    harness.app->webViewDidLoad(WindowCase::taskbar, harness.view);
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.view);
     harness.mac.runtime.runUntilIdle();
     harness.mac.runtime.advance(2.0);
     std::size_t before = stateEvents();

@@ -137,7 +137,7 @@ TEST(SearchIndexWarmUp, BuildsBothIndexesTwoSecondsAfterTheCoreServicesStartWhen
             sim::applyScenarioDocuments({{"Documents/Plan.txt", 1, "public.plain-text"}}, harness.mac).ok());
         if (c.eagerIndexing) harness.mac.runtime.setEnvironment("QVT_EAGER_INDEXING", *c.eagerIndexing);
         harness.launch();
-        harness.app->webViewDidLoad(WindowCase::taskbar, harness.view);
+        harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.view);
         harness.mac.runtime.advance(1.9);
         EXPECT_TRUE(test::events(*harness.view, "start.appsIndexChanged").empty()) << c.name;
         harness.mac.runtime.advance(0.2);

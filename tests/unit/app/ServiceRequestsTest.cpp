@@ -112,8 +112,8 @@ TEST_F(ServiceRequestsTest, TheCalendarPanelHearsOfChangesOnceItHasLoaded) {
     harness.mac.calendar.passMidnight();
     harness.mac.runtime.runUntilIdle();
     EXPECT_TRUE(test::events(*harness.view, "calendar.eventsChanged").empty());
-    harness.app->webViewDidLoad(WindowCase::calendar, harness.view);
-    harness.app->webViewDidLoad(WindowCase::calendar, harness.view);
+    harness.app->services().webViewDidLoad(WindowCase::calendar, harness.view);
+    harness.app->services().webViewDidLoad(WindowCase::calendar, harness.view);
     harness.mac.calendar.passMidnight();
     harness.mac.runtime.runUntilIdle();
     EXPECT_EQ(test::events(*harness.view, "calendar.eventsChanged").size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(ServiceRequestsTest, TheLanguageIndicatorFollowsSwitchesMadeElsewhereOnce
     harness.mac.inputSources.setSources({{"com.apple.keylayout.US", "U.S.", true, {"en"}},
                                          {"com.apple.keylayout.German", "German", true, {"de"}}});
     launch();
-    harness.app->webViewDidLoad(WindowCase::taskbar, harness.view);
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.view);
     harness.mac.inputSources.setCurrent("com.apple.keylayout.German");
     harness.mac.runtime.runUntilIdle();
     auto changed = test::events(*harness.view, "language.sourcesChanged");

@@ -58,10 +58,21 @@ TEST_F(SettingsRequests, AnAcceptedUpdateRelaysOutTellsEveryViewAndAnswersTheNew
     EXPECT_EQ(delivered.back().kind, "qvt:response");
 }
 
-TEST_F(SettingsRequests, AMenuRowCallsTheHandlerDirectlyWithItsEventsAndNobodyReadsTheAnswer) {
+TEST_F(SettingsRequests, AMenuRowChangesTheSettingWithItsEventsAndAnswersNobody) {
     auto other = harness.addWebView();
-    harness.app->dispatcher()->callHandlerDirectly("settings.update",
-                                     JSONValue::Object{{"path", "taskbar.autoHide"}, {"value", true}});
+    JSONValue::Object anchor{{"x", 10}, {"y", 0}, {"width", 1}, {"height", 1}};
+    ASSERT_TRUE(harness.send("taskbar.emptyContextMenu", JSONValue::Object{{"anchor", anchor}}).ok);
+    ASSERT_TRUE(harness.coordinator->taskbarMenu);
+    std::function<void()> toggle;
+    for (const auto& entry : *harness.coordinator->taskbarMenu) {
+        if (auto* row = std::get_if<TaskbarContextMenuItem>(&entry); row && row->id == "auto-hide")
+            toggle = row->action;
+    }
+    ASSERT_TRUE(toggle);
+    harness.coordinator->calls.clear();
+    const std::size_t answered = test::responses(*harness.view).size();
+
+    toggle();
     EXPECT_TRUE(harness.settingsStore->payload().taskbar.autoHide);
     EXPECT_EQ(harness.coordinator->calls,
               (std::vector<std::string>{"relayoutWindows", "updateTaskbarAutoHide"}));
@@ -69,12 +80,8 @@ TEST_F(SettingsRequests, AMenuRowCallsTheHandlerDirectlyWithItsEventsAndNobodyRe
         auto changed = test::events(*view, "settings.changed");
         ASSERT_EQ(changed.size(), 1u);
         EXPECT_EQ(*changed[0].payload->at("taskbar").find("autoHide"), JSONValue(true));
-        EXPECT_TRUE(test::responses(*view).empty()) << "the answer reaches no web view";
     }
-
-    // A refused update from a menu is as quiet: no answer anywhere, nothing logged as dropped.
-    harness.app->dispatcher()->callHandlerDirectly("settings.update", JSONValue::Object{{"path", "taskbar.colour"}});
-    harness.app->dispatcher()->callHandlerDirectly("settings.snapshot", std::nullopt, other);
+    EXPECT_EQ(test::responses(*harness.view).size(), answered) << "the row answers no web view";
     EXPECT_TRUE(test::responses(*other).empty());
     EXPECT_FALSE(harness.mac.log.contains(LogLevel::error, "dropped"));
 }
@@ -284,8 +291,8 @@ TEST_F(SecurityDialogAtStart, OpensOnceWhenMiddleClickIsOnButAPermissionIsMissin
     harness.storeSetting("trackpad.middleClick.enabled", true);
     harness.mac.privacy.revoke(PrivacyService::postEvent);  // taken away since the setting was made
     harness.launch();
-    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
-    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
     EXPECT_EQ(harness.coordinator->opened,
               (std::vector<WindowCase>{WindowCase::taskbar, WindowCase::securityDialog}));
     EXPECT_EQ(harness.coordinator->broughtToFront, std::vector<WindowCase>{WindowCase::securityDialog});
@@ -293,7 +300,7 @@ TEST_F(SecurityDialogAtStart, OpensOnceWhenMiddleClickIsOnButAPermissionIsMissin
 
 TEST_F(SecurityDialogAtStart, StaysClosedWhenMiddleClickIsOffOrEverythingIsGranted) {
     harness.launch();
-    harness.app->webViewDidLoad(WindowCase::taskbar, harness.addWebView());
+    harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
     EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
 
     test::AppHarness granted;
@@ -303,7 +310,7 @@ TEST_F(SecurityDialogAtStart, StaysClosedWhenMiddleClickIsOffOrEverythingIsGrant
     }
     granted.storeSetting("trackpad.middleClick.enabled", true);
     granted.launch();
-    granted.app->webViewDidLoad(WindowCase::taskbar, granted.addWebView());
+    granted.app->services().webViewDidLoad(WindowCase::taskbar, granted.addWebView());
     EXPECT_EQ(granted.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
 }
 

@@ -95,11 +95,11 @@ TEST_F(SystemRequests, AirDropOpensFindersAirDropApplication) {
     ASSERT_TRUE(harness.mac.files.writeFile(airDrop + "/Contents/Info.plist", "<plist/>"));
     SystemSettingsRouter router(harness.mac.workspace, harness.mac.log);
     SystemActionProvider actions(harness.mac.system.power, harness.mac.processes, harness.mac.log);
-    SystemRequestHandlers handlers({harness.permissionCenter.operator*(), router, actions, harness.mac.files,
+    SystemRequestHandlers handlers({*harness.permissionCenter, router, actions, harness.mac.files,
                                     harness.mac.workspace, harness.mac.system.users, harness.app->events(), airDrop});
     std::optional<JSONValue::Object> none;
     std::shared_ptr<WebView> noView;
-    BridgeCall call{"1", "system.openAirDrop", none, *harness.coordinator, noView};
+    BridgeCall call{"1", "system.openAirDrop", none, noView};
     BridgeResponse opened = handlers.handleSystemOpenAirDrop(call);
     ASSERT_TRUE(opened.ok);
     EXPECT_EQ(JSONValue(*opened.result), JSONValue(JSONValue::Object{{"state", "opened"}}));

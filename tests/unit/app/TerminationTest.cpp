@@ -40,10 +40,10 @@ protected:
 
 TEST_F(Termination, WithoutConfirmationTheDockIsRestoredAndTheQuitGoesThrough) {
     launch(/*confirm=*/false);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::now);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::now);
     EXPECT_EQ(harness.dockPreferences(), userDock);
-    EXPECT_EQ(harness.app->dockRestoreDecision(), Decision::restore);
-    harness.app->applicationWillTerminate();
+    EXPECT_EQ(harness.app->delegate().dockRestoreDecision(), Decision::restore);
+    harness.app->delegate().applicationWillTerminate();
     mac.runtime.runUntilIdle();
     EXPECT_TRUE(mac.alerts.shown().empty());
     EXPECT_EQ(harness.dockPreferences(), userDock);
@@ -52,7 +52,7 @@ TEST_F(Termination, WithoutConfirmationTheDockIsRestoredAndTheQuitGoesThrough) {
 TEST_F(Termination, ADockNeverHiddenQuitsAtOnceWithoutAQuestion) {
     launch(/*confirm=*/true, /*restoreOnQuit=*/true, /*hideOnLaunch=*/false);
     int restarts = mac.dock.restartCount();
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::now);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::now);
     mac.runtime.runUntilIdle();
     EXPECT_TRUE(mac.alerts.shown().empty());
     EXPECT_EQ(mac.dock.restartCount(), restarts);
@@ -61,9 +61,9 @@ TEST_F(Termination, ADockNeverHiddenQuitsAtOnceWithoutAQuestion) {
 TEST_F(Termination, WithRestoreOffTheDockStaysHiddenOnEveryPath) {
     launch(/*confirm=*/true, /*restoreOnQuit=*/false);
     auto hidden = harness.dockPreferences();
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::now);
-    EXPECT_EQ(harness.app->handleTerminationSignal(SIGTERM), 0);
-    harness.app->applicationWillTerminate();
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::now);
+    EXPECT_EQ(harness.app->delegate().handleTerminationSignal(SIGTERM), 0);
+    harness.app->delegate().applicationWillTerminate();
     mac.runtime.runUntilIdle();
     EXPECT_TRUE(mac.alerts.shown().empty());
     EXPECT_EQ(harness.dockPreferences(), hidden);
@@ -72,7 +72,7 @@ TEST_F(Termination, WithRestoreOffTheDockStaysHiddenOnEveryPath) {
 
 TEST_F(Termination, TheQuestionIsAskedWithItsTextsAndTheQueuesRunWhileItIsUp) {
     launch(/*confirm=*/true);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     EXPECT_TRUE(mac.alerts.shown().empty()) << "the question comes from the main queue, after the reply";
     int activations = mac.panels.activationCount();
     mac.runtime.runUntilIdle();
@@ -110,17 +110,17 @@ TEST_P(TerminationAnswer, ComesLaterThroughTheReply) {
     const AnswerCase& answer = GetParam();
     launch(/*confirm=*/true);
     auto hidden = harness.dockPreferences();
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     mac.runtime.advance(30.0);
     EXPECT_TRUE(harness.terminateReplies.empty());
     ASSERT_TRUE(answer.button ? mac.alerts.press(*answer.button) : mac.alerts.close());
     EXPECT_TRUE(mac.alerts.onScreen().empty());
     EXPECT_EQ(harness.terminateReplies, std::vector<bool>{answer.quits});
-    EXPECT_EQ(harness.app->dockRestoreDecision(), answer.decision);
+    EXPECT_EQ(harness.app->delegate().dockRestoreDecision(), answer.decision);
     EXPECT_EQ(harness.dockPreferences(), answer.restoresDock ? userDock : hidden);
     if (answer.quits) {
-        harness.app->applicationWillTerminate();
+        harness.app->delegate().applicationWillTerminate();
         EXPECT_EQ(harness.dockPreferences(), answer.restoresDock ? userDock : hidden)
             << "the last delegate call keeps to the answer";
     }
@@ -138,32 +138,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Termination, CancelKeepsRunningAndTheNextQuitAsksAgain) {
     launch(/*confirm=*/true);
     auto hidden = harness.dockPreferences();
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     ASSERT_TRUE(mac.alerts.press("Cancel"));
     EXPECT_EQ(harness.terminateReplies, std::vector<bool>{false});
     EXPECT_EQ(harness.dockPreferences(), hidden);
-    EXPECT_EQ(harness.app->dockRestoreDecision(), Decision::undecided);
+    EXPECT_EQ(harness.app->delegate().dockRestoreDecision(), Decision::undecided);
 
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     ASSERT_TRUE(mac.alerts.close());  // closing the alert counts as Cancel
     EXPECT_EQ(harness.terminateReplies, (std::vector<bool>{false, false}));
 
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     ASSERT_TRUE(mac.alerts.press("Quit Without Restoring"));
     EXPECT_EQ(mac.alerts.shown().size(), 3u);
     EXPECT_EQ(harness.terminateReplies, (std::vector<bool>{false, false, true}));
-    EXPECT_EQ(harness.app->dockRestoreDecision(), Decision::skip);
-    harness.app->applicationWillTerminate();
+    EXPECT_EQ(harness.app->delegate().dockRestoreDecision(), Decision::skip);
+    harness.app->delegate().applicationWillTerminate();
     EXPECT_EQ(harness.dockPreferences(), hidden) << "quitting without restoring leaves the Dock hidden";
 }
 
 TEST_F(Termination, TwoQuitsInQuickSuccessionAskOnce) {
     launch(/*confirm=*/true);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     ASSERT_TRUE(mac.alerts.press("Restore & Quit"));
     EXPECT_EQ(mac.alerts.shown().size(), 1u);
@@ -172,10 +172,10 @@ TEST_F(Termination, TwoQuitsInQuickSuccessionAskOnce) {
 
 TEST_F(Termination, ASecondQuitWhileTheQuestionIsUpWaitsForTheSameAnswer) {
     launch(/*confirm=*/true);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     ASSERT_EQ(mac.alerts.onScreen().size(), 1u);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     EXPECT_EQ(mac.alerts.shown().size(), 1u) << "no second question";
     EXPECT_TRUE(harness.terminateReplies.empty());
@@ -186,8 +186,8 @@ TEST_F(Termination, ASecondQuitWhileTheQuestionIsUpWaitsForTheSameAnswer) {
 
 TEST_F(Termination, ASignalWhileTheQuestionIsPendingRestoresWithoutWaiting) {
     launch(/*confirm=*/true);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
-    EXPECT_EQ(harness.app->handleTerminationSignal(SIGTERM), 0);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().handleTerminationSignal(SIGTERM), 0);
     EXPECT_EQ(harness.dockPreferences(), userDock);
     mac.runtime.runUntilIdle();
     EXPECT_TRUE(mac.alerts.shown().empty()) << "nobody is asked once the process is ending";
@@ -195,21 +195,21 @@ TEST_F(Termination, ASignalWhileTheQuestionIsPendingRestoresWithoutWaiting) {
 
 TEST_F(Termination, ASignalWhileTheQuestionIsOnScreenTakesItAwayAndRestoresOnce) {
     launch(/*confirm=*/true);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     ASSERT_EQ(mac.alerts.onScreen().size(), 1u);
     int restarts = mac.dock.restartCount();
-    EXPECT_EQ(harness.app->handleTerminationSignal(SIGTERM), 0);
+    EXPECT_EQ(harness.app->delegate().handleTerminationSignal(SIGTERM), 0);
     EXPECT_EQ(harness.dockPreferences(), userDock);
     EXPECT_EQ(mac.dock.restartCount(), restarts + 1);
     EXPECT_TRUE(mac.alerts.onScreen().empty()) << "the question is taken away unanswered";
 
     // A late answer finds nothing to press; the last delegate call restores nothing twice.
     EXPECT_FALSE(mac.alerts.press("Quit Without Restoring"));
-    harness.app->applicationWillTerminate();
+    harness.app->delegate().applicationWillTerminate();
     mac.runtime.runUntilIdle();
     EXPECT_TRUE(harness.terminateReplies.empty()) << "the process is already ending";
-    EXPECT_EQ(harness.app->dockRestoreDecision(), Decision::undecided);
+    EXPECT_EQ(harness.app->delegate().dockRestoreDecision(), Decision::undecided);
     EXPECT_EQ(mac.dock.restartCount(), restarts + 1);
     EXPECT_EQ(mac.alerts.shown().size(), 1u);
 }
@@ -217,7 +217,7 @@ TEST_F(Termination, ASignalWhileTheQuestionIsOnScreenTakesItAwayAndRestoresOnce)
 TEST_F(Termination, TheDelegateGoneWhileTheQuestionIsUpTakesItAway) {
     launch(/*confirm=*/true);
     auto hidden = harness.dockPreferences();
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     mac.runtime.runUntilIdle();
     ASSERT_EQ(mac.alerts.onScreen().size(), 1u);
     harness.app.reset();
@@ -229,7 +229,7 @@ TEST_F(Termination, TheDelegateGoneWhileTheQuestionIsUpTakesItAway) {
 
 TEST_F(Termination, TheDelegateGoneBeforeTheQuestionComesUpAsksNobody) {
     launch(/*confirm=*/true);
-    EXPECT_EQ(harness.app->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(harness.app->delegate().applicationShouldTerminate(), Reply::later);
     harness.app.reset();
     mac.runtime.runUntilIdle();
     EXPECT_TRUE(mac.alerts.shown().empty());
@@ -239,34 +239,32 @@ TEST_F(Termination, TheDelegateGoneBeforeTheQuestionComesUpAsksNobody) {
 TEST_F(Termination, TheSignalPathAndTheLastDelegateCallRestoreOnceBetweenThem) {
     launch(/*confirm=*/true);
     int restartsBefore = mac.dock.restartCount();
-    EXPECT_EQ(harness.app->handleTerminationSignal(SIGINT), 0);
+    EXPECT_EQ(harness.app->delegate().handleTerminationSignal(SIGINT), 0);
     EXPECT_EQ(mac.dock.restartCount(), restartsBefore + 1);
     EXPECT_EQ(harness.dockPreferences(), userDock);
 
     // The user hides the Dock by hand before the process is gone: nothing puts it back again.
     harness.app->dockIntegrationController().apply(true);
     auto hiddenAgain = harness.dockPreferences();
-    EXPECT_EQ(harness.app->handleTerminationSignal(SIGTERM), 0);
-    harness.app->applicationWillTerminate();
+    EXPECT_EQ(harness.app->delegate().handleTerminationSignal(SIGTERM), 0);
+    harness.app->delegate().applicationWillTerminate();
     EXPECT_EQ(harness.dockPreferences(), hiddenAgain);
 }
 
 TEST_F(Termination, ARestoreThatCannotWriteKeepsTheRecordForTheNextRun) {
     launch(/*confirm=*/false);
     mac.preferences.failWrites(sim::kDockDomain, true);
-    EXPECT_EQ(harness.app->handleTerminationSignal(SIGTERM), 0);
+    EXPECT_EQ(harness.app->delegate().handleTerminationSignal(SIGTERM), 0);
     EXPECT_TRUE(mac.preferences.value(kStandardDefaultsDomain, "quorvantile.dock.overrideState"));
     harness.app.reset();
 
     // The next run, told not to hide the Dock, puts back what the first run recorded.
     mac.preferences.failWrites(sim::kDockDomain, false);
-    SettingsStore store(mac.preferences, mac.bundles, mac.log);
-    ASSERT_TRUE(store.applyUpdate("dock.hideDockOnLaunch", false));
-    auto permissions = test::AppHarness::makePermissionCenter(mac);
-    auto app = test::AppHarness::makeApp(mac, store, *permissions, [](const AppDelegate::LaunchContext&) {
+    auto app = test::AppHarness::makeApp(mac, [](const AppComposition::LaunchContext&) {
         return std::make_shared<test::RecordingWindowCoordinator>();
     });
-    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(app->settingsStore().applyUpdate("dock.hideDockOnLaunch", false));
+    app->delegate().applicationDidFinishLaunching();
     EXPECT_EQ(harness.dockPreferences(), userDock);
     EXPECT_FALSE(mac.preferences.value(kStandardDefaultsDomain, "quorvantile.dock.overrideState"));
 }
@@ -274,13 +272,13 @@ TEST_F(Termination, ARestoreThatCannotWriteKeepsTheRecordForTheNextRun) {
 TEST_F(Termination, EveryWayOutFlushesThePreferences) {
     launch(/*confirm=*/false, /*restoreOnQuit=*/false);
     int before = mac.preferences.synchronizeCount(kStandardDefaultsDomain);
-    EXPECT_EQ(harness.app->handleTerminationSignal(SIGTERM), 0);
+    EXPECT_EQ(harness.app->delegate().handleTerminationSignal(SIGTERM), 0);
     EXPECT_EQ(mac.preferences.synchronizeCount(kStandardDefaultsDomain), before + 1);
-    harness.app->applicationWillTerminate();
+    harness.app->delegate().applicationWillTerminate();
     EXPECT_EQ(mac.preferences.synchronizeCount(kStandardDefaultsDomain), before + 2);
 
     mac.preferences.failSynchronize(kStandardDefaultsDomain, true);
-    harness.app->applicationWillTerminate();
+    harness.app->delegate().applicationWillTerminate();
     EXPECT_TRUE(mac.log.contains(LogLevel::error, "preferences not flushed"));
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "app/WindowCoordinatorAdapter.h"
-#include "app/entry/CoordinatorFactory.h"
 #include "platform/sim/SimImages.h"
 #include "taskbar/thumbnails/ThumbnailURL.h"
 #include "unit/app/AppTestSupport.h"
@@ -27,11 +26,8 @@ protected:
         ASSERT_TRUE(notes.ok());
         window = mac.desktop.openWindow(notes->processIdentifier,
                                         {.title = "Groceries", .frame = {{0, 0}, {1200, 800}}});
-        app = test::AppHarness::makeApp(
-            mac, store, *permissions,
-            makeCoordinatorFactory(
-                {.platform = mac.platform(), .registry = registry, .permissionCenter = *permissions}));
-        app->applicationDidFinishLaunching();
+        app = test::AppHarness::makeApp(mac);
+        app->delegate().applicationDidFinishLaunching();
         auto link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
         ASSERT_TRUE(link);
         for (const auto& [display, panel] : link->coordinator()->taskbarWindows()) {
@@ -68,10 +64,7 @@ protected:
     }
 
     sim::SimMac mac;
-    WindowRegistry registry;
-    SettingsStore store{mac.preferences, mac.bundles, mac.log};
-    std::shared_ptr<PermissionCenter> permissions = test::AppHarness::makePermissionCenter(mac);
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<AppComposition> app;
     std::map<std::uint32_t, std::shared_ptr<sim::FakeWebView>> pages;
     std::int64_t window = 0;
 };

@@ -43,7 +43,7 @@ protected:
     // Launches with the taskbar loaded, and lets every icon be drawn and the tray refreshed.
     void launchWithIcons() {
         harness_.launch();
-        harness_.app->webViewDidLoad(WindowCase::taskbar, harness_.view);
+        harness_.app->services().webViewDidLoad(WindowCase::taskbar, harness_.view);
         drawIcons();
     }
     void drawIcons() {
@@ -159,7 +159,7 @@ TEST_F(TrayRequestsTest, APageThatAskedBeforeTheTrayWasFollowedIsToldWhatChanged
     drawIcons();
     EXPECT_TRUE(events(*harness_.view, "tray.itemsChanged").empty());
 
-    harness_.app->webViewDidLoad(WindowCase::taskbar, harness_.view);
+    harness_.app->services().webViewDidLoad(WindowCase::taskbar, harness_.view);
 
     auto told = events(*harness_.view, "tray.itemsChanged");
     ASSERT_EQ(told.size(), 1u);
@@ -172,7 +172,7 @@ TEST_F(TrayRequestsTest, ARestartWhileIconsAreStillDrawnKeepsTheStoredLayout) {
     ASSERT_TRUE(TrayLayoutStore(harness_.mac.preferences, harness_.mac.log).saveLayout(earlier));
 
     harness_.launch();
-    harness_.app->webViewDidLoad(WindowCase::taskbar, harness_.view);
+    harness_.app->services().webViewDidLoad(WindowCase::taskbar, harness_.view);
     EXPECT_EQ(storedLayout(), earlier);
     drawIcons();
 

@@ -4,7 +4,6 @@
 
 #include "app/WindowCoordinatorAdapter.h"
 #include "app/WindowRequestHandlers.h"
-#include "app/entry/CoordinatorFactory.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -17,11 +16,8 @@ protected:
                                 sim::SimScreens::make(2, {{1440, 0}, {1920, 1080}}, 1)});
         mac.runtime.runUntilIdle();
         mac.panels.setMouseLocation({700, 500});
-        app = test::AppHarness::makeApp(
-            mac, store, *permissions,
-            makeCoordinatorFactory(
-                {.platform = mac.platform(), .registry = registry, .permissionCenter = *permissions}));
-        app->applicationDidFinishLaunching();
+        app = test::AppHarness::makeApp(mac);
+        app->delegate().applicationDidFinishLaunching();
         link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
         ASSERT_TRUE(link);
         for (const auto& [display, panel] : link->coordinator()->taskbarWindows()) {
@@ -53,10 +49,7 @@ protected:
     std::shared_ptr<WindowCoordinator> coordinator() { return link->coordinator(); }
 
     sim::SimMac mac;
-    WindowRegistry registry;
-    SettingsStore store{mac.preferences, mac.bundles, mac.log};
-    std::shared_ptr<PermissionCenter> permissions = test::AppHarness::makePermissionCenter(mac);
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<AppComposition> app;
     std::shared_ptr<WindowCoordinatorAdapter> link;
     std::vector<std::shared_ptr<sim::FakeWebView>> pages;
 };
@@ -233,12 +226,11 @@ TEST(WindowIdRequests, AreQueuedInOrderAndFollowedByAFreshPoll) {
     sim::SimMac mac;
     auto actions = std::make_shared<RecordingWindowActions>(mac.runtime);
     WindowRequestHandlers handlers({.runtime = mac.runtime, .windowActions = actions});
-    test::RecordingWindowCoordinator coordinator;
     std::shared_ptr<WebView> none;
     auto call = [&](const char* method, JSONValue::Object payload) {
         std::string id = "r";
         std::optional<JSONValue::Object> body = std::move(payload);
-        BridgeCall c{id, method, body, coordinator, none};
+        BridgeCall c{id, method, body, none};
         if (std::string_view(method) == "window.activate") return handlers.handleWindowActivate(c);
         if (std::string_view(method) == "window.minimize") return handlers.handleWindowMinimize(c);
         return handlers.handleWindowTaskbarClick(c);

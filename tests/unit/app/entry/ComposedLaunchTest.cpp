@@ -1,9 +1,9 @@
-// The delegate launched with the real window coordinator and web-view host over the simulated Mac,
-// composed by the same factory as the shipped shell.
+// The shell launched with the real window coordinator and web-view host over the simulated Mac,
+// put together by the same composition as the shipped shell.
 #include <gtest/gtest.h>
 
 #include "app/WindowCoordinatorAdapter.h"
-#include "app/entry/CoordinatorFactory.h"
+#include "app/entry/AppComposition.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -17,17 +17,18 @@ protected:
         mac.runtime.runUntilIdle();
     }
 
+    void compose() {
+        app = AppComposition::create({
+            .platform = mac.platform(),
+            .onWebViewLoaded = [this](WindowCase kind,
+                                      const std::shared_ptr<WebView>&) { loaded.push_back(kind); },
+            .onCoordinatorMade = [this](const auto& made) { made_ = made; },
+        });
+    }
+
     void launch() {
-        app = test::AppHarness::makeApp(
-            mac, store, *permissions,
-            makeCoordinatorFactory(
-                {.platform = mac.platform(),
-                 .registry = registry,
-                 .permissionCenter = *permissions,
-                 .onWebViewLoaded = [this](WindowCase kind,
-                                           const std::shared_ptr<WebView>&) { loaded.push_back(kind); },
-                 .onCoordinatorMade = [this](const auto& made) { made_ = made; }}));
-        app->applicationDidFinishLaunching();
+        if (!app) compose();
+        app->delegate().applicationDidFinishLaunching();
         link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
         ASSERT_TRUE(link);
     }
@@ -50,10 +51,7 @@ protected:
     }
 
     sim::SimMac mac;
-    WindowRegistry registry;
-    SettingsStore store{mac.preferences, mac.bundles, mac.log};
-    std::shared_ptr<PermissionCenter> permissions = test::AppHarness::makePermissionCenter(mac);
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<AppComposition> app;
     std::shared_ptr<WindowCoordinatorAdapter> link;
     std::vector<WindowCase> loaded;
     std::weak_ptr<WindowCoordinator> made_;
@@ -64,9 +62,9 @@ TEST_F(ComposedLaunch, TaskbarsOnEveryDisplayAnswerTheBridgeAndStartTheCoreServi
     launch();
     auto views = taskbarViews();
     ASSERT_EQ(views.size(), 2u);
-    EXPECT_FALSE(app->didStartCoreServices());
+    EXPECT_FALSE(app->services().didStartCoreServices());
     for (const auto& view : views) view->finishNavigation();
-    EXPECT_TRUE(app->didStartCoreServices());
+    EXPECT_TRUE(app->services().didStartCoreServices());
     // The program's own hooks see what the delegate saw, after it.
     EXPECT_EQ(loaded, (std::vector<WindowCase>{WindowCase::taskbar, WindowCase::taskbar}));
     EXPECT_EQ(made_.lock(), link->coordinator());
@@ -106,7 +104,8 @@ TEST_F(ComposedLaunch, ATaskbarSizeUpdateMovesThePanels) {
 }
 
 TEST_F(ComposedLaunch, TheSecurityDialogComesToTheFrontWhenMiddleClickLacksAPermission) {
-    ASSERT_TRUE(store.applyUpdate("trackpad.middleClick.enabled", true));
+    compose();
+    ASSERT_TRUE(app->settingsStore().applyUpdate("trackpad.middleClick.enabled", true));
     launch();
     int activations = mac.panels.activationCount();
     for (const auto& view : taskbarViews()) view->finishNavigation();

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/WindowCoordinatorAdapter.h"
-#include "app/entry/CoordinatorFactory.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -23,11 +22,8 @@ protected:
             mac.desktop.openWindow(safari, {.title = "Start Page", .frame = {{100, 100}, {800, 600}}});
         mac.workspace.activate(safari, ActivationOptions::none);
         mac.runtime.runUntilIdle();
-        app = test::AppHarness::makeApp(
-            mac, store, *permissions,
-            makeCoordinatorFactory(
-                {.platform = mac.platform(), .registry = registry, .permissionCenter = *permissions}));
-        app->applicationDidFinishLaunching();
+        app = test::AppHarness::makeApp(mac);
+        app->delegate().applicationDidFinishLaunching();
         auto link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
         ASSERT_TRUE(link);
         auto& [display, panel] = *link->coordinator()->taskbarWindows().begin();
@@ -71,10 +67,7 @@ protected:
     std::uint32_t frontWindow() { return mac.desktop.windows().front().number; }
 
     sim::SimMac mac;
-    WindowRegistry registry;
-    SettingsStore store{mac.preferences, mac.bundles, mac.log};
-    std::shared_ptr<PermissionCenter> permissions = test::AppHarness::makePermissionCenter(mac);
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<AppComposition> app;
     std::shared_ptr<sim::FakeWebView> taskbar;
     int safari = 0, terminal = 0;
     std::uint32_t safariWindow = 0, terminalWindow = 0;

@@ -1,0 +1,520 @@
+#include "app/entry/AppComposition.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/MenuWindowActionsAdapter.h"
+#include "app/TaskbarWindowActionsAdapter.h"
+#include "app/WindowCoordinatorAdapter.h"
+#include "foundation/webview/WebViewHost.h"
+#include "taskbar/thumbnails/WindowThumbnailURLSchemeHandler.h"
+
+namespace qvt {
+
+namespace {
+
+constexpr double kDebugOpenCalendarDelay = 0.4;
+constexpr double kQuickSettingsPollInterval = 2.0;
+constexpr double kUpdateCheckDelay = 10.0;
+
+WindowCoordinator::PermissionStatuses statusesOf(PermissionCenter& permissions) {
+    return [&permissions] {
+        std::vector<std::pair<std::string, std::string>> statuses;
+        for (const auto& [kind, status] : permissions.allStatuses()) {
+            statuses.emplace_back(rawValue(kind), rawValue(status));
+        }
+        return statuses;
+    };
+}
+
+}  // namespace
+
+std::shared_ptr<AppComposition> AppComposition::create(Dependencies dependencies) {
+    auto composition = std::make_shared<AppComposition>(std::move(dependencies));
+    // These parts reach the composition through a weak reference to it, which only an owned
+    // composition can give.
+    composition->buildContextMenuRequestHandlers();
+    composition->buildCoreServices();
+    composition->buildDelegate();
+    return composition;
+}
+
+AppComposition::AppComposition(Dependencies dependencies)
+    : platform_(dependencies.platform),
+      hooks_(std::move(dependencies)),
+      logger_(platform_.log, "AppDelegate"),
+      settingsStore_(std::make_unique<SettingsStore>(platform_.preferences, platform_.bundles, platform_.log)),
+      permissionCenter_(PermissionCenter::create({platform_.runtime, platform_.log, platform_.preferences,
+                                                  platform_.accessibility, platform_.windowServer,
+                                                  platform_.screenCapture, platform_.calendar,
+                                                  platform_.appleScript, platform_.workspace,
+                                                  platform_.fileSystem})),
+      dispatcher_(std::make_shared<BridgeDispatcher>(platform_.runtime)),
+      iconCache_(AppIconCache::create(
+          {platform_.runtime, platform_.log, platform_.bundles, platform_.fileSystem, platform_.images})),
+      // The debouncer is a member, so its pending refresh dies with the composition.
+      iconRefresh_(platform_.runtime.mainQueue(),
+                   [this](std::set<std::string> paths) { republishForChangedIcons(paths); }),
+      dock_(platform_.preferences, platform_.processes, platform_.log),
+      quickSettings_(QuickSettingsProvider::create(
+          {platform_.runtime, platform_.log, platform_.hostStatistics, platform_.powerSources,
+           platform_.systemControls, platform_.processes},
+          kQuickSettingsPollInterval)),
+      settingsRouter_(platform_.workspace, platform_.log),
+      systemActions_(platform_.systemControls.power, platform_.processes, platform_.log),
+      trackpadMiddleClick_(TrackpadMiddleClickManager::create(
+          {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
+           platform_.systemControls.pointer, platform_.windowServer})),
+      trayLayoutStore_(platform_.preferences, platform_.log),
+      settingsNavigator_([this] { return bridge_; }) {
+    buildProviders();
+    buildRequestHandlers();
+}
+
+AppComposition::~AppComposition() {
+    // A window action still running on its queue may keep the list alive a little longer; it must
+    // not poll for a composition that is gone.
+    if (taskbarWindows_) taskbarWindows_->stop();
+}
+
+void AppComposition::buildProviders() {
+    // The window list is made here but polls only once the core services start; the window-id
+    // requests act through it from the start.
+    taskbarWindows_ = TaskbarWindowProvider::create({platform_.runtime, platform_.log, platform_.workspace,
+                                                     platform_.windowServer, platform_.accessibility,
+                                                     platform_.bundles, iconCache_},
+                                                    hooks_.switches.taskbarClickLogging);
+    pinnedApps_ = std::make_unique<PinnedAppStore>(
+        PinnedAppStore::Ports{platform_.preferences, platform_.workspace, platform_.bundles, platform_.log,
+                              platform_.fileSystem.startupDiskRoot()});
+    taskbarApps_ = TaskbarAppProvider::create({platform_.workspace, platform_.fileSystem, platform_.bundles,
+                                               platform_.log, iconCache_, *pinnedApps_});
+    taskbarItems_ = std::make_unique<TaskbarItemsModel>(TaskbarItemsModel::Dependencies{
+        .apps = taskbarApps_,
+        .readWindows = [list = taskbarWindows_] { return list->currentSnapshot(); },
+        .bridge = [this] { return bridge_; },
+    });
+    taskbarPins_ = std::make_unique<TaskbarPins>(TaskbarPins::Dependencies{.apps = taskbarApps_, .items = *taskbarItems_});
+    appActions_ = AppActions::create({
+        .runtime = platform_.runtime,
+        .log = platform_.log,
+        .workspace = platform_.workspace,
+        .bundles = platform_.bundles,
+        .fileSystem = platform_.fileSystem,
+        .activator = AppActivator::create({platform_.runtime, platform_.log, platform_.workspace,
+                                           platform_.processes, platform_.bundles, platform_.fileSystem}),
+        // The actions call back only while they exist, and the composition owns them and the delegate.
+        .onRelaunched =
+            [this] {
+                if (delegate_) delegate_->terminateForRelaunch();
+            },
+    });
+    windowThumbnails_ =
+        WindowThumbnailService::create({platform_.runtime, platform_.log, platform_.screenCapture});
+    calendarEvents_ = CalendarEventProvider::create(platform_.calendar, platform_.runtime);
+    auto locale = platform_.runtime.environment("LC_ALL");
+    if (!locale || locale->empty()) locale = platform_.runtime.environment("LANG");
+    languageSources_ = LanguageInputSourceProvider::create(platform_.inputSources, platform_.runtime,
+                                                           platform_.log, locale.value_or("en"));
+    trayApps_ =
+        TrayAppProvider::create({platform_.workspace, platform_.bundles, platform_.fileSystem, platform_.log},
+                                iconCache_, trayLayoutStore_);
+}
+
+void AppComposition::buildRequestHandlers() {
+    // Each area is built with the services it needs and binds its own rows; rows of areas not built
+    // yet stay unbound and are answered "not_available" by the dispatcher.
+    settingsRequests_ = std::make_unique<SettingsRequestHandlers>(SettingsRequestHandlers::Dependencies{
+        .settingsStore = *settingsStore_,
+        .permissionCenter = *permissionCenter_,
+        .accessibility = platform_.accessibility,
+        .windowServer = platform_.windowServer,
+        .screenCapture = platform_.screenCapture,
+        .events = events_,
+        .coordinator = [this] { return windowCoordinator_; },
+    });
+    settingsRequests_->registerRows(dispatcher_->table());
+    settingsReaction_ = std::make_unique<SettingsReaction>(SettingsReaction::Dependencies{
+        .settingsStore = *settingsStore_,
+        .events = events_,
+        .dock = dock_,
+        .trackpad = *trackpadMiddleClick_,
+        .coordinator = [this] { return windowCoordinator_; },
+    });
+    aiRequests_ = std::make_unique<AIRequestHandlers>(AIRequestHandlers::Dependencies{
+        .runtime = platform_.runtime,
+        .provider =
+            [this] {
+                if (!aiProvider_) {
+                    aiProvider_ = AIProvider::create(platform_.runtime, platform_.network, platform_.keychain,
+                                                     platform_.log, hooks_.switches.aiEndpoints);
+                }
+                return aiProvider_;
+            },
+        .bridge = [this] { return bridge_; },
+    });
+    aiRequests_->registerRows(dispatcher_->table());
+    windowRequests_ = std::make_unique<WindowRequestHandlers>(WindowRequestHandlers::Dependencies{
+        .runtime = platform_.runtime,
+        .windowActions = std::make_shared<TaskbarWindowActionsAdapter>(taskbarWindows_),
+        .coordinator = [this] { return windowCoordinator_; },
+    });
+    windowRequests_->registerRows(dispatcher_->table());
+    taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(events_, [this] { return windowCoordinator_; });
+    taskbarPopupRequests_->registerRows(dispatcher_->table());
+    pinRequests_ = std::make_unique<PinRequestHandlers>(PinRequestHandlers::Dependencies{
+        .apps = taskbarApps_,
+        .panels = platform_.panels,
+        .items = *taskbarItems_,
+        .pins = *taskbarPins_,
+    });
+    pinRequests_->registerRows(dispatcher_->table());
+    thumbnailRequests_ = std::make_unique<ThumbnailRequestHandlers>(ThumbnailRequestHandlers::Dependencies{
+        .service = windowThumbnails_,
+        .screens = platform_.screens,
+        .bridge = [this] { return bridge_; },
+        .coordinator = [this] { return windowCoordinator_; },
+    });
+    thumbnailRequests_->registerRows(dispatcher_->table());
+    notificationRequests_ =
+        std::make_unique<NotificationRequestHandlers>(NotificationRequestHandlers::Dependencies{
+            .store = [this] { return notificationStore(); },
+            .publish = [this](const NotificationSnapshot& snapshot) { events_.publishNotifications(snapshot); },
+            .activateApp =
+                [this](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
+                    appActions_->activator().activateApp(
+                        {.bundleIdentifier = bundleIdentifier,
+                         .appName = appName.empty() ? std::nullopt : std::optional(appName)});
+                },
+        });
+    notificationRequests_->registerRows(dispatcher_->table());
+    buildServiceRequestHandlers();
+    search_ = std::make_unique<SearchServices>(SearchServices::Dependencies{
+        .platform = platform_,
+        .pinnedApplications = [this] { return taskbarItems_->appsAsShown().pinned; },
+        .startApps = [this] { return startAppProvider(); },
+        .onStartAppsIndexBuilt = [this] { events_.publishStartAppsIndexChanged(); },
+    });
+    searchRequests_ = std::make_unique<SearchRequestHandlers>(SearchRequestHandlers::Dependencies{
+        .runtime = platform_.runtime,
+        .log = platform_.log,
+        .workspace = platform_.workspace,
+        .fileSystem = platform_.fileSystem,
+        .history = search_->history(),
+        .sources = search_->makeSources(),
+        .documentsFolder = [this] { return search_->documentsFolder(); },
+        .sendEvent =
+            [this](const std::string& type, JSONValue::Object payload, WebView& webView) {
+                if (bridge_) bridge_->sendEvent(type, std::move(payload), webView);
+            },
+        .activateApp = [this](const std::optional<JSONValue::Object>& payload) {
+            return appActions_->activate(payload);
+        },
+        .navigateSettings =
+            [this](std::optional<std::string> tab, std::optional<std::string> anchor) {
+                settingsNavigator_.sendSettingsNavigation({std::move(tab), std::nullopt, std::move(anchor)});
+            },
+        .coordinator = [this] { return windowCoordinator_; },
+    });
+    searchRequests_->registerRows(dispatcher_->table());
+}
+
+void AppComposition::buildServiceRequestHandlers() {
+    mediaRequests_ = std::make_unique<MediaRequestHandlers>(MediaRequestHandlers::Dependencies{
+        .makeProvider =
+            [this] {
+                NowPlayingProvider::Ports ports{
+                    platform_.runtime,   platform_.log,     platform_.childProcesses, platform_.appleScript,
+                    platform_.workspace, platform_.bundles, platform_.mediaKeys,      iconCache_};
+                return NowPlayingProvider::create(ports, mediaHelperProgram(platform_.bundles.mainBundle().path),
+                                                  hooks_.switches.nowPlayingAutomation);
+            },
+        .isEnabled = [this] { return nowPlayingEnabled(); },
+    });
+    mediaRequests_->registerRows(dispatcher_->table());
+    calendarRequests_ = std::make_unique<CalendarRequestHandlers>(CalendarRequestHandlers::Dependencies{
+        .provider = *calendarEvents_, .permissionCenter = *permissionCenter_});
+    calendarRequests_->registerRows(dispatcher_->table());
+    languageRequests_ = std::make_unique<LanguageRequestHandlers>(
+        LanguageRequestHandlers::Dependencies{.provider = *languageSources_, .events = events_});
+    languageRequests_->registerRows(dispatcher_->table());
+    quickSettingsRequests_ = std::make_unique<QuickSettingsRequestHandlers>(
+        QuickSettingsRequestHandlers::Dependencies{
+            .provider = quickSettings_, .events = events_, .coordinator = [this] { return windowCoordinator_; }});
+    quickSettingsRequests_->registerRows(dispatcher_->table());
+    systemRequests_ = std::make_unique<SystemRequestHandlers>(SystemRequestHandlers::Dependencies{
+        .permissionCenter = *permissionCenter_,
+        .settingsRouter = settingsRouter_,
+        .actions = systemActions_,
+        .fileSystem = platform_.fileSystem,
+        .workspace = platform_.workspace,
+        .users = platform_.systemControls.users,
+        .events = events_,
+    });
+    systemRequests_->registerRows(dispatcher_->table());
+    trayRequests_ = std::make_unique<TrayRequestHandlers>(
+        TrayRequestHandlers::Dependencies{.provider = *trayApps_, .events = events_});
+    trayRequests_->registerRows(dispatcher_->table());
+    appRequests_ = std::make_unique<AppRequestHandlers>(*appActions_);
+    appRequests_->registerRows(dispatcher_->table());
+    startRequests_ = std::make_unique<StartRequestHandlers>(StartRequestHandlers::Dependencies{
+        .provider = [this] { return startAppProvider(); },
+        .onIndexBuilt = [this] { events_.publishStartAppsIndexChanged(); },
+    });
+    startRequests_->registerRows(dispatcher_->table());
+}
+
+void AppComposition::buildContextMenuRequestHandlers() {
+    taskbarSystemActions_ = TaskbarSystemActions::create(
+        {platform_.runtime, platform_.log, platform_.workspace, platform_.windowServer,
+         platform_.accessibility, platform_.preferences, platform_.fileSystem});
+    std::weak_ptr<AppComposition> weak = weak_from_this();
+    contextMenuRequests_ = ContextMenuRequestHandlers::create({
+        .runtime = platform_.runtime,
+        .workspace = platform_.workspace,
+        .settingsStore = *settingsStore_,
+        .shellActions = taskbarSystemActions_,
+        .findPin =
+            [weak](const std::string& bundleIdentifier) -> std::optional<ContextMenuRequestHandlers::Pin> {
+            auto self = weak.lock();
+            if (!self) return std::nullopt;
+            for (const auto& pinned : self->taskbarItems_->appsAsShown().pinned) {
+                if (pinned.bundleIdentifier == bundleIdentifier)
+                    return ContextMenuRequestHandlers::Pin{pinned.path};
+            }
+            return std::nullopt;
+        },
+        .windowSnapshot = [list = taskbarWindows_] { return list->currentSnapshot(); },
+        .windowActions = std::make_shared<MenuWindowActionsAdapter>(taskbarWindows_),
+        .windowActionQueue =
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->windowRequests_->taskbarWindowActionQueue() : nullptr;
+            },
+        .appActions = {.activate = [actions = appActions_](const auto& payload) { actions->activate(payload); },
+                       .reveal = [actions = appActions_](const auto& payload) { actions->reveal(payload); },
+                       .quit = [actions = appActions_](
+                                   const auto& payload) { actions->quit(payload, AppActions::Quit::normally); },
+                       .forceQuit = [actions = appActions_](
+                                        const auto& payload) { actions->quit(payload, AppActions::Quit::forced); },
+                       .openLoginItems = [actions = appActions_] { actions->openLoginItems(); },
+                       .pin =
+                           [weak](const auto& payload) {
+                               if (auto self = weak.lock()) self->taskbarPins_->pin(payload);
+                           },
+                       .unpin =
+                           [weak](const auto& payload) {
+                               if (auto self = weak.lock()) self->taskbarPins_->unpin(payload);
+                           }},
+        .coordinator =
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->windowCoordinator_ : nullptr;
+            },
+        .openTaskbarSettings =
+            [weak](const std::shared_ptr<WebView>& webView) {
+                if (auto self = weak.lock()) self->openTaskbarSettings(webView);
+            },
+        .appCommands = {.openActivityMonitor =
+                            [weak] {
+                                if (auto self = weak.lock()) self->appActions_->openActivityMonitor();
+                            },
+                        .relaunch =
+                            [weak] {
+                                if (auto self = weak.lock()) self->appActions_->relaunch();
+                            },
+                        .terminate =
+                            [weak] {
+                                if (auto self = weak.lock()) self->delegate_->terminateFromMenu();
+                            }},
+    });
+    contextMenuRequests_->registerRows(dispatcher_->table());
+}
+
+void AppComposition::buildCoreServices() {
+    std::weak_ptr<AppComposition> weak = weak_from_this();
+    coreServices_ = CoreServices::create({
+        .runtime = platform_.runtime,
+        .settingsStore = *settingsStore_,
+        .events = events_,
+        .settingsNavigator = settingsNavigator_,
+        .taskbarItems = *taskbarItems_,
+        .taskbarApps = taskbarApps_,
+        .taskbarWindows = taskbarWindows_,
+        .trayApps = trayApps_,
+        .languageSources = languageSources_,
+        .calendarEvents = calendarEvents_,
+        .quickSettings = quickSettings_,
+        .trackpadMiddleClick = trackpadMiddleClick_,
+        .notificationStore = [this] { return notificationStore(); },
+        .startApps = [this] { return startAppProvider(); },
+        .documentSearch = [this] { return search_->documentSearchProvider(); },
+        .coordinator = [this] { return windowCoordinator_; },
+        .bridge = [this] { return bridge_; },
+        .isMiddleClickMissingPermissions =
+            [this] { return !settingsRequests_->missingMiddleClickPermissions().empty(); },
+        .prepareTaskbarMenus =
+            [this](const TaskbarWindowSnapshot& snapshot) {
+                contextMenuRequests_->prepareTaskbarAppMenus(snapshot);
+            },
+        .isEagerIndexingEnabled = [this] { return eagerIndexingEnabled(); },
+    });
+}
+
+void AppComposition::buildDelegate() {
+    std::weak_ptr<AppComposition> weak = weak_from_this();
+    delegate_ = AppDelegate::create({
+        .runtime = platform_.runtime,
+        .log = platform_.log,
+        .panels = platform_.panels,
+        .alerts = platform_.alerts,
+        .preferences = platform_.preferences,
+        .settingsStore = *settingsStore_,
+        .dock = dock_,
+        .openPanels =
+            [weak] {
+                if (auto self = weak.lock()) self->openPanels();
+            },
+        .startServices =
+            [weak] {
+                if (auto self = weak.lock()) self->startServices();
+            },
+        .replyToApplicationShouldTerminate = hooks_.replyToApplicationShouldTerminate,
+        .requestTermination = hooks_.requestTermination,
+    });
+}
+
+void AppComposition::openPanels() {
+    std::weak_ptr<AppComposition> weak = weak_from_this();
+    bridge_ = std::make_shared<WebUIBridge>(BridgeDispatcher::receiveBridgeRequest(dispatcher_), platform_.log);
+    bridge_->setDurabilityGate([&preferences = platform_.preferences,
+                                &mainQueue = platform_.runtime.mainQueue()](auto then) {
+        return preferences.notifyWhenDurable([&mainQueue, then = std::move(then)](Result<void> durable) {
+            mainQueue.async([then, durable = std::move(durable)] { then(durable); });
+        });
+    });
+    events_.setBridge(bridge_);
+    windowThumbnails_->setOnThumbnailUpdated(
+        [weak](const std::string& sessionId, std::int64_t windowId, const std::string& url) {
+            if (auto self = weak.lock()) self->thumbnailRequests_->sendThumbnailUpdated(sessionId, windowId, url);
+        });
+    LaunchContext launch{bridge_, *settingsStore_,
+                         [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->coreServices_->webViewDidLoad(kind, webView);
+                             if (self->hooks_.onWebViewLoaded) self->hooks_.onWebViewLoaded(kind, webView);
+                         },
+                         std::make_shared<WindowThumbnailURLSchemeHandler>(windowThumbnails_)};
+    windowCoordinator_ =
+        hooks_.makeWindowCoordinator ? hooks_.makeWindowCoordinator(launch) : makePanelsCoordinator(launch);
+    dispatcher_->setCoordinator(windowCoordinator_);
+    if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
+    iconCache_->setOnIconUpdated([weak](const std::string& path) {
+        if (auto self = weak.lock()) self->iconRefresh_.schedule(path);
+    });
+    if (windowCoordinator_) windowCoordinator_->open(WindowCase::taskbar, nullptr);
+}
+
+std::shared_ptr<AppWindowCoordinator> AppComposition::makePanelsCoordinator(const LaunchContext& launch) {
+    auto host = WebViewHost::create(platform_.webViews, platform_.runtime, platform_.log, platform_.bundles,
+                                    registry_, launch.thumbnailSchemeHandler);
+    auto coordinator = WindowCoordinator::create({
+        .bridge = launch.bridge,
+        .webViewHost = std::move(host),
+        .settingsStore = launch.settingsStore,
+        .runtime = platform_.runtime,
+        .log = platform_.log,
+        .screens = platform_.screens,
+        .panels = platform_.panels,
+        .resourcePath = platform_.bundles.mainBundle().resourcePath,
+        .onWebViewReady = launch.onWebViewLoaded,
+        .permissionStatuses = statusesOf(*permissionCenter_),
+        .registry = registry_,
+        .preparesFlyouts = hooks_.preparesFlyouts,
+    });
+    if (hooks_.onCoordinatorMade) hooks_.onCoordinatorMade(coordinator);
+    return std::make_shared<WindowCoordinatorAdapter>(std::move(coordinator), platform_.panels, platform_.log);
+}
+
+void AppComposition::startServices() {
+    std::weak_ptr<AppComposition> weak = weak_from_this();
+    std::weak_ptr<AppWindowCoordinator> coordinator = windowCoordinator_;
+    overlapGuard_ = TaskbarWindowOverlapGuard::create(
+        {platform_.runtime, platform_.log, platform_.workspace, platform_.accessibility, platform_.screens,
+         platform_.windowServer},
+        [coordinator](const Screen& screen) {
+            auto held = coordinator.lock();
+            return held ? held->taskbarReservedHeight(screen) : 0.0;
+        });
+    overlapGuard_->start();
+    if (SparkleUpdateController* updates = updateController())
+        updates->scheduleBackgroundCheck(kUpdateCheckDelay);
+    if (platform_.runtime.environment("QVT_DEBUG_OPEN_CALENDAR") == "1") {
+        debugOpenCalendarTask_ = platform_.runtime.mainQueue().asyncAfter(kDebugOpenCalendarDelay, [weak] {
+            auto self = weak.lock();
+            if (self && self->windowCoordinator_) self->windowCoordinator_->openInFront(WindowCase::calendar);
+        });
+    }
+}
+
+SparkleUpdateController* AppComposition::updateController() {
+    if (!updateController_ && hooks_.makeUpdater) {
+        updateController_ =
+            SparkleUpdateController::create(platform_.runtime, platform_.log, hooks_.makeUpdater());
+    }
+    return updateController_.get();
+}
+
+void AppComposition::openTaskbarSettings(const std::shared_ptr<WebView>& webView) {
+    if (windowCoordinator_) {
+        windowCoordinator_->open(WindowCase::settings, webView);
+        windowCoordinator_->bringToFront(WindowCase::settings);
+    }
+    settingsNavigator_.sendSettingsNavigation({.tab = "taskbar"});
+}
+
+const std::shared_ptr<NotificationStore>& AppComposition::notificationStore() {
+    if (!notificationStore_) {
+        NotificationStore::Ports ports{platform_.runtime,       platform_.log,     platform_.accessibility,
+                                       platform_.workspace,     platform_.bundles, platform_.fileSystem,
+                                       platform_.propertyLists, iconCache_};
+        notificationStore_ = NotificationStore::create(
+            ports, NotificationDatabase::Layout::underHome(platform_.fileSystem.homeDirectory()));
+    }
+    return notificationStore_;
+}
+
+const std::shared_ptr<StartAppProvider>& AppComposition::startAppProvider() {
+    if (!startAppProvider_) {
+        startAppProvider_ = StartAppProvider::create({platform_.runtime, platform_.log, platform_.fileSystem,
+                                                      platform_.bundles, platform_.metadata, iconCache_});
+    }
+    return startAppProvider_;
+}
+
+bool AppComposition::environmentSwitch(const char* name, std::optional<bool>& cache) {
+    if (!cache) cache = platform_.runtime.environment(name) == "1";
+    return *cache;
+}
+
+bool AppComposition::eagerIndexingEnabled() {
+    return environmentSwitch("QVT_EAGER_INDEXING", eagerIndexingSwitch_);
+}
+
+bool AppComposition::nowPlayingEnabled() {
+    return !environmentSwitch("QVT_DISABLE_NOW_PLAYING", disableNowPlayingSwitch_);
+}
+
+void AppComposition::republishForChangedIcons(const std::set<std::string>& paths) {
+    if (paths.empty()) return;
+    // The tray tells its change handler only when what it shows has changed; an icon that lands
+    // also brings its application into the tray at its stored place.
+    trayApps_->refresh();
+    taskbarItems_->republishForChangedIcons(paths);
+    if (startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths)) events_.publishStartAppsIndexChanged();
+}
+
+}  // namespace qvt

@@ -1,0 +1,259 @@
+// AppComposition: the one place the taskbar shell is put together. It builds the settings store,
+// the permission centre, every provider, the request areas with the services each needs, the
+// dispatcher with its table of the 72 methods, the event publisher and the models, and the
+// application delegate's life cycle over them; at launch it makes the bridge and the window
+// coordinator (with the web-view host over the platform's web views and bundle). The shipped shell,
+// the tests and the benchmarks all compose through it.
+//
+//   auto app = AppComposition::create({
+//       .platform = platform,
+//       .replyToApplicationShouldTerminate = [&](bool quit) { if (quit) loop.quit(0); },
+//   });
+//   app->delegate().applicationDidFinishLaunching();      // once the main loop runs
+//
+// A test may plug its own coordinator in through `makeWindowCoordinator`; when that makes none,
+// every bridge request is answered "coordinator_unavailable". What a particular program adds (the
+// shell's status report on the first taskbar load) comes in through `onWebViewLoaded`, called after
+// the composition's own reaction, and `onCoordinatorMade`.
+//
+// Ownership: held by a shared_ptr (made by `create`); every closure it hands to the bridge, the
+// coordinator, a provider or a timer holds it weakly and does nothing once it is gone. Lazily made
+// providers (the notification store, the start menu's index, the AI provider, the update controller)
+// are made on first use and kept here. Thread affinity: main queue only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/AIRequestHandlers.h"
+#include "app/AppActions.h"
+#include "app/AppDelegate.h"
+#include "app/AppEventPublisher.h"
+#include "app/AppRequestHandlers.h"
+#include "app/AppWindowCoordinator.h"
+#include "app/BridgeDispatcher.h"
+#include "app/CalendarRequestHandlers.h"
+#include "app/ContextMenuRequestHandlers.h"
+#include "app/CoreServices.h"
+#include "app/IconRefreshDebouncer.h"
+#include "app/LanguageRequestHandlers.h"
+#include "app/MediaRequestHandlers.h"
+#include "app/NotificationRequestHandlers.h"
+#include "app/PinRequestHandlers.h"
+#include "app/QuickSettingsRequestHandlers.h"
+#include "app/SettingsNavigator.h"
+#include "app/SettingsReaction.h"
+#include "app/SettingsRequestHandlers.h"
+#include "app/StartRequestHandlers.h"
+#include "app/SystemRequestHandlers.h"
+#include "app/TaskbarItemsModel.h"
+#include "app/TaskbarPins.h"
+#include "app/TaskbarPopupRequestHandlers.h"
+#include "app/ThumbnailRequestHandlers.h"
+#include "app/TrayRequestHandlers.h"
+#include "app/WindowRequestHandlers.h"
+#include "app/search/SearchRequestHandlers.h"
+#include "app/search/SearchServices.h"
+#include "foundation/bridge/WebUIBridge.h"
+#include "foundation/icons/AppIconCache.h"
+#include "foundation/permissions/PermissionCenter.h"
+#include "foundation/settings/SettingsStore.h"
+#include "foundation/windows/WindowRegistry.h"
+#include "panels/WindowCoordinator.h"
+#include "platform/Platform.h"
+#include "search/ai/AIProvider.h"
+#include "services/media/NowPlayingProvider.h"
+#include "services/dock/DockIntegrationController.h"
+#include "services/trackpad/TrackpadMiddleClickManager.h"
+#include "services/updates/SparkleUpdateController.h"
+#include "taskbar/apps/PinnedAppStore.h"
+#include "taskbar/apps/TaskbarAppProvider.h"
+#include "taskbar/overlap/TaskbarWindowOverlapGuard.h"
+#include "taskbar/tray/TrayAppProvider.h"
+#include "taskbar/tray/TrayLayoutStore.h"
+#include "taskbar/windows/TaskbarWindowActions.h"
+#include "taskbar/windows/TaskbarWindowProvider.h"
+
+namespace qvt {
+
+class AppComposition final : public std::enable_shared_from_this<AppComposition> {
+public:
+    // What a coordinator is made with at launch.
+    struct LaunchContext {
+        std::shared_ptr<WebUIBridge> bridge;
+        SettingsStore& settingsStore;
+        WindowCoordinator::WebViewReady onWebViewLoaded;
+        // The handler of the thumbnail scheme, for every web view the coordinator makes.
+        std::shared_ptr<URLSchemeHandler> thumbnailSchemeHandler = nullptr;
+    };
+    using CoordinatorFactory = std::function<std::shared_ptr<AppWindowCoordinator>(const LaunchContext&)>;
+
+    // The switches the environment held when the shell started, read once by the shell.
+    struct Switches {
+        ClickLogging taskbarClickLogging = ClickLogging::off;
+        NowPlayingAutomation nowPlayingAutomation = NowPlayingAutomation::enabled;
+        AIEndpoints aiEndpoints = {};
+    };
+
+    struct Dependencies {
+        Platform platform;
+        // The application object's answer to a quit the delegate held; see AppDelegate.
+        std::function<void(bool shouldTerminate)> replyToApplicationShouldTerminate = {};
+        // Makes the update framework's standard updater, on first use. Without one there are no
+        // update checks.
+        std::function<std::unique_ptr<Updater>()> makeUpdater = {};
+        // The application object's terminate:, used once a restart has started the new instance.
+        std::function<void()> requestTermination = {};
+        // Makes the window coordinator instead of the panels' own; may make none.
+        CoordinatorFactory makeWindowCoordinator = {};
+        // Called after the composition's own reaction when a panel's web view has loaded.
+        WindowCoordinator::WebViewReady onWebViewLoaded = {};
+        // Told the panels' coordinator once it is made, for a program that looks at its panels.
+        std::function<void(const std::shared_ptr<WindowCoordinator>&)> onCoordinatorMade = {};
+        // Start, search and quick settings made ahead of their opening (WindowCoordinator::Dependencies).
+        bool preparesFlyouts = false;
+        Switches switches = {};
+    };
+
+    static std::shared_ptr<AppComposition> create(Dependencies dependencies);
+    // Use `create`: the composition must be owned by a shared_ptr before it hands out weak references.
+    explicit AppComposition(Dependencies dependencies);
+    ~AppComposition();
+    AppComposition(const AppComposition&) = delete;
+    AppComposition& operator=(const AppComposition&) = delete;
+
+    AppDelegate& delegate() { return *delegate_; }
+    const std::shared_ptr<BridgeDispatcher>& dispatcher() const { return dispatcher_; }
+    CoreServices& services() { return *coreServices_; }
+    SettingsNavigator& settingsNavigator() { return settingsNavigator_; }
+    AppEventPublisher& events() { return events_; }
+    SettingsStore& settingsStore() { return *settingsStore_; }
+    PermissionCenter& permissionCenter() { return *permissionCenter_; }
+    const WindowRegistry& windowRegistry() const { return registry_; }
+
+    // Made at launch.
+    const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
+    const std::shared_ptr<AppWindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
+    const std::shared_ptr<TaskbarWindowOverlapGuard>& overlapGuard() const { return overlapGuard_; }
+
+    const std::shared_ptr<AppIconCache>& iconCache() const { return iconCache_; }
+    DockIntegrationController& dockIntegrationController() { return dock_; }
+    const std::shared_ptr<QuickSettingsProvider>& quickSettingsProvider() const { return quickSettings_; }
+    const std::shared_ptr<TrackpadMiddleClickManager>& trackpadMiddleClick() const {
+        return trackpadMiddleClick_;
+    }
+    const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const { return taskbarWindows_; }
+    const std::shared_ptr<TrayAppProvider>& trayAppProvider() const { return trayApps_; }
+    const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return taskbarApps_; }
+    // The taskbar's applications and windows as the pages were last shown them.
+    TaskbarItemsModel& taskbarItems() { return *taskbarItems_; }
+    const std::shared_ptr<WindowThumbnailService>& windowThumbnailService() const { return windowThumbnails_; }
+    AppActions& appActions() { return *appActions_; }
+
+    // Made on first use and kept.
+    const std::shared_ptr<NotificationStore>& notificationStore();
+    const std::shared_ptr<StartAppProvider>& startAppProvider();
+
+    // ---- environment switches, each read once and on only for exactly "1" ----
+
+    // "QVT_EAGER_INDEXING": warm the search indexes 2.0 s after the core services start.
+    bool eagerIndexingEnabled();
+    // "QVT_DISABLE_NOW_PLAYING" switches the now-playing requests off; they are on otherwise.
+    bool nowPlayingEnabled();
+
+    // Republishes the lists that show any of the paths, when what they show has changed.
+    void republishForChangedIcons(const std::set<std::string>& paths);
+
+private:
+    void buildProviders();
+    void buildRequestHandlers();
+    void buildServiceRequestHandlers();
+    void buildContextMenuRequestHandlers();
+    void buildCoreServices();
+    void buildDelegate();
+    // At launch: the bridge, the window coordinator, the taskbars.
+    void openPanels();
+    // At launch, after the Dock: the overlap guard, the update check.
+    void startServices();
+    std::shared_ptr<AppWindowCoordinator> makePanelsCoordinator(const LaunchContext& launch);
+    void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
+    // The update controller, made on first use; nothing without an updater factory.
+    SparkleUpdateController* updateController();
+    bool environmentSwitch(const char* name, std::optional<bool>& cache);
+
+    Platform platform_;
+    Dependencies hooks_;
+    Logger logger_;
+    // The one table of panel kinds.
+    WindowRegistry registry_;
+    std::unique_ptr<SettingsStore> settingsStore_;
+    std::shared_ptr<PermissionCenter> permissionCenter_;
+
+    std::shared_ptr<AppWindowCoordinator> windowCoordinator_;
+    std::shared_ptr<WebUIBridge> bridge_;
+    AppEventPublisher events_;
+    // Made first: every area binds its rows into its table. The bridge's handler holds it weakly,
+    // so requests are answered "bridge_unavailable" once the composition is gone.
+    std::shared_ptr<BridgeDispatcher> dispatcher_;
+    ScopedTask debugOpenCalendarTask_;
+    std::shared_ptr<AppIconCache> iconCache_;
+    IconRefreshDebouncer iconRefresh_;
+
+    DockIntegrationController dock_;
+    std::shared_ptr<QuickSettingsProvider> quickSettings_;
+    SystemSettingsRouter settingsRouter_;
+    SystemActionProvider systemActions_;
+    std::shared_ptr<TrackpadMiddleClickManager> trackpadMiddleClick_;
+    std::shared_ptr<SparkleUpdateController> updateController_;
+
+    // The providers the request areas, the models and the core services share.
+    std::shared_ptr<CalendarEventProvider> calendarEvents_;
+    std::shared_ptr<LanguageInputSourceProvider> languageSources_;
+    std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
+    TrayLayoutStore trayLayoutStore_;
+    std::shared_ptr<TrayAppProvider> trayApps_;
+    std::unique_ptr<PinnedAppStore> pinnedApps_;
+    std::shared_ptr<TaskbarAppProvider> taskbarApps_;
+    std::unique_ptr<TaskbarItemsModel> taskbarItems_;
+    std::shared_ptr<TaskbarWindowOverlapGuard> overlapGuard_;
+    // The web views' thumbnail scheme serves from the same service as the thumbnail requests.
+    std::shared_ptr<WindowThumbnailService> windowThumbnails_;
+    std::unique_ptr<TaskbarPins> taskbarPins_;
+    std::shared_ptr<AppActions> appActions_;
+    std::shared_ptr<AIProvider> aiProvider_;
+    std::shared_ptr<NotificationStore> notificationStore_;
+    std::shared_ptr<StartAppProvider> startAppProvider_;
+    SettingsNavigator settingsNavigator_;
+
+    // The request areas, each binding its rows into the dispatcher's table.
+    std::unique_ptr<SettingsRequestHandlers> settingsRequests_;
+    std::unique_ptr<SettingsReaction> settingsReaction_;
+    std::unique_ptr<AIRequestHandlers> aiRequests_;
+    std::unique_ptr<WindowRequestHandlers> windowRequests_;
+    std::unique_ptr<TaskbarPopupRequestHandlers> taskbarPopupRequests_;
+    std::unique_ptr<PinRequestHandlers> pinRequests_;
+    std::unique_ptr<ThumbnailRequestHandlers> thumbnailRequests_;
+    std::unique_ptr<NotificationRequestHandlers> notificationRequests_;
+    std::unique_ptr<MediaRequestHandlers> mediaRequests_;
+    std::unique_ptr<CalendarRequestHandlers> calendarRequests_;
+    std::unique_ptr<LanguageRequestHandlers> languageRequests_;
+    std::unique_ptr<QuickSettingsRequestHandlers> quickSettingsRequests_;
+    std::unique_ptr<SystemRequestHandlers> systemRequests_;
+    std::unique_ptr<TrayRequestHandlers> trayRequests_;
+    std::unique_ptr<AppRequestHandlers> appRequests_;
+    std::unique_ptr<StartRequestHandlers> startRequests_;
+    std::unique_ptr<SearchServices> search_;
+    std::unique_ptr<SearchRequestHandlers> searchRequests_;
+    std::shared_ptr<TaskbarSystemActions> taskbarSystemActions_;
+    std::shared_ptr<ContextMenuRequestHandlers> contextMenuRequests_;
+
+    std::shared_ptr<CoreServices> coreServices_;
+    std::shared_ptr<AppDelegate> delegate_;
+    std::optional<bool> eagerIndexingSwitch_;
+    std::optional<bool> disableNowPlayingSwitch_;
+};
+
+}  // namespace qvt
