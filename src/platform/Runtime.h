@@ -30,7 +30,9 @@ using Task = std::function<void()>;
 
 enum class QualityOfService { background, utility, userInitiated, userInteractive };
 
-// A shared cancellation flag for one submitted task. Cheap to copy; all copies cancel the same task.
+// A shared flag for one submitted task, set when the task is cancelled or starts to run: either
+// it never runs, or a cancel that comes later changes nothing. Cheap to copy; all copies stand for
+// the same task.
 class TaskHandle {
 public:
     TaskHandle() = default;
@@ -39,13 +41,15 @@ public:
     void cancel() const {
         if (flag_) flag_->store(true);
     }
+    // Cancelled, or started already: either way it is no longer waiting to run.
     bool isCancelled() const { return flag_ && flag_->load(); }
     bool isValid() const { return flag_ != nullptr; }
 
-    // Wraps a task so that it does nothing once this handle is cancelled.
+    // Wraps a task so that it does nothing once this handle is cancelled, and so that the handle
+    // stops being pending as the task starts.
     Task guard(Task task) const {
         return [flag = flag_, task = std::move(task)] {
-            if (!flag || !flag->load()) task();
+            if (!flag || !flag->exchange(true)) task();
         };
     }
 
@@ -54,7 +58,8 @@ private:
     std::shared_ptr<std::atomic<bool>> flag_;
 };
 
-// Owns one pending delayed task and cancels it when replaced or destroyed.
+// Owns one pending delayed task and cancels it when replaced or destroyed. It is pending from the
+// moment the task is submitted until it is cancelled or starts to run.
 class ScopedTask {
 public:
     ScopedTask() = default;

@@ -128,7 +128,7 @@ TEST(HostRuntime, DelayedWorkRunsInDueOrderAndCancelledWorkNever) {
     for (auto target : {Target{"main", &runtime.mainQueue()}, Target{"serial", queue.get()}}) {
         Trace trace;
         // Posted latest-due first, so a slow post can only widen the gaps.
-        target.queue->asyncAfter(0.3, [&] { trace.add("0.3"); });
+        ScopedTask last = target.queue->asyncAfter(0.3, [&] { trace.add("0.3"); });
         target.queue->asyncAfter(0.2, [&] { trace.add("0.2"); });
         auto cancelled = target.queue->asyncAfter(0.15, [&] { trace.add("cancelled"); });
         {
@@ -140,6 +140,7 @@ TEST(HostRuntime, DelayedWorkRunsInDueOrderAndCancelledWorkNever) {
         cancelled.cancel();
         ASSERT_TRUE(MainLoop::runUntil([&] { return trace.size() == 5; })) << target.name;
         EXPECT_EQ(trace.entries(), (Strings{"0 after", "async", "0.1", "0.2", "0.3"})) << target.name;
+        EXPECT_FALSE(last.isPending()) << target.name << ": work that ran no longer waits";
     }
 }
 

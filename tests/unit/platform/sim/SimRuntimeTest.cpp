@@ -39,6 +39,22 @@ TEST(SimRuntime, CancelledDelayedWorkNeverRuns) {
     EXPECT_EQ(runs, 0);
 }
 
+// Whoever keeps the handle of delayed work can ask whether it still waits, including the task itself
+// while it runs, so that it may schedule its own successor.
+TEST(SimRuntime, DelayedWorkStopsBeingPendingAsItStarts) {
+    SimRuntime runtime;
+    ScopedTask pending;
+    std::vector<bool> seenWhileRunning;
+    pending = runtime.mainQueue().asyncAfter(1.0, [&] { seenWhileRunning.push_back(pending.isPending()); });
+    runtime.advance(0.5);
+    EXPECT_TRUE(pending.isPending());
+    runtime.advance(0.5);
+    EXPECT_EQ(seenWhileRunning, std::vector<bool>{false});
+    EXPECT_FALSE(pending.isPending());
+    pending.cancel();  // too late: changes nothing
+    EXPECT_FALSE(pending.isPending());
+}
+
 TEST(SimRuntime, RepeatingTimerFiresEachIntervalUntilDestroyed) {
     SimRuntime runtime;
     int fired = 0;
