@@ -49,3 +49,21 @@ test('the popup is titled with the application\'s name, never its bundle identif
   for (const [bundleId, name] of cases) assert.equal(applicationName(items, bundleId), name, bundleId);
   assert.equal(applicationName(null, 'com.apple.Safari'), 'com.apple.Safari');
 });
+
+const { liveButton } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
+
+test('a popup opens for the button the pointer rests on now, even when the taskbar drew it anew', () => {
+  const node = (bundleId, { isConnected = true, hovered = false } = {}) => ({
+    isConnected, dataset: { bundleId }, matches: (selector) => selector === ':hover' && hovered,
+  });
+  const kept = node('com.apple.Safari');
+  assert.equal(liveButton(kept, []), kept);
+  const gone = node('com.apple.Safari', { isConnected: false });
+  const successor = node('com.apple.Safari', { hovered: true });
+  const cases = [
+    [[node('com.apple.Notes', { hovered: true }), node('com.apple.Safari'), successor], successor],
+    [[node('com.apple.Safari'), node('com.apple.Notes', { hovered: true })], null],  // the pointer moved on
+    [[], null],
+  ];
+  for (const [buttons, expected] of cases) assert.equal(liveButton(gone, buttons), expected);
+});

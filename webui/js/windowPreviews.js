@@ -52,6 +52,15 @@ export function applicationName(items, bundleId) {
   return bundleId || '';
 }
 
+// The button a hover that began on `button` stands for now. The taskbar draws its buttons anew as
+// its items change, so that node may have left the page by the time the popup opens: its successor
+// is the button of the same application the pointer rests on, and none once the pointer moved on.
+// A popup opened for a node no longer on the page would have no place to stand by.
+export function liveButton(button, buttons) {
+  if (button.isConnected) return button;
+  return buttons.find((node) => node.dataset.bundleId === button.dataset.bundleId && node.matches(':hover')) || null;
+}
+
 // ---- the taskbar side ----
 
 let stopFollowingSettings = null;
@@ -72,7 +81,13 @@ export function attachWindowPreviews(panel) {
   stopFollowingClose = onEvent('window.close', (payload) => {
     if (payload && payload.window === 'taskbarAppWindows') isOpen = false;
   });
-  const open = (button) => {
+  const open = (hovered) => {
+    const button = liveButton(hovered, [...panel.querySelectorAll('[data-bundle-id]')]);
+    if (!button) return;
+    if (button !== current) {
+      current = button;
+      hideTooltip(button);
+    }
     const windowIds = windowIdsOf(button.dataset.windowIds);
     if (!previewsOn || !windowIds.length) return;
     isOpen = true;
