@@ -703,13 +703,24 @@ void FlyoutPresenter::watchTaskbarAppWindowsHover(FlyoutSlot& slot) {
 }
 
 // Checks made at once (on showing, after an anchor) are never skipped; only the monitors' checks
-// are throttled and stamp the time.
+// are throttled and stamp the time. A move that comes too soon is not dropped but looked at when the
+// interval ends, or a pointer that left with one quick move would keep the popup until it moved again.
 void FlyoutPresenter::evaluateTaskbarAppWindowsHover(bool throttled) {
     FlyoutSlot& slot = *flyouts_.find(WindowCase::taskbarAppWindows);
     if (throttled) {
         const double now = runtime_.monotonicNow();
-        if (now - slot.hoverLastEvaluatedAt < kHoverCheckInterval) return;
+        const double sinceLast = now - slot.hoverLastEvaluatedAt;
+        if (sinceLast < kHoverCheckInterval) {
+            if (!slot.pendingHoverCheck.isPending()) {
+                slot.pendingHoverCheck =
+                    runtime_.mainQueue().asyncAfter(kHoverCheckInterval - sinceLast, [weak = weak_from_this()] {
+                        if (auto self = weak.lock()) self->evaluateTaskbarAppWindowsHover(true);
+                    });
+            }
+            return;
+        }
         slot.hoverLastEvaluatedAt = now;
+        slot.pendingHoverCheck.cancel();
     }
     if (!slot.isVisible() || !slot.buttonAnchorFrame) return;
     const Point mouse = panels_.mouseLocation();

@@ -5,6 +5,7 @@ namespace qvt {
 void FlyoutSlot::release() {
     resignKeyObserver.reset();
     pendingClose.cancel();
+    pendingHoverCheck.cancel();
     monitors.clear();
     hoverMonitors.clear();
     if (panel) panel->panel().orderOut();

@@ -36,6 +36,9 @@ struct FlyoutSlot : PanelSlot {
     // from the click monitors, which are replaced on their own.
     std::vector<ScopedEventMonitor> hoverMonitors;
     double hoverLastEvaluatedAt = -std::numeric_limits<double>::infinity();
+    // A pointer move that came too soon after the last check is looked at once the interval is
+    // over, so the last move before the pointer rests is never lost.
+    ScopedTask pendingHoverCheck;
 
     bool isClosing() const { return pendingClose.isPending(); }
     // Lets go of everything: the observer, pending close work, the monitors, then the panel (ordered

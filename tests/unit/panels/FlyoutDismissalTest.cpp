@@ -146,6 +146,30 @@ TEST_F(FlyoutDismissalTest, AppWindowPopupClosesWhenThePointerStaysAwayLongerTha
     EXPECT_EQ(mac.panels.globalMonitorCount(), 0u);
 }
 
+// Checks from pointer moves come at most once per 1/30 s; the last move before the pointer rests
+// must still be looked at, however soon it followed the one before.
+TEST_F(FlyoutDismissalTest, AppWindowPopupSeesAPointerThatLeftRightAfterAnotherMove) {
+    mac.panels.setMouseLocation({700, 20});
+    open(WindowCase::taskbarAppWindows);
+    slot(WindowCase::taskbarAppWindows).buttonAnchorFrame = Rect{{680, 0}, {40, 48}};
+
+    moveTo({700, 200});  // over the popup: checked
+    moveTo(kDesktop);    // away at the same instant: too soon for a check of its own
+    mac.runtime.advance(1.0);
+    EXPECT_FALSE(isOpen(WindowCase::taskbarAppWindows));
+}
+
+TEST_F(FlyoutDismissalTest, AppWindowPopupSeesAPointerThatCameBackRightAfterLeaving) {
+    mac.panels.setMouseLocation({700, 20});
+    open(WindowCase::taskbarAppWindows);
+    slot(WindowCase::taskbarAppWindows).buttonAnchorFrame = Rect{{680, 0}, {40, 48}};
+
+    moveTo(kDesktop);
+    moveTo({700, 200});  // back over the popup before a check could see it leave
+    mac.runtime.advance(1.0);
+    EXPECT_TRUE(isOpen(WindowCase::taskbarAppWindows));
+}
+
 TEST_F(FlyoutDismissalTest, NotificationsCloseOnAClickOutsideTheirFrame) {
     auto notifications = open(WindowCase::notifications);
     press({1200, 500});  // inside: the panel stands at the right edge
@@ -177,3 +201,4 @@ TEST_F(FlyoutDismissalTest, EveryTaskbarHearsOfTheCloseWhileThePanelIsStillShown
 
 }  // namespace
 }  // namespace qvt
+
