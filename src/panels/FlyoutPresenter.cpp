@@ -712,9 +712,15 @@ void FlyoutPresenter::evaluateTaskbarAppWindowsHover(bool throttled) {
         const double sinceLast = now - slot.hoverLastEvaluatedAt;
         if (sinceLast < kHoverCheckInterval) {
             if (!slot.pendingHoverCheck.isPending()) {
+                // The deferred check stamps the time itself and is not throttled again: measured
+                // against a clock that rounds, it could find itself a hair too soon forever.
                 slot.pendingHoverCheck =
                     runtime_.mainQueue().asyncAfter(kHoverCheckInterval - sinceLast, [weak = weak_from_this()] {
-                        if (auto self = weak.lock()) self->evaluateTaskbarAppWindowsHover(true);
+                        auto self = weak.lock();
+                        if (!self) return;
+                        self->flyouts_.find(WindowCase::taskbarAppWindows)->hoverLastEvaluatedAt =
+                            self->runtime_.monotonicNow();
+                        self->evaluateTaskbarAppWindowsHover(false);
                     });
             }
             return;
