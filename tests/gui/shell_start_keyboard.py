@@ -22,6 +22,14 @@ SCRIPT = r"""
       // The centred buttons move as the taskbar's settings and items arrive.
       await taskbarSettled();
       tellPlaces('button', '[data-flyout="start"], .taskbar-start');
+      // A click right after a flyout's close is taken for the click that closed it and ignored;
+      // the test clicks again only once the taskbar would open start.
+      const { REOPEN_GUARD_MS } = await import('./js/flyoutToggle.js');
+      window.addEventListener('qvt:event', (event) => {
+        const { type, payload } = event.detail || {};
+        if (type !== 'window.close' || !payload || payload.window !== 'start') return;
+        setTimeout(() => report({ event: 'reopenable' }), REOPEN_GUARD_MS);
+      });
       return;
     }
     if (window.qvt.kind !== 'start') return;
@@ -47,6 +55,8 @@ def open_and_type(shell, height, opening):
     def place():
         button = latest(shell, "the start button", "button")
         return center_on_screen(button, button["taskbarFrames"][0]["frame"], height)
+    shell.wait_for("the taskbar to open start again",
+                   lambda: len(shell.automation_events("reopenable")) >= opening - 1)
     click_until(shell, "the start panel", place, lambda: window_of_size(START_SIZE))
     shell.wait_for("the start page to listen", lambda: len(shell.automation_events("listening")) >= opening)
 
