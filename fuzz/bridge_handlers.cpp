@@ -39,8 +39,6 @@ void check(bool condition) {
 // the launch rather than the handlers.
 struct Shell {
     sim::SimMac mac;
-    std::shared_ptr<test::RecordingWindowCoordinator> coordinator =
-        std::make_shared<test::RecordingWindowCoordinator>();
     std::shared_ptr<AppComposition> app;
     std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
     std::uint64_t sent = 0;
@@ -49,7 +47,6 @@ struct Shell {
         app = AppComposition::create({
             .platform = mac.platform(),
             .replyToApplicationShouldTerminate = [](bool) {},
-            .makeWindowCoordinator = [this](const AppComposition::LaunchContext&) { return coordinator; },
         });
         // The user cancels every file picker a request opens, as a request waits for the answer.
         mac.panels.setOpenPanelAnswer(std::optional<std::string>());

@@ -27,7 +27,7 @@ void BridgeDispatcher::handleBridgeRequest(const BridgeRequest& request, const s
     const BridgeMethodTable::Row* row = table_.find(request.type);
     if (!row) return std::move(reply).fail("unsupported", "Unsupported bridge message");
     // The coordinator is held for the call, so a handler that closes the last panel cannot pull it away.
-    std::shared_ptr<AppWindowCoordinator> held = coordinator_;
+    std::shared_ptr<WindowCoordinator> held = coordinator_;
     BridgeCall call{request.id, row->name, request.payload, webView};
     if (!row->handler) return std::move(reply).send(BridgeMethodTable::notAvailable(call));
     row->handler(call, std::move(reply));

@@ -19,12 +19,12 @@
 #include <optional>
 #include <string_view>
 
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeMethodTable.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/json/JSONValue.h"
+#include "panels/WindowCoordinator.h"
 #include "platform/Runtime.h"
 #include "platform/WebView.h"
 
@@ -39,10 +39,10 @@ public:
     BridgeMethodTable& table() { return table_; }
     const BridgeMethodTable& table() const { return table_; }
 
-    void setCoordinator(std::shared_ptr<AppWindowCoordinator> coordinator) {
+    void setCoordinator(std::shared_ptr<WindowCoordinator> coordinator) {
         coordinator_ = std::move(coordinator);
     }
-    const std::shared_ptr<AppWindowCoordinator>& coordinator() const { return coordinator_; }
+    const std::shared_ptr<WindowCoordinator>& coordinator() const { return coordinator_; }
 
     // Every bridge request, with the web view that sent it (may be empty). Answers through the
     // reply, with the request's id.
@@ -56,7 +56,7 @@ public:
 private:
     Runtime& runtime_;
     BridgeMethodTable table_;
-    std::shared_ptr<AppWindowCoordinator> coordinator_;
+    std::shared_ptr<WindowCoordinator> coordinator_;
 };
 
 }  // namespace qvt

@@ -112,8 +112,8 @@ std::vector<TaskbarContextMenuEntry> ContextMenuRequestHandlers::taskbarAppMenuE
 }
 
 void ContextMenuRequestHandlers::prepareTaskbarAppMenus(const TaskbarWindowSnapshot& snapshot) {
-    auto coordinator = d_.coordinator ? d_.coordinator() : nullptr;
-    if (!coordinator) return;
+    ContextMenus* menus = d_.menus ? d_.menus() : nullptr;
+    if (!menus) return;
     // Each application's windows as its menu shows them, and whether it is pinned.
     std::map<std::string, std::string> madeFrom;
     for (const auto& window : snapshot.windows) {
@@ -125,8 +125,7 @@ void ContextMenuRequestHandlers::prepareTaskbarAppMenus(const TaskbarWindowSnaps
     for (auto& [bundleIdentifier, from] : madeFrom) {
         from += d_.findPin && d_.findPin(bundleIdentifier) ? "pinned" : "";
         if (madeAheadFrom_[bundleIdentifier] == from) continue;
-        coordinator->prepareTaskbarContextMenu(
-            taskbarAppMenuEntries(bundleIdentifier, std::nullopt, std::nullopt));
+        menus->prepareTaskbarContextMenu(taskbarAppMenuEntries(bundleIdentifier, std::nullopt, std::nullopt));
     }
     madeAheadFrom_ = std::move(madeFrom);
 }

@@ -84,7 +84,7 @@ BridgeResponse ContextMenuRequestHandlers::handleTaskbarContextMenu(const Bridge
 BridgeResponse ContextMenuRequestHandlers::showTaskbarMenu(const BridgeCall& call, Entries entries,
                                                            const Rect& anchor) {
     if (entries.empty()) return call.fail("menu_unavailable", "Context menu entries unavailable");
-    if (!d_.coordinator()->showTaskbarContextMenu(call.webView, std::move(entries), anchor)) {
+    if (!d_.menus()->showTaskbarContextMenu(call.webView, std::move(entries), anchor)) {
         return call.fail("window_unavailable", "Context menu could not be shown");
     }
     return call.succeed({{"state", "opened"}});
@@ -108,7 +108,7 @@ BridgeResponse ContextMenuRequestHandlers::handleTrayContextMenu(const BridgeCal
         acting(&ApplicationActions::activate, openPayload), openingLoginItems(),
         acting(&ApplicationActions::reveal, revealPayload), acting(&ApplicationActions::quit, payload),
         acting(&ApplicationActions::forceQuit, payload)};
-    if (!d_.coordinator()->showTrayContextMenu(call.webView, app->name, std::move(actions), *anchor, size)) {
+    if (!d_.menus()->showTrayContextMenu(call.webView, {app->name, std::move(actions), *anchor, size})) {
         return call.fail("window_unavailable", "Tray menu could not be shown");
     }
     return call.succeed({{"state", "opened"}});

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "foundation/json/JSONValue.h"
 #include "foundation/settings/SettingsStore.h"
+#include "panels/ContextMenus.h"
 #include "panels/menus/TaskbarContextMenuEntry.h"
 #include "platform/Runtime.h"
 #include "platform/Workspace.h"
@@ -86,7 +86,8 @@ public:
         // The window-action queue, made on first use.
         std::function<std::shared_ptr<DispatchQueue>()> windowActionQueue;
         ApplicationActions appActions;
-        std::function<std::shared_ptr<AppWindowCoordinator>()> coordinator;
+        // The native menus once the panels are made; none before launch.
+        std::function<ContextMenus*()> menus;
         // Opens the settings panel for the requesting page and shows its taskbar tab.
         std::function<void(const std::shared_ptr<WebView>&)> openTaskbarSettings;
         AppCommands appCommands;

@@ -32,12 +32,12 @@ void CoreServices::sendAppWindowsTarget(WebView& webView) {
     if (!bridge) return;
     JSONValue bundleId(nullptr);
     JSONValue windowIds(nullptr);
-    if (std::shared_ptr<AppWindowCoordinator> coordinator = d_.coordinator()) {
-        AppWindowCoordinator::AppWindowsTarget target = coordinator->appWindowsTarget();
-        if (target.bundleId) bundleId = *target.bundleId;
-        if (target.windowIds) {
+    if (std::shared_ptr<WindowCoordinator> coordinator = d_.coordinator()) {
+        const FlyoutPresenter& flyouts = coordinator->flyouts();
+        if (auto target = flyouts.taskbarAppWindowsTargetBundleId()) bundleId = *target;
+        if (auto targetIds = flyouts.taskbarAppWindowsTargetWindowIds()) {
             JSONValue::Array ids;
-            for (std::int64_t id : *target.windowIds) ids.emplace_back(id);
+            for (std::int64_t id : *targetIds) ids.emplace_back(id);
             windowIds = std::move(ids);
         }
     }
@@ -48,7 +48,7 @@ void CoreServices::sendAppWindowsTarget(WebView& webView) {
 void CoreServices::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& webView) {
     // A panel's load selects its display for the brightness and display readings.
     if (webView) {
-        if (std::shared_ptr<AppWindowCoordinator> coordinator = d_.coordinator()) {
+        if (std::shared_ptr<WindowCoordinator> coordinator = d_.coordinator()) {
             if (auto display = coordinator->displayIdOfWebView(*webView)) d_.quickSettings->snapshot(display);
         }
     }
@@ -89,7 +89,7 @@ void CoreServices::startCoreServices() {
     // Middle click switched on in an earlier run but lacking a permission now: the security dialog
     // tells the user what to grant.
     if (d_.settingsStore.payload().trackpad.middleClick.enabled && d_.isMiddleClickMissingPermissions()) {
-        if (std::shared_ptr<AppWindowCoordinator> coordinator = d_.coordinator())
+        if (std::shared_ptr<WindowCoordinator> coordinator = d_.coordinator())
             coordinator->openInFront(WindowCase::securityDialog);
     }
 

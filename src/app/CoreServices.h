@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "app/AppEventPublisher.h"
-#include "app/AppWindowCoordinator.h"
+#include "app/CoordinatorAccess.h"
 #include "app/SettingsNavigator.h"
 #include "app/TaskbarItemsModel.h"
 #include "foundation/bridge/WebUIBridge.h"
@@ -58,7 +58,7 @@ public:
         std::function<std::shared_ptr<StartAppProvider>()> startApps;
         std::function<std::shared_ptr<DocumentSearchProvider>()> documentSearch;
         // Present once launched; may be empty.
-        std::function<std::shared_ptr<AppWindowCoordinator>()> coordinator;
+        CoordinatorAccess coordinator;
         std::function<std::shared_ptr<WebUIBridge>()> bridge;
         // True while middle click lacks a permission it needs.
         std::function<bool()> isMiddleClickMissingPermissions;

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "app/AppEvents.h"
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
+#include "app/CoordinatorAccess.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/json/JSONValue.h"
 #include "services/quicksettings/QuickSettingsProvider.h"

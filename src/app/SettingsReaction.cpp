@@ -8,16 +8,12 @@ SettingsReaction::SettingsReaction(Dependencies d)
     : events_(d.events),
       dock_(d.dock),
       trackpad_(d.trackpad),
-      coordinator_(std::move(d.coordinator)),
-      observer_(d.settingsStore,
-                d.settingsStore.addObserver([this](const SettingsChange& change) { settingsDidChange(change); })) {
-}
+      layOutPanels_(std::move(d.layOutPanels)),
+      observer_(d.settingsStore, d.settingsStore.addObserver(
+                                     [this](const SettingsChange& change) { settingsDidChange(change); })) {}
 
 void SettingsReaction::settingsDidChange(const SettingsChange& change) {
-    if (auto coordinator = coordinator_ ? coordinator_() : nullptr) {
-        coordinator->relayoutWindows();
-        coordinator->updateTaskbarAutoHide();
-    }
+    if (layOutPanels_) layOutPanels_();
     events_.publishSettingsChanged(change.snapshot);
     if (change.origin != SettingsUpdateOrigin::settingsWindow) return;
     dock_.apply(change.snapshot.dock.hideDockOnLaunch);

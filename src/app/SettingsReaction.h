@@ -1,7 +1,7 @@
 // SettingsReaction: how the shell follows a settings change, whoever made it.
 //
 //   SettingsReaction reaction({.settingsStore = store, .events = publisher, .dock = dock,
-//                              .trackpad = trackpad, .coordinator = [&] { return coordinator; }});
+//                              .trackpad = trackpad, .layOutPanels = layOutPanels});
 //   store.applyUpdate("taskbar.size", JSONValue("large"));   // the panels and pages follow
 //
 // After every accepted update the panels are laid out again and their auto-hide follows, and the
@@ -14,10 +14,8 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "app/AppEvents.h"
-#include "app/AppWindowCoordinator.h"
 #include "foundation/settings/SettingsChange.h"
 #include "foundation/settings/SettingsStore.h"
 #include "services/dock/DockIntegrationController.h"
@@ -32,8 +30,9 @@ public:
         AppEvents& events;
         DockIntegrationController& dock;
         TrackpadMiddleClickManager& trackpad;
-        // The window coordinator once there is one; nothing before launch.
-        std::function<std::shared_ptr<AppWindowCoordinator>()> coordinator;
+        // Lays the panels out again and has the taskbar's auto-hide follow the settings (nothing
+        // before the panels are made).
+        std::function<void()> layOutPanels;
     };
 
     explicit SettingsReaction(Dependencies dependencies);
@@ -46,7 +45,7 @@ private:
     AppEvents& events_;
     DockIntegrationController& dock_;
     TrackpadMiddleClickManager& trackpad_;
-    std::function<std::shared_ptr<AppWindowCoordinator>()> coordinator_;
+    std::function<void()> layOutPanels_;
     ScopedSettingsObserver observer_;
 };
 

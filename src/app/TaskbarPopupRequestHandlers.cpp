@@ -54,7 +54,7 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarOverflow(const BridgeCa
     const bool open = openValue && openValue->asBool().value_or(false);
     const double height = heightValue ? heightValue->asNumber().value_or(0) : 0;
     const double requested = open && height >= 0 ? height : 0;
-    const double kept = coordinator_()->setTaskbarOverflowHeight(call.webView, requested);
+    const double kept = coordinator_()->flyouts().setTaskbarOverflowHeight(call.webView, requested);
     return call.succeed({{"open", open}, {"height", kept}});
 }
 
@@ -66,12 +66,12 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarCenterOverflowUpdate(co
             if (const std::string* id = element.asString()) ids.push_back(*id);
         }
     }
-    coordinator_()->updateCenterOverflowIds(ids, call.webView);
+    coordinator_()->flyouts().updateCenterOverflowIds(ids, call.webView);
     return call.succeed({{"ids", stringsPayload(ids)}});
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarCenterOverflowSnapshot(const BridgeCall& call) {
-    return call.succeed({{"ids", stringsPayload(coordinator_()->centerOverflowIds(call.webView))}});
+    return call.succeed({{"ids", stringsPayload(coordinator_()->flyouts().centerOverflowIds(call.webView))}});
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const BridgeCall& call) {
@@ -79,12 +79,13 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const Br
     if (!bundleId || bundleId->empty()) return call.fail(missingKey("bundleId"));
     auto windowIds = windowIdsOf(member(call, "windowIds"));
 
-    coordinator_()->setAppWindowsTarget({*bundleId, windowIds});
-    coordinator_()->open(WindowCase::taskbarAppWindows, call.webView);
+    std::shared_ptr<WindowCoordinator> coordinator = coordinator_();
+    coordinator->flyouts().setTaskbarAppWindowsTarget(*bundleId, windowIds);
+    (void)coordinator->open(WindowCase::taskbarAppWindows, call.webView);
     std::optional<Rect> frame;
     if (auto anchor = parseRect(call.payload, "anchor")) {
-        frame = coordinator_()->setAnchor(WindowCase::taskbarAppWindows, *anchor, parseSize(call.payload),
-                                           call.webView);
+        frame = coordinator->flyouts().updateAnchor(WindowCase::taskbarAppWindows, *anchor,
+                                                    parseSize(call.payload), call.webView);
     }
     events_.publishAppWindowsTargetChanged(*bundleId, windowIds);
 
@@ -95,12 +96,15 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const Br
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsContext(const BridgeCall& call) {
-    if (!coordinator_()->status(WindowCase::taskbarAppWindows).isVisible)
+    std::shared_ptr<WindowCoordinator> coordinator = coordinator_();
+    if (!coordinator->status(WindowCase::taskbarAppWindows).isVisible)
         return call.fail("not_open", "Taskbar app windows window is not open");
-    auto target = coordinator_()->appWindowsTarget();
-    if (!target.bundleId) return call.fail("missing_target", "Missing app windows target");
-    JSONValue windowIds = target.windowIds ? JSONValue(idsPayload(*target.windowIds)) : JSONValue(nullptr);
-    return call.succeed({{"bundleId", *target.bundleId}, {"windowIds", std::move(windowIds)}});
+    const FlyoutPresenter& flyouts = coordinator->flyouts();
+    const auto& bundleId = flyouts.taskbarAppWindowsTargetBundleId();
+    if (!bundleId) return call.fail("missing_target", "Missing app windows target");
+    const auto& targetIds = flyouts.taskbarAppWindowsTargetWindowIds();
+    JSONValue windowIds = targetIds ? JSONValue(idsPayload(*targetIds)) : JSONValue(nullptr);
+    return call.succeed({{"bundleId", *bundleId}, {"windowIds", std::move(windowIds)}});
 }
 
 }  // namespace qvt

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/AppEvents.h"
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
+#include "app/CoordinatorAccess.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/json/JSONValue.h"
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
+#include "app/CoordinatorAccess.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/bridge/WebUIBridge.h"
 #include "platform/Screens.h"

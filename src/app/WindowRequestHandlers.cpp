@@ -52,7 +52,7 @@ void WindowRequestHandlers::registerRows(BridgeMethodTable& table) {
 BridgeResponse WindowRequestHandlers::handleWindowOpen(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    coordinator_()->open(*kind, call.webView);
+    (void)coordinator_()->open(*kind, call.webView);
     return call.succeed(withWindow(*kind, {{"state", "opened"}}));
 }
 
@@ -66,7 +66,7 @@ BridgeResponse WindowRequestHandlers::handleWindowClose(const BridgeCall& call) 
 BridgeResponse WindowRequestHandlers::handleWindowFocus(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    if (!coordinator_()->focus(*kind, call.webView))
+    if (!coordinator_()->bringToFront(*kind, call.webView))
         return call.fail("window_unavailable", "Window not available");
     return call.succeed(withWindow(*kind, {{"state", "focused"}}));
 }
@@ -99,7 +99,7 @@ BridgeResponse WindowRequestHandlers::handleWindowSetFrame(const BridgeCall& cal
 BridgeResponse WindowRequestHandlers::handleWindowStartDrag(const BridgeCall& call) {
     auto kind = requireWindow(call);
     if (!kind) return call.fail(kind.error());
-    if (!coordinator_()->startDrag(*kind, call.webView))
+    if (!coordinator_()->startWindowDrag(*kind, call.webView))
         return call.fail("drag_failed", "Could not start window drag");
     return call.succeed(withWindow(*kind, {{"state", "dragging"}}));
 }
@@ -126,7 +126,8 @@ BridgeResponse WindowRequestHandlers::handleWindowSetAnchor(const BridgeCall& ca
     if (!kind) return call.fail(kind.error());
     auto anchor = parseRect(call.payload, "anchor");
     if (!anchor) return call.fail(missingKey("anchor"));
-    auto frame = coordinator_()->setAnchor(*kind, *anchor, parseSize(call.payload), call.webView);
+    auto frame =
+        coordinator_()->flyouts().updateAnchor(*kind, *anchor, parseSize(call.payload), call.webView);
     if (!frame) return call.fail("window_unavailable", "Window not available");
     return call.succeed(withWindow(*kind, {{"state", "frame-set"}, {"frame", rectPayload(*frame)}}));
 }

@@ -15,9 +15,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
+#include "app/CoordinatorAccess.h"
 #include "app/WindowRequestActions.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "platform/Runtime.h"

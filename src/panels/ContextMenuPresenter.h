@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "panels/ContextMenuSlots.h"
+#include "panels/ContextMenus.h"
 #include "panels/menus/TaskbarContextMenuEntry.h"
 #include "panels/menus/TrayContextMenuView.h"
 #include "platform/Panels.h"
@@ -34,7 +35,8 @@
 
 namespace qvt {
 
-class ContextMenuPresenter : public std::enable_shared_from_this<ContextMenuPresenter> {
+class ContextMenuPresenter final : public ContextMenus,
+                                   public std::enable_shared_from_this<ContextMenuPresenter> {
 public:
     struct Dependencies {
         Runtime& runtime;
@@ -48,13 +50,6 @@ public:
         std::function<void()> closeAppWindowsPopup;
     };
 
-    struct TrayMenuRequest {
-        std::string appName;
-        TrayContextMenuActions actions;
-        Rect anchor;
-        Size size{220, 220};
-    };
-
     static std::shared_ptr<ContextMenuPresenter> create(Dependencies dependencies);
     ContextMenuPresenter(const ContextMenuPresenter&) = delete;
     ContextMenuPresenter& operator=(const ContextMenuPresenter&) = delete;
@@ -64,15 +59,15 @@ public:
     // Showing it while it is open swaps its entries and moves it at once. False, showing nothing,
     // for no entries or a page in no window.
     bool showTaskbarContextMenu(const std::shared_ptr<WebView>& webView,
-                                std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor);
+                                std::vector<TaskbarContextMenuEntry> entries, const Rect& anchor) override;
     // Hands the drawing of the taskbar's menu of `entries` to the panels to be made ahead, so that
     // the menu opens sooner when it is asked for.
-    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries);
+    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) override;
     // Fades the taskbar's menu out over 0.16 s; its monitors go at once, shown or not.
     void closeTaskbarContextMenu();
     // Shows the tray icon's menu next to `anchor`; each row runs its action and then closes the menu.
     // False, showing nothing, for a page in no window.
-    bool showTrayContextMenu(const std::shared_ptr<WebView>& webView, TrayMenuRequest request);
+    bool showTrayContextMenu(const std::shared_ptr<WebView>& webView, TrayMenuRequest request) override;
     // Orders the tray menu out at once and removes its monitors.
     void closeTrayMenu();
     // Brings the taskbar's menu, when it shows, back in front of a panel opened after it.

@@ -127,6 +127,20 @@ void WindowCoordinator::startObservingScreens() {
 
 Result<void> WindowCoordinator::open(WindowCase windowCase, const std::shared_ptr<WebView>& requester) {
     logger_.debug(fmt::format("open window {}", rawValue(windowCase)));
+    auto opened = openPanel(windowCase, requester);
+    if (!opened) {
+        logger_.error(
+            fmt::format("window not opened kind={} error={}", rawValue(windowCase), opened.error().message));
+    }
+    return opened;
+}
+
+void WindowCoordinator::openInFront(WindowCase windowCase) {
+    (void)open(windowCase);
+    bringToFront(windowCase);
+}
+
+Result<void> WindowCoordinator::openPanel(WindowCase windowCase, const std::shared_ptr<WebView>& requester) {
     if (windowCase != WindowCase::taskbar) return flyouts_->showFlyout(windowCase, requester);
 
     taskbar_->open();
@@ -153,6 +167,41 @@ WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,
         if (auto panel = taskbar_->taskbarPanelFor(hostWindow)) return panel;
     }
     return taskbar_->taskbarWindowUnderMouse();
+}
+
+bool WindowCoordinator::bringToFront(WindowCase windowCase, const std::shared_ptr<WebView>& requester) {
+    PanelRef panel = window(windowCase, requester);
+    if (!panel) return false;
+    bringPanelToFront(panel->panel());
+    return true;
+}
+
+void WindowCoordinator::bringPanelToFront(Panel& panel) {
+    panels_.activateIgnoringOtherApps(true);
+    if (panel.canBecomeKeyWindow())
+        panel.makeKeyAndOrderFront();
+    else
+        panel.orderFrontRegardless();
+}
+
+WindowCoordinator::PanelStatus WindowCoordinator::status(WindowCase windowCase) const {
+    PanelRef panel = window(windowCase);
+    if (!panel) return {};
+    return {true, panel->panel().isVisible(), panel->panel().isKeyWindow()};
+}
+
+std::optional<std::uint32_t> WindowCoordinator::displayIdOfWebView(const WebView& webView) const {
+    for (const auto& [display, panel] : taskbar_->taskbarWindows()) {
+        if (firstWebView(panel->panel()).get() == &webView) return display;
+    }
+    for (auto kind : kAllWindowCases) {
+        if (kind == WindowCase::taskbar) continue;
+        PanelRef panel = window(kind);
+        if (!panel || firstWebView(panel->panel()).get() != &webView) continue;
+        auto screen = panel->panel().screen();
+        return screen ? screen->displayNumber() : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void WindowCoordinator::relayoutWindows() {
@@ -186,6 +235,21 @@ const TaskbarSettings& WindowCoordinator::taskbarSettings() const {
     return settingsStore_.payload().taskbar;
 }
 
+bool WindowCoordinator::setFrame(WindowCase windowCase, const Rect& frame,
+                                 const std::shared_ptr<WebView>& webView) {
+    PanelRef panel = window(windowCase, webView);
+    if (!panel) return false;
+    panel->panel().setFrame(frame, true);
+    return true;
+}
+
+bool WindowCoordinator::toggleMaximize(WindowCase windowCase, const std::shared_ptr<WebView>& webView) {
+    PanelRef panel = window(windowCase, webView);
+    if (!panel) return false;
+    panel->panel().zoom();
+    return true;
+}
+
 bool WindowCoordinator::startWindowDrag(WindowCase windowCase, const std::shared_ptr<WebView>& webView) {
     PanelRef panel = window(windowCase, webView);
     if (!panel) return false;
@@ -204,11 +268,7 @@ bool WindowCoordinator::setMinimized(WindowCase windowCase, bool minimized,
         return true;
     }
     p.deminiaturize();
-    panels_.activateIgnoringOtherApps(true);
-    if (p.canBecomeKeyWindow())
-        p.makeKeyAndOrderFront();
-    else
-        p.orderFrontRegardless();
+    bringPanelToFront(p);
     return true;
 }
 

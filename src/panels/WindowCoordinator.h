@@ -104,9 +104,16 @@ public:
 
     // Opens the panel of a kind; `requester` is the web view that asked (the settings window prefers
     // its screen). Opening the taskbar shows a panel on every target display. Errors, after which
-    // nothing new is shown: kWindowUnavailable when the panel could not be made, kNoDisplay when
-    // there is no display to show it on (an open taskbar still follows displays added later).
+    // nothing new is shown and which are logged: kWindowUnavailable when the panel could not be
+    // made, kNoDisplay when there is no display to show it on (an open taskbar still follows displays
+    // added later).
     Result<void> open(WindowCase windowCase, const std::shared_ptr<WebView>& requester = nullptr);
+    // Opens the panel of a kind and brings it to the front, as the security dialog is shown.
+    void openInFront(WindowCase windowCase);
+    // Brings the kind's panel (for the taskbar: the requester's own, else the one under the pointer)
+    // in front of everything: the application is activated ignoring other applications, and the
+    // panel becomes key when it can, otherwise it is ordered front regardless. False without a panel.
+    bool bringToFront(WindowCase windowCase, const std::shared_ptr<WebView>& requester = nullptr);
     // Closes the panel of a kind; a kind that is not open is left alone and nobody is told.
     void close(WindowCase windowCase);
     // The panel of a kind: for the taskbar, the asking web view's own taskbar panel, else the one
@@ -114,6 +121,16 @@ public:
     PanelRef window(WindowCase windowCase, const std::shared_ptr<WebView>& webView = nullptr) const;
     // The panel factory: makes new, configured panels, neither placed nor shown nor stored.
     PanelFactory& factory() { return *factory_; }
+
+    struct PanelStatus {
+        bool exists = false;
+        bool isVisible = false;
+        bool isKey = false;
+    };
+    PanelStatus status(WindowCase windowCase) const;
+    // The display number of the screen showing the web view's window; nothing when the view is in no
+    // window or the window is on no screen. A taskbar page counts for its panel's display.
+    std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const;
 
     // ---- taskbar panels ----
 
@@ -136,6 +153,10 @@ public:
     // Rectangles from a page are in its web view's coordinates, origin at the top left; every frame
     // here is global (origin at the bottom left of the main screen).
 
+    // Gives the kind's panel a new frame, animated; false without a panel.
+    bool setFrame(WindowCase windowCase, const Rect& frame, const std::shared_ptr<WebView>& webView);
+    // Zooms the kind's panel to fill its screen or back; false without a panel.
+    bool toggleMaximize(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
     // Starts moving the kind's panel with the pointer; false without a panel, without an event to
     // move it by, or when the panel cannot be moved that way.
     bool startWindowDrag(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
@@ -163,6 +184,8 @@ private:
 
     explicit WindowCoordinator(Dependencies dependencies);
     void startObservingScreens();
+    Result<void> openPanel(WindowCase windowCase, const std::shared_ptr<WebView>& requester);
+    void bringPanelToFront(Panel& panel);
 
     const TaskbarSettings& taskbarSettings() const;
     void sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload);

@@ -7,7 +7,6 @@
 
 #include "app/MenuWindowActionsAdapter.h"
 #include "app/TaskbarWindowActionsAdapter.h"
-#include "app/WindowCoordinatorAdapter.h"
 #include "foundation/webview/WebViewHost.h"
 #include "taskbar/thumbnails/WindowThumbnailURLSchemeHandler.h"
 
@@ -141,7 +140,12 @@ void AppComposition::buildRequestHandlers() {
         .events = events_,
         .dock = dock_,
         .trackpad = *trackpadMiddleClick_,
-        .coordinator = [this] { return windowCoordinator_; },
+        .layOutPanels =
+            [this] {
+                if (!windowCoordinator_) return;
+                windowCoordinator_->relayoutWindows();
+                windowCoordinator_->updateTaskbarAutoHide();
+            },
     });
     aiRequests_ = std::make_unique<AIRequestHandlers>(AIRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
@@ -209,14 +213,20 @@ void AppComposition::buildRequestHandlers() {
             [this](const std::string& type, JSONValue::Object payload, WebView& webView) {
                 if (bridge_) bridge_->sendEvent(type, std::move(payload), webView);
             },
-        .activateApp = [this](const std::optional<JSONValue::Object>& payload) {
-            return appActions_->activate(payload);
-        },
+        .activateApp =
+            [this](const std::optional<JSONValue::Object>& payload) {
+                return appActions_->activate(payload);
+            },
         .navigateSettings =
             [this](std::optional<std::string> tab, std::optional<std::string> anchor) {
                 settingsNavigator_.sendSettingsNavigation({std::move(tab), std::nullopt, std::move(anchor)});
             },
-        .coordinator = [this] { return windowCoordinator_; },
+        .showSettings =
+            [this] {
+                if (!windowCoordinator_) return false;
+                (void)windowCoordinator_->open(WindowCase::settings);
+                return windowCoordinator_->bringToFront(WindowCase::settings);
+            },
     });
     searchRequests_->registerRows(dispatcher_->table());
 }
@@ -293,26 +303,26 @@ void AppComposition::buildContextMenuRequestHandlers() {
                 auto self = weak.lock();
                 return self ? self->windowRequests_->taskbarWindowActionQueue() : nullptr;
             },
-        .appActions = {.activate = [actions = appActions_](const auto& payload) { actions->activate(payload); },
-                       .reveal = [actions = appActions_](const auto& payload) { actions->reveal(payload); },
-                       .quit = [actions = appActions_](
-                                   const auto& payload) { actions->quit(payload, AppActions::Quit::normally); },
-                       .forceQuit = [actions = appActions_](
-                                        const auto& payload) { actions->quit(payload, AppActions::Quit::forced); },
-                       .openLoginItems = [actions = appActions_] { actions->openLoginItems(); },
-                       .pin =
-                           [weak](const auto& payload) {
-                               if (auto self = weak.lock()) self->taskbarPins_->pin(payload);
-                           },
-                       .unpin =
-                           [weak](const auto& payload) {
-                               if (auto self = weak.lock()) self->taskbarPins_->unpin(payload);
-                           }},
-        .coordinator =
-            [weak] {
-                auto self = weak.lock();
-                return self ? self->windowCoordinator_ : nullptr;
-            },
+        .appActions =
+            {.activate = [actions = appActions_](const auto& payload) { actions->activate(payload); },
+             .reveal = [actions = appActions_](const auto& payload) { actions->reveal(payload); },
+             .quit = [actions = appActions_](
+                         const auto& payload) { actions->quit(payload, AppActions::Quit::normally); },
+             .forceQuit = [actions = appActions_](
+                              const auto& payload) { actions->quit(payload, AppActions::Quit::forced); },
+             .openLoginItems = [actions = appActions_] { actions->openLoginItems(); },
+             .pin =
+                 [weak](const auto& payload) {
+                     if (auto self = weak.lock()) self->taskbarPins_->pin(payload);
+                 },
+             .unpin =
+                 [weak](const auto& payload) {
+                     if (auto self = weak.lock()) self->taskbarPins_->unpin(payload);
+                 }},
+        .menus = [weak]() -> ContextMenus* {
+            auto self = weak.lock();
+            return self && self->windowCoordinator_ ? &self->windowCoordinator_->contextMenus() : nullptr;
+        },
         .openTaskbarSettings =
             [weak](const std::shared_ptr<WebView>& webView) {
                 if (auto self = weak.lock()) self->openTaskbarSettings(webView);
@@ -415,10 +425,10 @@ void AppComposition::openPanels() {
     iconCache_->setOnIconUpdated([weak](const std::string& path) {
         if (auto self = weak.lock()) self->iconRefresh_.schedule(path);
     });
-    if (windowCoordinator_) windowCoordinator_->open(WindowCase::taskbar, nullptr);
+    if (windowCoordinator_) (void)windowCoordinator_->open(WindowCase::taskbar);
 }
 
-std::shared_ptr<AppWindowCoordinator> AppComposition::makePanelsCoordinator(const LaunchContext& launch) {
+std::shared_ptr<WindowCoordinator> AppComposition::makePanelsCoordinator(const LaunchContext& launch) {
     auto host = WebViewHost::create(platform_.webViews, platform_.runtime, platform_.log, platform_.bundles,
                                     registry_, launch.thumbnailSchemeHandler);
     auto coordinator = WindowCoordinator::create({
@@ -436,18 +446,18 @@ std::shared_ptr<AppWindowCoordinator> AppComposition::makePanelsCoordinator(cons
         .preparesFlyouts = hooks_.preparesFlyouts,
     });
     if (hooks_.onCoordinatorMade) hooks_.onCoordinatorMade(coordinator);
-    return std::make_shared<WindowCoordinatorAdapter>(std::move(coordinator), platform_.panels, platform_.log);
+    return coordinator;
 }
 
 void AppComposition::startServices() {
     std::weak_ptr<AppComposition> weak = weak_from_this();
-    std::weak_ptr<AppWindowCoordinator> coordinator = windowCoordinator_;
+    std::weak_ptr<WindowCoordinator> coordinator = windowCoordinator_;
     overlapGuard_ = TaskbarWindowOverlapGuard::create(
         {platform_.runtime, platform_.log, platform_.workspace, platform_.accessibility, platform_.screens,
          platform_.windowServer},
         [coordinator](const Screen& screen) {
             auto held = coordinator.lock();
-            return held ? held->taskbarReservedHeight(screen) : 0.0;
+            return held ? held->taskbar().taskbarReservedHeight(screen) : 0.0;
         });
     overlapGuard_->start();
     if (SparkleUpdateController* updates = updateController())
@@ -470,7 +480,7 @@ SparkleUpdateController* AppComposition::updateController() {
 
 void AppComposition::openTaskbarSettings(const std::shared_ptr<WebView>& webView) {
     if (windowCoordinator_) {
-        windowCoordinator_->open(WindowCase::settings, webView);
+        (void)windowCoordinator_->open(WindowCase::settings, webView);
         windowCoordinator_->bringToFront(WindowCase::settings);
     }
     settingsNavigator_.sendSettingsNavigation({.tab = "taskbar"});

@@ -33,7 +33,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppEventPublisher.h"
 #include "app/AppRequestHandlers.h"
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeDispatcher.h"
 #include "app/CalendarRequestHandlers.h"
 #include "app/ContextMenuRequestHandlers.h"
@@ -65,8 +64,8 @@
 #include "panels/WindowCoordinator.h"
 #include "platform/Platform.h"
 #include "search/ai/AIProvider.h"
-#include "services/media/NowPlayingProvider.h"
 #include "services/dock/DockIntegrationController.h"
+#include "services/media/NowPlayingProvider.h"
 #include "services/trackpad/TrackpadMiddleClickManager.h"
 #include "services/updates/SparkleUpdateController.h"
 #include "taskbar/apps/PinnedAppStore.h"
@@ -89,7 +88,7 @@ public:
         // The handler of the thumbnail scheme, for every web view the coordinator makes.
         std::shared_ptr<URLSchemeHandler> thumbnailSchemeHandler = nullptr;
     };
-    using CoordinatorFactory = std::function<std::shared_ptr<AppWindowCoordinator>(const LaunchContext&)>;
+    using CoordinatorFactory = std::function<std::shared_ptr<WindowCoordinator>(const LaunchContext&)>;
 
     // The switches the environment held when the shell started, read once by the shell.
     struct Switches {
@@ -136,7 +135,7 @@ public:
 
     // Made at launch.
     const std::shared_ptr<WebUIBridge>& bridge() const { return bridge_; }
-    const std::shared_ptr<AppWindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
+    const std::shared_ptr<WindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
     const std::shared_ptr<TaskbarWindowOverlapGuard>& overlapGuard() const { return overlapGuard_; }
 
     const std::shared_ptr<AppIconCache>& iconCache() const { return iconCache_; }
@@ -178,7 +177,7 @@ private:
     void openPanels();
     // At launch, after the Dock: the overlap guard, the update check.
     void startServices();
-    std::shared_ptr<AppWindowCoordinator> makePanelsCoordinator(const LaunchContext& launch);
+    std::shared_ptr<WindowCoordinator> makePanelsCoordinator(const LaunchContext& launch);
     void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.
     SparkleUpdateController* updateController();
@@ -192,7 +191,7 @@ private:
     std::unique_ptr<SettingsStore> settingsStore_;
     std::shared_ptr<PermissionCenter> permissionCenter_;
 
-    std::shared_ptr<AppWindowCoordinator> windowCoordinator_;
+    std::shared_ptr<WindowCoordinator> windowCoordinator_;
     std::shared_ptr<WebUIBridge> bridge_;
     AppEventPublisher events_;
     // Made first: every area binds its rows into its table. The bridge's handler holds it weakly,

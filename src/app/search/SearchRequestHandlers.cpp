@@ -8,7 +8,7 @@ SearchRequestHandlers::SearchRequestHandlers(Dependencies dependencies)
            dependencies.documentsFolder, std::move(dependencies.sendEvent)})),
       opener_({dependencies.workspace, dependencies.fileSystem, dependencies.runtime, dependencies.history,
                dependencies.documentsFolder, std::move(dependencies.activateApp),
-               std::move(dependencies.navigateSettings), std::move(dependencies.coordinator)}) {}
+               std::move(dependencies.navigateSettings), std::move(dependencies.showSettings)}) {}
 
 void SearchRequestHandlers::registerRows(BridgeMethodTable& table) {
     table.bind("search.query", *this, &SearchRequestHandlers::handleSearchQuery);

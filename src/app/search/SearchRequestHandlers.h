@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "app/BridgeMethodTable.h"
 #include "app/search/SearchQueryOrchestrator.h"
@@ -43,8 +42,8 @@ public:
         std::function<ActionOutcome(const std::optional<JSONValue::Object>& payload)> activateApp;
         std::function<void(std::optional<std::string> tab, std::optional<std::string> anchor)>
             navigateSettings;
-        // The window coordinator, for the requests that use panels.
-        CoordinatorAccess coordinator;
+        // Opens the settings panel and brings it to the front; false when it could not be shown.
+        std::function<bool()> showSettings;
     };
 
     explicit SearchRequestHandlers(Dependencies dependencies);

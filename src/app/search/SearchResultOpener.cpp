@@ -99,8 +99,7 @@ BridgeResponse SearchResultOpener::openWeb(const BridgeCall& call, SearchHistory
 BridgeResponse SearchResultOpener::openSettings(const BridgeCall& call, SearchHistoryEntry opened) {
     opened.settingsTab = stringMember(call.payload, "settingsTab");
     opened.settingsAnchor = stringMember(call.payload, "settingsAnchor");
-    dependencies_.coordinator()->open(WindowCase::settings, nullptr);
-    if (!dependencies_.coordinator()->bringToFront(WindowCase::settings)) {
+    if (!dependencies_.showSettings()) {
         return call.fail("open_failed", "Could not open settings",
                          JSONValue::Object{{"state", "open_failed"}});
     }

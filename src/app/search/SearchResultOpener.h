@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 
-#include "app/AppWindowCoordinator.h"
 #include "app/BridgeCall.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "platform/FileSystem.h"
@@ -39,8 +38,8 @@ public:
         // Shows the settings panel's tab and control once its web view can take it.
         std::function<void(std::optional<std::string> tab, std::optional<std::string> anchor)>
             navigateSettings;
-        // The window coordinator, for the requests that use panels.
-        CoordinatorAccess coordinator;
+        // Opens the settings panel and brings it to the front; false when it could not be shown.
+        std::function<bool()> showSettings;
     };
 
     explicit SearchResultOpener(Dependencies dependencies);

@@ -58,9 +58,7 @@ std::shared_ptr<AppComposition> AppHarness::makeApp(sim::SimMac& mac, AppComposi
 }
 
 AppHarness::AppHarness() {
-    app = makeApp(
-        mac, [coordinator = coordinator](const AppComposition::LaunchContext&) { return coordinator; },
-        [this](bool quit) { terminateReplies.push_back(quit); });
+    app = makeApp(mac, {}, [this](bool quit) { terminateReplies.push_back(quit); });
     settingsStore = &app->settingsStore();
     permissionCenter = &app->permissionCenter();
 }
@@ -80,6 +78,53 @@ std::shared_ptr<sim::FakeWebView> AppHarness::addWebView() {
     auto webView = std::make_shared<sim::FakeWebView>();
     if (app->bridge()) app->bridge()->addWebView(webView);
     return webView;
+}
+
+bool AppHarness::isInFront(WindowCase kind) {
+    if (!isOpen(kind)) return false;
+    const Panel& panel = panels().window(kind)->panel();
+    if (!panel.isVisible() || !mac.panels.isActive()) return false;
+    return !panel.canBecomeKeyWindow() || panel.isKeyWindow();
+}
+
+int AppHarness::openings(WindowCase kind) const {
+    const std::string asked = "open window " + std::string(rawValue(kind));
+    int count = 0;
+    for (const auto& entry : mac.log.entries()) count += entry.message == asked ? 1 : 0;
+    return count;
+}
+
+std::shared_ptr<sim::FakeWebView> AppHarness::taskbarView(std::optional<std::uint32_t> display) {
+    const auto& taskbars = panels().taskbarWindows();
+    auto it = display ? taskbars.find(*display) : taskbars.begin();
+    EXPECT_TRUE(it != taskbars.end()) << "no such taskbar panel";
+    if (it == taskbars.end()) return nullptr;
+    return std::dynamic_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(it->second->panel()));
+}
+
+const TaskbarContextMenuView* AppHarness::taskbarMenu() {
+    const auto& slots = panels().contextMenus().slots();
+    auto it = slots.find(ContextMenuKind::taskbarContextMenu);
+    if (it == slots.end() || !it->second.isShowing() || !it->second.host) return nullptr;
+    return dynamic_cast<const TaskbarContextMenuView*>(it->second.host->rootView().get());
+}
+
+void AppHarness::clickTaskbarMenuRow(const std::string& id) {
+    const TaskbarContextMenuView* menu = taskbarMenu();
+    ASSERT_TRUE(menu) << "no taskbar menu shows";
+    // The menu fades in as it rises; a click lands where it settles.
+    mac.runtime.advance(0.25);
+    const Rect frame =
+        panels().contextMenus().slots().at(ContextMenuKind::taskbarContextMenu).panel->panel().frame();
+    for (const auto& row : menu->rows()) {
+        if (row.id != id) continue;
+        const Point point{frame.minX() + row.frame.midX(), frame.maxY() - row.frame.midY()};
+        mac.panels.postMouseEvent(EventType::leftMouseDown, point);
+        mac.panels.postMouseEvent(EventType::leftMouseUp, point);
+        mac.runtime.runUntilIdle();
+        return;
+    }
+    ADD_FAILURE() << "the menu has no row " << id;
 }
 
 BridgeResponse AppHarness::send(const std::string& type, const std::optional<JSONValue::Object>& payload,

@@ -1,5 +1,5 @@
-// Shared support for the application controller's tests: a recording window coordinator, the shell
-// composed over the simulated Mac, and a reader of what the bridge delivered to a web view.
+// Shared support for the application controller's tests: the shell composed over the simulated Mac
+// with its own panels, and a reader of what the bridge delivered to a web view.
 #pragma once
 
 #include <algorithm>
@@ -11,87 +11,17 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/AppWindowCoordinator.h"
 #include "app/entry/AppComposition.h"
 #include "foundation/bridge/BridgeEvent.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
+#include "panels/WindowCoordinator.h"
+#include "panels/menus/TaskbarContextMenuView.h"
 #include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
 
 namespace qvt::test {
-
-// The window coordinator as the application controller sees it, recording every call.
-class RecordingWindowCoordinator final : public AppWindowCoordinator {
-public:
-    void open(WindowCase kind, const std::shared_ptr<WebView>&) override {
-        if (!unopenable.contains(kind)) opened.push_back(kind);
-    }
-    bool bringToFront(WindowCase kind) override {
-        broughtToFront.push_back(kind);
-        return std::find(opened.begin(), opened.end(), kind) != opened.end();
-    }
-    void relayoutWindows() override { calls.push_back("relayoutWindows"); }
-    void updateTaskbarAutoHide() override { calls.push_back("updateTaskbarAutoHide"); }
-    AppWindowsTarget appWindowsTarget() const override { return target; }
-    void close(WindowCase kind) override { closed.push_back(kind); }
-    PanelStatus status(WindowCase) const override { return {}; }
-    bool focus(WindowCase kind, const std::shared_ptr<WebView>&) override { return bringToFront(kind); }
-    bool setFrame(WindowCase, const Rect&, const std::shared_ptr<WebView>&) override { return false; }
-    bool startDrag(WindowCase, const std::shared_ptr<WebView>&) override { return false; }
-    bool setMinimized(WindowCase, bool, const std::shared_ptr<WebView>&) override { return false; }
-    bool toggleMaximize(WindowCase, const std::shared_ptr<WebView>&) override { return false; }
-    std::optional<Rect> setAnchor(WindowCase, const Rect&, std::optional<Size>,
-                                  const std::shared_ptr<WebView>&) override {
-        return std::nullopt;
-    }
-    double setTaskbarOverflowHeight(const std::shared_ptr<WebView>&, double) override { return 0; }
-    void updateCenterOverflowIds(const std::vector<std::string>&, const std::shared_ptr<WebView>&) override {}
-    std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>&) const override { return {}; }
-    void setAppWindowsTarget(AppWindowsTarget newTarget) override { target = std::move(newTarget); }
-    std::optional<std::uint32_t> displayIdOfWebView(const WebView& webView) const override {
-        auto it = displayIds.find(webView.identifier());
-        if (it == displayIds.end()) return std::nullopt;
-        return it->second;
-    }
-
-    bool showTaskbarContextMenu(const std::shared_ptr<WebView>&, std::vector<TaskbarContextMenuEntry> entries,
-                                const Rect& anchor) override {
-        taskbarMenu = std::move(entries);
-        menuAnchor = anchor;
-        return showsMenus;
-    }
-    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) override {
-        preparedMenus.push_back(std::move(entries));
-    }
-    bool showTrayContextMenu(const std::shared_ptr<WebView>&, const std::string& appName,
-                             TrayContextMenuActions actions, const Rect& anchor, Size size) override {
-        trayMenuName = appName;
-        trayMenu = std::move(actions);
-        menuAnchor = anchor;
-        trayMenuSize = size;
-        return showsMenus;
-    }
-
-    // The native menus asked for last; `showsMenus` false plays a page in no window.
-    bool showsMenus = true;
-    std::optional<std::vector<TaskbarContextMenuEntry>> taskbarMenu;
-    // The taskbar menus made ahead, in order.
-    std::vector<std::vector<TaskbarContextMenuEntry>> preparedMenus;
-    std::optional<std::string> trayMenuName;
-    TrayContextMenuActions trayMenu;
-    Rect menuAnchor;
-    Size trayMenuSize;
-    std::vector<WindowCase> opened;
-    // Kinds whose panel cannot be made: opening them leaves nothing open.
-    std::set<WindowCase> unopenable;
-    std::vector<WindowCase> broughtToFront;
-    std::vector<WindowCase> closed;
-    std::vector<std::string> calls;
-    AppWindowsTarget target;
-    std::map<std::uint64_t, std::uint32_t> displayIds;
-};
 
 // What the bridge delivered to a web view, read back from the scripts it evaluated.
 struct Delivery {
@@ -104,7 +34,7 @@ std::vector<BridgeEvent> events(const sim::FakeWebView& view);
 // The events of one type, in order.
 std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view type);
 
-// The shell composed over the simulated Mac with a recording coordinator.
+// The shell composed over the simulated Mac, with the panels' own coordinator.
 class AppHarness {
 public:
     AppHarness();
@@ -131,8 +61,23 @@ public:
     // caller owns it; the bridge only holds it weakly.
     std::shared_ptr<sim::FakeWebView> addWebView();
 
+    // The panels' coordinator, made at launch.
+    WindowCoordinator& panels() { return *app->windowCoordinator(); }
+    // Whether the panel of a kind is open.
+    bool isOpen(WindowCase kind) { return app->windowCoordinator() && panels().window(kind) != nullptr; }
+    // Whether the panel of a kind shows in front: open and visible, the application active, and the
+    // panel key when it can be.
+    bool isInFront(WindowCase kind);
+    // How often the panels were asked to open the panel of a kind, as their log tells.
+    int openings(WindowCase kind) const;
+    // The page of a display's taskbar panel (without one: the first display's), made at launch.
+    std::shared_ptr<sim::FakeWebView> taskbarView(std::optional<std::uint32_t> display = std::nullopt);
+    // The taskbar's context menu as it shows now; null while it shows none.
+    const TaskbarContextMenuView* taskbarMenu();
+    // Clicks the row of the shown taskbar menu with this id, once the menu has faded in.
+    void clickTaskbarMenuRow(const std::string& id);
+
     sim::SimMac mac;
-    std::shared_ptr<RecordingWindowCoordinator> coordinator = std::make_shared<RecordingWindowCoordinator>();
     std::vector<bool> terminateReplies;
     std::shared_ptr<AppComposition> app;
     // The composition's own.

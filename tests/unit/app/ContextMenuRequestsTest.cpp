@@ -43,6 +43,36 @@ TaskbarWindowItem window(std::int64_t id, std::string bundleId, std::string titl
             .isActive = active};
 }
 
+// The native menus, recording what they were asked to show.
+struct RecordingContextMenus final : ContextMenus {
+    bool showTaskbarContextMenu(const std::shared_ptr<WebView>&, std::vector<TaskbarContextMenuEntry> entries,
+                                const Rect& anchor) override {
+        taskbarMenu = std::move(entries);
+        menuAnchor = anchor;
+        return showsMenus;
+    }
+    void prepareTaskbarContextMenu(std::vector<TaskbarContextMenuEntry> entries) override {
+        preparedMenus.push_back(std::move(entries));
+    }
+    bool showTrayContextMenu(const std::shared_ptr<WebView>&, TrayMenuRequest request) override {
+        trayMenuName = request.appName;
+        trayMenu = std::move(request.actions);
+        menuAnchor = request.anchor;
+        trayMenuSize = request.size;
+        return showsMenus;
+    }
+
+    // False plays a page in no window.
+    bool showsMenus = true;
+    std::optional<std::vector<TaskbarContextMenuEntry>> taskbarMenu;
+    // The taskbar menus made ahead, in order.
+    std::vector<std::vector<TaskbarContextMenuEntry>> preparedMenus;
+    std::optional<std::string> trayMenuName;
+    TrayContextMenuActions trayMenu;
+    Rect menuAnchor;
+    Size trayMenuSize;
+};
+
 class ContextMenuRequestsTest : public ::testing::Test {
 public:
     ContextMenuRequestsTest() {
@@ -68,7 +98,7 @@ public:
                            .openLoginItems = [this] { record("system.openLoginItems", std::nullopt); },
                            .pin = recording("taskbar.pin"),
                            .unpin = recording("taskbar.unpin")},
-            .coordinator = [this] { return coordinator; },
+            .menus = [this] { return nativeMenus.get(); },
             .openTaskbarSettings =
                 [this](const std::shared_ptr<WebView>& v) { settingsOpenedFor.push_back(v); },
         });
@@ -127,8 +157,8 @@ public:
     std::vector<std::pair<std::string, JSONValue>> handlerCalls;
     std::vector<bool> calledOnMain;
     std::vector<std::shared_ptr<WebView>> settingsOpenedFor;
-    std::shared_ptr<test::RecordingWindowCoordinator> coordinator =
-        std::make_shared<test::RecordingWindowCoordinator>();
+    std::unique_ptr<RecordingContextMenus> nativeMenus = std::make_unique<RecordingContextMenus>();
+    int layouts = 0;
     std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
     std::shared_ptr<DispatchQueue> actionQueue = mac.runtime.makeSerialQueue(
         "com.quorvantile.macos.taskbarwindow.actions", QualityOfService::userInitiated);
@@ -142,7 +172,7 @@ public:
                                .events = events,
                                .dock = dock,
                                .trackpad = *trackpad,
-                               .coordinator = [this] { return coordinator; }}};
+                               .layOutPanels = [this] { ++layouts; }}};
 };
 
 TEST_F(ContextMenuRequestsTest, AppMenuEntriesFollowTheApplicationsState) {
@@ -308,7 +338,7 @@ TEST_F(ContextMenuRequestsTest, EmptyAreaMenuTogglesAutoHideAndOpensSettings) {
                   "restart|Restart Taskbar|arrow.clockwise", "quit|Quit Taskbar|power!"}));
     find(entries, "auto-hide").action();
     EXPECT_TRUE(settings.payload().taskbar.autoHide);
-    EXPECT_EQ(coordinator->calls, (std::vector<std::string>{"relayoutWindows", "updateTaskbarAutoHide"}));
+    EXPECT_EQ(layouts, 1) << "the panels follow the new setting";
     EXPECT_EQ(events.settingsChanged, 1);
     // The toggle is no settings-window update: the Dock is not taken over, although the settings
     // ask for it at launch.
@@ -361,7 +391,7 @@ TEST_F(ContextMenuRequestsTest, RequestsCheckTheirPayloadAndSayWhetherAMenuWasSh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        coordinator->showsMenus = c.shows;
+        nativeMenus->showsMenus = c.shows;
         BridgeResponse response = send(c.handler, c.payload);
         EXPECT_EQ(response.ok, !c.error);
         EXPECT_EQ(response.error, c.error);
@@ -383,28 +413,28 @@ TEST_F(ContextMenuRequestsTest, EachApplicationWithWindowsHasItsMenuMadeAhead) {
                         {.windowId = 4, .bundleIdentifier = "", .title = "Orphan"}};
     windows = snapshot;
     menus->prepareTaskbarAppMenus(snapshot);
-    ASSERT_EQ(coordinator->preparedMenus.size(), 2u);
-    EXPECT_EQ(summary(coordinator->preparedMenus[0]),
+    ASSERT_EQ(nativeMenus->preparedMenus.size(), 2u);
+    EXPECT_EQ(summary(nativeMenus->preparedMenus[0]),
               summary(menus->taskbarAppMenuEntries("com.example.browser", std::nullopt, std::nullopt)));
-    EXPECT_EQ(summary(coordinator->preparedMenus[1]),
+    EXPECT_EQ(summary(nativeMenus->preparedMenus[1]),
               summary(menus->taskbarAppMenuEntries("com.example.editor", std::nullopt, std::nullopt)));
-    const auto browserRows = summary(coordinator->preparedMenus[0]);
+    const auto browserRows = summary(nativeMenus->preparedMenus[0]);
     const std::string mailRow =
         "window-" + std::to_string(browser.processIdentifier) + "-3|Mail|rectangle.on.rectangle";
     EXPECT_NE(std::find(browserRows.begin(), browserRows.end(), mailRow), browserRows.end());
 
     // Made again only for an application whose windows changed.
     menus->prepareTaskbarAppMenus(snapshot);
-    EXPECT_EQ(coordinator->preparedMenus.size(), 2u);
+    EXPECT_EQ(nativeMenus->preparedMenus.size(), 2u);
     snapshot.windows[0].title = "Notes, edited";
     windows = snapshot;
     menus->prepareTaskbarAppMenus(snapshot);
-    ASSERT_EQ(coordinator->preparedMenus.size(), 3u);
-    EXPECT_EQ(summary(coordinator->preparedMenus[2]),
+    ASSERT_EQ(nativeMenus->preparedMenus.size(), 3u);
+    EXPECT_EQ(summary(nativeMenus->preparedMenus[2]),
               summary(menus->taskbarAppMenuEntries("com.example.editor", std::nullopt, std::nullopt)));
 
-    coordinator = nullptr;
-    menus->prepareTaskbarAppMenus(snapshot);  // no coordinator: nothing to make, nothing breaks
+    nativeMenus = nullptr;
+    menus->prepareTaskbarAppMenus(snapshot);  // no menus yet: nothing to make, nothing breaks
 }
 
 TEST_F(ContextMenuRequestsTest, TrayMenuSizesAndActions) {
@@ -414,13 +444,13 @@ TEST_F(ContextMenuRequestsTest, TrayMenuSizesAndActions) {
     auto payload = JSONValue::Object{
         {"app", app}, {"anchor", anchor()}, {"size", JSONValue::Object{{"width", 0}, {"height", 300}}}};
     ASSERT_TRUE(send(&ContextMenuRequestHandlers::handleTrayContextMenu, payload).ok);
-    EXPECT_EQ(coordinator->trayMenuSize, (Size{220, 220}));
-    EXPECT_EQ(coordinator->trayMenuName, "Dropbox");
+    EXPECT_EQ(nativeMenus->trayMenuSize, (Size{220, 220}));
+    EXPECT_EQ(nativeMenus->trayMenuName, "Dropbox");
     payload["size"] = JSONValue::Object{{"width", 180}, {"height", 240}};
     ASSERT_TRUE(send(&ContextMenuRequestHandlers::handleTrayContextMenu, payload).ok);
-    EXPECT_EQ(coordinator->trayMenuSize, (Size{180, 240}));
+    EXPECT_EQ(nativeMenus->trayMenuSize, (Size{180, 240}));
 
-    auto& a = coordinator->trayMenu;
+    auto& a = nativeMenus->trayMenu;
     for (auto* action : {&a.onOpen, &a.onOpenAtLogin, &a.onReveal, &a.onQuit, &a.onForceQuit}) (*action)();
     JSONValue plain(JSONValue::Object{{"bundleId", "com.getdropbox.dropbox"}});
     EXPECT_EQ(

@@ -14,7 +14,8 @@ TEST(Launch, OpensTheTaskbarAndTakesTheDockOverAsTheSettingsSay) {
     harness.launch();
     EXPECT_TRUE(harness.app->bridge());
     EXPECT_EQ(harness.mac.panels.applicationAppearance(), Appearance::aqua);
-    EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+    EXPECT_TRUE(harness.isOpen(WindowCase::taskbar));
+    EXPECT_EQ(harness.openings(WindowCase::taskbar), 1);
     EXPECT_EQ(*harness.dockPreferences().at("autohide").asBool(), true);
     EXPECT_EQ(*harness.dockPreferences().at("autohide-delay").asNumber(), 1000.0);
     // Only the icon cache, the calendar, the firewall tool, trackpad middle click, the taskbar's
@@ -58,12 +59,11 @@ TEST(Launch, OnlyTheValue1OfTheCalendarDebugSwitchOpensTheCalendar) {
         if (c.value) harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", *c.value);
         harness.launch();
         harness.mac.runtime.advance(0.39);
-        EXPECT_EQ(harness.coordinator->opened.size(), 1u) << c.name;
+        EXPECT_FALSE(harness.isOpen(WindowCase::calendar)) << c.name;
         harness.mac.runtime.advance(0.01);
-        std::vector<WindowCase> expected{WindowCase::taskbar};
-        if (c.opens) expected.push_back(WindowCase::calendar);
-        EXPECT_EQ(harness.coordinator->opened, expected) << c.name;
-        EXPECT_EQ(harness.coordinator->broughtToFront.size(), c.opens ? 1u : 0u) << c.name;
+        EXPECT_TRUE(harness.isOpen(WindowCase::taskbar)) << c.name;
+        EXPECT_EQ(harness.isInFront(WindowCase::calendar), c.opens) << c.name;
+        EXPECT_EQ(harness.openings(WindowCase::calendar), c.opens ? 1 : 0) << c.name;
     }
 }
 
@@ -73,7 +73,8 @@ TEST(Launch, TheDelayedCalendarOpeningDiesWithTheDelegate) {
     harness.launch();
     harness.app.reset();
     harness.mac.runtime.advance(1.0);
-    EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+    EXPECT_EQ(harness.openings(WindowCase::taskbar), 1);
+    EXPECT_EQ(harness.openings(WindowCase::calendar), 0);
 }
 
 TEST(PanelLoads, TwoTaskbarPanelsStartTheCoreServicesOnce) {
@@ -92,7 +93,8 @@ TEST(PanelLoads, TheAppWindowsPanelLearnsItsTargetOnEveryLoadWithNullsForWhatIsA
     harness.launch();
     auto popup = harness.addWebView();
     harness.app->services().webViewDidLoad(WindowCase::taskbarAppWindows, popup);
-    harness.coordinator->target = {"com.apple.Safari", std::vector<std::int64_t>{41, 7}};
+    harness.panels().flyouts().setTaskbarAppWindowsTarget("com.apple.Safari",
+                                                          std::vector<std::int64_t>{41, 7});
     harness.app->services().webViewDidLoad(WindowCase::taskbarAppWindows, popup);
 
     auto sent = test::events(*popup, "taskbar.appWindowsTargetChanged");
@@ -247,8 +249,6 @@ void giveUpdater(test::AppHarness& harness, UpdateCheckSetup& setup) {
             ++setup.made;
             return std::make_unique<CountingUpdater>(setup.checks);
         },
-        .makeWindowCoordinator =
-            [coordinator = harness.coordinator](const AppComposition::LaunchContext&) { return coordinator; },
     });
     harness.settingsStore = &harness.app->settingsStore();
     harness.permissionCenter = &harness.app->permissionCenter();

@@ -251,18 +251,24 @@ TEST_F(PinRequests, APinnedApplicationsMenuUnpinsIt) {
                              {"y", JSONValue(0.0)},
                              {"width", JSONValue(40.0)},
                              {"height", JSONValue(40.0)}};
-    succeed(
-        "taskbar.contextMenu",
-        {{"app", JSONValue::Object{{"bundleId", "com.apple.Notes"}, {"name", "Notes"}}}, {"anchor", anchor}});
-    ASSERT_TRUE(harness.coordinator->taskbarMenu);
-    const TaskbarContextMenuItem* unpin = nullptr;
-    for (const auto& entry : *harness.coordinator->taskbarMenu) {
-        const auto* item = std::get_if<TaskbarContextMenuItem>(&entry);
-        if (item && item->id == "unpin") unpin = item;
-        EXPECT_FALSE(item && item->id == "pin") << "a pinned application's menu offers to pin it";
+    auto page = harness.taskbarView();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(harness
+                    .send("taskbar.contextMenu",
+                          JSONValue::Object{
+                              {"app", JSONValue::Object{{"bundleId", "com.apple.Notes"}, {"name", "Notes"}}},
+                              {"anchor", anchor}},
+                          page)
+                    .ok);
+    const TaskbarContextMenuView* menu = harness.taskbarMenu();
+    ASSERT_TRUE(menu);
+    bool offersUnpin = false;
+    for (const auto& row : menu->rows()) {
+        offersUnpin = offersUnpin || row.id == "unpin";
+        EXPECT_NE(row.id, "pin") << "a pinned application's menu offers to pin it";
     }
-    ASSERT_NE(unpin, nullptr);
-    unpin->action();
+    ASSERT_TRUE(offersUnpin);
+    harness.clickTaskbarMenuRow("unpin");
     harness.mac.runtime.runUntilIdle();
     EXPECT_EQ(ids(succeed("taskbar.items"), "pinned"),
               (std::vector<std::string>{"com.apple.Safari", "com.apple.Music"}));
@@ -273,13 +279,14 @@ TEST_F(PinRequests, APinnedApplicationsMenuUnpinsIt) {
 TEST_F(PinRequests, AWindowChangeMakesTheMenusOfApplicationsWithWindowsAhead) {
     ASSERT_TRUE(harness.mac.workspace.launchApp("com.apple.Safari").ok());
     harness.mac.runtime.runUntilIdle();
-    harness.coordinator->preparedMenus.clear();
+    const std::size_t before = harness.mac.panels.preparedDrawings().size();
     harness.app->services().taskbarWindowsDidChange(windows);
-    ASSERT_EQ(harness.coordinator->preparedMenus.size(), 1u);
+    const auto& drawn = harness.mac.panels.preparedDrawings();
+    ASSERT_EQ(drawn.size(), before + 1);
     bool offersUnpin = false;
-    for (const auto& entry : harness.coordinator->preparedMenus[0]) {
-        const auto* item = std::get_if<TaskbarContextMenuItem>(&entry);
-        offersUnpin = offersUnpin || (item && item->id == "unpin");
+    for (const auto& item : drawn.back()->items) {
+        const auto* text = std::get_if<DrawText>(&item);
+        offersUnpin = offersUnpin || (text && text->text == "Unpin from taskbar");
     }
     EXPECT_TRUE(offersUnpin);
 }

@@ -174,11 +174,14 @@ TEST_F(QuickSettingsRequests, BrightnessFromASecondDisplayStaysSelected) {
                                         .width = 3840,
                                         .height = 2160,
                                         .brightness = 0.1f});
-    harness.coordinator->displayIds[harness.view->identifier()] = 9;
-    BridgeResponse set = harness.send("quickSettings.setBrightness", JSONValue::Object{{"value", 45}});
+    // The taskbar on display 9 asks; a page in no panel asks next, on no display.
+    harness.mac.screens.setScreens({sim::SimScreens::make(9, {{0, 0}, {3840, 2160}}, 1)});
+    harness.mac.runtime.runUntilIdle();
+    auto page = harness.taskbarView(9);
+    ASSERT_TRUE(page);
+    BridgeResponse set = harness.send("quickSettings.setBrightness", JSONValue::Object{{"value", 45}}, page);
     ASSERT_TRUE(set.ok);
     EXPECT_FLOAT_EQ(system.displays.find(9)->brightness, 0.45f);
-    harness.coordinator->displayIds.clear();
     BridgeResponse volume = harness.send("quickSettings.setVolume", JSONValue::Object{{"value", 10}});
     EXPECT_EQ(volume.result->at("displayName"), JSONValue("LG UltraFine"));
 }

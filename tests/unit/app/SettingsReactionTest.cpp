@@ -5,7 +5,6 @@
 #include "app/SettingsReaction.h"
 #include "platform/sim/SimMac.h"
 #include "support/NullAppEvents.h"
-#include "unit/app/AppTestSupport.h"
 
 namespace qvt {
 namespace {
@@ -22,7 +21,7 @@ protected:
                 .events = events,
                 .dock = dock,
                 .trackpad = *trackpad,
-                .coordinator = [this] { return coordinator; }};
+                .layOutPanels = [this] { ++layouts; }};
     }
     bool trackpadWasTold() { return mac.log.contains("Trackpad middle click enabled=1"); }
 
@@ -32,8 +31,7 @@ protected:
     DockIntegrationController dock{mac.preferences, mac.processes, mac.log};
     std::shared_ptr<TrackpadMiddleClickManager> trackpad = TrackpadMiddleClickManager::create(
         {mac.runtime, mac.log, mac.system.multitouch, mac.system.pointer, mac.windowServer});
-    std::shared_ptr<test::RecordingWindowCoordinator> coordinator =
-        std::make_shared<test::RecordingWindowCoordinator>();
+    int layouts = 0;
 };
 
 TEST_F(SettingsReactionTest, EveryChangeReachesThePanelsAndPagesAndTheSettingsWindowsAlsoTheServices) {
@@ -51,18 +49,18 @@ TEST_F(SettingsReactionTest, EveryChangeReachesThePanelsAndPagesAndTheSettingsWi
         DockIntegrationController freshDock{fresh.preferences, fresh.processes, fresh.log};
         auto freshTrackpad = TrackpadMiddleClickManager::create(
             {fresh.runtime, fresh.log, fresh.system.multitouch, fresh.system.pointer, fresh.windowServer});
-        auto panels = std::make_shared<test::RecordingWindowCoordinator>();
+        int laidOut = 0;
         SettingsReaction reaction({.settingsStore = store,
                                    .events = told,
                                    .dock = freshDock,
                                    .trackpad = *freshTrackpad,
-                                   .coordinator = [panels] { return panels; }});
+                                   .layOutPanels = [&laidOut] { ++laidOut; }});
 
         auto updated = store.applyUpdate("trackpad.middleClick.enabled", JSONValue(true), c.origin);
         ASSERT_TRUE(updated.ok());
         fresh.runtime.runUntilIdle();
 
-        EXPECT_EQ(panels->calls, (std::vector<std::string>{"relayoutWindows", "updateTaskbarAutoHide"}));
+        EXPECT_EQ(laidOut, 1);
         ASSERT_EQ(told.published.size(), 1u);
         EXPECT_EQ(told.published[0], *updated);
         // The settings ask for the Dock to be held out of the way.
@@ -71,9 +69,10 @@ TEST_F(SettingsReactionTest, EveryChangeReachesThePanelsAndPagesAndTheSettingsWi
     }
 }
 
-TEST_F(SettingsReactionTest, BeforeThereIsACoordinatorOnlyThePagesAndServicesAreTold) {
-    coordinator.reset();
-    SettingsReaction reaction(dependencies());
+TEST_F(SettingsReactionTest, WithoutPanelsOnlyThePagesAndServicesAreTold) {
+    SettingsReaction::Dependencies withoutPanels = dependencies();
+    withoutPanels.layOutPanels = nullptr;
+    SettingsReaction reaction(std::move(withoutPanels));
     ASSERT_TRUE(settings.applyUpdate("taskbar.size", JSONValue("large")).ok());
     EXPECT_EQ(events.published.size(), 1u);
     EXPECT_TRUE(dock.overrideState());
@@ -86,7 +85,7 @@ TEST_F(SettingsReactionTest, ARefusedUpdateAndAnUpdateAfterTheReactionIsGoneChan
     }
     ASSERT_TRUE(settings.applyUpdate("taskbar.size", JSONValue("large")).ok());
     mac.runtime.runUntilIdle();
-    EXPECT_TRUE(coordinator->calls.empty());
+    EXPECT_EQ(layouts, 0);
     EXPECT_TRUE(events.published.empty());
     EXPECT_FALSE(dock.overrideState());
     EXPECT_FALSE(trackpadWasTold());

@@ -13,6 +13,9 @@ protected:
         return harness.send("settings.update",
                             JSONValue::Object{{"path", std::move(path)}, {"value", std::move(value)}});
     }
+    // The main display's taskbar panel, which the panels' layout places.
+    Rect taskbarFrame() { return harness.panels().taskbarWindows().begin()->second->panel().frame(); }
+    bool followsAutoHide() { return harness.panels().taskbar().taskbarAutoHide().hasTimer(); }
 
     test::AppHarness harness;
 };
@@ -41,12 +44,12 @@ TEST_F(SettingsRequests, TheSnapshotCarriesEveryKeyWithNumbersAsNumbers) {
 
 TEST_F(SettingsRequests, AnAcceptedUpdateRelaysOutTellsEveryViewAndAnswersTheNewSettings) {
     auto other = harness.addWebView();
+    const Rect before = taskbarFrame();
     BridgeResponse response = update("taskbar.size", "large");
     ASSERT_TRUE(response.ok) << response.error->message;
     EXPECT_EQ(*response.result->at("taskbar").find("size"), JSONValue("large"));
     EXPECT_EQ(harness.settingsStore->payload().taskbar.size, TaskbarSize::large);
-    EXPECT_EQ(harness.coordinator->calls,
-              (std::vector<std::string>{"relayoutWindows", "updateTaskbarAutoHide"}));
+    EXPECT_GT(taskbarFrame().height(), before.height()) << "the panels are laid out again";
     for (const auto& view : {harness.view, other}) {
         auto changed = test::events(*view, "settings.changed");
         ASSERT_EQ(changed.size(), 1u);
@@ -60,28 +63,23 @@ TEST_F(SettingsRequests, AnAcceptedUpdateRelaysOutTellsEveryViewAndAnswersTheNew
 
 TEST_F(SettingsRequests, AMenuRowChangesTheSettingWithItsEventsAndAnswersNobody) {
     auto other = harness.addWebView();
+    auto page = harness.taskbarView();
+    ASSERT_TRUE(page);
     JSONValue::Object anchor{{"x", 10}, {"y", 0}, {"width", 1}, {"height", 1}};
-    ASSERT_TRUE(harness.send("taskbar.emptyContextMenu", JSONValue::Object{{"anchor", anchor}}).ok);
-    ASSERT_TRUE(harness.coordinator->taskbarMenu);
-    std::function<void()> toggle;
-    for (const auto& entry : *harness.coordinator->taskbarMenu) {
-        if (auto* row = std::get_if<TaskbarContextMenuItem>(&entry); row && row->id == "auto-hide")
-            toggle = row->action;
-    }
-    ASSERT_TRUE(toggle);
-    harness.coordinator->calls.clear();
-    const std::size_t answered = test::responses(*harness.view).size();
+    ASSERT_TRUE(harness.send("taskbar.emptyContextMenu", JSONValue::Object{{"anchor", anchor}}, page).ok);
+    ASSERT_FALSE(followsAutoHide());
+    const std::size_t answered = test::responses(*page).size();
 
-    toggle();
+    harness.clickTaskbarMenuRow("auto-hide");
     EXPECT_TRUE(harness.settingsStore->payload().taskbar.autoHide);
-    EXPECT_EQ(harness.coordinator->calls,
-              (std::vector<std::string>{"relayoutWindows", "updateTaskbarAutoHide"}));
+    EXPECT_TRUE(followsAutoHide()) << "the panels follow the new setting";
     for (const auto& view : {harness.view, other}) {
         auto changed = test::events(*view, "settings.changed");
         ASSERT_EQ(changed.size(), 1u);
         EXPECT_EQ(*changed[0].payload->at("taskbar").find("autoHide"), JSONValue(true));
     }
-    EXPECT_EQ(test::responses(*harness.view).size(), answered) << "the row answers no web view";
+    EXPECT_EQ(test::responses(*page).size(), answered) << "the row answers no web view";
+    EXPECT_TRUE(test::responses(*harness.view).empty());
     EXPECT_TRUE(test::responses(*other).empty());
     EXPECT_FALSE(harness.mac.log.contains(LogLevel::error, "dropped"));
 }
@@ -113,6 +111,7 @@ TEST_F(SettingsRequests, RefusedUpdatesChangeNothingAndSayWhy) {
          unsupported},
     };
     const SettingsPayload before = harness.settingsStore->payload();
+    const Rect laidOut = taskbarFrame();
     for (const auto& c : cases) {
         BridgeResponse response = harness.send("settings.update", c.payload);
         EXPECT_FALSE(response.ok) << c.name;
@@ -120,18 +119,19 @@ TEST_F(SettingsRequests, RefusedUpdatesChangeNothingAndSayWhy) {
         EXPECT_FALSE(response.result) << c.name;
     }
     EXPECT_EQ(harness.settingsStore->payload(), before);
-    EXPECT_TRUE(harness.coordinator->calls.empty());
+    EXPECT_EQ(taskbarFrame(), laidOut);
     EXPECT_TRUE(test::events(*harness.view, "settings.changed").empty());
 }
 
 TEST_F(SettingsRequests, AnUpdateThatCannotBeSavedIsReportedAndNotAnnounced) {
     harness.mac.preferences.failWrites(kStandardDefaultsDomain, true);
-    BridgeResponse response = update("taskbar.alignment", "left");
+    const Rect laidOut = taskbarFrame();
+    BridgeResponse response = update("taskbar.size", "large");
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.error, (BridgeError{"save_failed", "Settings could not be saved"}));
-    EXPECT_EQ(harness.settingsStore->payload().taskbar.alignment, TaskbarAlignment::center);
+    EXPECT_NE(harness.settingsStore->payload().taskbar.size, TaskbarSize::large);
     EXPECT_TRUE(test::events(*harness.view, "settings.changed").empty());
-    EXPECT_TRUE(harness.coordinator->calls.empty());
+    EXPECT_EQ(taskbarFrame(), laidOut);
 }
 
 TEST_F(SettingsRequests, TheDockFollowsItsSettingAfterEveryUpdate) {
@@ -223,7 +223,7 @@ TEST_F(PermissionGates, SwitchingMiddleClickOnAsksForItsPermissionsAndRefusesWhi
         if (c.missing.empty()) {
             EXPECT_TRUE(response.ok) << c.name;
             EXPECT_TRUE(fresh.settingsStore->payload().trackpad.middleClick.enabled) << c.name;
-            EXPECT_TRUE(fresh.coordinator->broughtToFront.empty()) << c.name;
+            EXPECT_FALSE(fresh.isOpen(WindowCase::securityDialog)) << c.name;
             continue;
         }
         JSONValue::Array missing(c.missing.begin(), c.missing.end());
@@ -235,9 +235,7 @@ TEST_F(PermissionGates, SwitchingMiddleClickOnAsksForItsPermissionsAndRefusesWhi
             << c.name;
         EXPECT_FALSE(fresh.settingsStore->payload().trackpad.middleClick.enabled) << c.name;
         EXPECT_TRUE(test::events(*fresh.view, "settings.changed").empty()) << c.name;
-        EXPECT_EQ(fresh.coordinator->opened.back(), WindowCase::securityDialog) << c.name;
-        EXPECT_EQ(fresh.coordinator->broughtToFront, std::vector<WindowCase>{WindowCase::securityDialog})
-            << c.name;
+        EXPECT_TRUE(fresh.isInFront(WindowCase::securityDialog)) << c.name;
     }
 }
 
@@ -247,7 +245,7 @@ TEST_F(PermissionGates, OnlyTheBooleanTrueIsGated) {
         EXPECT_EQ(response.ok, value == JSONValue(false));
     }
     EXPECT_TRUE(permissionEvents().empty());
-    EXPECT_TRUE(harness.coordinator->opened.size() == 1) << "no security dialog";
+    EXPECT_FALSE(harness.isOpen(WindowCase::securityDialog));
     EXPECT_EQ(harness.mac.privacy.promptCount(PrivacyService::listenEvent), 0);
 }
 
@@ -258,7 +256,7 @@ TEST_F(PermissionGates, WindowPreviewsNeedScreenRecording) {
               (BridgeError{"permission_required", "Grant Screen Recording before enabling window previews"}));
     EXPECT_EQ(refused.result, (JSONValue::Object{{"missing", JSONValue::Array{"screenRecording"}}}));
     EXPECT_FALSE(harness.settingsStore->payload().taskbar.showWindowPreviews);
-    EXPECT_EQ(harness.coordinator->broughtToFront, std::vector<WindowCase>{WindowCase::securityDialog});
+    EXPECT_TRUE(harness.isInFront(WindowCase::securityDialog));
 
     grant({PrivacyService::screenCapture});
     BridgeResponse accepted = update("taskbar.showWindowPreviews", true);
@@ -293,15 +291,16 @@ TEST_F(SecurityDialogAtStart, OpensOnceWhenMiddleClickIsOnButAPermissionIsMissin
     harness.launch();
     harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
     harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
-    EXPECT_EQ(harness.coordinator->opened,
-              (std::vector<WindowCase>{WindowCase::taskbar, WindowCase::securityDialog}));
-    EXPECT_EQ(harness.coordinator->broughtToFront, std::vector<WindowCase>{WindowCase::securityDialog});
+    EXPECT_TRUE(harness.isOpen(WindowCase::taskbar));
+    EXPECT_TRUE(harness.isInFront(WindowCase::securityDialog));
+    EXPECT_EQ(harness.openings(WindowCase::securityDialog), 1);
 }
 
 TEST_F(SecurityDialogAtStart, StaysClosedWhenMiddleClickIsOffOrEverythingIsGranted) {
     harness.launch();
     harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.addWebView());
-    EXPECT_EQ(harness.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+    EXPECT_TRUE(harness.isOpen(WindowCase::taskbar));
+    EXPECT_FALSE(harness.isOpen(WindowCase::securityDialog));
 
     test::AppHarness granted;
     for (auto service :
@@ -311,7 +310,8 @@ TEST_F(SecurityDialogAtStart, StaysClosedWhenMiddleClickIsOffOrEverythingIsGrant
     granted.storeSetting("trackpad.middleClick.enabled", true);
     granted.launch();
     granted.app->services().webViewDidLoad(WindowCase::taskbar, granted.addWebView());
-    EXPECT_EQ(granted.coordinator->opened, std::vector<WindowCase>{WindowCase::taskbar});
+    EXPECT_TRUE(granted.isOpen(WindowCase::taskbar));
+    EXPECT_FALSE(granted.isOpen(WindowCase::securityDialog));
 }
 
 }  // namespace

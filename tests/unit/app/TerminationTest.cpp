@@ -260,9 +260,7 @@ TEST_F(Termination, ARestoreThatCannotWriteKeepsTheRecordForTheNextRun) {
 
     // The next run, told not to hide the Dock, puts back what the first run recorded.
     mac.preferences.failWrites(sim::kDockDomain, false);
-    auto app = test::AppHarness::makeApp(mac, [](const AppComposition::LaunchContext&) {
-        return std::make_shared<test::RecordingWindowCoordinator>();
-    });
+    auto app = test::AppHarness::makeApp(mac);
     ASSERT_TRUE(app->settingsStore().applyUpdate("dock.hideDockOnLaunch", false));
     app->delegate().applicationDidFinishLaunching();
     EXPECT_EQ(harness.dockPreferences(), userDock);

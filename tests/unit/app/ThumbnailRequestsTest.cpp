@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "app/WindowCoordinatorAdapter.h"
 #include "platform/sim/SimImages.h"
 #include "taskbar/thumbnails/ThumbnailURL.h"
 #include "unit/app/AppTestSupport.h"
@@ -28,9 +27,8 @@ protected:
                                         {.title = "Groceries", .frame = {{0, 0}, {1200, 800}}});
         app = test::AppHarness::makeApp(mac);
         app->delegate().applicationDidFinishLaunching();
-        auto link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
-        ASSERT_TRUE(link);
-        for (const auto& [display, panel] : link->coordinator()->taskbarWindows()) {
+        ASSERT_TRUE(app->windowCoordinator());
+        for (const auto& [display, panel] : app->windowCoordinator()->taskbarWindows()) {
             auto view =
                 std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel()));
             view->finishNavigation();

@@ -2,7 +2,6 @@
 // controller composed with the real window coordinator over the simulated Mac.
 #include <gtest/gtest.h>
 
-#include "app/WindowCoordinatorAdapter.h"
 #include "app/WindowRequestHandlers.h"
 #include "unit/app/AppTestSupport.h"
 
@@ -18,9 +17,8 @@ protected:
         mac.panels.setMouseLocation({700, 500});
         app = test::AppHarness::makeApp(mac);
         app->delegate().applicationDidFinishLaunching();
-        link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
-        ASSERT_TRUE(link);
-        for (const auto& [display, panel] : link->coordinator()->taskbarWindows()) {
+        ASSERT_TRUE(app->windowCoordinator());
+        for (const auto& [display, panel] : coordinator()->taskbarWindows()) {
             auto view =
                 std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel()));
             view->finishNavigation();
@@ -46,11 +44,10 @@ protected:
         EXPECT_TRUE(response.ok) << (response.error ? response.error->message : "");
         return response.result.value_or(JSONValue::Object{});
     }
-    std::shared_ptr<WindowCoordinator> coordinator() { return link->coordinator(); }
+    const std::shared_ptr<WindowCoordinator>& coordinator() { return app->windowCoordinator(); }
 
     sim::SimMac mac;
     std::shared_ptr<AppComposition> app;
-    std::shared_ptr<WindowCoordinatorAdapter> link;
     std::vector<std::shared_ptr<sim::FakeWebView>> pages;
 };
 

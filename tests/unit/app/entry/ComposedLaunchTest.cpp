@@ -2,7 +2,6 @@
 // put together by the same composition as the shipped shell.
 #include <gtest/gtest.h>
 
-#include "app/WindowCoordinatorAdapter.h"
 #include "app/entry/AppComposition.h"
 #include "unit/app/AppTestSupport.h"
 
@@ -29,13 +28,12 @@ protected:
     void launch() {
         if (!app) compose();
         app->delegate().applicationDidFinishLaunching();
-        link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
-        ASSERT_TRUE(link);
+        ASSERT_TRUE(app->windowCoordinator());
     }
 
     std::vector<std::shared_ptr<sim::FakeWebView>> taskbarViews() {
         std::vector<std::shared_ptr<sim::FakeWebView>> views;
-        for (const auto& [display, panel] : link->coordinator()->taskbarWindows()) {
+        for (const auto& [display, panel] : app->windowCoordinator()->taskbarWindows()) {
             views.push_back(
                 std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel())));
         }
@@ -52,7 +50,6 @@ protected:
 
     sim::SimMac mac;
     std::shared_ptr<AppComposition> app;
-    std::shared_ptr<WindowCoordinatorAdapter> link;
     std::vector<WindowCase> loaded;
     std::weak_ptr<WindowCoordinator> made_;
 };
@@ -67,7 +64,7 @@ TEST_F(ComposedLaunch, TaskbarsOnEveryDisplayAnswerTheBridgeAndStartTheCoreServi
     EXPECT_TRUE(app->services().didStartCoreServices());
     // The program's own hooks see what the delegate saw, after it.
     EXPECT_EQ(loaded, (std::vector<WindowCase>{WindowCase::taskbar, WindowCase::taskbar}));
-    EXPECT_EQ(made_.lock(), link->coordinator());
+    EXPECT_EQ(made_.lock(), app->windowCoordinator());
     // Each page learnt the permission statuses when it loaded.
     auto permission = test::events(*views[0], "permission.changed");
     ASSERT_EQ(permission.size(), kPermissionKindCount);
@@ -77,8 +74,8 @@ TEST_F(ComposedLaunch, TaskbarsOnEveryDisplayAnswerTheBridgeAndStartTheCoreServi
     BridgeResponse answer = post(*views[1], R"({"id":"s1","type":"settings.snapshot"})");
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.id, "s1");
-    EXPECT_EQ(link->displayIdOfWebView(*views[0]), 1u);
-    EXPECT_EQ(link->displayIdOfWebView(*views[1]), 2u);
+    EXPECT_EQ(app->windowCoordinator()->displayIdOfWebView(*views[0]), 1u);
+    EXPECT_EQ(app->windowCoordinator()->displayIdOfWebView(*views[1]), 2u);
 }
 
 TEST_F(ComposedLaunch, ATaskbarSizeUpdateMovesThePanels) {
@@ -87,7 +84,7 @@ TEST_F(ComposedLaunch, ATaskbarSizeUpdateMovesThePanels) {
     for (const auto& view : views) view->finishNavigation();
     auto heights = [&] {
         std::vector<double> result;
-        for (const auto& [display, panel] : link->coordinator()->taskbarWindows()) {
+        for (const auto& [display, panel] : app->windowCoordinator()->taskbarWindows()) {
             result.push_back(panel->panel().frame().height());
         }
         return result;
@@ -109,12 +106,12 @@ TEST_F(ComposedLaunch, TheSecurityDialogComesToTheFrontWhenMiddleClickLacksAPerm
     launch();
     int activations = mac.panels.activationCount();
     for (const auto& view : taskbarViews()) view->finishNavigation();
-    WindowCoordinator::PanelRef dialog = link->coordinator()->window(WindowCase::securityDialog);
+    WindowCoordinator::PanelRef dialog = app->windowCoordinator()->window(WindowCase::securityDialog);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->panel().isVisible());
     EXPECT_TRUE(dialog->panel().isKeyWindow());
     EXPECT_GT(mac.panels.activationCount(), activations);
-    EXPECT_FALSE(link->bringToFront(WindowCase::calendar)) << "no calendar is open";
+    EXPECT_FALSE(app->windowCoordinator()->bringToFront(WindowCase::calendar)) << "no calendar is open";
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/WindowCoordinatorAdapter.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -24,9 +23,8 @@ protected:
         mac.runtime.runUntilIdle();
         app = test::AppHarness::makeApp(mac);
         app->delegate().applicationDidFinishLaunching();
-        auto link = std::dynamic_pointer_cast<WindowCoordinatorAdapter>(app->windowCoordinator());
-        ASSERT_TRUE(link);
-        auto& [display, panel] = *link->coordinator()->taskbarWindows().begin();
+        ASSERT_TRUE(app->windowCoordinator());
+        auto& [display, panel] = *app->windowCoordinator()->taskbarWindows().begin();
         taskbar = std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel()));
         ASSERT_TRUE(taskbar);
     }
