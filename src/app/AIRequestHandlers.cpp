@@ -30,11 +30,11 @@ void AIRequestHandlers::withKeyStore(BridgeReply reply, std::function<Answer(AIP
         keyQueue_ = dependencies_.runtime.makeSerialQueue("com.quorvantile.macos.ai.keychain",
                                                           QualityOfService::userInitiated);
     }
-    auto pending = std::make_shared<BridgeReply>(std::move(reply));
-    keyQueue_->async([provider = dependencies_.provider(), work = std::move(work), pending,
-                      &mainQueue = dependencies_.runtime.mainQueue()] {
+    keyQueue_->async([provider = dependencies_.provider(), work = std::move(work), reply = std::move(reply),
+                      &mainQueue = dependencies_.runtime.mainQueue()]() mutable {
         Answer answer = work(*provider);
-        mainQueue.async([answer = std::move(answer), pending] { answer(std::move(*pending)); });
+        mainQueue.async(
+            [answer = std::move(answer), reply = std::move(reply)]() mutable { answer(std::move(reply)); });
     });
 }
 

@@ -29,13 +29,12 @@ void CalendarRequestHandlers::handleCalendarEvents(const BridgeCall& call, Bridg
     if (status != PermissionStatus::granted)
         return std::move(reply).succeed(
             JSONValue::Object{{"status", statusText}, {"events", JSONValue::Array{}}});
-    auto pending = std::make_shared<BridgeReply>(std::move(reply));
     dependencies_.provider.events(
-        *start / 1000, *end / 1000, [pending, statusText](std::vector<CalendarEvent> events) {
+        *start / 1000, *end / 1000,
+        [reply = std::move(reply), statusText](std::vector<CalendarEvent> events) mutable {
             JSONValue::Array list;
             for (const auto& event : events) list.push_back(calendarEventPayload(event));
-            std::move(*pending).succeed(
-                JSONValue::Object{{"status", statusText}, {"events", std::move(list)}});
+            std::move(reply).succeed(JSONValue::Object{{"status", statusText}, {"events", std::move(list)}});
         });
 }
 

@@ -33,7 +33,6 @@ BridgeResponse PinRequestHandlers::handleTaskbarPin(const BridgeCall& call) {
 }
 
 void PinRequestHandlers::handleTaskbarPinPicker(const BridgeCall&, BridgeReply reply) {
-    auto pending = std::make_shared<BridgeReply>(std::move(reply));
     std::weak_ptr<PinRequestHandlers> weak = weakFactory_.weakPtr();
     OpenPanelSpec spec{.title = pickerTitle,
                        .canChooseFiles = true,
@@ -41,11 +40,13 @@ void PinRequestHandlers::handleTaskbarPinPicker(const BridgeCall&, BridgeReply r
                        .allowsMultipleSelection = false,
                        .resolvesAliases = true,
                        .allowedFileTypes = {"app"}};
-    panels_.beginOpenPanel(spec, [weak, pending](std::optional<std::string> chosenPath) {
-        auto self = weak.lock();
-        if (!self) return std::move(*pending).fail("bridge_unavailable", "Bridge not ready");
-        self->pinPicked(chosenPath, std::move(*pending));
-    });
+    panels_.beginOpenPanel(spec,
+                           [weak, reply = std::move(reply)](std::optional<std::string> chosenPath) mutable {
+                               auto self = weak.lock();
+                               if (!self)
+                                   return std::move(reply).fail("bridge_unavailable", "Bridge not ready");
+                               self->pinPicked(chosenPath, std::move(reply));
+                           });
 }
 
 void PinRequestHandlers::pinPicked(const std::optional<std::string>& chosenPath, BridgeReply reply) {

@@ -40,6 +40,7 @@
 
 #include "platform/Drawing.h"
 #include "platform/Geometry.h"
+#include "platform/MoveOnlyFunction.h"
 #include "platform/Result.h"
 #include "platform/Runtime.h"
 #include "platform/ScopedToken.h"
@@ -396,7 +397,7 @@ struct OpenPanelSpec {
     bool operator==(const OpenPanelSpec&) const = default;
 };
 // The chosen item's path, or nothing when the user cancelled or chose nothing.
-using OpenPanelCompletion = std::function<void(std::optional<std::string> chosenPath)>;
+using OpenPanelCompletion = MoveOnlyFunction<void(std::optional<std::string> chosenPath)>;
 
 class Panels {
 public:

@@ -24,9 +24,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/MoveOnlyFunction.h"
+
 namespace qvt {
 
-using Task = std::function<void()>;
+// A unit of work for a queue or a timer. It may own move-only values, so it is moved, never copied.
+using Task = MoveOnlyFunction<void()>;
 
 enum class QualityOfService { background, utility, userInitiated, userInteractive };
 

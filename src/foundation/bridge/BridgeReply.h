@@ -1,9 +1,8 @@
 // BridgeReply: the one answer a bridge request is owed, given at once or later.
 //
 //   void handleCalendarEvents(const BridgeCall& call, BridgeReply reply) {
-//       auto pending = std::make_shared<BridgeReply>(std::move(reply));   // queue tasks are copyable
-//       provider_->fetch(range, [pending](Events events) {
-//           std::move(*pending).succeed(eventsPayload(events));           // later, on the main queue
+//       provider_->fetch(range, [reply = std::move(reply)](Events events) mutable {
+//           std::move(reply).succeed(eventsPayload(events));              // later, on the main queue
 //       });
 //   }
 //

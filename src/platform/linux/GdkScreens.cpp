@@ -41,15 +41,16 @@ gboolean GdkScreens::notifyObservers(gpointer data) {
     for (auto id : ids) {
         auto it = self->observers_.find(id);
         if (it == self->observers_.end()) continue;
-        Task task = it->second;
-        task();
+        // Held while it runs, since an observer may remove itself.
+        auto observer = it->second;
+        (*observer)();
     }
     return G_SOURCE_REMOVE;
 }
 
 ObserverToken GdkScreens::addScreenParametersObserver(Task onChange) {
     ObserverToken token{nextObserver_++};
-    observers_[token.id] = std::move(onChange);
+    observers_[token.id] = std::make_shared<Task>(std::move(onChange));
     return token;
 }
 

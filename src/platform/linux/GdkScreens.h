@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,7 +47,7 @@ private:
     std::vector<gulong> displaySignals_;
     std::vector<gulong> screenSignals_;
     guint pendingNotification_ = 0;
-    std::map<std::uint64_t, Task> observers_;
+    std::map<std::uint64_t, std::shared_ptr<Task>> observers_;
     std::uint64_t nextObserver_ = 1;
 };
 

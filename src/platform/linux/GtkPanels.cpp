@@ -259,7 +259,8 @@ void GtkPanels::pressedElsewhere(EventType type) {
 
 ObserverToken GtkPanels::addResignKeyObserver(const std::shared_ptr<Panel>& panel, Task onResign) {
     ObserverToken token{nextId_++};
-    resignObservers_[token.id] = {dynamic_cast<const GtkPanel*>(panel.get()), std::move(onResign)};
+    resignObservers_[token.id] = {dynamic_cast<const GtkPanel*>(panel.get()),
+                                  std::make_shared<Task>(std::move(onResign))};
     return token;
 }
 
@@ -271,8 +272,9 @@ void GtkPanels::panelResignedKey(const GtkPanel& panel) {
     for (auto id : ids) {
         auto it = resignObservers_.find(id);
         if (it == resignObservers_.end()) continue;
-        Task task = it->second.second;
-        task();
+        // Held while it runs, since an observer may remove itself.
+        auto observer = it->second.second;
+        (*observer)();
     }
 }
 

@@ -109,7 +109,7 @@ private:
     std::unique_ptr<XInputRawButtons> rawButtons_;
     std::unique_ptr<RepeatingTimer> motionPoll_;
     Point lastPolledLocation_;
-    std::map<std::uint64_t, std::pair<const GtkPanel*, Task>> resignObservers_;
+    std::map<std::uint64_t, std::pair<const GtkPanel*, std::shared_ptr<Task>>> resignObservers_;
     std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier
     std::uint64_t nextId_ = 1;
     std::uint64_t nextWindowNumber_ = 1;

@@ -125,7 +125,8 @@ std::size_t SimPanels::globalMonitorCount() const {
 
 ObserverToken SimPanels::addResignKeyObserver(const std::shared_ptr<Panel>& panel, Task onResign) {
     ObserverToken token{nextId_++};
-    resignObservers_[token.id] = {dynamic_cast<const SimPanel*>(panel.get()), std::move(onResign)};
+    resignObservers_[token.id] = {dynamic_cast<const SimPanel*>(panel.get()),
+                                  std::make_shared<Task>(std::move(onResign))};
     return token;
 }
 
@@ -330,8 +331,9 @@ void SimPanels::postResign(SimPanel& panel) {
         runtime_.mainQueue().async([this, id] {
             auto it = resignObservers_.find(id);
             if (it == resignObservers_.end()) return;
-            Task task = it->second.second;
-            task();
+            // Held while it runs, since an observer may remove itself.
+            auto observer = it->second.second;
+            (*observer)();
         });
     }
 }

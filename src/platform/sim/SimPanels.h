@@ -163,7 +163,7 @@ private:
     std::optional<Event> currentEvent_;
     std::uint64_t modifierFlags_ = 0;
     std::map<std::uint64_t, Monitor> monitors_;
-    std::map<std::uint64_t, std::pair<const SimPanel*, Task>> resignObservers_;
+    std::map<std::uint64_t, std::pair<const SimPanel*, std::shared_ptr<Task>>> resignObservers_;
     std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier
     std::vector<AnimationRecord> animations_;
     std::uint64_t nextId_ = 1;

@@ -19,7 +19,7 @@ std::optional<Screen> SimScreens::mainScreen() const {
 
 ObserverToken SimScreens::addScreenParametersObserver(Task onChange) {
     ObserverToken token{nextObserver_++};
-    observers_[token.id] = std::move(onChange);
+    observers_[token.id] = std::make_shared<Task>(std::move(onChange));
     return token;
 }
 
@@ -69,8 +69,9 @@ void SimScreens::notifyLater() {
         for (auto id : ids) {
             auto it = observers_.find(id);
             if (it != observers_.end()) {
-                Task task = it->second;
-                task();
+                // Held while it runs, since an observer may remove itself.
+                auto observer = it->second;
+                (*observer)();
             }
         }
     });

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ private:
 
     SimRuntime& runtime_;
     std::vector<Screen> screens_;
-    std::map<std::uint64_t, Task> observers_;
+    std::map<std::uint64_t, std::shared_ptr<Task>> observers_;
     std::uint64_t nextObserver_ = 1;
     std::uint64_t nextIdentity_ = 1;
 };

@@ -33,7 +33,7 @@ void CalendarEventProvider::handleStoreChange(const std::function<void()>& callb
 }
 
 void CalendarEventProvider::events(double start, double end,
-                                   std::function<void(std::vector<CalendarEvent>)> completion) {
+                                   MoveOnlyFunction<void(std::vector<CalendarEvent>)> completion) {
     std::weak_ptr<CalendarEventProvider> weak = weak_from_this();
     queue_->async([weak, start, end, completion = std::move(completion)]() mutable {
         auto self = weak.lock();

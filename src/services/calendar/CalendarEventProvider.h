@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Calendar.h"
+#include "platform/MoveOnlyFunction.h"
 #include "platform/Runtime.h"
 #include "services/calendar/CalendarEvent.h"
 
@@ -35,7 +36,7 @@ public:
     bool isObserving() const { return !observers_.empty(); }
 
     // The events overlapping [start, end) (seconds since 1970), unsorted, in the store's order.
-    void events(double start, double end, std::function<void(std::vector<CalendarEvent>)> completion);
+    void events(double start, double end, MoveOnlyFunction<void(std::vector<CalendarEvent>)> completion);
 
 private:
     CalendarEventProvider(Calendar& calendar, Runtime& runtime);
