@@ -6,10 +6,7 @@
 namespace qvt {
 
 PreparedFlyouts::PreparedFlyouts(Runtime& runtime, Make make, Loaded loaded)
-    : runtime_(runtime),
-      make_(std::move(make)),
-      loaded_(std::move(loaded)),
-      alive_(std::make_shared<PreparedFlyouts*>(this)) {}
+    : runtime_(runtime), make_(std::move(make)), loaded_(std::move(loaded)) {}
 
 bool PreparedFlyouts::isPrepared(WindowCase windowCase) {
     return windowCase == WindowCase::start || windowCase == WindowCase::search ||
@@ -26,9 +23,8 @@ void PreparedFlyouts::prepare(WindowCase windowCase) {
     if (!isPrepared(windowCase) || entries_.contains(windowCase)) return;
     scheduled_.erase(windowCase);
     auto made = make_(windowCase, livingWebView(),
-                      [alive = std::weak_ptr<PreparedFlyouts*>(alive_),
-                       windowCase](const std::shared_ptr<WebView>& webView) {
-                          if (auto self = alive.lock()) (*self)->pageDidLoad(windowCase, webView);
+                      [weak = weakFactory_.weakPtr(), windowCase](const std::shared_ptr<WebView>& webView) {
+                          if (auto self = weak.lock()) self->pageDidLoad(windowCase, webView);
                       });
     // A panel that could not be made is tried again at the next opening or closing.
     if (!made) return;

@@ -23,6 +23,7 @@
 #include "panels/PanelSlot.h"
 #include "platform/Result.h"
 #include "platform/Runtime.h"
+#include "platform/WeakPtrFactory.h"
 #include "platform/WebView.h"
 
 namespace qvt {
@@ -72,7 +73,7 @@ private:
     // Every page this set made, handed out or not: a new one joins the process of any still alive.
     std::vector<std::weak_ptr<WebView>> madeWebViews_;
     // Lets the load callbacks of pages made here tell whether this set still exists.
-    std::shared_ptr<PreparedFlyouts*> alive_;
+    WeakPtrFactory<PreparedFlyouts> weakFactory_{this};
 };
 
 }  // namespace qvt

@@ -48,7 +48,7 @@ bool writeDeliveryScript(std::string& script, std::string_view eventName, const 
 }  // namespace
 
 WebUIBridge::WebUIBridge(Handler handler, LogSink& log)
-    : handler_(std::move(handler)), log_(log, "WebUIBridge"), lifetime_(this, [](WebUIBridge*) {}) {}
+    : handler_(std::move(handler)), log_(log, "WebUIBridge") {}
 
 WebUIBridge::WebUIBridge(ImmediateHandler handler, LogSink& log)
     : WebUIBridge([handler = std::move(handler)](
@@ -100,7 +100,7 @@ void WebUIBridge::handleScriptMessage(const ScriptMessage& message) {
         return;
     }
     try {
-        handler_(*request, webView, BridgeReply(request->id, request->type, webView, lifetime_));
+        handler_(*request, webView, BridgeReply(request->id, request->type, webView, weakFactory_.weakPtr()));
     } catch (const std::exception& e) {
         // Nothing may escape into the platform's message callback; the reply the throw dropped has
         // answered "internal_error" already.
@@ -112,7 +112,7 @@ void WebUIBridge::handleScriptMessage(const ScriptMessage& message) {
 
 void WebUIBridge::answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView) {
     if (response.ok && durabilityGate_) {
-        std::weak_ptr<WebUIBridge> weak = lifetime_;
+        std::weak_ptr<WebUIBridge> weak = weakFactory_.weakPtr();
         const bool waits = durabilityGate_([weak, response, webView](Result<void> durable) {
             auto bridge = weak.lock();
             if (!bridge) return;

@@ -41,6 +41,7 @@
 #include "foundation/json/JSONValue.h"
 #include "platform/Log.h"
 #include "platform/Result.h"
+#include "platform/WeakPtrFactory.h"
 #include "platform/WebView.h"
 
 namespace qvt {
@@ -140,10 +141,10 @@ private:
     Handler handler_;
     DurabilityGate durabilityGate_;
     Logger log_;
-    // Owns nothing: it only lets replies hold the bridge weakly however the bridge itself is owned.
-    std::shared_ptr<WebUIBridge> lifetime_;
     std::vector<std::weak_ptr<WebView>> webViews_;
     std::string scriptBuffer_;
+    // Lets replies hold the bridge weakly however the bridge itself is owned.
+    WeakPtrFactory<WebUIBridge> weakFactory_{this};
 };
 
 }  // namespace qvt

@@ -21,10 +21,7 @@ class SimAccessibility::Observer final : public AXObserver {
 public:
     Observer(SimAccessibility& owner, int pid, Notification callback)
         : owner_(owner), pid_(pid), callback_(std::move(callback)) {}
-    ~Observer() override {
-        alive_->store(false);
-        owner_.removeObserver(this);
-    }
+    ~Observer() override { owner_.removeObserver(this); }
 
     int addNotification(AXElement element, const std::string& notification) override {
         std::lock_guard lock(mutex_);
@@ -48,9 +45,10 @@ public:
                 !registrations_.contains({application.identity, notification}))
                 return;
         }
-        runtime.mainQueue().async([alive = alive_, callback = callback_, element, notification] {
-            if (alive->load()) callback(element, notification);
-        });
+        runtime.mainQueue().async(
+            [weak = weakFactory_.weakPtr(), callback = callback_, element, notification] {
+                if (weak.lock()) callback(element, notification);
+            });
     }
 
 private:
@@ -59,20 +57,19 @@ private:
     Notification callback_;
     std::mutex mutex_;
     std::set<std::pair<std::uint64_t, std::string>> registrations_;
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    WeakPtrFactory<Observer> weakFactory_{this};
 };
 
 SimAccessibility::SimAccessibility(SimPrivacy& privacy, SimDesktop& desktop, SimWorkspace& workspace,
                                    Runtime& runtime)
     : privacy_(privacy), desktop_(desktop), workspace_(workspace), runtime_(runtime) {
     desktop_.setChangeListener(
-        [this, alive = alive_](int pid, std::uint32_t number, SimDesktop::Change change) {
-            if (alive->load()) onDesktopChange(pid, number, change);
+        [weak = weakFactory_.weakPtr()](int pid, std::uint32_t number, SimDesktop::Change change) {
+            if (auto self = weak.lock()) self->onDesktopChange(pid, number, change);
         });
 }
 
 SimAccessibility::~SimAccessibility() {
-    alive_->store(false);
     desktop_.setChangeListener({});
 }
 

@@ -19,7 +19,6 @@
 // Thread affinity: any thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +29,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Runtime.h"
+#include "platform/WeakPtrFactory.h"
 #include "platform/sim/SimAXTree.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimPrivacy.h"
@@ -111,8 +111,8 @@ private:
     int* lastCounter_ = nullptr;
     int lastCounterOwner_ = 0;
     std::map<Observer*, int> observers_;
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     SimAXTree scripted_{static_cast<std::uint64_t>(Kind::scripted) << 40};
+    WeakPtrFactory<SimAccessibility> weakFactory_{this};
 };
 
 }  // namespace qvt::sim

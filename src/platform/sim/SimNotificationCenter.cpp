@@ -40,9 +40,7 @@ SimNotificationCenter::SimNotificationCenter(SimFileSystem& files, SimWorkspace&
                                              SimAccessibility& accessibility)
     : files_(files), workspace_(workspace), accessibility_(accessibility) {}
 
-SimNotificationCenter::~SimNotificationCenter() {
-    *alive_ = false;
-}
+SimNotificationCenter::~SimNotificationCenter() = default;
 
 std::string SimNotificationCenter::databasePath() const {
     return files_.homeDirectory() + "/Library/Group Containers/group.com.apple.usernoted/db2/db";
@@ -99,10 +97,11 @@ void SimNotificationCenter::showBanner(const SimNotification& notification) {
                               .value_or(notification.bundleIdentifier);
     std::lock_guard lock(mutex_);
     std::uint64_t key = nextBanner_++;
-    std::weak_ptr<bool> alive = alive_;
-    auto pressed = [this, alive, key](bool opens) {
-        return
-            [this, alive, key, opens] { return alive.lock() ? press(key, opens) : kAXErrorInvalidUIElement; };
+    auto pressed = [weak = weakFactory_.weakPtr(), key](bool opens) {
+        return [weak, key, opens] {
+            auto self = weak.lock();
+            return self ? self->press(key, opens) : kAXErrorInvalidUIElement;
+        };
     };
     auto staticText = [&tree](std::string value) {
         return tree.add(

@@ -24,6 +24,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Result.h"
+#include "platform/WeakPtrFactory.h"
 #include "platform/sim/NotificationDatabaseWriter.h"
 
 namespace qvt::sim {
@@ -81,7 +82,7 @@ private:
     std::optional<AXElement> window_;
     bool pressesFail_ = false;
     int pressCount_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WeakPtrFactory<SimNotificationCenter> weakFactory_{this};
 };
 
 }  // namespace qvt::sim

@@ -213,12 +213,13 @@ void SimWorkspace::post(WorkspaceEvent event, RunningApplication application) {
         queue = notificationQueue_;
     }
     if (!queue) return;
-    queue->async([this, alive = std::weak_ptr<bool>(alive_), event, application = std::move(application)] {
-        if (alive.expired()) return;
+    queue->async([weak = weakFactory_.weakPtr(), event, application = std::move(application)] {
+        auto self = weak.lock();
+        if (!self) return;
         std::vector<Observer> observers;
         {
-            std::lock_guard lock(mutex_);
-            for (const auto& [id, observer] : observers_) observers.push_back(observer);
+            std::lock_guard lock(self->mutex_);
+            for (const auto& [id, observer] : self->observers_) observers.push_back(observer);
         }
         for (const auto& observer : observers) observer(event, application);
     });

@@ -24,6 +24,7 @@
 #include "platform/PlistValue.h"
 #include "platform/Result.h"
 #include "platform/Runtime.h"
+#include "platform/WeakPtrFactory.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimMetadata.h"
@@ -173,7 +174,6 @@ private:
     SimMetadata* spotlight_ = nullptr;
     std::map<std::uint64_t, Observer> observers_;
     std::uint64_t nextObservation_ = 1;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::set<std::string> handledSchemes_;
     std::set<int> refusingTermination_;
     std::set<int> refusingForceTermination_;
@@ -181,6 +181,7 @@ private:
     std::vector<std::string> revealedPaths_;
     std::vector<OpenedApplication> openedApplications_;
     std::optional<Error> openApplicationError_;
+    WeakPtrFactory<SimWorkspace> weakFactory_{this};
 };
 
 }  // namespace qvt::sim
