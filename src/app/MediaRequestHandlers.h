@@ -1,7 +1,7 @@
 // MediaRequestHandlers: the media requests of the bridge, "media.nowPlaying" and "media.command".
 //
 //   MediaRequestHandlers media({.makeProvider = [&] { return NowPlayingProvider::create(...); },
-//                               .isEnabled = [&] { return app.nowPlayingEnabled(); }});
+//                               .isEnabled = [&] { return switches.isNowPlayingEnabled; }});
 //   media.registerRows(table);
 //
 // The provider is made on the first request and kept. Both requests answer later, once the provider

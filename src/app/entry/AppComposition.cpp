@@ -28,7 +28,23 @@ WindowCoordinator::PermissionStatuses statusesOf(PermissionCenter& permissions) 
     };
 }
 
+bool isOn(const std::optional<std::string>& variable) {
+    return variable == "1";
+}
+
 }  // namespace
+
+AppComposition::Switches AppComposition::Switches::fromEnvironment(const Runtime& runtime) {
+    return {
+        .taskbarClickLogging = clickLoggingFor(runtime.environment(kClickLoggingVariable)),
+        .nowPlayingAutomation = nowPlayingAutomationFor(runtime.environment(kNowPlayingAutomationVariable)),
+        .aiEndpoints = AIEndpoints::at(runtime.environment(AIEndpoints::kEnvironmentVariable)),
+        .webSearchEndpoint = runtime.environment(SearchServices::kWebEndpointVariable),
+        .isEagerIndexingEnabled = isOn(runtime.environment("QVT_EAGER_INDEXING")),
+        .isNowPlayingEnabled = !isOn(runtime.environment("QVT_DISABLE_NOW_PLAYING")),
+        .opensCalendarAtLaunch = isOn(runtime.environment("QVT_DEBUG_OPEN_CALENDAR")),
+    };
+}
 
 std::shared_ptr<AppComposition> AppComposition::create(Dependencies dependencies) {
     auto composition = std::make_shared<AppComposition>(std::move(dependencies));
@@ -200,6 +216,7 @@ void AppComposition::buildRequestHandlers() {
         .pinnedApplications = [this] { return taskbarItems_->appsAsShown().pinned; },
         .startApps = [this] { return startAppProvider(); },
         .onStartAppsIndexBuilt = [this] { events_.publishStartAppsIndexChanged(); },
+        .webEndpoint = hooks_.switches.webSearchEndpoint,
     });
     searchRequests_ = std::make_unique<SearchRequestHandlers>(SearchRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
@@ -241,7 +258,7 @@ void AppComposition::buildServiceRequestHandlers() {
                 return NowPlayingProvider::create(ports, mediaHelperProgram(platform_.bundles.mainBundle().path),
                                                   hooks_.switches.nowPlayingAutomation);
             },
-        .isEnabled = [this] { return nowPlayingEnabled(); },
+        .isEnabled = [this] { return hooks_.switches.isNowPlayingEnabled; },
     });
     mediaRequests_->registerRows(dispatcher_->table());
     calendarRequests_ = std::make_unique<CalendarRequestHandlers>(CalendarRequestHandlers::Dependencies{
@@ -369,7 +386,7 @@ void AppComposition::buildCoreServices() {
             [this](const TaskbarWindowSnapshot& snapshot) {
                 contextMenuRequests_->prepareTaskbarAppMenus(snapshot);
             },
-        .isEagerIndexingEnabled = [this] { return eagerIndexingEnabled(); },
+        .isEagerIndexingEnabled = [this] { return hooks_.switches.isEagerIndexingEnabled; },
     });
 }
 
@@ -462,7 +479,7 @@ void AppComposition::startServices() {
     overlapGuard_->start();
     if (SparkleUpdateController* updates = updateController())
         updates->scheduleBackgroundCheck(kUpdateCheckDelay);
-    if (platform_.runtime.environment("QVT_DEBUG_OPEN_CALENDAR") == "1") {
+    if (hooks_.switches.opensCalendarAtLaunch) {
         debugOpenCalendarTask_ = platform_.runtime.mainQueue().asyncAfter(kDebugOpenCalendarDelay, [weak] {
             auto self = weak.lock();
             if (self && self->windowCoordinator_) self->windowCoordinator_->openInFront(WindowCase::calendar);
@@ -503,19 +520,6 @@ const std::shared_ptr<StartAppProvider>& AppComposition::startAppProvider() {
                                                       platform_.bundles, platform_.metadata, iconCache_});
     }
     return startAppProvider_;
-}
-
-bool AppComposition::environmentSwitch(const char* name, std::optional<bool>& cache) {
-    if (!cache) cache = platform_.runtime.environment(name) == "1";
-    return *cache;
-}
-
-bool AppComposition::eagerIndexingEnabled() {
-    return environmentSwitch("QVT_EAGER_INDEXING", eagerIndexingSwitch_);
-}
-
-bool AppComposition::nowPlayingEnabled() {
-    return !environmentSwitch("QVT_DISABLE_NOW_PLAYING", disableNowPlayingSwitch_);
 }
 
 void AppComposition::republishForChangedIcons(const std::set<std::string>& paths) {

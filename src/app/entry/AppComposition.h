@@ -90,11 +90,24 @@ public:
     };
     using CoordinatorFactory = std::function<std::shared_ptr<WindowCoordinator>(const LaunchContext&)>;
 
-    // The switches the environment held when the shell started, read once by the shell.
+    // The switches the environment held when the shell started, read once by the shell. Each on/off
+    // switch is on only for exactly "1".
     struct Switches {
         ClickLogging taskbarClickLogging = ClickLogging::off;
         NowPlayingAutomation nowPlayingAutomation = NowPlayingAutomation::enabled;
         AIEndpoints aiEndpoints = {};
+        // "QVT_WEB_SEARCH_ENDPOINT": where every web search engine's requests go instead, for test
+        // runs against a local server; ignored unless it is an http or https address.
+        std::optional<std::string> webSearchEndpoint = std::nullopt;
+        // "QVT_EAGER_INDEXING": warm the search indexes 2.0 s after the core services start.
+        bool isEagerIndexingEnabled = false;
+        // "QVT_DISABLE_NOW_PLAYING" switches the now-playing requests off; they are on otherwise.
+        bool isNowPlayingEnabled = true;
+        // "QVT_DEBUG_OPEN_CALENDAR": open the calendar in front shortly after launch.
+        bool opensCalendarAtLaunch = false;
+
+        // Every switch as the environment holds it now.
+        static Switches fromEnvironment(const Runtime& runtime);
     };
 
     struct Dependencies {
@@ -156,13 +169,6 @@ public:
     const std::shared_ptr<NotificationStore>& notificationStore();
     const std::shared_ptr<StartAppProvider>& startAppProvider();
 
-    // ---- environment switches, each read once and on only for exactly "1" ----
-
-    // "QVT_EAGER_INDEXING": warm the search indexes 2.0 s after the core services start.
-    bool eagerIndexingEnabled();
-    // "QVT_DISABLE_NOW_PLAYING" switches the now-playing requests off; they are on otherwise.
-    bool nowPlayingEnabled();
-
     // Republishes the lists that show any of the paths, when what they show has changed.
     void republishForChangedIcons(const std::set<std::string>& paths);
 
@@ -181,7 +187,6 @@ private:
     void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.
     SparkleUpdateController* updateController();
-    bool environmentSwitch(const char* name, std::optional<bool>& cache);
 
     Platform platform_;
     Dependencies hooks_;
@@ -251,8 +256,6 @@ private:
 
     std::shared_ptr<CoreServices> coreServices_;
     std::shared_ptr<AppDelegate> delegate_;
-    std::optional<bool> eagerIndexingSwitch_;
-    std::optional<bool> disableNowPlayingSwitch_;
 };
 
 }  // namespace qvt

@@ -370,13 +370,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
             [this](const std::shared_ptr<WindowCoordinator>& made) { parts_->coordinator = made; },
         .preparesFlyouts = !p.options.flyoutsOnDemand,
         // The environment's switches are read here, once, and handed down to what they switch.
-        .switches =
-            {
-                .taskbarClickLogging = clickLoggingFor(p.runtime.environment(kClickLoggingVariable)),
-                .nowPlayingAutomation =
-                    nowPlayingAutomationFor(p.runtime.environment(kNowPlayingAutomationVariable)),
-                .aiEndpoints = AIEndpoints::at(p.runtime.environment(AIEndpoints::kEnvironmentVariable)),
-            },
+        .switches = AppComposition::Switches::fromEnvironment(p.runtime),
     });
     p.signals = std::make_unique<host::UnixSignalWatch>(std::vector<int>{SIGTERM, SIGINT},
                                                         [this](int signal) { onTerminationSignal(signal); });

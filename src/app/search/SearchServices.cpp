@@ -6,10 +6,10 @@ namespace qvt {
 
 namespace {
 
-WebSearchConfiguration webSearchConfiguration(const Runtime& runtime) {
+WebSearchConfiguration webSearchConfiguration(const Runtime& runtime,
+                                              const std::optional<std::string>& endpoint) {
     WebSearchConfiguration configuration{.endpoints = {},
                                          .locale = WebSearchLocale::fromEnvironment(runtime)};
-    auto endpoint = runtime.environment(SearchServices::kWebEndpointVariable);
     if (endpoint && isWebLink(*endpoint)) {
         configuration.endpoints = {*endpoint, *endpoint, *endpoint};
     }
@@ -23,7 +23,7 @@ SearchServices::SearchServices(Dependencies dependencies)
       history_(dependencies_.platform.preferences, dependencies_.platform.log) {
     Platform& platform = dependencies_.platform;
     web_ = WebSearchProvider::create(platform.runtime, platform.network, platform.log,
-                                     webSearchConfiguration(platform.runtime));
+                                     webSearchConfiguration(platform.runtime, dependencies_.webEndpoint));
 }
 
 std::shared_ptr<DocumentSearchProvider> SearchServices::documentSearchProvider() {

@@ -5,9 +5,9 @@
 //   SearchRequestHandlers handlers({..., .history = search.history(), .sources = search.makeSources(), ...});
 //
 // Applications come from the start menu's `StartAppProvider`: its index answers at once, and its
-// Spotlight search, run on the search's own queue, follows as late results. The environment
-// variable "QVT_WEB_SEARCH_ENDPOINT" (an http or https base address) sends every engine's request
-// there instead of to the engines, for test runs against a local server.
+// Spotlight search, run on the search's own queue, follows as late results. A web endpoint (an http
+// or https base address, from the environment variable "QVT_WEB_SEARCH_ENDPOINT") sends every
+// engine's request there instead of to the engines, for test runs against a local server.
 // Thread affinity: main queue only.
 #pragma once
 
@@ -40,6 +40,8 @@ public:
         // Runs on the main queue when an index build that a search started has ended, as long as
         // these services exist.
         std::function<void()> onStartAppsIndexBuilt;
+        // Where every engine's requests go instead; ignored unless it is an http or https address.
+        std::optional<std::string> webEndpoint = std::nullopt;
     };
 
     explicit SearchServices(Dependencies dependencies);

@@ -48,17 +48,20 @@ std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view t
     return out;
 }
 
-std::shared_ptr<AppComposition> AppHarness::makeApp(sim::SimMac& mac, AppComposition::CoordinatorFactory factory,
-                                                    std::function<void(bool)> reply) {
+std::shared_ptr<AppComposition> AppHarness::makeApp(sim::SimMac& mac,
+                                                    AppComposition::CoordinatorFactory factory,
+                                                    std::function<void(bool)> reply,
+                                                    AppComposition::Switches switches) {
     return AppComposition::create({
         .platform = mac.platform(),
         .replyToApplicationShouldTerminate = std::move(reply),
         .makeWindowCoordinator = std::move(factory),
+        .switches = std::move(switches),
     });
 }
 
-AppHarness::AppHarness() {
-    app = makeApp(mac, {}, [this](bool quit) { terminateReplies.push_back(quit); });
+AppHarness::AppHarness(AppComposition::Switches switches) {
+    app = makeApp(mac, {}, [this](bool quit) { terminateReplies.push_back(quit); }, std::move(switches));
     settingsStore = &app->settingsStore();
     permissionCenter = &app->permissionCenter();
 }

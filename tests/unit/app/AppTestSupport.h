@@ -37,7 +37,9 @@ std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view t
 // The shell composed over the simulated Mac, with the panels' own coordinator.
 class AppHarness {
 public:
-    AppHarness();
+    // The composition reads the environment's switches only as given here, as the shell reads them
+    // once at start.
+    explicit AppHarness(AppComposition::Switches switches = {});
     ~AppHarness();
 
     // Sets a setting as the user would have left it (before launch: as stored by an earlier run).
@@ -88,7 +90,7 @@ public:
     // The shell composed over a simulated Mac; without a factory its coordinator is the panels' own.
     static std::shared_ptr<AppComposition> makeApp(
         sim::SimMac& mac, AppComposition::CoordinatorFactory factory = {},
-        std::function<void(bool)> reply = [](bool) {});
+        std::function<void(bool)> reply = [](bool) {}, AppComposition::Switches switches = {});
 };
 
 }  // namespace qvt::test

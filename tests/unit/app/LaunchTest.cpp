@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/sim/SimRuntime.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -46,17 +47,12 @@ TEST(Launch, WithHideDockOffARecordLeftByAnEarlierRunIsRestored) {
 
 struct CalendarSwitchCase {
     const char* name;
-    std::optional<std::string> value;
     bool opens;
 };
 
-TEST(Launch, OnlyTheValue1OfTheCalendarDebugSwitchOpensTheCalendar) {
-    for (const CalendarSwitchCase& c : std::vector<CalendarSwitchCase>{{"1", "1", true},
-                                                                       {"true", "true", false},
-                                                                       {"1 ", "1 ", false},
-                                                                       {"unset", std::nullopt, false}}) {
-        test::AppHarness harness;
-        if (c.value) harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", *c.value);
+TEST(Launch, TheCalendarDebugSwitchOpensTheCalendarShortlyAfterLaunch) {
+    for (const CalendarSwitchCase& c : std::vector<CalendarSwitchCase>{{"on", true}, {"off", false}}) {
+        test::AppHarness harness({.opensCalendarAtLaunch = c.opens});
         harness.launch();
         harness.mac.runtime.advance(0.39);
         EXPECT_FALSE(harness.isOpen(WindowCase::calendar)) << c.name;
@@ -68,8 +64,7 @@ TEST(Launch, OnlyTheValue1OfTheCalendarDebugSwitchOpensTheCalendar) {
 }
 
 TEST(Launch, TheDelayedCalendarOpeningDiesWithTheDelegate) {
-    test::AppHarness harness;
-    harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", "1");
+    test::AppHarness harness({.opensCalendarAtLaunch = true});
     harness.launch();
     harness.app.reset();
     harness.mac.runtime.advance(1.0);
@@ -174,22 +169,29 @@ struct SwitchCase {
 
 TEST(EnvironmentSwitches, AreOnOnlyForExactly1AndReadOnce) {
     const std::vector<SwitchCase> cases = {
-        {"1", "1", true},     {"true", "true", false},        {"0", "0", false},
-        {"empty", "", false}, {"unset", std::nullopt, false},
+        {"1", "1", true},    {"true", "true", false}, {"0", "0", false},
+        {"1 ", "1 ", false}, {"empty", "", false},    {"unset", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        test::AppHarness harness;
+        sim::SimRuntime environment;
         if (c.value) {
-            harness.mac.runtime.setEnvironment("QVT_EAGER_INDEXING", *c.value);
-            harness.mac.runtime.setEnvironment("QVT_DISABLE_NOW_PLAYING", *c.value);
+            for (const char* name : {"QVT_EAGER_INDEXING", "QVT_DISABLE_NOW_PLAYING",
+                                     "QVT_DEBUG_OPEN_CALENDAR", "QVT_WEB_SEARCH_ENDPOINT"})
+                environment.setEnvironment(name, *c.value);
         }
-        EXPECT_EQ(harness.app->eagerIndexingEnabled(), c.on) << c.name;
-        EXPECT_EQ(harness.app->nowPlayingEnabled(), !c.on) << c.name;
-        harness.mac.runtime.setEnvironment("QVT_EAGER_INDEXING", c.on ? "0" : "1");
-        harness.mac.runtime.setEnvironment("QVT_DISABLE_NOW_PLAYING", c.on ? "0" : "1");
-        EXPECT_EQ(harness.app->eagerIndexingEnabled(), c.on) << c.name << ": read once";
-        EXPECT_EQ(harness.app->nowPlayingEnabled(), !c.on) << c.name << ": read once";
+        auto switches = AppComposition::Switches::fromEnvironment(environment);
+        EXPECT_EQ(switches.isEagerIndexingEnabled, c.on) << c.name;
+        EXPECT_EQ(switches.isNowPlayingEnabled, !c.on) << c.name;
+        EXPECT_EQ(switches.opensCalendarAtLaunch, c.on) << c.name;
+        EXPECT_EQ(switches.webSearchEndpoint, c.value) << c.name;
     }
+
+    // A composition made without a switch keeps it off whatever the environment says later.
+    test::AppHarness harness;
+    harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", "1");
+    harness.launch();
+    harness.mac.runtime.advance(1.0);
+    EXPECT_EQ(harness.openings(WindowCase::calendar), 0) << "read once";
 }
 
 }  // namespace
@@ -256,17 +258,15 @@ void giveUpdater(test::AppHarness& harness, UpdateCheckSetup& setup) {
 
 struct UpdateCheckCase {
     const char* name;
-    std::optional<std::string> calendarSwitch;
+    bool opensCalendar;
 };
 
 TEST(Launch, ChecksForUpdatesOnceInTheBackground10SecondsAfterLaunch) {
     for (const UpdateCheckCase& c :
-         std::vector<UpdateCheckCase>{{"no calendar switch", std::nullopt}, {"calendar switch on", "1"}}) {
-        test::AppHarness harness;
+         std::vector<UpdateCheckCase>{{"no calendar switch", false}, {"calendar switch on", true}}) {
+        test::AppHarness harness({.opensCalendarAtLaunch = c.opensCalendar});
         UpdateCheckSetup setup;
         giveUpdater(harness, setup);
-        if (c.calendarSwitch)
-            harness.mac.runtime.setEnvironment("QVT_DEBUG_OPEN_CALENDAR", *c.calendarSwitch);
         harness.launch();
         EXPECT_EQ(setup.made, 1) << c.name;
         harness.mac.runtime.advance(9.99);

@@ -123,19 +123,17 @@ TEST_F(SearchApplications, TheEmptyFieldListsThePinsThenTheIndexWithoutRepeating
 
 struct WarmUpCase {
     const char* name;
-    std::optional<std::string> eagerIndexing;
     bool warms;
 };
 
 TEST(SearchIndexWarmUp, BuildsBothIndexesTwoSecondsAfterTheCoreServicesStartWhenAsked) {
-    for (const WarmUpCase& c : std::vector<WarmUpCase>{{"on", "1", true}, {"off", std::nullopt, false}}) {
-        test::AppHarness harness;
+    for (const WarmUpCase& c : std::vector<WarmUpCase>{{"on", true}, {"off", false}}) {
+        test::AppHarness harness({.isEagerIndexingEnabled = c.warms});
         ASSERT_TRUE(
             harness.mac.workspace.installApp({.name = "Zeta Draw", .bundleIdentifier = "com.example.zeta"})
                 .ok());
         ASSERT_TRUE(
             sim::applyScenarioDocuments({{"Documents/Plan.txt", 1, "public.plain-text"}}, harness.mac).ok());
-        if (c.eagerIndexing) harness.mac.runtime.setEnvironment("QVT_EAGER_INDEXING", *c.eagerIndexing);
         harness.launch();
         harness.app->services().webViewDidLoad(WindowCase::taskbar, harness.view);
         harness.mac.runtime.advance(1.9);

@@ -11,7 +11,7 @@ using test::AppHarness;
 
 class ServiceRequestsTest : public ::testing::Test {
 protected:
-    ServiceRequestsTest() {
+    explicit ServiceRequestsTest(AppComposition::Switches switches = {}) : harness(std::move(switches)) {
         helper.path = mediaHelperProgram(harness.mac.bundles.mainBundle().path).executablePath;
         helper.info = JSONValue::Object{{"title", "Song"}, {"artist", "Band"}, {"playbackRate", 1}};
         helper.install(harness.mac);
@@ -41,8 +41,12 @@ TEST_F(ServiceRequestsTest, NothingPlayingIsTheUnavailablePayload) {
     EXPECT_EQ(response.result->at("title"), JSONValue(nullptr));
 }
 
-TEST_F(ServiceRequestsTest, SwitchedOffTheMediaRequestsAnswerUnavailableWithoutReadingAnything) {
-    harness.mac.runtime.setEnvironment("QVT_DISABLE_NOW_PLAYING", "1");
+class SwitchedOffServiceRequestsTest : public ServiceRequestsTest {
+protected:
+    SwitchedOffServiceRequestsTest() : ServiceRequestsTest({.isNowPlayingEnabled = false}) {}
+};
+
+TEST_F(SwitchedOffServiceRequestsTest, SwitchedOffTheMediaRequestsAnswerUnavailableWithoutReadingAnything) {
     launch();
     auto response = harness.send("media.command", JSONValue::Object{});
     ASSERT_TRUE(response.ok);
@@ -51,7 +55,6 @@ TEST_F(ServiceRequestsTest, SwitchedOffTheMediaRequestsAnswerUnavailableWithoutR
 }
 
 TEST_F(ServiceRequestsTest, ACommandNeedsOneOfTheThreeNamesAndIgnoresAMisspeltSource) {
-    harness.mac.runtime.setEnvironment("QVT_DISABLE_NOW_PLAYING", "true");
     launch();
     auto bad = harness.send("media.command", JSONValue::Object{{"command", "pause"}});
     EXPECT_FALSE(bad.ok);
