@@ -1,5 +1,7 @@
 #include "app/AppEventPublisher.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -56,8 +58,25 @@ void AppEventPublisher::publishCalendarEventsChanged() {
     if (bridge_) bridge_->broadcastEvent("calendar.eventsChanged", std::nullopt);
 }
 
+bool AppEventPublisher::showsQuickSettings(WindowCase kind) {
+    return std::find(std::begin(kQuickSettingsPanels), std::end(kQuickSettingsPanels), kind) !=
+           std::end(kQuickSettingsPanels);
+}
+
 void AppEventPublisher::publishQuickSettingsState(const QuickSettingsSnapshot& snapshot) {
-    quickSettingsChanged_.publish(bridge_.get(), snapshot);
+    if (!quickSettingsAudience_) {
+        quickSettingsChanged_.publish(bridge_.get(), snapshot);
+        return;
+    }
+    quickSettingsChanged_.publishTo(bridge_.get(), snapshot, quickSettingsAudience_());
+}
+
+void AppEventPublisher::rememberQuickSettingsState(const QuickSettingsSnapshot& snapshot) {
+    quickSettingsChanged_.remember(snapshot);
+}
+
+void AppEventPublisher::panelWillShow(WindowCase kind, WebView& webView) {
+    if (showsQuickSettings(kind) && quickSettingsAudience_) quickSettingsChanged_.resend(bridge_.get(), webView);
 }
 
 void AppEventPublisher::publishTrayItems(const TrayAppSnapshot& snapshot) {

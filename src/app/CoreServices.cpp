@@ -57,6 +57,8 @@ void CoreServices::startQuickSettingsMonitoring(const std::shared_ptr<WebView>& 
     d_.quickSettings->start([weak = weak_from_this()](const QuickSettingsSnapshot& snapshot) {
         if (auto self = weak.lock()) self->d_.events.publishQuickSettingsState(snapshot);
     });
+    // A page made ahead and shown before the first change is given this first reading.
+    if (const auto& first = d_.quickSettings->lastSnapshot()) d_.events.rememberQuickSettingsState(*first);
 }
 
 void CoreServices::startCoreServices() {

@@ -66,7 +66,8 @@ FlyoutPresenter::FlyoutPresenter(Dependencies d)
       contextMenus_(std::move(d.contextMenus)),
       notifyWindowClosed_(std::move(d.notifyWindowClosed)),
       pushPermissionStatuses_(std::move(d.pushPermissionStatuses)),
-      onWebViewReady_(std::move(d.onWebViewReady)) {}
+      onWebViewReady_(std::move(d.onWebViewReady)),
+      onPreparedFlyoutWillShow_(std::move(d.onPreparedFlyoutWillShow)) {}
 
 void FlyoutPresenter::close(WindowCase windowCase) {
     if (FlyoutSlot* slot = flyouts_.find(windowCase)) closeFlyout(windowCase, *slot);
@@ -96,6 +97,8 @@ Result<void> FlyoutPresenter::showFlyout(WindowCase windowCase, const std::share
     if (prepared) {
         slot.panel = prepared->panel;
         slot.isReady = true;
+        // The page's script runs before the panel's first frame, which then shows what it was told.
+        if (onPreparedFlyoutWillShow_) onPreparedFlyoutWillShow_(windowCase, prepared->webView);
     } else if (isNew) {
         // Start and quick settings show their placeholder at once and get their page a turn later.
         bool withWebView = windowCase != WindowCase::start && windowCase != WindowCase::quickSettings;

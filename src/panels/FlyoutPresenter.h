@@ -60,6 +60,8 @@ public:
         std::function<void(WebView&)> pushPermissionStatuses;
         // Called when a flyout's web view has finished its first load, or a panel made ahead opens.
         WebViewReady onWebViewReady;
+        // Called with a panel made ahead and its page before the panel is placed and ordered in.
+        WebViewReady onPreparedFlyoutWillShow;
     };
 
     // The error code of showFlyout() without a display.
@@ -170,6 +172,7 @@ private:
     std::function<void(WindowCase)> notifyWindowClosed_;
     std::function<void(WebView&)> pushPermissionStatuses_;
     WebViewReady onWebViewReady_;
+    WebViewReady onPreparedFlyoutWillShow_;
 
     std::optional<std::string> taskbarAppWindowsTargetBundleIdValue_;
     std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;

@@ -18,6 +18,7 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
     const bool preparesFlyouts = dependencies.preparesFlyouts;
     LogSink& log = dependencies.log;
     WebViewReady onWebViewReady = std::move(dependencies.onWebViewReady);
+    WebViewReady onPreparedFlyoutWillShow = std::move(dependencies.onPreparedFlyoutWillShow);
     const WindowRegistry& registry = dependencies.registry;
     std::shared_ptr<WebViewHost> webViewHost = std::move(dependencies.webViewHost);
     std::string resourcePath = std::move(dependencies.resourcePath);
@@ -100,6 +101,7 @@ std::shared_ptr<WindowCoordinator> WindowCoordinator::create(Dependencies depend
                 if (auto self = weak.lock()) self->pushPermissionStatuses(webView);
             },
         .onWebViewReady = onWebViewReady,
+        .onPreparedFlyoutWillShow = std::move(onPreparedFlyoutWillShow),
     });
     coordinator->startObservingScreens();
     return coordinator;
@@ -156,6 +158,12 @@ void WindowCoordinator::close(WindowCase windowCase) {
         return;
     }
     taskbar_->close();
+}
+
+std::shared_ptr<WebView> WindowCoordinator::openPanelWebView(WindowCase windowCase) const {
+    if (windowCase == WindowCase::taskbar) return nullptr;
+    PanelRef panel = window(windowCase);
+    return panel ? firstWebView(panel->panel()) : nullptr;
 }
 
 WindowCoordinator::PanelRef WindowCoordinator::window(WindowCase windowCase,

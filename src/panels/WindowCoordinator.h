@@ -82,6 +82,9 @@ public:
         std::string resourcePath;
         // Called when a panel's web view has finished its first load.
         WebViewReady onWebViewReady;
+        // Called with a flyout made ahead and its page as it is about to be shown, before it is
+        // placed and ordered in, so the page can be brought up to date for its first frame.
+        WebViewReady onPreparedFlyoutWillShow;
         PermissionStatuses permissionStatuses;
         // The panel kinds' table; it outlives the coordinator.
         const WindowRegistry& registry;
@@ -116,6 +119,9 @@ public:
     bool bringToFront(WindowCase windowCase, const std::shared_ptr<WebView>& requester = nullptr);
     // Closes the panel of a kind; a kind that is not open is left alone and nobody is told.
     void close(WindowCase windowCase);
+    // The page of the kind's open flyout panel; nothing when none is open (or for the taskbar, which
+    // has one per display).
+    std::shared_ptr<WebView> openPanelWebView(WindowCase windowCase) const;
     // The panel of a kind: for the taskbar, the asking web view's own taskbar panel, else the one
     // under the mouse; for a flyout, its panel while it is open.
     PanelRef window(WindowCase windowCase, const std::shared_ptr<WebView>& webView = nullptr) const;

@@ -434,10 +434,20 @@ void AppComposition::openPanels() {
                              self->coreServices_->webViewDidLoad(kind, webView);
                              if (self->hooks_.onWebViewLoaded) self->hooks_.onWebViewLoaded(kind, webView);
                          },
+                         [weak](WindowCase kind, const std::shared_ptr<WebView>& webView) {
+                             auto self = weak.lock();
+                             if (self && webView) self->events_.panelWillShow(kind, *webView);
+                         },
                          std::make_shared<WindowThumbnailURLSchemeHandler>(windowThumbnails_)};
     windowCoordinator_ =
         hooks_.makeWindowCoordinator ? hooks_.makeWindowCoordinator(launch) : makePanelsCoordinator(launch);
     dispatcher_->setCoordinator(windowCoordinator_);
+    if (windowCoordinator_) {
+        events_.setQuickSettingsAudience([weak] {
+            auto self = weak.lock();
+            return self ? self->quickSettingsPages() : std::vector<std::shared_ptr<WebView>>{};
+        });
+    }
     if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
     iconCache_->setOnIconUpdated([weak](const std::string& path) {
         if (auto self = weak.lock()) self->iconRefresh_.schedule(path);
@@ -458,12 +468,22 @@ std::shared_ptr<WindowCoordinator> AppComposition::makePanelsCoordinator(const L
         .panels = platform_.panels,
         .resourcePath = platform_.bundles.mainBundle().resourcePath,
         .onWebViewReady = launch.onWebViewLoaded,
+        .onPreparedFlyoutWillShow = launch.onPreparedPanelWillShow,
         .permissionStatuses = statusesOf(*permissionCenter_),
         .registry = registry_,
         .preparesFlyouts = hooks_.preparesFlyouts,
     });
     if (hooks_.onCoordinatorMade) hooks_.onCoordinatorMade(coordinator);
     return coordinator;
+}
+
+std::vector<std::shared_ptr<WebView>> AppComposition::quickSettingsPages() const {
+    std::vector<std::shared_ptr<WebView>> pages;
+    if (!windowCoordinator_) return pages;
+    for (WindowCase kind : AppEventPublisher::kQuickSettingsPanels) {
+        if (auto page = windowCoordinator_->openPanelWebView(kind)) pages.push_back(std::move(page));
+    }
+    return pages;
 }
 
 void AppComposition::startServices() {

@@ -85,6 +85,8 @@ public:
         std::shared_ptr<WebUIBridge> bridge;
         SettingsStore& settingsStore;
         WindowCoordinator::WebViewReady onWebViewLoaded;
+        // A panel made ahead is about to be shown with its page.
+        WindowCoordinator::WebViewReady onPreparedPanelWillShow;
         // The handler of the thumbnail scheme, for every web view the coordinator makes.
         std::shared_ptr<URLSchemeHandler> thumbnailSchemeHandler = nullptr;
     };
@@ -184,6 +186,8 @@ private:
     // At launch, after the Dock: the overlap guard, the update check.
     void startServices();
     std::shared_ptr<WindowCoordinator> makePanelsCoordinator(const LaunchContext& launch);
+    // The pages of the open panels that show the quick-settings readings.
+    std::vector<std::shared_ptr<WebView>> quickSettingsPages() const;
     void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
     // The update controller, made on first use; nothing without an updater factory.
     SparkleUpdateController* updateController();

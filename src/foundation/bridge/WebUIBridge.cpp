@@ -177,16 +177,20 @@ void WebUIBridge::sendEvent(std::string type, std::optional<JSONValue::Object> p
     keepScriptBuffer(std::move(script));
 }
 
-void WebUIBridge::broadcastEvent(std::string type, std::optional<JSONValue::Object> payload) {
-    pruneWebViews();
-    std::vector<std::shared_ptr<WebView>> targets = webViews();
-    if (targets.empty()) return;
+void WebUIBridge::sendEvent(std::string type, std::optional<JSONValue::Object> payload,
+                            const std::vector<std::shared_ptr<WebView>>& webViews) {
+    if (webViews.empty()) return;
     // Every view receives the same text, so it is written once.
     std::string script = takeScriptBuffer();
     if (writeEventScript(script, BridgeEvent{std::move(type), std::move(payload)})) {
-        for (const auto& webView : targets) webView->evaluateJavaScript(script);
+        for (const auto& webView : webViews) webView->evaluateJavaScript(script);
     }
     keepScriptBuffer(std::move(script));
+}
+
+void WebUIBridge::broadcastEvent(std::string type, std::optional<JSONValue::Object> payload) {
+    pruneWebViews();
+    sendEvent(std::move(type), std::move(payload), webViews());
 }
 
 bool WebUIBridge::writeEventScript(std::string& script, const BridgeEvent& event) {

@@ -108,6 +108,9 @@ public:
     void sendResponse(const BridgeResponse& response, WebView& webView);
     // Delivers one event to one view. An event that cannot be encoded is dropped with an error log line.
     void sendEvent(std::string type, std::optional<JSONValue::Object> payload, WebView& webView);
+    // Delivers one event to each of the given views, writing its script once; with none, nothing happens.
+    void sendEvent(std::string type, std::optional<JSONValue::Object> payload,
+                   const std::vector<std::shared_ptr<WebView>>& webViews);
     // Delivers one event to every live view of the broadcast set; with none, nothing happens.
     void broadcastEvent(std::string type, std::optional<JSONValue::Object> payload);
 

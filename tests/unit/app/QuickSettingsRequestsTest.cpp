@@ -35,11 +35,23 @@ const std::vector<std::string> kStateKeys = {"wifiOn",
 
 class QuickSettingsRequests : public ::testing::Test {
 protected:
-    void SetUp() override { harness.launch(); }
+    void SetUp() override {
+        harness.launch();
+        follower = openQuickSettingsPage(harness);
+        ASSERT_TRUE(follower);
+    }
 
-    std::size_t stateEvents() { return test::events(*harness.view, "quickSettings.stateChanged").size(); }
+    // The page of the quick-settings flyout, opened: the state follows the pages on screen that show it.
+    static std::shared_ptr<sim::FakeWebView> openQuickSettingsPage(test::AppHarness& app) {
+        if (!app.panels().open(WindowCase::quickSettings).ok()) return nullptr;
+        app.mac.runtime.runUntilIdle();
+        return std::static_pointer_cast<sim::FakeWebView>(app.panels().openPanelWebView(WindowCase::quickSettings));
+    }
+
+    std::size_t stateEvents() { return test::events(*follower, "quickSettings.stateChanged").size(); }
 
     test::AppHarness harness;
+    std::shared_ptr<sim::FakeWebView> follower;
     sim::SimSystemSettings& system = harness.mac.system;
 };
 
@@ -86,7 +98,7 @@ TEST_F(QuickSettingsRequests, AVolumeChangeAnswersAndBroadcastsTheFreshReading) 
     ASSERT_TRUE(response.ok);
     EXPECT_EQ(system.audio.elements[0], 1.0f);
     EXPECT_EQ(response.result->at("volume"), JSONValue(100.0));
-    auto events = test::events(*harness.view, "quickSettings.stateChanged");
+    auto events = test::events(*follower, "quickSettings.stateChanged");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].payload, response.result);
 }
@@ -131,6 +143,8 @@ TEST_F(QuickSettingsRequests, AFailedChangeAnswersSetFailedWithTheStateAndSendsN
     for (const auto& c : cases) {
         test::AppHarness fresh;
         fresh.launch();
+        auto freshFollower = openQuickSettingsPage(fresh);
+        ASSERT_TRUE(freshFollower) << c.method;
         c.breakIt(fresh.mac.system);
         BridgeResponse response = fresh.send(c.method, c.payload);
         EXPECT_FALSE(response.ok) << c.method;
@@ -138,7 +152,7 @@ TEST_F(QuickSettingsRequests, AFailedChangeAnswersSetFailedWithTheStateAndSendsN
         EXPECT_EQ(response.error->message, c.message) << c.method;
         ASSERT_TRUE(response.result) << c.method;
         EXPECT_EQ(response.result->size(), 27u) << c.method;
-        EXPECT_TRUE(test::events(*fresh.view, "quickSettings.stateChanged").empty()) << c.method;
+        EXPECT_TRUE(test::events(*freshFollower, "quickSettings.stateChanged").empty()) << c.method;
     }
 }
 
@@ -161,7 +175,7 @@ TEST_F(QuickSettingsRequests, BluetoothAnswersTheRequestedFlagWhileTheReadingLag
     ASSERT_TRUE(response.ok);
     EXPECT_EQ(system.bluetooth.powerState, 1);
     EXPECT_EQ(response.result->at("bluetoothOn"), JSONValue(false));
-    EXPECT_EQ(test::events(*harness.view, "quickSettings.stateChanged").back().payload->at("bluetoothOn"),
+    EXPECT_EQ(test::events(*follower, "quickSettings.stateChanged").back().payload->at("bluetoothOn"),
               JSONValue(false));
 }
 
@@ -193,7 +207,7 @@ TEST_F(QuickSettingsRequests, MonitoringStartsWithTheTaskbarAndPublishesChanges)
     std::size_t before = stateEvents();
     system.wifi.powerOn = false;
     harness.mac.runtime.advance(2.0);
-    auto events = test::events(*harness.view, "quickSettings.stateChanged");
+    auto events = test::events(*follower, "quickSettings.stateChanged");
     ASSERT_EQ(events.size(), before + 1);
     EXPECT_EQ(events.back().payload->at("wifiOn"), JSONValue(false));
     EXPECT_EQ(events.back().payload->at("wifiSSID"), JSONValue(nullptr));

@@ -8,19 +8,25 @@
 namespace qvt {
 namespace {
 
-TEST(SnapshotPublisher, KeepsAndBroadcastsOnlyWhileTheBridgeExists) {
-    sim::CapturingLog log;
-    WebUIBridge bridge(
-        [](const BridgeRequest& r, const std::shared_ptr<WebView>&) { return BridgeResponse::success(r.id); },
-        log);
-    auto first = std::make_shared<sim::FakeWebView>();
-    auto second = std::make_shared<sim::FakeWebView>();
-    bridge.addWebView(first);
-    bridge.addWebView(second);
-    SnapshotPublisher<int> counts("counter.changed", [](const int& n) {
-        return std::optional(JSONValue::Object{{"count", n}});
-    });
+// A counter's change event on a bridge with two views.
+class CounterPublisher : public ::testing::Test {
+protected:
+    CounterPublisher() {
+        bridge.addWebView(first);
+        bridge.addWebView(second);
+    }
 
+    sim::CapturingLog log;
+    WebUIBridge bridge{
+        [](const BridgeRequest& r, const std::shared_ptr<WebView>&) { return BridgeResponse::success(r.id); },
+        log};
+    std::shared_ptr<sim::FakeWebView> first = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::FakeWebView> second = std::make_shared<sim::FakeWebView>();
+    SnapshotPublisher<int> counts{"counter.changed",
+                                  [](const int& n) { return std::optional(JSONValue::Object{{"count", n}}); }};
+};
+
+TEST_F(CounterPublisher, KeepsAndBroadcastsOnlyWhileTheBridgeExists) {
     EXPECT_FALSE(counts.publish(nullptr, 1));
     EXPECT_FALSE(counts.last()) << "nothing is kept for later without a bridge";
 
@@ -35,6 +41,26 @@ TEST(SnapshotPublisher, KeepsAndBroadcastsOnlyWhileTheBridgeExists) {
     counts.remember(3);
     EXPECT_EQ(counts.last(), 3);
     EXPECT_EQ(test::events(*first).size(), 1u) << "remembering sends nothing";
+}
+
+TEST_F(CounterPublisher, PublishingToSomeViewsKeepsTheLatestForTheOthersToBeToldLater) {
+    const auto& shown = first;
+    const auto& hidden = second;
+    EXPECT_FALSE(counts.resend(&bridge, *hidden)) << "nothing to tell before the first";
+
+    EXPECT_TRUE(counts.publishTo(&bridge, 1, {}));
+    EXPECT_TRUE(counts.publishTo(&bridge, 2, {shown}));
+    EXPECT_EQ(counts.last(), 2);
+    EXPECT_EQ(test::events(*shown).size(), 1u);
+    EXPECT_TRUE(test::events(*hidden).empty());
+    EXPECT_FALSE(counts.publishTo(nullptr, 3, {shown}));
+    EXPECT_EQ(counts.last(), 2) << "nothing kept without a bridge";
+
+    EXPECT_FALSE(counts.resend(nullptr, *hidden));
+    EXPECT_TRUE(counts.resend(&bridge, *hidden));
+    EXPECT_EQ(test::events(*hidden),
+              (std::vector{BridgeEvent{"counter.changed", JSONValue::Object{{"count", 2}}}}));
+    EXPECT_EQ(test::events(*shown).size(), 1u) << "only the view that missed it";
 }
 
 TEST(SnapshotPublisher, AnEventWithoutPayloadLeavesThePayloadOut) {
