@@ -39,6 +39,12 @@ FirewallStatus FirewallStatusReader::current() {
 
 void FirewallStatusReader::refreshFromTool() {
     if (isRefreshing_) return;
+    // Without the tool there is nothing to wait for: the flags are absent, and no queue is woken.
+    if (!ports_.processes.isExecutableFile(kToolPath)) {
+        lastStatus_ = FirewallStatus{};
+        lastUpdate_ = ports_.runtime.monotonicNow();
+        return;
+    }
     isRefreshing_ = true;
     std::weak_ptr<FirewallStatusReader> weak = weak_from_this();
     // The tool runs without the reader: a reader dropped meanwhile is never destroyed on this queue.

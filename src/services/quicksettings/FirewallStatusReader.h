@@ -5,7 +5,8 @@
 //
 // The firewall's property list answers at once when it holds either flag. Otherwise the answer is
 // the firewall tool's, kept for 10 seconds: the tool runs on a queue of its own with a deadline, and
-// its answer is there for the next call, so a hung tool never holds up the main queue.
+// its answer is there for the next call, so a hung tool never holds up the main queue. Where there is
+// no tool, the flags are absent at once.
 // Thread affinity: main queue.
 #pragma once
 

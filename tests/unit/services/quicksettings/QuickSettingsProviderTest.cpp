@@ -143,6 +143,27 @@ TEST_F(QuickSettingsProviderTest,
     EXPECT_EQ(listed.firewallStealthEnabled, true);
 }
 
+TEST_F(QuickSettingsProviderTest, WithoutTheFirewallToolTheFlagsAreAbsentWithoutWakingAnyQueue) {
+    mac.processes.removeTool(sim::SimSystemSettings::kFirewallTool);
+    const std::size_t mainWork = mac.runtime.workItemsRun(mac.runtime.mainQueue());
+    for (int poll = 0; poll < 3; ++poll) {
+        QuickSettingsSnapshot snapshot = provider->snapshot();
+        EXPECT_EQ(snapshot.firewallEnabled, std::nullopt);
+        EXPECT_EQ(snapshot.firewallStealthEnabled, std::nullopt);
+        mac.runtime.advance(6.0);
+    }
+    EXPECT_EQ(mac.runtime.workItemsRun(mac.runtime.mainQueue()), mainWork) << "no answer was sent back";
+    EXPECT_EQ(firewallToolRuns(), 0);
+    // A tool that appears is asked once the absent answer is ten seconds old.
+    mac.processes.installTool(sim::SimSystemSettings::kFirewallTool, [](const auto&) {
+        return ProcessOutput{.exitStatus = 0, .standardOutput = "Firewall is enabled. (State = 1)"};
+    });
+    mac.runtime.advance(4.0);
+    provider->snapshot();
+    mac.runtime.runUntilIdle();
+    EXPECT_EQ(provider->snapshot().firewallEnabled, true);
+}
+
 TEST_F(QuickSettingsProviderTest, AFailingFirewallToolLeavesTheFlagsAbsent) {
     mac.processes.failLaunches(sim::SimSystemSettings::kFirewallTool, true);
     provider->snapshot();
