@@ -10,6 +10,7 @@ globalThis.window = new EventTarget();
 
 const { monthGrid } = await import(pathToFileURL(path.join(webui, 'js/calendar.js')));
 const { createFlyoutToggle, REOPEN_GUARD_MS } = await import(pathToFileURL(path.join(webui, 'js/flyoutToggle.js')));
+const { holdMotionWhileHidden } = await import(pathToFileURL(path.join(webui, 'js/motion.js')));
 
 test('December 2026 starts on a Tuesday and today is marked once', () => {
   const weeks = monthGrid(2026, 11, new Date(2026, 11, 13));
@@ -95,4 +96,48 @@ test('every month is six weeks tall, however its days fall', () => {
     dates.slice(1).forEach((time, i) => assert.equal(new Date(time).getDate(),
       new Date(dates[i] + 36 * 3600 * 1000).getDate()));
   }
+});
+
+test('a hidden page and its first two frames on screen draw without motion', () => {
+  const doc = new EventTarget();
+  doc.documentElement = { dataset: {} };
+  doc.visibilityState = 'hidden';
+  const frames = [];
+  const nextFrame = (callback) => frames.push(callback);
+  const runFrame = () => frames.splice(0).forEach((callback) => callback());
+  const show = (state) => { doc.visibilityState = state; doc.dispatchEvent(new Event('visibilitychange')); };
+  const motion = () => doc.documentElement.dataset.motion;
+
+  holdMotionWhileHidden(doc, nextFrame);
+  assert.equal(motion(), 'still', 'made ahead, hidden');
+  show('visible');
+  assert.equal(motion(), 'still', 'the frame that shows it');
+  runFrame();
+  assert.equal(motion(), 'still', 'still the first frame');
+  runFrame();
+  assert.equal(motion(), undefined, 'moves from the third frame on');
+
+  show('hidden');
+  assert.equal(motion(), 'still', 'hidden again');
+  show('visible');
+  runFrame();
+  show('hidden');
+  runFrame();
+  assert.equal(motion(), 'still', 'frames of an earlier showing do not release a hidden page');
+  show('visible');
+  runFrame();
+  runFrame();
+  assert.equal(motion(), undefined);
+});
+
+test('a page shown from the start moves after its first two frames', () => {
+  const doc = new EventTarget();
+  doc.documentElement = { dataset: {} };
+  doc.visibilityState = 'visible';
+  const frames = [];
+  holdMotionWhileHidden(doc, (callback) => frames.push(callback));
+  assert.equal(doc.documentElement.dataset.motion, 'still');
+  frames.splice(0).forEach((callback) => callback());
+  frames.splice(0).forEach((callback) => callback());
+  assert.equal(doc.documentElement.dataset.motion, undefined);
 });

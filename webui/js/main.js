@@ -3,6 +3,7 @@
 import { call, isAvailable, onEvent, permissions, request } from './bridge.js';
 import { PANEL_KINDS } from './panels.js';
 import { routeKind, startRouter } from './router.js';
+import { holdMotionWhileHidden } from './motion.js';
 import { followTheme } from './theme.js';
 
 const root = document.getElementById('app');
@@ -11,6 +12,7 @@ const markInput = (input) => () => { document.documentElement.dataset.input = in
 document.addEventListener('keydown', markInput('keyboard'), true);
 document.addEventListener('pointerdown', markInput('pointer'), true);
 followTheme(document.documentElement);
+holdMotionWhileHidden(document);
 const kind = startRouter(root);
 
 // Reachable from the web inspector and from the native program's own checks.
