@@ -36,22 +36,27 @@ function closeFlyout(kind) {
 }
 
 // Opens the flyout at the button, or closes it when it is open. A flyout that is already showing
-// without this page having opened it (the native side opened it) is closed rather than opened.
+// without this page having opened it (the native side opened it) is closed rather than opened. The
+// three requests go out together and are answered in order, so the status tells what stood before
+// the opening: a flyout that was closed shows at once, at its anchor, without waiting for a reply.
 function toggleFlyout(kind, button) {
   const action = toggle.click(kind);
   if (action === 'close') {
     closeFlyout(kind);
   } else if (action === 'open') {
-    call('window.status', { window: kind })
-      .then((status) => {
-        if (status.isVisible) {
-          toggle.click(kind);
-          return closeFlyout(kind);
-        }
-        return call('window.open', { window: kind })
-          .then(() => call('window.setAnchor', { window: kind, anchor: anchorOf(button) }));
+    const status = call('window.status', { window: kind });
+    const opened = call('window.open', { window: kind });
+    const anchored = call('window.setAnchor', { window: kind, anchor: anchorOf(button) });
+    status
+      .then((before) => {
+        if (!before.isVisible) return Promise.all([opened, anchored]);
+        toggle.click(kind);
+        return closeFlyout(kind);
       })
       .catch(warn(`${kind} did not open`));
+    // Whichever the status says, each reply is awaited above or ends here without a stray warning.
+    opened.catch(() => {});
+    anchored.catch(() => {});
   }
 }
 
