@@ -18,6 +18,7 @@ namespace {
 constexpr double kNotificationsCloseDelay = 0.32;
 // A flyout made ahead comes a moment after its predecessor closed, so it does not slow the close.
 constexpr double kPrepareAfterCloseDelay = 0.3;
+constexpr double kPrepareAfterOpenDelay = 1.0;
 constexpr Size kFallbackSize{800, 600};
 // The overflow popup keeps this much room free below the top of its screen.
 constexpr double kOverflowTopMargin = 8;
@@ -109,6 +110,7 @@ Result<void> FlyoutPresenter::showFlyout(WindowCase windowCase, const std::share
     } else if (windowCase == WindowCase::start) {
         logger_.debug("start window already exists, bringing to front");
     }
+    if (auto* preparing = factory_->preparedFlyouts()) preparing->holdOff(kPrepareAfterOpenDelay);
     PanelRef panel = slot.panel;
     placeFlyout(windowCase, slot, requester, Placing::onShow);
     if (isNew && windowCase == WindowCase::start) {

@@ -19,6 +19,13 @@ void PreparedFlyouts::prepareLater(WindowCase windowCase, double delay) {
         runtime_.mainQueue().asyncAfter(delay, [this, windowCase] { prepare(windowCase); });
 }
 
+void PreparedFlyouts::holdOff(double delay) {
+    for (auto& [windowCase, task] : scheduled_) {
+        if (!task.isPending()) continue;
+        task = runtime_.mainQueue().asyncAfter(delay, [this, kind = windowCase] { prepare(kind); });
+    }
+}
+
 void PreparedFlyouts::prepare(WindowCase windowCase) {
     if (!isPrepared(windowCase) || entries_.contains(windowCase)) return;
     scheduled_.erase(windowCase);

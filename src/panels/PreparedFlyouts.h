@@ -5,6 +5,7 @@
 //   PreparedFlyouts prepared(runtime, [this](WindowCase kind, const auto& sharesProcessWith,
 //                                             auto onLoaded) { return makePreparedPanel(...); });
 //   prepared.prepareLater(WindowCase::start, 1.0);   // made a second later, unless one is there
+//   prepared.holdOff(1.0);                           // a flyout opens: what is to come waits
 //   if (auto taken = prepared.take(WindowCase::start)) ...   // only a panel whose page has loaded
 //
 // A panel is handed out once; the next one for its kind is made when asked for again. A panel whose
@@ -50,6 +51,9 @@ public:
 
     // Makes the kind's panel `delay` seconds from now, unless one is there or on its way by then.
     void prepareLater(WindowCase windowCase, double delay);
+    // Puts every making still to come off until `delay` seconds from now: a page loading beside a
+    // flyout that is opening would share its content process and slow its first frame.
+    void holdOff(double delay);
     // Makes it now, unless one is there.
     void prepare(WindowCase windowCase);
     // The kind's panel once its page has loaded, given up by this set; nothing before.

@@ -65,12 +65,20 @@ TEST_F(PreparedFlyoutsTest, OpeningShowsThePanelMadeAheadWithItsPageShownAndRead
     for (WindowCase kind : kPreparedKinds) {
         SCOPED_TRACE(std::string(rawValue(kind)));
         auto page = unshownPages(kind).at(0);
+        auto waiting = mac.panels.viewForWebView(page);
+        ASSERT_TRUE(waiting.ok());
+        auto& made = dynamic_cast<sim::SimPanel&>(*(*waiting)->window());
+        EXPECT_FALSE(made.isDrawnWhileOut()) << "nothing to draw before the page has loaded";
         page->finishNavigation();
         EXPECT_EQ(page->evaluatedScripts.size(), 2u) << "the permission statuses, once loaded";
+        EXPECT_TRUE(made.isDrawnWhileOut()) << "the loaded page is kept drawn while it waits";
+        EXPECT_FALSE(made.isVisible());
         ready.clear();
 
         ASSERT_TRUE(coordinator->open(kind).ok());
         auto& panel = dynamic_cast<sim::SimPanel&>(coordinator->window(kind)->panel());
+        EXPECT_EQ(&panel, &made);
+        EXPECT_FALSE(panel.isDrawnWhileOut()) << "shown now";
         EXPECT_EQ(fakeWebView(panel), page);
         auto shown = mac.panels.viewForWebView(page);
         ASSERT_TRUE(shown.ok());
@@ -144,6 +152,31 @@ TEST_F(PreparedFlyoutsTest, EachClosingMakesTheNextPanelAheadWithAFreshPageInThe
     coordinator->close(WindowCase::start);
     next->finishNavigation();
     EXPECT_EQ(fakeWebView(open(WindowCase::start)->panel()), next);
+}
+
+TEST_F(PreparedFlyoutsTest, AFlyoutOpeningPutsOffTheMakingOfAnotherUntilItHasHadASecond) {
+    loadTaskbarAndWait();
+    for (WindowCase kind : kPreparedKinds) unshownPages(kind).at(0)->finishNavigation();
+
+    open(WindowCase::start);
+    coordinator->close(WindowCase::start);
+    const std::size_t made = mac.webViews.madeCount();
+    mac.runtime.advance(0.2);
+    open(WindowCase::search);  // another flyout opens before start's next panel is made
+    mac.runtime.advance(0.99);
+    EXPECT_EQ(mac.webViews.madeCount(), made) << "nothing loads beside the opening search";
+    mac.runtime.advance(0.01);
+    ASSERT_EQ(mac.webViews.madeCount(), made + 1);
+    EXPECT_TRUE(mac.webViews.lastWebView()->loads.back().url.ends_with(registry.spec(WindowCase::start).route));
+
+    // What is made already is not made again by a later opening.
+    coordinator->close(WindowCase::search);
+    mac.runtime.advance(0.1);
+    open(WindowCase::quickSettings);
+    mac.runtime.advance(1.0);
+    EXPECT_EQ(mac.webViews.madeCount(), made + 2) << "search's next panel, once";
+    mac.runtime.advance(5.0);
+    EXPECT_EQ(mac.webViews.madeCount(), made + 2);
 }
 
 TEST_F(PreparedFlyoutsTest, NothingIsMadeAheadWhenTheCoordinatorIsNotAskedTo) {
