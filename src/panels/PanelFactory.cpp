@@ -80,8 +80,17 @@ Result<PanelRef> PanelFactory::makeWindow(WindowCase windowCase, bool includeWeb
 
 Result<PreparedFlyouts::Made> PanelFactory::makePreparedFlyout(
     WindowCase windowCase, const std::shared_ptr<WebView>& sharesProcessWith, PageLoaded onLoaded) {
-    auto made = makePanel(windowCase, PageOfPanel{std::move(onLoaded), sharesProcessWith});
+    // Once its page has loaded, the panel is kept drawn while it waits, so that its opening shows
+    // the page at once.
+    auto panelOfPage = std::make_shared<std::weak_ptr<TaskbarEventForwardingPanel>>();
+    PageLoaded loaded = [panelOfPage, onLoaded = std::move(onLoaded)](const std::shared_ptr<WebView>& webView) {
+        if (auto panel = panelOfPage->lock(); panel && !panel->panel().isVisible())
+            panel->panel().keepDrawnWhileOut();
+        if (onLoaded) onLoaded(webView);
+    };
+    auto made = makePanel(windowCase, PageOfPanel{std::move(loaded), sharesProcessWith});
     if (!made) return made.error();
+    *panelOfPage = *made;
     auto webView = firstWebView((*made)->panel());
     if (!webView) return makeError(std::string(kWindowUnavailable), "The panel holds no web view");
     return PreparedFlyouts::Made{*made, webView};

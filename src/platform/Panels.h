@@ -340,6 +340,11 @@ public:
     virtual void makeKeyAndOrderFront() = 0;
     // Hides the panel; a key panel stops being key.
     virtual void orderOut() = 0;
+    // Keeps a panel that is not shown drawn and ready, so that ordering it in shows its content at
+    // once rather than an empty window that its content then fills: the window server keeps it
+    // where no screen reaches. It stays not visible, never key and out of the pointer's way;
+    // ordering it in or out ends this.
+    virtual void keepDrawnWhileOut() = 0;
     virtual bool isKeyWindow() const = 0;
 
     virtual std::shared_ptr<View> contentView() const = 0;

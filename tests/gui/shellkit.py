@@ -207,13 +207,15 @@ def check_ended_in_order(shell, status):
 
 
 def viewable_windows():
-    """Mapped top-level windows as (x, y, width, height) in X coordinates (origin top left)."""
+    """Top-level windows shown on the screen as (x, y, width, height) in X coordinates (origin top
+    left)."""
     text = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
     shown = []
     for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", text, re.M):
         xid, w, h, x, y = match.group(1), *map(int, match.groups()[1:])
         state = subprocess.run(["xwininfo", "-id", xid], capture_output=True, text=True).stdout
-        if "IsViewable" in state:
+        # A panel kept drawn while out stands with only its corner pixel on the screen.
+        if "IsViewable" in state and x + w > 1 and y + h > 1:
             shown.append((x, y, w, h))
     return shown
 

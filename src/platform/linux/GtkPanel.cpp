@@ -113,6 +113,10 @@ void GtkPanel::placeWindow() {
     GdkRectangle placed =
         GdkCoordinates::toGdk(owner_ ? owner_->display() : gdk_display_get_default(), frame_);
     GtkWindow* window = GTK_WINDOW(window_);
+    if (keptOut_) {
+        gtk_window_resize(window, std::max(placed.width, 1), std::max(placed.height, 1));
+        return;
+    }
     gtk_window_move(window, placed.x, placed.y);
     gtk_window_resize(window, std::max(placed.width, 1), std::max(placed.height, 1));
     placementRetries_ = kPlacementRetries;
@@ -196,7 +200,7 @@ void GtkPanel::setIgnoresMouseEvents(bool ignores) {
 
 void GtkPanel::applyInputShape() {
     if (!gtk_widget_get_realized(window_)) return;  // applied on realize
-    if (ignoresMouse_) {
+    if (ignoresMouse_ || keptOut_) {
         cairo_region_t* empty = cairo_region_create();
         gtk_widget_input_shape_combine_region(window_, empty);
         cairo_region_destroy(empty);
@@ -207,8 +211,10 @@ void GtkPanel::applyInputShape() {
 
 void GtkPanel::orderFrontRegardless() {
     applyWindowType();
+    if (!isVisible()) keepWhatLiesBeneath();
+    if (std::exchange(keptOut_, false)) applyInputShape();
+    gtk_window_set_focus_on_map(GTK_WINDOW(window_), spec_.canBecomeKey);
     placeWindow();
-    if (!gtk_widget_get_visible(window_)) keepWhatLiesBeneath();
     gtk_widget_show(window_);
     if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) gdk_window_raise(gdkWindow);
 }
@@ -231,7 +237,26 @@ bool GtkPanel::makeFirstResponder(const std::shared_ptr<View>& view) {
 
 void GtkPanel::orderOut() {
     gtk_widget_hide(window_);
+    if (std::exchange(keptOut_, false)) applyInputShape();
     if (beneath_) cairo_surface_destroy(std::exchange(beneath_, nullptr));
+}
+
+// The window stands above and left of the root window's origin with only its corner pixel on the
+// screen, which takes no input. Its content goes on drawing as if shown: a window wholly off the
+// screen counts as obscured, and the web view would stop drawing. Ordering it in is then a move,
+// which the X server shows at once from what GTK holds drawn.
+void GtkPanel::keepDrawnWhileOut() {
+    if (isVisible()) return;
+    keptOut_ = true;
+    placementRetries_ = 0;
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_focus_on_map(window, FALSE);
+    applyWindowType();
+    applyInputShape();
+    GdkRectangle placed =
+        GdkCoordinates::toGdk(owner_ ? owner_->display() : gdk_display_get_default(), frame_);
+    gtk_window_move(window, 1 - std::max(placed.width, 1), 1 - std::max(placed.height, 1));
+    gtk_widget_show(window_);
 }
 
 void GtkPanel::keepWhatLiesBeneath() {

@@ -52,11 +52,12 @@ public:
     void setAlphaValue(double alpha) override;
     bool ignoresMouseEvents() const override { return ignoresMouse_; }
     void setIgnoresMouseEvents(bool ignores) override;
-    bool isVisible() const override { return gtk_widget_get_visible(window_); }
+    bool isVisible() const override { return gtk_widget_get_visible(window_) && !keptOut_; }
     void orderFrontRegardless() override;
     void makeKeyAndOrderFront() override;
     void orderOut() override;
-    bool isKeyWindow() const override { return gtk_window_is_active(GTK_WINDOW(window_)); }
+    void keepDrawnWhileOut() override;
+    bool isKeyWindow() const override { return !keptOut_ && gtk_window_is_active(GTK_WINDOW(window_)); }
     bool makeFirstResponder(const std::shared_ptr<View>& view) override;
     std::shared_ptr<View> contentView() const override;
     void setContentView(const std::shared_ptr<View>& view) override;
@@ -121,6 +122,8 @@ private:
     bool maximized_ = false;
     // Times the place asked for last may still be applied again when the window reports another.
     int placementRetries_ = 0;
+    // Mapped where no screen reaches, so that its content stays drawn (keepDrawnWhileOut).
+    bool keptOut_ = false;
     std::shared_ptr<GtkViewNode> contentView_;
     std::function<void(const Event&)> observer_;
     std::optional<Animation> animation_;

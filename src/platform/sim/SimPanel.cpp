@@ -30,12 +30,14 @@ void SimPanel::setFrame(const Rect& frame, bool /*display*/) {
 void SimPanel::orderFrontRegardless() {
     history_.push_back("orderFrontRegardless");
     visible_ = true;
+    drawnWhileOut_ = false;
     if (owner_) owner_->panelOrderedFront(*this);
 }
 
 void SimPanel::makeKeyAndOrderFront() {
     history_.push_back("makeKeyAndOrderFront");
     visible_ = true;
+    drawnWhileOut_ = false;
     if (!owner_) return;
     owner_->panelOrderedFront(*this);
     if (spec_.canBecomeKey) owner_->panelWantsKey(*this);
@@ -44,7 +46,13 @@ void SimPanel::makeKeyAndOrderFront() {
 void SimPanel::orderOut() {
     history_.push_back("orderOut");
     visible_ = false;
+    drawnWhileOut_ = false;
     if (owner_) owner_->panelOrderedOut(*this);
+}
+
+void SimPanel::keepDrawnWhileOut() {
+    history_.push_back("keepDrawnWhileOut");
+    if (!visible_) drawnWhileOut_ = true;
 }
 
 bool SimPanel::performWindowDrag(const Event& event) {

@@ -37,6 +37,7 @@ public:
     void orderFrontRegardless() override;
     void makeKeyAndOrderFront() override;
     void orderOut() override;
+    void keepDrawnWhileOut() override;
     bool isKeyWindow() const override;
     bool makeFirstResponder(const std::shared_ptr<View>& view) override;
     std::shared_ptr<View> contentView() const override;
@@ -54,8 +55,10 @@ public:
 
     // ---- for tests and the simulated Mac ----
     const PanelSpec& spec() const { return spec_; }
+    // Whether the panel is kept drawn while it is not shown (keepDrawnWhileOut).
+    bool isDrawnWhileOut() const { return drawnWhileOut_; }
     // The ordering calls and frame changes in order: "orderFrontRegardless", "makeKeyAndOrderFront",
-    // "orderOut", "setFrame".
+    // "orderOut", "keepDrawnWhileOut", "setFrame".
     const std::vector<std::string>& history() const { return history_; }
     // Lets the panel handle the event (a click makes a key-capable panel key), then tells its
     // observer. Monitors are the window server's business (SimPanels::post...).
@@ -87,6 +90,7 @@ private:
     std::uint64_t frameSetCount_ = 0;
     bool ignoresMouse_ = false;
     bool visible_ = false;
+    bool drawnWhileOut_ = false;
     std::shared_ptr<SimView> contentView_;
     std::function<void(const Event&)> observer_;
     std::vector<std::string> history_;
