@@ -10,12 +10,13 @@ Needs an X display; run it under tests/gui/with-xvfb (1920 x 1080).
 The shell starts on the built-in scenario with fresh preferences; its taskbar's page reports where
 its buttons stand. WAIT seconds (3) after that, as a person would take to reach for a button, each
 flyout is opened a first time; then the rounds follow. An opening clicks the flyout's button
-(xdotool) and reads the flyout's rectangle of the screen (where the shell places that flyout, checked
+(through the X server's test extension, so no program's start-up is timed) and reads the flyout's rectangle of the screen (where the shell places that flyout, checked
 against the window that shows) back from the X server (XGetImage, through ctypes) as fast as it can
 until that rectangle has stopped changing for a while: the pictures seen last (one, or two where a
 caret blinks) are the complete frame. Then the flyout is closed (Escape, else a click on the desktop)
-and the next opening follows once it has gone. Per opening two times count from just before the
-click: to the first picture that differs from what stood there before (the panel is on the screen,
+and the next opening follows once it has gone. Quick settings' live readings (figures and meters
+that change at every poll) are left out of its pictures; its page says where they stand. Per
+opening two times count from the button's press (the first opening of quick settings counts its readings too): to the first picture that differs from what stood there before (the panel is on the screen,
 whatever it shows) and to the first complete frame. The first openings and the medians (and the
 slowest) of the later ones are printed per flyout, with the load average before and after.
 --flyouts-on-demand is passed on to the shell, which then makes these flyouts only when they open.
@@ -40,6 +41,28 @@ SETTLED_SECONDS = 1.5
 BUTTONS_SCRIPT = r"""
 (() => {
   const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+  // Quick settings shows live readings (processor, memory, network, ...) that change at every
+  // poll: their figures and meters are left out of the pictures, the rest of the panel counts.
+  if (window.qvt.kind === 'quickSettings') {
+    // The page is hidden (made ahead), where timers may wait long: the readings' arrival is
+    // watched instead.
+    const tell = () => {
+      const live = [...document.querySelectorAll('.qs-reading-value, .qs-meter')];
+      if (!live.length) return false;
+      report({ event: 'live', kind: 'quickSettings', rects: live.map((node) => {
+        const r = node.getBoundingClientRect();
+        return [Math.floor(r.left), Math.floor(r.top), Math.ceil(r.width) + 1, Math.ceil(r.height) + 1];
+      }) });
+      return true;
+    };
+    if (!tell()) {
+      const watch = new MutationObserver(() => { if (tell()) watch.disconnect(); });
+      watch.observe(document, { childList: true, subtree: true });
+    }
+    return;
+  }
+  if (window.qvt.kind !== 'taskbar') return;
+  window.webkit.messageHandlers.qvtShell.postMessage({ command: 'follow', window: 'quickSettings' });
   const rect = (selector) => {
     const node = document.querySelector(selector);
     if (!node) return null;
@@ -79,12 +102,17 @@ class Screen:
         self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.display = self.x11.XOpenDisplay(None)
         if not self.display:
             raise SystemExit("flyout_first_frame: no X display")
         self.root = self.x11.XDefaultRootWindow(self.display)
 
-    def digest(self, region):
+    def digest(self, region, masks=()):
         x, y, w, h = region
         image = self.x11.XGetImage(self.display, self.root, x, y, w, h, 0xFFFFFFFF, self.ZPIXMAP)
         if not image:
@@ -92,7 +120,16 @@ class Screen:
         # XImage: width, height, xoffset, format, data (char*), ... bytes_per_line at a fixed place.
         data = ctypes.cast(image + 16, ctypes.POINTER(ctypes.c_void_p)).contents.value
         bytes_per_line = ctypes.cast(image + 44, ctypes.POINTER(ctypes.c_int)).contents.value
-        digest = hashlib.blake2b(ctypes.string_at(data, bytes_per_line * h), digest_size=16).digest()
+        pixels = ctypes.string_at(data, bytes_per_line * h)
+        if masks:
+            pixels = bytearray(pixels)
+            for mx, my, mw, mh in masks:
+                for row in range(max(my, 0), min(my + mh, h)):
+                    start = row * bytes_per_line + max(mx, 0) * 4
+                    end = row * bytes_per_line + min(mx + mw, w) * 4
+                    if end > start:
+                        pixels[start:end] = bytes(end - start)
+        digest = hashlib.blake2b(pixels, digest_size=16).digest()
         # XDestroyImage is a macro over the image's own destroy function; freeing data and the
         # structure does the same for an image the server filled.
         self.x11.XFree(data)
@@ -100,15 +137,24 @@ class Screen:
         return digest
 
 
+    def click(self, x, y):
+        """Moves the pointer to (x, y), then presses and releases the first button straight through
+        the server's test extension: the time returned is that of the press, with no program to
+        start in between."""
+        self.xtst.XTestFakeMotionEvent(self.display, -1, int(x), int(y), 0)
+        self.x11.XSync(self.display, 0)
+        started = time.monotonic()
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        # The pointer moves on to the bare desktop: the tooltip of a button it rested on would
+        # show over the flyout after half a second, and it is the taskbar's, not the flyout's.
+        self.xtst.XTestFakeMotionEvent(self.display, -1, 8, 8, 0)
+        self.x11.XSync(self.display, 0)
+        return started
+
+
 def xdotool(*arguments):
     subprocess.run(["xdotool", *arguments], check=True)
-
-
-def click(x, y):
-    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
-    started = time.monotonic()
-    xdotool("click", "1")
-    return started
 
 
 def shown_windows():
@@ -127,7 +173,9 @@ def shown_windows():
             continue
         size, x, y = geometry[-1].replace("+", " ").split()[:3]
         w, h = size.split("x")
-        shown.append((int(x), int(y), int(w), int(h)))
+        # A panel kept drawn while out stands with only its corner pixel on the screen.
+        if int(x) + int(w) > 1 and int(y) + int(h) > 1:
+            shown.append((int(x), int(y), int(w), int(h)))
     return shown
 
 
@@ -145,7 +193,7 @@ def wait_for(what, condition):
     raise SystemExit(f"flyout_first_frame: gave up waiting for {what}")
 
 
-def close(region, width):
+def close(screen, region, width):
     """Closes the flyout standing at `region`: Escape, else a click on the bare desktop."""
     for attempt in range(10):
         if not window_shown(region):
@@ -153,7 +201,7 @@ def close(region, width):
         if attempt % 2 == 0:
             xdotool("key", "Escape")
         else:
-            click(width / 2, 120)
+            screen.click(width / 2, 120)
         give_up = time.monotonic() + 2
         while time.monotonic() < give_up and window_shown(region):
             time.sleep(0.05)
@@ -171,15 +219,16 @@ def settle(screen, region):
             last_new = time.monotonic()
 
 
-def measure(screen, region, button):
-    """(click to first change, click to first complete frame) in seconds, for one opening."""
-    before = screen.digest(region)
-    clicked = click(*button)
+def measure(screen, region, button, masks=()):
+    """(click to first change, click to first complete frame) in seconds, for one opening; the
+    rectangles of `masks` (in the region) are left out of its pictures."""
+    before = screen.digest(region, masks)
+    clicked = screen.click(*button)
     pictures = []  # (time, digest) in order
     last_new = time.monotonic()
     seen = set()
     while time.monotonic() - last_new < SETTLED_SECONDS:
-        digest = screen.digest(region)
+        digest = screen.digest(region, masks)
         now = time.monotonic()
         pictures.append((now, digest))
         if digest not in seen:
@@ -263,16 +312,24 @@ def run(options, status_path):
 
     load_before = os.getloadavg()
     first_openings = {}
+    def live(kind):
+        reports = [e for e in status_of(status_path).get("automation", [])
+                   if e.get("event") == "live" and e.get("kind") == kind]
+        return [tuple(r) for r in reports[-1]["rects"]] if reports else ()
+
     for kind, region in regions.items():
-        first_openings[kind] = measure(screen, region, centre(buttons[kind]))
+        first_openings[kind] = measure(screen, region, centre(buttons[kind]), live(kind))
         if not window_shown(region):
             raise SystemExit(f"flyout_first_frame: {kind} does not stand at {region}: {shown_windows()}")
-        close(region, width)
+        close(screen, region, width)
+    # A page hears the script only once its panel has opened: from the first opening on, quick
+    # settings says where its readings stand (the first opening itself counts them).
+    wait_for("quick settings to say where its readings stand", lambda: live("quickSettings"))
     results = {kind: [] for kind in regions}
     for _ in range(options.rounds):
         for kind, region in regions.items():
-            results[kind].append(measure(screen, region, centre(buttons[kind])))
-            close(region, width)
+            results[kind].append(measure(screen, region, centre(buttons[kind]), live(kind)))
+            close(screen, region, width)
     load_after = os.getloadavg()
 
     print(f"load average before {load_before[0]:.2f}, after {load_after[0]:.2f} (1 min)")
