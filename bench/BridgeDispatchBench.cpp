@@ -34,7 +34,7 @@ void request(benchmark::State& state, const char* body) {
     sim::SimMac mac;
     auto app = AppComposition::create({.platform = mac.platform()});
     app->delegate().applicationDidFinishLaunching();
-    auto view = std::make_shared<sim::FakeWebView>();
+    auto view = std::make_shared<sim::SimWebView>();
     app->bridge()->addWebView(view);
     for (auto _ : state) {
         app->bridge()->didReceiveScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string, body, view});

@@ -7,7 +7,7 @@
 #include "TaskbarPayload.h"
 #include "foundation/bridge/WebUIBridge.h"
 #include "platform/Log.h"
-#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimWebView.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ public:
 };
 
 // A web view that keeps only the size of what it was asked to run, so memory stays flat.
-class CountingWebView final : public sim::FakeWebView {
+class CountingWebView final : public sim::SimWebView {
 public:
     void evaluateJavaScript(const std::string& script) override { bytes += script.size(); }
     std::size_t bytes = 0;

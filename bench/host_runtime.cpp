@@ -10,7 +10,7 @@
 
 #include "platform/linux/HostRuntime.h"
 #include "platform/linux/PlistFilePreferences.h"
-#include "platform/sim/CapturingLog.h"
+#include "platform/sim/SimLog.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ BENCHMARK(workerToMainHandOff)->UseRealTime();
 void preferencesSynchronize(benchmark::State& state) {
     char pattern[] = "/tmp/qvt-bench-prefs-XXXXXX";
     std::filesystem::path folder = mkdtemp(pattern);
-    sim::CapturingLog log;
+    sim::SimLog log;
     {
         host::PlistFilePreferences prefs(folder.string(), log, {std::nullopt});
         PlistValue::Data settings(static_cast<std::size_t>(state.range(0)), 0x5A);

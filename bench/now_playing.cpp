@@ -9,7 +9,7 @@
 
 #include "platform/linux/HostRuntime.h"
 #include "platform/linux/PosixChildProcesses.h"
-#include "platform/sim/CapturingLog.h"
+#include "platform/sim/SimLog.h"
 #include "services/media/MediaRemoteSwiftHelper.h"
 #include "support/MprisTestPlayer.h"
 #include "support/PrivateSessionBus.h"
@@ -72,7 +72,7 @@ void BM_NowPlayingSnapshotThroughHelper(benchmark::State& state) {
     if (!bus.isRunning()) return state.SkipWithError("dbus-daemon is missing");
     PlayerThread player(bus);
     host::HostRuntime runtime;
-    sim::CapturingLog log;
+    sim::SimLog log;
     host::PosixChildProcesses children;
     auto helper = MediaRemoteSwiftHelper::create(
         runtime, children, log,

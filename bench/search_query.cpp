@@ -12,9 +12,9 @@
 
 #include "app/search/SearchQueryOrchestrator.h"
 #include "foundation/icons/AppIconCache.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimScenarioDocuments.h"
+#include "platform/sim/SimWebView.h"
 #include "search/documents/DocumentSearchProvider.h"
 #include "taskbar/start/StartAppProvider.h"
 
@@ -75,7 +75,7 @@ struct Load {
     std::shared_ptr<StartAppProvider> applications;
     std::shared_ptr<DocumentSearchProvider> documentIndex;
     std::shared_ptr<SearchQueryOrchestrator> search;
-    std::shared_ptr<WebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<WebView> view = std::make_shared<sim::SimWebView>();
     std::size_t lateEventBytes = 0;
     int documentEvents = 0;
 };

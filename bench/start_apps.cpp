@@ -54,7 +54,7 @@ struct LaunchedShell {
 
     sim::SimMac mac;
     std::shared_ptr<AppComposition> app = AppComposition::create({.platform = mac.platform()});
-    std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::SimWebView> view = std::make_shared<sim::SimWebView>();
 };
 
 // The request with the index built and the page's icons drawn, as once the start menu has been open.

@@ -12,14 +12,14 @@
 #include <string_view>
 
 #include "app/AppDelegate.h"
-#include "app/entry/AppComposition.h"
 #include "app/BridgeMethodTable.h"
+#include "app/entry/AppComposition.h"
 #include "foundation/bridge/BridgeRequest.h"
 #include "foundation/bridge/BridgeResponse.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimWebView.h"
 #include "support/DeliveryScript.h"
 #include "unit/app/AppTestSupport.h"
 
@@ -40,7 +40,7 @@ void check(bool condition) {
 struct Shell {
     sim::SimMac mac;
     std::shared_ptr<AppComposition> app;
-    std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::SimWebView> view = std::make_shared<sim::SimWebView>();
     std::uint64_t sent = 0;
 
     Shell() {

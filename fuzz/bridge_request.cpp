@@ -12,7 +12,7 @@
 #include "foundation/bridge/WebUIBridge.h"
 #include "platform/Log.h"
 #include "platform/WebView.h"
-#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimWebView.h"
 #include "support/DeliveryScript.h"
 
 namespace {
@@ -33,7 +33,7 @@ void run(qvt::ScriptMessage::BodyKind kind, std::string_view body) {
             return qvt::BridgeResponse::success(request.id, request.payload);
         },
         log);
-    auto view = std::make_shared<qvt::sim::FakeWebView>();
+    auto view = std::make_shared<qvt::sim::SimWebView>();
     qvt::ScriptMessage message{"qvtBridge", kind, std::string(body), view};
     auto request = qvt::WebUIBridge::parseRequest(message);
     bridge.didReceiveScriptMessage(message);

@@ -3,7 +3,7 @@
 //   Logger log(platform.log, "SettingsStore");  // subsystem "com.quorvantile.macos"
 //   log.info(fmt::format("settings saved bytes={}", size));
 //
-// Adapters: spdlog on stderr on the host, a capturing log for tests (sim::CapturingLog).
+// Adapters: spdlog on stderr on the host, a capturing log for tests (sim::SimLog).
 // Thread affinity: any thread; adapters serialise their output.
 #pragma once
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/bridge/WebUIBridge.h"
-#include "platform/sim/CapturingLog.h"
-#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimLog.h"
+#include "platform/sim/SimWebView.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ const std::vector<std::pair<std::string, std::string>> kCases = {
 }  // namespace
 
 int main() {
-    qvt::sim::CapturingLog log;
+    qvt::sim::SimLog log;
     qvt::WebUIBridge bridge(
         [](const qvt::BridgeRequest& request, const std::shared_ptr<qvt::WebView>&) {
             return qvt::BridgeResponse::success(request.id, request.payload);
         },
         log);
-    auto view = std::make_shared<qvt::sim::FakeWebView>();
+    auto view = std::make_shared<qvt::sim::SimWebView>();
 
     for (const auto& [name, text] : kCases) {
         JSONValue::Object payload{{"name", name}, {"text", text}};

@@ -19,7 +19,6 @@
 
 #include "platform/Platform.h"
 #include "platform/plist/CodecPropertyLists.h"
-#include "platform/sim/CapturingLog.h"
 #include "platform/sim/MemoryPreferences.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAlerts.h"
@@ -35,6 +34,7 @@
 #include "platform/sim/SimImages.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimKeychain.h"
+#include "platform/sim/SimLog.h"
 #include "platform/sim/SimMediaPlayers.h"
 #include "platform/sim/SimMetadata.h"
 #include "platform/sim/SimNetwork.h"
@@ -68,7 +68,7 @@ public:
     }
 
     SimRuntime runtime;
-    CapturingLog log;
+    SimLog log;
     MemoryPreferences preferences;
     SimPrivacy privacy;
     SimFileSystem files{privacy};

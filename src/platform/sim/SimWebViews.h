@@ -1,4 +1,4 @@
-// SimWebViews: the simulated Mac's web engine; makes FakeWebViews and remembers them (weakly) so
+// SimWebViews: the simulated Mac's web engine; makes SimWebView objects and remembers them (weakly) so
 // tests can reach the views the system made.
 #pragma once
 
@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/WebView.h"
-#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimWebView.h"
 
 namespace qvt::sim {
 
 class SimWebViews final : public WebViewFactory {
 public:
     std::shared_ptr<WebView> makeWebView(const WebViewConfiguration& configuration) override {
-        auto view = std::make_shared<FakeWebView>(configuration);
+        auto view = std::make_shared<SimWebView>(configuration);
         made_.push_back(view);
         return view;
     }
@@ -22,10 +22,10 @@ public:
     // How many views were made so far, live or not.
     std::size_t madeCount() const { return made_.size(); }
     // The latest view made, while it lives.
-    std::shared_ptr<FakeWebView> lastWebView() const { return made_.empty() ? nullptr : made_.back().lock(); }
+    std::shared_ptr<SimWebView> lastWebView() const { return made_.empty() ? nullptr : made_.back().lock(); }
     // The views made so far that still live, oldest first.
-    std::vector<std::shared_ptr<FakeWebView>> liveWebViews() const {
-        std::vector<std::shared_ptr<FakeWebView>> live;
+    std::vector<std::shared_ptr<SimWebView>> liveWebViews() const {
+        std::vector<std::shared_ptr<SimWebView>> live;
         for (const auto& weak : made_) {
             if (auto view = weak.lock()) live.push_back(std::move(view));
         }
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    std::vector<std::weak_ptr<FakeWebView>> made_;
+    std::vector<std::weak_ptr<SimWebView>> made_;
 };
 
 }  // namespace qvt::sim

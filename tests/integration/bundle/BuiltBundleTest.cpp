@@ -11,9 +11,9 @@
 #include <string>
 
 #include "foundation/webview/WebUIResourceHandler.h"
-#include "platform/sim/FakeURLSchemeTask.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimURLSchemeTask.h"
+#include "platform/sim/SimWebView.h"
 
 namespace qvt {
 namespace {
@@ -74,7 +74,7 @@ TEST(BuiltBundle, TheResourceSchemeServesThePageAndItsModules) {
     info.resourcePath = (kBundle / "Contents" / "Resources").string();
     bundles.setMainBundle(info);
     WebUIResourceHandler handler{bundles};
-    sim::FakeWebView view;
+    sim::SimWebView view;
 
     struct Case {
         const char* url;
@@ -85,7 +85,7 @@ TEST(BuiltBundle, TheResourceSchemeServesThePageAndItsModules) {
                           Case{"quorvantile://webui/js/bridge.js", "application/javascript"},
                           Case{"quorvantile://webui/styles/base.css", "text/css"}}) {
         SCOPED_TRACE(c.url);
-        auto task = std::make_shared<sim::FakeURLSchemeTask>(c.url);
+        auto task = std::make_shared<sim::SimURLSchemeTask>(c.url);
         handler.startURLSchemeTask(view, task);
         ASSERT_TRUE(task->finished);
         EXPECT_EQ(task->response->mimeType, c.mimeType);

@@ -10,8 +10,8 @@
 
 #include "platform/linux/CurlHTTPSession.h"
 #include "platform/linux/HostRuntime.h"
-#include "platform/sim/CapturingLog.h"
 #include "platform/sim/SimKeychain.h"
+#include "platform/sim/SimLog.h"
 #include "search/ai/AIProvider.h"
 #include "search/web/WebSearchProvider.h"
 #include "support/LoopbackHTTPServer.h"
@@ -58,7 +58,7 @@ LoopbackHTTPServer::Reply serve(const LoopbackHTTPServer::Request& request) {
 class SearchProvidersOverCurl : public ::testing::Test {
 protected:
     host::HostRuntime runtime;
-    sim::CapturingLog log;
+    sim::SimLog log;
     LoopbackHTTPServer server{serve};
     host::CurlHTTPSession session{runtime};
 };

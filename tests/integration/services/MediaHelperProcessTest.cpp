@@ -72,7 +72,7 @@ protected:
     }
 
     host::HostRuntime runtime;
-    sim::CapturingLog log;
+    sim::SimLog log;
     host::PosixChildProcesses children;
     test::PrivateSessionBus bus;
     GDBusConnection* connection = nullptr;

@@ -8,7 +8,7 @@
 
 namespace qvt::test {
 
-std::vector<Delivery> deliveries(const sim::FakeWebView& view) {
+std::vector<Delivery> deliveries(const sim::SimWebView& view) {
     std::vector<Delivery> out;
     for (const auto& script : view.evaluatedScripts) {
         auto delivery = readDeliveryScript(script);
@@ -18,7 +18,7 @@ std::vector<Delivery> deliveries(const sim::FakeWebView& view) {
     return out;
 }
 
-std::vector<BridgeResponse> responses(const sim::FakeWebView& view) {
+std::vector<BridgeResponse> responses(const sim::SimWebView& view) {
     std::vector<BridgeResponse> out;
     for (const auto& delivery : deliveries(view)) {
         if (delivery.kind != "qvt:response") continue;
@@ -29,7 +29,7 @@ std::vector<BridgeResponse> responses(const sim::FakeWebView& view) {
     return out;
 }
 
-std::vector<BridgeEvent> events(const sim::FakeWebView& view) {
+std::vector<BridgeEvent> events(const sim::SimWebView& view) {
     std::vector<BridgeEvent> out;
     for (const auto& delivery : deliveries(view)) {
         if (delivery.kind != "qvt:event") continue;
@@ -40,7 +40,7 @@ std::vector<BridgeEvent> events(const sim::FakeWebView& view) {
     return out;
 }
 
-std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view type) {
+std::vector<BridgeEvent> events(const sim::SimWebView& view, std::string_view type) {
     std::vector<BridgeEvent> out;
     for (auto& event : events(view)) {
         if (event.type == type) out.push_back(std::move(event));
@@ -77,8 +77,8 @@ void AppHarness::launch() {
     view = addWebView();
 }
 
-std::shared_ptr<sim::FakeWebView> AppHarness::addWebView() {
-    auto webView = std::make_shared<sim::FakeWebView>();
+std::shared_ptr<sim::SimWebView> AppHarness::addWebView() {
+    auto webView = std::make_shared<sim::SimWebView>();
     if (app->bridge()) app->bridge()->addWebView(webView);
     return webView;
 }
@@ -97,12 +97,12 @@ int AppHarness::openings(WindowCase kind) const {
     return count;
 }
 
-std::shared_ptr<sim::FakeWebView> AppHarness::taskbarView(std::optional<std::uint32_t> display) {
+std::shared_ptr<sim::SimWebView> AppHarness::taskbarView(std::optional<std::uint32_t> display) {
     const auto& taskbars = panels().taskbarWindows();
     auto it = display ? taskbars.find(*display) : taskbars.begin();
     EXPECT_TRUE(it != taskbars.end()) << "no such taskbar panel";
     if (it == taskbars.end()) return nullptr;
-    return std::dynamic_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(it->second->panel()));
+    return std::dynamic_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(it->second->panel()));
 }
 
 const TaskbarContextMenuView* AppHarness::taskbarMenu() {
@@ -131,7 +131,7 @@ void AppHarness::clickTaskbarMenuRow(const std::string& id) {
 }
 
 BridgeResponse AppHarness::send(const std::string& type, const std::optional<JSONValue::Object>& payload,
-                                const std::shared_ptr<sim::FakeWebView>& webView) {
+                                const std::shared_ptr<sim::SimWebView>& webView) {
     BridgeRequest request{mac.runtime.makeUUID(), type, payload};
     auto text = request.encode();
     EXPECT_TRUE(text);

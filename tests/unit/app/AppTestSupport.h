@@ -18,8 +18,8 @@
 #include "foundation/settings/SettingsStore.h"
 #include "panels/WindowCoordinator.h"
 #include "panels/menus/TaskbarContextMenuView.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimWebView.h"
 
 namespace qvt::test {
 
@@ -28,11 +28,11 @@ struct Delivery {
     std::string kind;  // "qvt:response" or "qvt:event"
     JSONValue detail;
 };
-std::vector<Delivery> deliveries(const sim::FakeWebView& view);
-std::vector<BridgeResponse> responses(const sim::FakeWebView& view);
-std::vector<BridgeEvent> events(const sim::FakeWebView& view);
+std::vector<Delivery> deliveries(const sim::SimWebView& view);
+std::vector<BridgeResponse> responses(const sim::SimWebView& view);
+std::vector<BridgeEvent> events(const sim::SimWebView& view);
 // The events of one type, in order.
-std::vector<BridgeEvent> events(const sim::FakeWebView& view, std::string_view type);
+std::vector<BridgeEvent> events(const sim::SimWebView& view, std::string_view type);
 
 // The shell composed over the simulated Mac, with the panels' own coordinator.
 class AppHarness {
@@ -55,13 +55,13 @@ public:
     // Sends a request from the web view through the bridge and returns the one response it got,
     // giving one that answers later the virtual time it needs.
     BridgeResponse send(const std::string& type, const std::optional<JSONValue::Object>& payload,
-                        const std::shared_ptr<sim::FakeWebView>& view);
+                        const std::shared_ptr<sim::SimWebView>& view);
     BridgeResponse send(const std::string& type,
                         const std::optional<JSONValue::Object>& payload = std::nullopt);
 
     // A web view the bridge broadcasts to, as the web-view host registers every panel's view. The
     // caller owns it; the bridge only holds it weakly.
-    std::shared_ptr<sim::FakeWebView> addWebView();
+    std::shared_ptr<sim::SimWebView> addWebView();
 
     // The panels' coordinator, made at launch.
     WindowCoordinator& panels() { return *app->windowCoordinator(); }
@@ -73,7 +73,7 @@ public:
     // How often the panels were asked to open the panel of a kind, as their log tells.
     int openings(WindowCase kind) const;
     // The page of a display's taskbar panel (without one: the first display's), made at launch.
-    std::shared_ptr<sim::FakeWebView> taskbarView(std::optional<std::uint32_t> display = std::nullopt);
+    std::shared_ptr<sim::SimWebView> taskbarView(std::optional<std::uint32_t> display = std::nullopt);
     // The taskbar's context menu as it shows now; null while it shows none.
     const TaskbarContextMenuView* taskbarMenu();
     // Clicks the row of the shown taskbar menu with this id, once the menu has faded in.
@@ -85,7 +85,7 @@ public:
     // The composition's own.
     SettingsStore* settingsStore = nullptr;
     PermissionCenter* permissionCenter = nullptr;
-    std::shared_ptr<sim::FakeWebView> view;  // the view `send` uses by default; registered at launch
+    std::shared_ptr<sim::SimWebView> view;  // the view `send` uses by default; registered at launch
 
     // The shell composed over a simulated Mac; without a factory its coordinator is the panels' own.
     static std::shared_ptr<AppComposition> makeApp(

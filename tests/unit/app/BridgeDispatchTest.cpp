@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/BridgeMethodTable.h"
-#include "platform/sim/CapturingLog.h"
+#include "platform/sim/SimLog.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -133,7 +133,7 @@ TEST(BridgeMethodTable, RowsBindMembersThatAnswerAtOnceOrLater) {
     EchoArea area;
     table.bind("area.now", area, &EchoArea::now);
     table.bind("area.later", area, &EchoArea::later);
-    sim::CapturingLog log;
+    sim::SimLog log;
     WebUIBridge bridge(
         [&](const BridgeRequest& request, const std::shared_ptr<WebView>& view, BridgeReply reply) {
             const BridgeMethodTable::Row* row = table.find(request.type);
@@ -142,7 +142,7 @@ TEST(BridgeMethodTable, RowsBindMembersThatAnswerAtOnceOrLater) {
                          std::move(reply));
         },
         log);
-    auto view = std::make_shared<sim::FakeWebView>();
+    auto view = std::make_shared<sim::SimWebView>();
     for (const char* method : {"area.now", "area.later"}) {
         bridge.handleScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string,
                                     R"({"id":")" + std::string(method) + R"(","type":")" + method + R"("})",
@@ -158,9 +158,9 @@ TEST(BridgeMethodTable, RowsBindMembersThatAnswerAtOnceOrLater) {
 
 TEST(BridgeDispatch, WithoutACoordinatorEveryRequestIsAnsweredCoordinatorUnavailable) {
     AppHarness harness;
-    sim::CapturingLog log;
+    sim::SimLog log;
     WebUIBridge bridge(BridgeDispatcher::receiveBridgeRequest(harness.app->dispatcher()), log);
-    auto view = std::make_shared<sim::FakeWebView>();
+    auto view = std::make_shared<sim::SimWebView>();
     for (const char* type : {"settings.snapshot", "window.open", "no.such.method", ""}) {
         bridge.handleScriptMessage({"qvtBridge", ScriptMessage::BodyKind::string,
                                     R"({"id":"r1","type":")" + std::string(type) + R"("})", view});
@@ -178,7 +178,7 @@ TEST(BridgeDispatch, ACoordinatorThatCouldNotBeMadeLeavesRequestsUnanswerableBut
     sim::SimMac mac;
     auto app = AppHarness::makeApp(mac, [](const AppComposition::LaunchContext&) { return nullptr; });
     app->delegate().applicationDidFinishLaunching();
-    auto view = std::make_shared<sim::FakeWebView>();
+    auto view = std::make_shared<sim::SimWebView>();
     app->bridge()->didReceiveScriptMessage(
         {"qvtBridge", ScriptMessage::BodyKind::string, R"({"id":"7","type":"settings.snapshot"})", view});
     auto answers = test::responses(*view);

@@ -5,8 +5,8 @@
 #include "app/ContextMenuRequestHandlers.h"
 #include "app/SettingsReaction.h"
 #include "panels/menus/TaskbarContextMenuView.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimWebView.h"
 #include "support/NullAppEvents.h"
 #include "unit/app/AppTestSupport.h"
 
@@ -159,7 +159,7 @@ public:
     std::vector<std::shared_ptr<WebView>> settingsOpenedFor;
     std::unique_ptr<RecordingContextMenus> nativeMenus = std::make_unique<RecordingContextMenus>();
     int layouts = 0;
-    std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::SimWebView> view = std::make_shared<sim::SimWebView>();
     std::shared_ptr<DispatchQueue> actionQueue = mac.runtime.makeSerialQueue(
         "com.quorvantile.macos.taskbarwindow.actions", QualityOfService::userInitiated);
     std::shared_ptr<TaskbarSystemActions> shell;

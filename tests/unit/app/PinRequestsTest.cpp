@@ -48,7 +48,7 @@ protected:
 
     AppHarness harness;
     std::map<std::string, std::string> paths;
-    std::shared_ptr<sim::FakeWebView> other;
+    std::shared_ptr<sim::SimWebView> other;
     TaskbarWindowSnapshot windows{{TaskbarWindowItem{.windowId = 7,
                                                      .bundleIdentifier = "com.apple.Safari",
                                                      .name = "Safari",

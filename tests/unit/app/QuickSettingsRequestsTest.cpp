@@ -42,16 +42,16 @@ protected:
     }
 
     // The page of the quick-settings flyout, opened: the state follows the pages on screen that show it.
-    static std::shared_ptr<sim::FakeWebView> openQuickSettingsPage(test::AppHarness& app) {
+    static std::shared_ptr<sim::SimWebView> openQuickSettingsPage(test::AppHarness& app) {
         if (!app.panels().open(WindowCase::quickSettings).ok()) return nullptr;
         app.mac.runtime.runUntilIdle();
-        return std::static_pointer_cast<sim::FakeWebView>(app.panels().openPanelWebView(WindowCase::quickSettings));
+        return std::static_pointer_cast<sim::SimWebView>(app.panels().openPanelWebView(WindowCase::quickSettings));
     }
 
     std::size_t stateEvents() { return test::events(*follower, "quickSettings.stateChanged").size(); }
 
     test::AppHarness harness;
-    std::shared_ptr<sim::FakeWebView> follower;
+    std::shared_ptr<sim::SimWebView> follower;
     sim::SimSystemSettings& system = harness.mac.system;
 };
 

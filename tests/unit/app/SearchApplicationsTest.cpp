@@ -36,7 +36,7 @@ protected:
         sim::indexScenarioApplication(harness.mac, name, identifier, *path);
     }
 
-    JSONValue::Object query(JSONValue::Object payload, const std::shared_ptr<sim::FakeWebView>& view) {
+    JSONValue::Object query(JSONValue::Object payload, const std::shared_ptr<sim::SimWebView>& view) {
         BridgeResponse response = harness.send("search.query", payload, view);
         EXPECT_TRUE(response.ok);
         return response.ok ? *response.result : JSONValue::Object{};
@@ -44,7 +44,7 @@ protected:
     JSONValue::Object query(JSONValue::Object payload) { return query(std::move(payload), harness.view); }
 
     // The queries of the late application results each view got.
-    static Ids lateQueries(const sim::FakeWebView& view) {
+    static Ids lateQueries(const sim::SimWebView& view) {
         Ids queries;
         for (const auto& event : test::events(view, "search.appResults"))
             queries.push_back(*event.payload->find("query")->second.asString());

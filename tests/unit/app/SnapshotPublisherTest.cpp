@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/SnapshotPublisher.h"
-#include "platform/sim/CapturingLog.h"
-#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimLog.h"
+#include "platform/sim/SimWebView.h"
 #include "unit/app/AppTestSupport.h"
 
 namespace qvt {
@@ -16,12 +16,12 @@ protected:
         bridge.addWebView(second);
     }
 
-    sim::CapturingLog log;
+    sim::SimLog log;
     WebUIBridge bridge{
         [](const BridgeRequest& r, const std::shared_ptr<WebView>&) { return BridgeResponse::success(r.id); },
         log};
-    std::shared_ptr<sim::FakeWebView> first = std::make_shared<sim::FakeWebView>();
-    std::shared_ptr<sim::FakeWebView> second = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::SimWebView> first = std::make_shared<sim::SimWebView>();
+    std::shared_ptr<sim::SimWebView> second = std::make_shared<sim::SimWebView>();
     SnapshotPublisher<int> counts{"counter.changed",
                                   [](const int& n) { return std::optional(JSONValue::Object{{"count", n}}); }};
 };
@@ -64,11 +64,11 @@ TEST_F(CounterPublisher, PublishingToSomeViewsKeepsTheLatestForTheOthersToBeTold
 }
 
 TEST(SnapshotPublisher, AnEventWithoutPayloadLeavesThePayloadOut) {
-    sim::CapturingLog log;
+    sim::SimLog log;
     WebUIBridge bridge(
         [](const BridgeRequest& r, const std::shared_ptr<WebView>&) { return BridgeResponse::success(r.id); },
         log);
-    auto view = std::make_shared<sim::FakeWebView>();
+    auto view = std::make_shared<sim::SimWebView>();
     bridge.addWebView(view);
     SnapshotPublisher<bool> indexChanged("start.appsIndexChanged", [](const bool&) { return std::nullopt; });
     indexChanged.publish(&bridge, true);

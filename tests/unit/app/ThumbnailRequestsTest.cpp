@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(app->windowCoordinator());
         for (const auto& [display, panel] : app->windowCoordinator()->taskbarWindows()) {
             auto view =
-                std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel()));
+                std::static_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(panel->panel()));
             view->finishNavigation();
             pages[display] = view;
         }
@@ -38,7 +38,7 @@ protected:
     }
 
     BridgeResponse send(std::uint32_t display, const std::string& type, const std::string& payload) {
-        sim::FakeWebView& view = *pages.at(display);
+        sim::SimWebView& view = *pages.at(display);
         std::size_t before = test::responses(view).size();
         std::string json = R"({"id":"r","type":")" + type + R"(")";
         if (!payload.empty()) json += R"(,"payload":)" + payload;
@@ -63,7 +63,7 @@ protected:
 
     sim::SimMac mac;
     std::shared_ptr<AppComposition> app;
-    std::map<std::uint32_t, std::shared_ptr<sim::FakeWebView>> pages;
+    std::map<std::uint32_t, std::shared_ptr<sim::SimWebView>> pages;
     std::int64_t window = 0;
 };
 
@@ -174,7 +174,7 @@ TEST_F(ThumbnailRequests, WhenTheAskingPageIsGoneTheSessionEndsAtItsFirstPicture
     mac.runtime.runUntilIdle();
 
     // The second display goes away with its taskbar page while two captures run and one waits.
-    std::weak_ptr<sim::FakeWebView> gone = pages.at(2);
+    std::weak_ptr<sim::SimWebView> gone = pages.at(2);
     pages.erase(2);
     mac.screens.setScreens({sim::SimScreens::make(1, {{0, 0}, {1440, 900}}, 2)});
     mac.runtime.runUntilIdle();

@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(app->windowCoordinator());
         for (const auto& [display, panel] : coordinator()->taskbarWindows()) {
             auto view =
-                std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel()));
+                std::static_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(panel->panel()));
             view->finishNavigation();
             pages.push_back(view);
         }
@@ -30,7 +30,7 @@ protected:
     BridgeResponse send(const std::string& type, const std::string& payload, std::size_t page = 0) {
         return sendFrom(*pages.at(page), type, payload);
     }
-    BridgeResponse sendFrom(sim::FakeWebView& view, const std::string& type, const std::string& payload) {
+    BridgeResponse sendFrom(sim::SimWebView& view, const std::string& type, const std::string& payload) {
         std::size_t before = test::responses(view).size();
         std::string json = R"({"id":"r","type":")" + type + R"(")";
         if (!payload.empty()) json += R"(,"payload":)" + payload;
@@ -48,7 +48,7 @@ protected:
 
     sim::SimMac mac;
     std::shared_ptr<AppComposition> app;
-    std::vector<std::shared_ptr<sim::FakeWebView>> pages;
+    std::vector<std::shared_ptr<sim::SimWebView>> pages;
 };
 
 TEST_F(WindowRequests, PanelRequestsNameTheirKindExactly) {
@@ -126,7 +126,7 @@ TEST_F(WindowRequests, DisplayIdIsThatOfTheAskingPage) {
     send("window.open", R"({"window":"settings"})");
     auto settings = coordinator()->window(WindowCase::settings);
     auto settingsPage =
-        std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(settings->panel()));
+        std::static_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(settings->panel()));
     EXPECT_EQ(result(sendFrom(*settingsPage, "window.displayId", "")), (JSONValue::Object{{"displayId", 1}}));
     settings->panel().setFrame({{-5000, -5000}, {1120, 740}}, true);  // off every screen
     EXPECT_EQ(result(sendFrom(*settingsPage, "window.displayId", "")),

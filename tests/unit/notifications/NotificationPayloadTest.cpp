@@ -3,8 +3,8 @@
 #include "notifications/BinaryNotificationPayload.h"
 #include "notifications/NotificationPayload.h"
 #include "platform/plist/CodecPropertyLists.h"
-#include "platform/sim/CapturingLog.h"
 #include "platform/sim/NotificationDatabaseWriter.h"
+#include "platform/sim/SimLog.h"
 
 namespace qvt {
 namespace {
@@ -29,7 +29,7 @@ protected:
     }
 
     CodecPropertyLists lists;
-    sim::CapturingLog log;
+    sim::SimLog log;
     Logger logger{log, "NotificationStore"};
 };
 

@@ -59,7 +59,7 @@ protected:
                 [this](WindowCase kind, const std::shared_ptr<WebView>& view) {
                     ready.emplace_back(kind, view);
                     readyAtScriptCount.push_back(
-                        static_cast<sim::FakeWebView&>(*view).evaluatedScripts.size());
+                        static_cast<sim::SimWebView&>(*view).evaluatedScripts.size());
                 },
             .permissionStatuses =
                 [] {
@@ -97,8 +97,8 @@ protected:
 
     Panel& taskbar(std::uint32_t display) { return coordinator->taskbarWindows().at(display)->panel(); }
 
-    static std::shared_ptr<sim::FakeWebView> fakeWebView(const Panel& panel) {
-        return std::dynamic_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel));
+    static std::shared_ptr<sim::SimWebView> simWebView(const Panel& panel) {
+        return std::dynamic_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(panel));
     }
 
     // The identifiers of the content view's subviews, bottom to top ("webView" for a web view).
@@ -112,7 +112,7 @@ protected:
     }
 
     // The "qvt:event" events a web view received: (type, payload).
-    static std::vector<std::pair<std::string, JSONValue::Object>> events(const sim::FakeWebView& view) {
+    static std::vector<std::pair<std::string, JSONValue::Object>> events(const sim::SimWebView& view) {
         std::vector<std::pair<std::string, JSONValue::Object>> found;
         const std::string open = "JSON.parse('";
         for (const auto& script : view.evaluatedScripts) {
@@ -131,7 +131,7 @@ protected:
         return found;
     }
 
-    static std::vector<std::string> eventTypes(const sim::FakeWebView& view) {
+    static std::vector<std::string> eventTypes(const sim::SimWebView& view) {
         std::vector<std::string> types;
         for (auto& [type, payload] : events(view)) types.push_back(type);
         return types;

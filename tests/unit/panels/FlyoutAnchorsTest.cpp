@@ -10,7 +10,7 @@ namespace {
 
 class FlyoutAnchorsTest : public FlyoutTest {
 protected:
-    std::shared_ptr<sim::FakeWebView> page(std::uint32_t display) { return fakeWebView(taskbar(display)); }
+    std::shared_ptr<sim::SimWebView> page(std::uint32_t display) { return simWebView(taskbar(display)); }
 };
 
 TEST_F(FlyoutAnchorsTest, AnchorPutsTheFlyoutOnTopOfItsButtonInsideTheScreen) {
@@ -79,7 +79,7 @@ TEST_F(FlyoutAnchorsTest, AnchorIsRefusedForTheTaskbarAClosedFlyoutAndAPageInNoW
     EXPECT_FALSE(coordinator->flyouts().updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, page(1)));
     open(WindowCase::search);
     EXPECT_FALSE(coordinator->flyouts().updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, nullptr));
-    auto loose = std::make_shared<sim::FakeWebView>();
+    auto loose = std::make_shared<sim::SimWebView>();
     EXPECT_FALSE(coordinator->flyouts().updateAnchor(WindowCase::search, {{0, 0}, {40, 40}}, std::nullopt, loose));
 }
 
@@ -111,7 +111,7 @@ TEST_F(FlyoutAnchorsTest, MinimisingTakesThePanelAwayAndRestoringBringsItBackKey
 TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) {
     auto overflow = open(WindowCase::taskbarOverflow);
     EXPECT_EQ(overflow->panel().alphaValue(), 0) << "invisible until its page reports a height";
-    auto popupPage = fakeWebView(overflow->panel());
+    auto popupPage = simWebView(overflow->panel());
     EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 5000), 844);
     EXPECT_EQ(overflow->panel().frame().minY(), 48);
     EXPECT_EQ(overflow->panel().frame().height(), 844);
@@ -132,7 +132,7 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) 
 
 TEST_F(FlyoutAnchorsTest, OverflowHeightDoesNotBuildAClosedTaskbarAgain) {
     auto overflow = open(WindowCase::taskbarOverflow);
-    auto popupPage = fakeWebView(overflow->panel());
+    auto popupPage = simWebView(overflow->panel());
     coordinator->close(WindowCase::taskbar);
     EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 300), 300);
     EXPECT_TRUE(coordinator->taskbarWindows().empty());
@@ -140,7 +140,7 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightDoesNotBuildAClosedTaskbarAgain) {
 
 TEST_F(FlyoutAnchorsTest, CentreOverflowIsKeptPerDisplayAndToldToTheOverflowPopupThere) {
     auto overflow = open(WindowCase::taskbarOverflow);
-    auto popupPage = fakeWebView(overflow->panel());
+    auto popupPage = simWebView(overflow->panel());
     coordinator->flyouts().updateCenterOverflowIds({"b", "a"}, page(2));
     EXPECT_TRUE(events(*popupPage).empty()) << "the popup is on display 1";
     coordinator->flyouts().updateCenterOverflowIds({"x", "y"}, page(1));
@@ -149,7 +149,7 @@ TEST_F(FlyoutAnchorsTest, CentreOverflowIsKeptPerDisplayAndToldToTheOverflowPopu
     EXPECT_EQ(told[0].first, "taskbar.centerOverflowChanged");
     EXPECT_EQ(told[0].second, (JSONValue::Object{{"ids", JSONValue::Array{"x", "y"}}}));
     EXPECT_EQ(coordinator->flyouts().centerOverflowIds(page(2)), (std::vector<std::string>{"b", "a"}));
-    EXPECT_TRUE(coordinator->flyouts().centerOverflowIds(std::make_shared<sim::FakeWebView>()).empty());
+    EXPECT_TRUE(coordinator->flyouts().centerOverflowIds(std::make_shared<sim::SimWebView>()).empty());
 }
 
 TEST_F(FlyoutAnchorsTest, AppWindowTargetKeepsPositiveIdsAndIsClearedWhenThePopupCloses) {

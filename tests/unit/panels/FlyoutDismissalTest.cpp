@@ -20,7 +20,7 @@ protected:
 
     std::vector<JSONValue::Object> closes(std::uint32_t display) {
         std::vector<JSONValue::Object> found;
-        for (auto& [type, payload] : events(*fakeWebView(taskbar(display))))
+        for (auto& [type, payload] : events(*simWebView(taskbar(display))))
             if (type == "window.close") found.push_back(payload);
         return found;
     }
@@ -85,7 +85,7 @@ TEST_F(FlyoutDismissalTest, QuickSettingsWaitsForItsPageAndItsGracePeriod) {
     auto panel = open(WindowCase::quickSettings);
     press(kDesktop);
     EXPECT_TRUE(isOpen(WindowCase::quickSettings)) << "still loading";
-    auto view = fakeWebView(panel->panel());
+    auto view = simWebView(panel->panel());
     ASSERT_NE(view, nullptr) << "the page is added a turn after showing";
     view->finishNavigation();
     EXPECT_TRUE(slot(WindowCase::quickSettings).isReady);
@@ -102,7 +102,7 @@ TEST_F(FlyoutDismissalTest, QuickSettingsStaysWhenATaskbarTakesKeyAndClosesForAn
     coordinator->relayoutWindows();
     auto panel = open(WindowCase::quickSettings);
     mac.runtime.runUntilIdle();
-    fakeWebView(panel->panel())->finishNavigation();
+    simWebView(panel->panel())->finishNavigation();
     mac.runtime.advance(0.5);
     ASSERT_TRUE(panel->panel().isKeyWindow());
     taskbar(1).makeKeyAndOrderFront();
@@ -174,7 +174,7 @@ TEST_F(FlyoutDismissalTest, NotificationsCloseOnAClickOutsideTheirFrame) {
     auto notifications = open(WindowCase::notifications);
     press({1200, 500});  // inside: the panel stands at the right edge
     EXPECT_TRUE(isOpen(WindowCase::notifications));
-    auto view = fakeWebView(notifications->panel());
+    auto view = simWebView(notifications->panel());
     press({100, 500});
     EXPECT_EQ(eventTypes(*view), (std::vector<std::string>{"window.closeRequested"}));
     mac.runtime.advance(0.32);
@@ -187,7 +187,7 @@ TEST_F(FlyoutDismissalTest, EveryTaskbarHearsOfTheCloseWhileThePanelIsStillShown
         auto panel = open(kind);
         std::vector<bool> shownWhenTold;
         for (std::uint32_t d : {1u, 2u}) {
-            fakeWebView(taskbar(d))->onEvaluate = [&](const std::string&) {
+            simWebView(taskbar(d))->onEvaluate = [&](const std::string&) {
                 shownWhenTold.push_back(panel->panel().isVisible());
             };
         }
@@ -195,7 +195,7 @@ TEST_F(FlyoutDismissalTest, EveryTaskbarHearsOfTheCloseWhileThePanelIsStillShown
         mac.runtime.advance(0.32);
         EXPECT_EQ(shownWhenTold, (std::vector<bool>{true, true}));
         EXPECT_FALSE(panel->panel().isVisible());
-        for (std::uint32_t d : {1u, 2u}) fakeWebView(taskbar(d))->onEvaluate = nullptr;
+        for (std::uint32_t d : {1u, 2u}) simWebView(taskbar(d))->onEvaluate = nullptr;
     }
 }
 

@@ -80,12 +80,12 @@ TEST_F(FlyoutPanelsTest, OpeningAnOpenFlyoutKeepsItsPanelAndWebView) {
 TEST_F(FlyoutPanelsTest, ClosingTellsEveryTaskbarAndDropsThePanel) {
     ASSERT_TRUE(coordinator->open(WindowCase::search).ok());
     auto search = coordinator->window(WindowCase::search);
-    auto searchView = fakeWebView(search->panel());
+    auto searchView = simWebView(search->panel());
     coordinator->close(WindowCase::search);
     EXPECT_EQ(coordinator->window(WindowCase::search), nullptr);
     EXPECT_FALSE(search->panel().isVisible());
     for (std::uint32_t d : {1u, 2u}) {
-        auto received = events(*fakeWebView(taskbar(d)));
+        auto received = events(*simWebView(taskbar(d)));
         ASSERT_EQ(received.size(), 1u) << d;
         EXPECT_EQ(received[0].first, "window.close");
         EXPECT_EQ(received[0].second, (JSONValue::Object{{"window", "search"}}));
@@ -95,7 +95,7 @@ TEST_F(FlyoutPanelsTest, ClosingTellsEveryTaskbarAndDropsThePanel) {
     // Closing again, or a kind never opened, tells nobody.
     coordinator->close(WindowCase::search);
     coordinator->close(WindowCase::language);
-    EXPECT_EQ(events(*fakeWebView(taskbar(1))).size(), 1u);
+    EXPECT_EQ(events(*simWebView(taskbar(1))).size(), 1u);
 
     // The next opening builds a fresh panel that loads its page again.
     ASSERT_TRUE(coordinator->open(WindowCase::search).ok());
@@ -105,7 +105,7 @@ TEST_F(FlyoutPanelsTest, ClosingTellsEveryTaskbarAndDropsThePanel) {
 TEST_F(FlyoutPanelsTest, NotificationsCloseAfterTheirClosingTransitionUnlessReopened) {
     ASSERT_TRUE(coordinator->open(WindowCase::notifications).ok());
     auto panel = coordinator->window(WindowCase::notifications);
-    auto view = fakeWebView(panel->panel());
+    auto view = simWebView(panel->panel());
     coordinator->close(WindowCase::notifications);
     coordinator->close(WindowCase::notifications);
     // The page hears once that it is about to close, so it can play its closing transition.
@@ -118,7 +118,7 @@ TEST_F(FlyoutPanelsTest, NotificationsCloseAfterTheirClosingTransitionUnlessReop
     mac.runtime.advance(0.01);
     EXPECT_FALSE(panel->panel().isVisible());
     EXPECT_EQ(coordinator->window(WindowCase::notifications), nullptr);
-    EXPECT_EQ(eventTypes(*fakeWebView(taskbar(1))), (std::vector<std::string>{"window.close"}));
+    EXPECT_EQ(eventTypes(*simWebView(taskbar(1))), (std::vector<std::string>{"window.close"}));
 
     ASSERT_TRUE(coordinator->open(WindowCase::notifications).ok());
     auto reopened = coordinator->window(WindowCase::notifications);
@@ -168,7 +168,7 @@ TEST_F(FlyoutPanelsTest, SettingsWindowOpensOnTheScreenOfTheAskingPage) {
 
 TEST_F(FlyoutPanelsTest, PointerOverANonActivatingTaskbarReachesItsPage) {
     auto panel = coordinator->taskbarWindows().at(1)->platformPanel();
-    auto view = fakeWebView(*panel);
+    auto view = simWebView(*panel);
     mac.panels.sendEvent(panel, EventType::mouseEntered, {100, 8});
     mac.panels.sendEvent(panel, EventType::mouseMoved, {110, 8});
     mac.runtime.advance(0.01);
@@ -187,7 +187,7 @@ TEST_F(FlyoutPanelsTest, PointerOverANonActivatingTaskbarReachesItsPage) {
     set("taskbar.nonActivating", false);
     coordinator->relayoutWindows();
     auto keyable = coordinator->taskbarWindows().at(1)->platformPanel();
-    auto keyableView = fakeWebView(*keyable);
+    auto keyableView = simWebView(*keyable);
     mac.panels.sendEvent(keyable, EventType::mouseEntered, {1, 1});
     mac.panels.sendEvent(keyable, EventType::mouseMoved, {1, 1});
     EXPECT_TRUE(events(*keyableView).empty());
@@ -200,9 +200,9 @@ TEST_F(FlyoutPanelsTest, StartAndQuickSettingsShowTheirPlaceholderUntilTheirPage
         readyAtScriptCount.clear();
         ASSERT_TRUE(coordinator->open(kind).ok());
         auto panel = coordinator->window(kind);
-        EXPECT_EQ(fakeWebView(panel->panel()), nullptr) << "the placeholder alone at first";
+        EXPECT_EQ(simWebView(panel->panel()), nullptr) << "the placeholder alone at first";
         mac.runtime.runUntilIdle();
-        auto view = fakeWebView(panel->panel());
+        auto view = simWebView(panel->panel());
         ASSERT_NE(view, nullptr);
         auto shown = mac.panels.viewForWebView(view);
         ASSERT_TRUE(shown.ok());
@@ -225,7 +225,7 @@ TEST_F(FlyoutPanelsTest, EachKeyableFlyoutGivesTheKeyboardToItsPageWhenItShows) 
         SCOPED_TRACE(std::string(rawValue(kind)));
         ASSERT_TRUE(coordinator->open(kind).ok());
         auto& panel = dynamic_cast<sim::SimPanel&>(coordinator->window(kind)->panel());
-        auto shown = mac.panels.viewForWebView(fakeWebView(panel));
+        auto shown = mac.panels.viewForWebView(simWebView(panel));
         ASSERT_TRUE(shown.ok());
         // A panel that never becomes key takes no keys, so its page is left alone.
         EXPECT_EQ(panel.firstResponder(), panel.canBecomeKeyWindow() ? *shown : nullptr);
@@ -238,7 +238,7 @@ TEST_F(FlyoutPanelsTest, StartAndQuickSettingsGiveTheKeyboardToTheirPageOnceItHa
         ASSERT_TRUE(coordinator->open(kind).ok());
         auto& panel = dynamic_cast<sim::SimPanel&>(coordinator->window(kind)->panel());
         mac.runtime.runUntilIdle();
-        auto view = fakeWebView(panel);
+        auto view = simWebView(panel);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(panel.firstResponder(), nullptr) << "nothing to type into before the page has loaded";
         view->finishNavigation();
@@ -253,7 +253,7 @@ TEST_F(FlyoutPanelsTest, APageLoadingForAClosedStartPanelTakesNoKeyboard) {
     ASSERT_TRUE(coordinator->open(WindowCase::start).ok());
     auto first = coordinator->window(WindowCase::start);
     mac.runtime.runUntilIdle();
-    auto view = fakeWebView(first->panel());
+    auto view = simWebView(first->panel());
     ASSERT_NE(view, nullptr);
     coordinator->close(WindowCase::start);
     view->finishNavigation();

@@ -29,7 +29,7 @@ std::vector<std::string> identifiers(const std::vector<std::shared_ptr<View>>& v
     return names;
 }
 
-std::size_t countLines(const sim::CapturingLog& log, std::string_view category, std::string_view text) {
+std::size_t countLines(const sim::SimLog& log, std::string_view category, std::string_view text) {
     std::size_t count = 0;
     for (const auto& e : log.entries()) {
         if (e.category == category && e.message.find(text) != std::string::npos) ++count;

@@ -12,17 +12,17 @@ protected:
     void SetUp() override {
         preparesFlyouts = true;
         FlyoutTest::SetUp();
-        taskbarPage = fakeWebView(taskbar(1));
+        taskbarPage = simWebView(taskbar(1));
         ASSERT_NE(taskbarPage, nullptr);
     }
 
     // The live pages of a kind that no open panel shows, by the route they load.
-    std::vector<std::shared_ptr<sim::FakeWebView>> unshownPages(WindowCase kind) {
+    std::vector<std::shared_ptr<sim::SimWebView>> unshownPages(WindowCase kind) {
         const std::string route = registry.spec(kind).route;
-        std::vector<std::shared_ptr<sim::FakeWebView>> found;
+        std::vector<std::shared_ptr<sim::SimWebView>> found;
         for (const auto& view : mac.webViews.liveWebViews()) {
             auto panel = coordinator->window(kind);
-            if (panel && fakeWebView(panel->panel()) == view) continue;
+            if (panel && simWebView(panel->panel()) == view) continue;
             if (!view->loads.empty() && view->loads.back().url.ends_with(route)) found.push_back(view);
         }
         return found;
@@ -33,7 +33,7 @@ protected:
         mac.runtime.advance(1.0);
     }
 
-    std::shared_ptr<sim::FakeWebView> taskbarPage;
+    std::shared_ptr<sim::SimWebView> taskbarPage;
 };
 
 TEST_F(PreparedFlyoutsTest, PanelsAreMadeAheadOnlyAMomentAfterTheTaskbarHasLoaded) {
@@ -45,7 +45,7 @@ TEST_F(PreparedFlyoutsTest, PanelsAreMadeAheadOnlyAMomentAfterTheTaskbarHasLoade
     for (WindowCase kind : kPreparedKinds) EXPECT_TRUE(unshownPages(kind).empty()) << "not yet";
     mac.runtime.advance(0.1);
 
-    std::vector<std::shared_ptr<sim::FakeWebView>> made;
+    std::vector<std::shared_ptr<sim::SimWebView>> made;
     for (WindowCase kind : kPreparedKinds) {
         auto pages = unshownPages(kind);
         ASSERT_EQ(pages.size(), 1u) << rawValue(kind);
@@ -79,7 +79,7 @@ TEST_F(PreparedFlyoutsTest, OpeningShowsThePanelMadeAheadWithItsPageShownAndRead
         auto& panel = dynamic_cast<sim::SimPanel&>(coordinator->window(kind)->panel());
         EXPECT_EQ(&panel, &made);
         EXPECT_FALSE(panel.isDrawnWhileOut()) << "shown now";
-        EXPECT_EQ(fakeWebView(panel), page);
+        EXPECT_EQ(simWebView(panel), page);
         auto shown = mac.panels.viewForWebView(page);
         ASSERT_TRUE(shown.ok());
         EXPECT_FALSE((*shown)->isHidden()) << "no placeholder: the page at once";
@@ -90,7 +90,7 @@ TEST_F(PreparedFlyoutsTest, OpeningShowsThePanelMadeAheadWithItsPageShownAndRead
         EXPECT_EQ(ready[0], std::make_pair(kind, std::shared_ptr<WebView>(page)));
 
         mac.runtime.runUntilIdle();
-        EXPECT_EQ(fakeWebView(panel), page) << "no second page is added";
+        EXPECT_EQ(simWebView(panel), page) << "no second page is added";
     }
 }
 
@@ -112,27 +112,27 @@ TEST_F(PreparedFlyoutsTest, APageStillLoadingIsKeptAndTheFlyoutOpensWithItsPlace
     loadTaskbarAndWait();
     auto waiting = unshownPages(WindowCase::start).at(0);
     auto panel = open(WindowCase::start);
-    EXPECT_EQ(fakeWebView(panel->panel()), nullptr) << "the placeholder, as without panels made ahead";
+    EXPECT_EQ(simWebView(panel->panel()), nullptr) << "the placeholder, as without panels made ahead";
     mac.runtime.runUntilIdle();
-    EXPECT_NE(fakeWebView(panel->panel()), waiting);
+    EXPECT_NE(simWebView(panel->panel()), waiting);
 
     coordinator->close(WindowCase::start);
     const std::size_t made = mac.webViews.madeCount();
     mac.runtime.advance(1.0);
     EXPECT_EQ(mac.webViews.madeCount(), made) << "no second one made ahead";
     waiting->finishNavigation();
-    EXPECT_EQ(fakeWebView(open(WindowCase::start)->panel()), waiting);
+    EXPECT_EQ(simWebView(open(WindowCase::start)->panel()), waiting);
 }
 
 TEST_F(PreparedFlyoutsTest, EachClosingMakesTheNextPanelAheadWithAFreshPageInTheSameProcess) {
     loadTaskbarAndWait();
-    std::vector<std::shared_ptr<sim::FakeWebView>> ahead;
+    std::vector<std::shared_ptr<sim::SimWebView>> ahead;
     for (WindowCase kind : kPreparedKinds) {
         ahead.push_back(unshownPages(kind).at(0));
         ahead.back()->finishNavigation();
     }
 
-    EXPECT_EQ(fakeWebView(open(WindowCase::start)->panel()), ahead[0]);
+    EXPECT_EQ(simWebView(open(WindowCase::start)->panel()), ahead[0]);
     coordinator->close(WindowCase::start);
     const std::size_t made = mac.webViews.madeCount();
     mac.runtime.advance(0.29);
@@ -148,10 +148,10 @@ TEST_F(PreparedFlyoutsTest, EachClosingMakesTheNextPanelAheadWithAFreshPageInThe
         << "the process of the pages made ahead";
 
     // Opened again before the new page has loaded: the usual placeholder; once it has, the page.
-    EXPECT_EQ(fakeWebView(open(WindowCase::start)->panel()), nullptr);
+    EXPECT_EQ(simWebView(open(WindowCase::start)->panel()), nullptr);
     coordinator->close(WindowCase::start);
     next->finishNavigation();
-    EXPECT_EQ(fakeWebView(open(WindowCase::start)->panel()), next);
+    EXPECT_EQ(simWebView(open(WindowCase::start)->panel()), next);
 }
 
 TEST_F(PreparedFlyoutsTest, AFlyoutOpeningPutsOffTheMakingOfAnotherUntilItHasHadASecond) {
@@ -184,7 +184,7 @@ TEST_F(PreparedFlyoutsTest, NothingIsMadeAheadWhenTheCoordinatorIsNotAskedTo) {
     coordinator->close(WindowCase::taskbar);
     makeCoordinator();
     ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
-    fakeWebView(taskbar(1))->finishNavigation();
+    simWebView(taskbar(1))->finishNavigation();
     const std::size_t made = mac.webViews.madeCount();
     mac.runtime.advance(5.0);
     EXPECT_EQ(mac.webViews.madeCount(), made);

@@ -131,7 +131,7 @@ TEST_F(TaskbarPanelsTest, ReservedHeightIsZeroOnAScreenWithoutAPanel) {
 TEST_F(TaskbarPanelsTest, ClosingOrdersOutSilentlyAndKeepsTheRecordedThemes) {
     ASSERT_TRUE(coordinator->open(WindowCase::taskbar).ok());
     auto first = coordinator->taskbarWindows().at(1)->platformPanel();
-    auto view = fakeWebView(*first);
+    auto view = simWebView(*first);
     WindowCoordinatorProbe::overflowHeights(*coordinator) = {{1, 300}};
     coordinator->close(WindowCase::taskbar);
     EXPECT_FALSE(coordinator->taskbar().isTaskbarOpen());

@@ -61,7 +61,7 @@ TEST_F(PanelFactoryTest, EveryKindGetsItsClassLevelAndBehaviour) {
         }
         EXPECT_EQ(panel.frame().size, registry.spec(c.kind).defaultSize);
         EXPECT_FALSE(panel.isVisible());  // the factory neither places nor shows
-        auto view = fakeWebView(panel);
+        auto view = simWebView(panel);
         ASSERT_NE(view, nullptr);
         ASSERT_FALSE(view->loads.empty());
         EXPECT_NE(view->loads.front().url.find("#/" + std::string(rawValue(c.kind))), std::string::npos);
@@ -177,7 +177,7 @@ TEST_F(PanelFactoryTest, WithoutWebViewOnlyStartAndQuickSettingsGetAPlaceholder)
 
 TEST_F(PanelFactoryTest, FirstLoadPushesPermissionsThenReportsReady) {
     auto panel = *coordinator->factory().makeWindow(WindowCase::calendar, true);
-    auto view = fakeWebView(panel->panel());
+    auto view = simWebView(panel->panel());
     view->finishNavigation();
     view->finishNavigation();
     ASSERT_EQ(ready.size(), 1u);
@@ -192,7 +192,7 @@ TEST_F(PanelFactoryTest, FirstLoadPushesPermissionsThenReportsReady) {
     EXPECT_EQ(readyAtScriptCount[0], 2u);  // both sent before the ready callback ran
 
     // A web view whose coordinator is gone reports nothing.
-    auto orphan = fakeWebView((*coordinator->factory().makeWindow(WindowCase::search, true))->panel());
+    auto orphan = simWebView((*coordinator->factory().makeWindow(WindowCase::search, true))->panel());
     coordinator.reset();
     orphan->finishNavigation();
     EXPECT_EQ(ready.size(), 1u);

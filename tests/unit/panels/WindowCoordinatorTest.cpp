@@ -17,7 +17,7 @@ TEST_F(WindowCoordinatorTest, TellsTheDisplayOfEachTaskbarsWebView) {
         ASSERT_TRUE(view);
         EXPECT_EQ(coordinator->displayIdOfWebView(*view), display);
     }
-    sim::FakeWebView stranger;
+    sim::SimWebView stranger;
     EXPECT_EQ(coordinator->displayIdOfWebView(stranger), std::nullopt)
         << "a view in no panel is on no display";
 }

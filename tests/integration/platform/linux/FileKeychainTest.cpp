@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/linux/FileKeychain.h"
-#include "platform/sim/CapturingLog.h"
+#include "platform/sim/SimLog.h"
 
 namespace qvt {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(FileKeychainTest, KeepsItemsAcrossInstancesInAFileOnlyTheUserMayRead) {
 }
 
 TEST_F(FileKeychainTest, NarrowsWiderPermissionsAndNeverOverwritesADamagedFile) {
-    sim::CapturingLog log;
+    sim::SimLog log;
     host::FileKeychain keychain(path, log);
     ASSERT_EQ(keychain.addGenericPassword(item, first), kKeychainSuccess);
     ::chmod(path.c_str(), 0644);

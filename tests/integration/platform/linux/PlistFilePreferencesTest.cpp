@@ -18,7 +18,7 @@
 #include "platform/linux/AtomicFileWriter.h"
 #include "platform/linux/PlistFilePreferences.h"
 #include "platform/plist/PlistCodec.h"
-#include "platform/sim/CapturingLog.h"
+#include "platform/sim/SimLog.h"
 
 namespace qvt::host {
 namespace {
@@ -71,7 +71,7 @@ protected:
 
     fs::path root_;
     fs::path folder_;
-    sim::CapturingLog log_;
+    sim::SimLog log_;
 };
 
 PlistValue::Dictionary everyKind() {

@@ -10,7 +10,7 @@
 
 #include "platform/linux/HostKeychain.h"
 #include "platform/linux/SecretServiceKeychain.h"
-#include "platform/sim/CapturingLog.h"
+#include "platform/sim/SimLog.h"
 #include "support/PrivateKeyring.h"
 #include "support/PrivateSessionBus.h"
 
@@ -163,7 +163,7 @@ TEST_F(SecretServiceKeychainTest, TheHostKeychainKeepsItemsWhereTheProbeSays) {
     const Bytes secret{'s', 'k', '-', 'h', 'i', 'd', 'd', 'e', 'n'};
     for (const bool isRunning : {true, false}) {
         SCOPED_TRACE(isRunning);
-        sim::CapturingLog log;
+        sim::SimLog log;
         {
             host::HostKeychain chosen(filePath, log, [isRunning] { return isRunning; });
             EXPECT_EQ(chosen.usesSecretService(), isRunning);
@@ -186,7 +186,7 @@ TEST_F(SecretServiceKeychainTest, TheHostKeychainKeepsItemsWhereTheProbeSays) {
 // sanitizer build on a busy machine can take longer than that to get an answer, so the test asks
 // the same question with room to spare.
 TEST_F(SecretServiceKeychainTest, TheHostKeychainsOwnProbeFindsThePrivateService) {
-    sim::CapturingLog log;
+    sim::SimLog log;
     host::HostKeychain chosen(keyring->folder() + "/unused.json", log, [] {
         return host::SecretServiceKeychain::isRunningOnSessionBus(kProbeTimeout);
     });

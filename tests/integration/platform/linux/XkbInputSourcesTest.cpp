@@ -2,7 +2,7 @@
 
 #include "platform/linux/HostRuntime.h"
 #include "platform/linux/XkbInputSources.h"
-#include "platform/sim/CapturingLog.h"
+#include "platform/sim/SimLog.h"
 #include "services/input/LanguageInputSourceProvider.h"
 #include "support/MainLoop.h"
 #include "support/PrivateXServer.h"
@@ -46,7 +46,7 @@ TEST_F(XkbInputSourcesTest, ListsTheDisplaysLayoutsAndLocksAGroup) {
 }
 
 TEST_F(XkbInputSourcesTest, TheLanguageIndicatorSwitchesTheLayout) {
-    sim::CapturingLog log;
+    sim::SimLog log;
     auto provider = LanguageInputSourceProvider::create(*sources, runtime, log, "en");
     std::vector<LanguageInputSourceSnapshot> published;
     provider->startObserving([&](const auto& snapshot) { published.push_back(snapshot); });

@@ -31,16 +31,16 @@ protected:
         ASSERT_TRUE(app->windowCoordinator());
     }
 
-    std::vector<std::shared_ptr<sim::FakeWebView>> taskbarViews() {
-        std::vector<std::shared_ptr<sim::FakeWebView>> views;
+    std::vector<std::shared_ptr<sim::SimWebView>> taskbarViews() {
+        std::vector<std::shared_ptr<sim::SimWebView>> views;
         for (const auto& [display, panel] : app->windowCoordinator()->taskbarWindows()) {
             views.push_back(
-                std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel())));
+                std::static_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(panel->panel())));
         }
         return views;
     }
 
-    BridgeResponse post(sim::FakeWebView& view, const std::string& json) {
+    BridgeResponse post(sim::SimWebView& view, const std::string& json) {
         std::size_t before = test::responses(view).size();
         EXPECT_TRUE(view.postScriptMessage("qvtBridge", ScriptMessage::BodyKind::string, json));
         auto answers = test::responses(view);

@@ -23,7 +23,7 @@ protected:
         link = app->windowCoordinator();
         ASSERT_TRUE(link);
         for (const auto& [display, panel] : link->taskbarWindows()) {
-            taskbar = std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel()));
+            taskbar = std::static_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(panel->panel()));
         }
         ASSERT_TRUE(taskbar);
         taskbar->finishNavigation();
@@ -37,7 +37,7 @@ protected:
     }
 
     // The page made ahead for a kind whose panel is not open.
-    std::shared_ptr<sim::FakeWebView> unshownPage(WindowCase kind) {
+    std::shared_ptr<sim::SimWebView> unshownPage(WindowCase kind) {
         const std::string route = registry.spec(kind).route;
         for (const auto& view : mac.webViews.liveWebViews()) {
             if (view == link->openPanelWebView(kind)) continue;
@@ -46,21 +46,21 @@ protected:
         return nullptr;
     }
 
-    std::size_t stateEvents(const std::shared_ptr<sim::FakeWebView>& view) {
+    std::size_t stateEvents(const std::shared_ptr<sim::SimWebView>& view) {
         return test::events(*view, kStateChanged).size();
     }
 
     // Every live page's count of state events.
-    std::map<std::shared_ptr<sim::FakeWebView>, std::size_t> counts() {
-        std::map<std::shared_ptr<sim::FakeWebView>, std::size_t> result;
+    std::map<std::shared_ptr<sim::SimWebView>, std::size_t> counts() {
+        std::map<std::shared_ptr<sim::SimWebView>, std::size_t> result;
         for (const auto& view : mac.webViews.liveWebViews()) result[view] = stateEvents(view);
         return result;
     }
 
     // The pages that were given state events since `before`.
-    std::vector<std::shared_ptr<sim::FakeWebView>> toldSince(
-        const std::map<std::shared_ptr<sim::FakeWebView>, std::size_t>& before) {
-        std::vector<std::shared_ptr<sim::FakeWebView>> told;
+    std::vector<std::shared_ptr<sim::SimWebView>> toldSince(
+        const std::map<std::shared_ptr<sim::SimWebView>, std::size_t>& before) {
+        std::vector<std::shared_ptr<sim::SimWebView>> told;
         for (const auto& [view, count] : counts()) {
             auto it = before.find(view);
             if (count > (it == before.end() ? 0 : it->second)) told.push_back(view);
@@ -78,7 +78,7 @@ protected:
     WindowRegistry registry;
     std::shared_ptr<AppComposition> app;
     std::shared_ptr<WindowCoordinator> link;
-    std::shared_ptr<sim::FakeWebView> taskbar;
+    std::shared_ptr<sim::SimWebView> taskbar;
 };
 
 TEST_F(ComposedQuickSettings, AChangeReachesNoPageWhileNoneThatShowsTheReadingsIsOpen) {
@@ -126,7 +126,7 @@ TEST_F(ComposedQuickSettings, APanelMadeAheadOpenedBeforeAnyChangeIsGivenMonitor
 
 TEST_F(ComposedQuickSettings, OnlyTheOpenPagesThatShowTheReadingsFollowTheirChanges) {
     ASSERT_TRUE(link->open(WindowCase::quickSettings, taskbar).ok());
-    auto flyout = std::static_pointer_cast<sim::FakeWebView>(link->openPanelWebView(WindowCase::quickSettings));
+    auto flyout = std::static_pointer_cast<sim::SimWebView>(link->openPanelWebView(WindowCase::quickSettings));
     ASSERT_TRUE(flyout);
     mac.runtime.runUntilIdle();
 
@@ -141,7 +141,7 @@ TEST_F(ComposedQuickSettings, OnlyTheOpenPagesThatShowTheReadingsFollowTheirChan
     EXPECT_TRUE(toldSince(before).empty()) << "closed, and the next one made ahead is hidden";
 
     ASSERT_TRUE(link->open(WindowCase::settings, taskbar).ok());
-    auto settings = std::static_pointer_cast<sim::FakeWebView>(link->openPanelWebView(WindowCase::settings));
+    auto settings = std::static_pointer_cast<sim::SimWebView>(link->openPanelWebView(WindowCase::settings));
     ASSERT_TRUE(settings);
     settings->finishNavigation();
     before = counts();
@@ -151,7 +151,7 @@ TEST_F(ComposedQuickSettings, OnlyTheOpenPagesThatShowTheReadingsFollowTheirChan
 
 TEST_F(ComposedQuickSettings, ASetterTellsTheOpenPagesAndTheNextPanelMadeAheadOpensWithItsResult) {
     ASSERT_TRUE(link->open(WindowCase::settings, taskbar).ok());
-    auto settings = std::static_pointer_cast<sim::FakeWebView>(link->openPanelWebView(WindowCase::settings));
+    auto settings = std::static_pointer_cast<sim::SimWebView>(link->openPanelWebView(WindowCase::settings));
     ASSERT_TRUE(settings);
     settings->finishNavigation();
     auto page = unshownPage(WindowCase::quickSettings);

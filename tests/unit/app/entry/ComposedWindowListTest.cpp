@@ -25,7 +25,7 @@ protected:
         app->delegate().applicationDidFinishLaunching();
         ASSERT_TRUE(app->windowCoordinator());
         auto& [display, panel] = *app->windowCoordinator()->taskbarWindows().begin();
-        taskbar = std::static_pointer_cast<sim::FakeWebView>(WindowCoordinator::firstWebView(panel->panel()));
+        taskbar = std::static_pointer_cast<sim::SimWebView>(WindowCoordinator::firstWebView(panel->panel()));
         ASSERT_TRUE(taskbar);
     }
 
@@ -66,7 +66,7 @@ protected:
 
     sim::SimMac mac;
     std::shared_ptr<AppComposition> app;
-    std::shared_ptr<sim::FakeWebView> taskbar;
+    std::shared_ptr<sim::SimWebView> taskbar;
     int safari = 0, terminal = 0;
     std::uint32_t safariWindow = 0, terminalWindow = 0;
 };

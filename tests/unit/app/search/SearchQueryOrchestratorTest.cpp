@@ -163,7 +163,7 @@ TEST_F(SearchQuery, ClearingTheFieldMakesTheEarlierLiveSearchStale) {
 
 TEST_F(SearchQuery, TheStartMenuAndTheSearchPanelKeepGenerationsOfTheirOwn) {
     sources->liveApplications = {application("Xcode")};
-    auto startMenu = std::make_shared<sim::FakeWebView>();
+    auto startMenu = std::make_shared<sim::SimWebView>();
     query(withQuery("xc"), view);
     query(withQuery("xc"), startMenu);
     runtime.runUntilIdle();
@@ -186,7 +186,7 @@ TEST_F(SearchQuery, WithoutAWebViewNoLiveSearchIsQueued) {
 TEST_F(SearchQuery, LateResultsOfAClosedWebViewOrAGoneSearchAreDropped) {
     sources->liveApplications = {application("Xcode")};
     sources->isDocumentSearchPending = true;
-    auto closing = std::make_shared<sim::FakeWebView>();
+    auto closing = std::make_shared<sim::SimWebView>();
     query(withQuery("xc"), closing);
     closing.reset();
     runtime.runUntilIdle();

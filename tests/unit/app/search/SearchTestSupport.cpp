@@ -60,7 +60,7 @@ SearchFixture::SearchFixture() {
 }
 
 JSONValue::Object SearchFixture::query(std::optional<JSONValue::Object> payload,
-                                       const std::shared_ptr<sim::FakeWebView>& webView) {
+                                       const std::shared_ptr<sim::SimWebView>& webView) {
     return search->handleSearchQuery(SearchQueryRequest::read(payload), webView);
 }
 

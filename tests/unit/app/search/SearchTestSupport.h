@@ -8,10 +8,10 @@
 
 #include "app/search/SearchQueryOrchestrator.h"
 #include "app/search/SearchSources.h"
-#include "platform/sim/CapturingLog.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/MemoryPreferences.h"
+#include "platform/sim/SimLog.h"
 #include "platform/sim/SimRuntime.h"
+#include "platform/sim/SimWebView.h"
 #include "search/history/SearchHistoryStore.h"
 
 namespace qvt::test {
@@ -57,7 +57,7 @@ public:
     SearchFixture();
 
     JSONValue::Object query(std::optional<JSONValue::Object> payload,
-                            const std::shared_ptr<sim::FakeWebView>& webView);
+                            const std::shared_ptr<sim::SimWebView>& webView);
     JSONValue::Object query(std::optional<JSONValue::Object> payload) {
         return query(std::move(payload), view);
     }
@@ -65,14 +65,14 @@ public:
     static std::vector<std::string> ids(const JSONValue& items);
 
     sim::SimRuntime runtime;
-    sim::CapturingLog log;
+    sim::SimLog log;
     sim::MemoryPreferences preferences;
     SearchHistoryStore history{preferences, log};
     std::shared_ptr<ScriptedSources> sources = std::make_shared<ScriptedSources>();
     std::optional<std::string> documentsFolder = std::string("/Users/user/Documents");
     std::vector<SentEvent> sent;
     std::shared_ptr<SearchQueryOrchestrator> search;
-    std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::SimWebView> view = std::make_shared<sim::SimWebView>();
 };
 
 }  // namespace qvt::test

@@ -8,9 +8,9 @@
 
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/WebUIBridge.h"
-#include "platform/sim/CapturingLog.h"
-#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimLog.h"
 #include "platform/sim/SimRuntime.h"
+#include "platform/sim/SimWebView.h"
 #include "support/DeliveryScript.h"
 
 namespace qvt {
@@ -23,7 +23,7 @@ const BridgeResponse kDropped = BridgeResponse::failure("7", {"internal_error", 
 // A bridge whose handler does what the test says with each request's reply.
 class BridgeReplyTest : public testing::Test {
 protected:
-    std::vector<BridgeResponse> answers(const sim::FakeWebView& webView) const {
+    std::vector<BridgeResponse> answers(const sim::SimWebView& webView) const {
         std::vector<BridgeResponse> out;
         for (const auto& script : webView.evaluatedScripts) {
             auto delivered = test::readDeliveryScript(script);
@@ -40,13 +40,13 @@ protected:
     }
 
     sim::SimRuntime runtime;
-    sim::CapturingLog log;
+    sim::SimLog log;
     std::function<void(BridgeReply)> onRequest = [](BridgeReply) {};
     std::unique_ptr<WebUIBridge> bridge =
         std::make_unique<WebUIBridge>([this](const BridgeRequest&, const std::shared_ptr<WebView>&,
                                              BridgeReply reply) { onRequest(std::move(reply)); },
                                       log);
-    std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::SimWebView> view = std::make_shared<sim::SimWebView>();
 };
 
 TEST_F(BridgeReplyTest, AnswersAtOnceWithTheRequestsIdWhateverTheResponseSays) {
@@ -84,7 +84,7 @@ TEST_F(BridgeReplyTest, AnswersAtOnceWithTheRequestsIdWhateverTheResponseSays) {
 }
 
 TEST_F(BridgeReplyTest, AnswersLaterThroughTheSameFunnelIntoTheSendingView) {
-    auto other = std::make_shared<sim::FakeWebView>();
+    auto other = std::make_shared<sim::SimWebView>();
     bridge->addWebView(other);
     ScopedTask later;
     onRequest = [&](BridgeReply reply) {
@@ -133,14 +133,14 @@ TEST_F(BridgeReplyTest, AReplyToAViewThatIsGoneOrABridgeThatIsGoneDoesNothing) {
     onRequest = [&](BridgeReply reply) { replies.push_back(std::move(reply)); };
     post();
     post();
-    std::weak_ptr<sim::FakeWebView> watch = view;
+    std::weak_ptr<sim::SimWebView> watch = view;
     view.reset();  // the panel closed while the work ran
     ASSERT_TRUE(watch.expired());
     std::move(replies[0]).succeed();
     EXPECT_TRUE(log.contains(LogLevel::debug, "bridge reply not delivered: web view gone id=7"));
     EXPECT_FALSE(log.contains(LogLevel::error, "bridge reply"));
 
-    view = std::make_shared<sim::FakeWebView>();
+    view = std::make_shared<sim::SimWebView>();
     post();
     bridge.reset();
     std::move(replies[2]).succeed();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/bridge/WebUIBridge.h"
-#include "platform/sim/CapturingLog.h"
-#include "platform/sim/FakeWebView.h"
+#include "platform/sim/SimLog.h"
+#include "platform/sim/SimWebView.h"
 #include "support/DeliveryScript.h"
 
 namespace qvt {
@@ -42,7 +42,7 @@ protected:
         std::shared_ptr<WebView> webView;
     };
 
-    sim::CapturingLog log;
+    sim::SimLog log;
     std::vector<Call> calls;
     std::function<BridgeResponse(const BridgeRequest&)> answer = [](const BridgeRequest& request) {
         return BridgeResponse::success(request.id);
@@ -52,7 +52,7 @@ protected:
                            return answer(request);
                        },
                        log};
-    std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>();
+    std::shared_ptr<sim::SimWebView> view = std::make_shared<sim::SimWebView>();
 };
 
 // ---- reading requests ---------------------------------------------------------------------------
@@ -139,7 +139,7 @@ TEST_F(BridgeTest, NestingAtTheLimitIsAReadableRequest) {
 TEST_F(BridgeTest, MessageWithoutSendingViewIsDroppedUnanswered) {
     std::weak_ptr<WebView> gone;
     {
-        auto closed = std::make_shared<sim::FakeWebView>();
+        auto closed = std::make_shared<sim::SimWebView>();
         bridge.addWebView(closed);
         gone = closed;
     }
@@ -153,7 +153,7 @@ TEST_F(BridgeTest, MessageWithoutSendingViewIsDroppedUnanswered) {
 }
 
 TEST_F(BridgeTest, EachMessageIsAnsweredBeforeTheNextAndInItsOwnView) {
-    auto other = std::make_shared<sim::FakeWebView>();
+    auto other = std::make_shared<sim::SimWebView>();
     bridge.handleScriptMessage(message(Kind::string, R"({"id":"1","type":"a"})", view));
     bridge.handleScriptMessage(message(Kind::string, R"({"id":"2","type":"b"})", other));
     bridge.handleScriptMessage(message(Kind::string, "nonsense", other));
@@ -165,7 +165,7 @@ TEST_F(BridgeTest, EachMessageIsAnsweredBeforeTheNextAndInItsOwnView) {
 }
 
 TEST(WebUIBridgeRegistered, PagePostingToItsHandlerIsAnsweredInThatPage) {
-    sim::CapturingLog log;
+    sim::SimLog log;
     auto bridge = std::make_shared<WebUIBridge>(
         [](const BridgeRequest& request, const std::shared_ptr<WebView>& sender) {
             return BridgeResponse::success(request.id,
@@ -174,7 +174,7 @@ TEST(WebUIBridgeRegistered, PagePostingToItsHandlerIsAnsweredInThatPage) {
         log);
     WebViewConfiguration configuration;
     configuration.scriptMessageHandlers.push_back({std::string(WebUIBridge::kHandlerName), bridge});
-    auto page = std::make_shared<sim::FakeWebView>(configuration);
+    auto page = std::make_shared<sim::SimWebView>(configuration);
     bridge->addWebView(page);
 
     ASSERT_TRUE(
@@ -281,7 +281,7 @@ TEST_F(BridgeTest, HandlerThatThrowsSomethingElseStillAnswers) {
 // ---- events -------------------------------------------------------------------------------------
 
 TEST_F(BridgeTest, SendEventDeliversToOneView) {
-    auto other = std::make_shared<sim::FakeWebView>();
+    auto other = std::make_shared<sim::SimWebView>();
     bridge.addWebView(view);
     bridge.addWebView(other);
     bridge.sendEvent("window.close", JSONValue::Object{{"window", "start"}}, *view);
@@ -310,8 +310,8 @@ TEST_F(BridgeTest, BroadcastWithoutViewsDoesNothing) {
 }
 
 TEST_F(BridgeTest, BroadcastReachesOnlyLiveViewsOnce) {
-    auto second = std::make_shared<sim::FakeWebView>();
-    auto closed = std::make_shared<sim::FakeWebView>();
+    auto second = std::make_shared<sim::SimWebView>();
+    auto closed = std::make_shared<sim::SimWebView>();
     bridge.addWebView(view);
     bridge.addWebView(closed);
     bridge.addWebView(second);
@@ -327,9 +327,9 @@ TEST_F(BridgeTest, BroadcastReachesOnlyLiveViewsOnce) {
 }
 
 TEST_F(BridgeTest, BridgeDoesNotKeepItsViewsAlive) {
-    std::weak_ptr<sim::FakeWebView> watch;
+    std::weak_ptr<sim::SimWebView> watch;
     {
-        auto panelView = std::make_shared<sim::FakeWebView>();
+        auto panelView = std::make_shared<sim::SimWebView>();
         watch = panelView;
         bridge.addWebView(panelView);
     }

@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "foundation/webview/WebUIResourceHandler.h"
-#include "platform/sim/FakeURLSchemeTask.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimMac.h"
+#include "platform/sim/SimURLSchemeTask.h"
+#include "platform/sim/SimWebView.h"
 
 namespace qvt {
 namespace {
@@ -40,15 +40,15 @@ protected:
 
     fs::path webUI() const { return resources_ / "WebUI"; }
 
-    std::shared_ptr<sim::FakeURLSchemeTask> serve(std::optional<std::string> url) {
+    std::shared_ptr<sim::SimURLSchemeTask> serve(std::optional<std::string> url) {
         WebUIResourceHandler handler{std::optional<fs::path>(webUI())};
-        auto task = std::make_shared<sim::FakeURLSchemeTask>(std::move(url));
+        auto task = std::make_shared<sim::SimURLSchemeTask>(std::move(url));
         handler.startURLSchemeTask(view_, task);
         return task;
     }
 
     fs::path resources_;
-    sim::FakeWebView view_;
+    sim::SimWebView view_;
 };
 
 TEST_F(WebUIResourceHandlerTest, ServesFilesInsideTheFolder) {
@@ -133,7 +133,7 @@ TEST_F(WebUIResourceHandlerTest, WithoutAResourceFolderNothingIsServed) {
     bundles.setMainBundle(info);
     WebUIResourceHandler handler{bundles};
     EXPECT_FALSE(handler.webUIRoot());
-    auto task = std::make_shared<sim::FakeURLSchemeTask>("quorvantile://webui/");
+    auto task = std::make_shared<sim::SimURLSchemeTask>("quorvantile://webui/");
     handler.startURLSchemeTask(view_, task);
     ASSERT_TRUE(task->failure);
     EXPECT_EQ(task->failure->code, -1100);

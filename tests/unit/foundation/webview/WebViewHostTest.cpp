@@ -10,7 +10,7 @@
 namespace qvt {
 namespace {
 
-using sim::FakeWebView;
+using sim::SimWebView;
 
 struct RecordingThumbnails final : URLSchemeHandler {
     void startURLSchemeTask(WebView&, const std::shared_ptr<URLSchemeTask>& task) override {
@@ -34,9 +34,9 @@ protected:
         host_ = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, registry_);
     }
 
-    std::shared_ptr<FakeWebView> make(WindowCase windowCase, WebViewHost::ReadyCallback ready = {}) {
+    std::shared_ptr<SimWebView> make(WindowCase windowCase, WebViewHost::ReadyCallback ready = {}) {
         auto view = host_->makeWebView(windowCase, bridge_, std::move(ready));
-        auto fake = std::dynamic_pointer_cast<FakeWebView>(view);
+        auto fake = std::dynamic_pointer_cast<SimWebView>(view);
         EXPECT_TRUE(fake);
         return fake;
     }
@@ -83,7 +83,7 @@ TEST_F(WebViewHostTest, ThumbnailSchemeIsWiredOnlyWhenAHandlerIsGiven) {
     auto host =
         WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, registry_, thumbnails);
     auto view =
-        std::dynamic_pointer_cast<FakeWebView>(host->makeWebView(WindowCase::taskbarAppWindows, bridge_));
+        std::dynamic_pointer_cast<SimWebView>(host->makeWebView(WindowCase::taskbarAppWindows, bridge_));
     ASSERT_TRUE(view->hasURLSchemeHandler("rodorovodidodezi"));
     EXPECT_TRUE(view->hasURLSchemeHandler("quorvantile"));
     view->requestSchemeURL("rodorovodidodezi://window/42?w=200&h=120&v=1");
@@ -114,7 +114,7 @@ TEST_F(WebViewHostTest, LoadsTheRouteAsAFragmentAfterAFreshVersionQuery) {
 TEST_F(WebViewHostTest, AKindWithoutARegistryRowLoadsTheRootRoute) {
     WindowRegistry empty{WindowRegistry::Specs{}};
     auto host = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, empty);
-    auto view = std::dynamic_pointer_cast<FakeWebView>(host->makeWebView(WindowCase::tray, bridge_));
+    auto view = std::dynamic_pointer_cast<SimWebView>(host->makeWebView(WindowCase::tray, bridge_));
     ASSERT_EQ(view->loads.size(), 1u);
     EXPECT_TRUE(view->loads[0].url.ends_with("#/"));
 }
@@ -246,7 +246,7 @@ TEST_F(WebViewHostTest, ACrashExactlyTenSecondsLaterStillCounts) {
 TEST_F(WebViewHostTest, APendingReloadIsDroppedWhenItsViewOrTheHostIsGone) {
     auto view = make(WindowCase::calendar);
     view->terminateWebContentProcess();
-    std::weak_ptr<FakeWebView> weak = view;
+    std::weak_ptr<SimWebView> weak = view;
     view.reset();
     mac_.runtime.advance(1);
     EXPECT_TRUE(weak.expired());
@@ -302,7 +302,7 @@ TEST_F(WebViewHostTest, ViewsRebuiltOnEveryOpeningLeaveNoStateBehind) {
 }
 
 TEST_F(WebViewHostTest, ViewsItDidNotMakeAreLoggedAsUnknown) {
-    auto stranger = std::make_shared<FakeWebView>();
+    auto stranger = std::make_shared<SimWebView>();
     host_->didFinishNavigation(stranger);
     host_->webContentProcessDidTerminate(stranger);
     mac_.runtime.advance(1);

@@ -15,7 +15,7 @@ namespace {
 
 class ContextMenuPanelsTest : public FlyoutTest {
 protected:
-    std::shared_ptr<sim::FakeWebView> page() { return fakeWebView(taskbar(1)); }
+    std::shared_ptr<sim::SimWebView> page() { return simWebView(taskbar(1)); }
 
     std::vector<TaskbarContextMenuEntry> entries(int rows, int dividers = 0) {
         std::vector<TaskbarContextMenuEntry> list;
@@ -196,7 +196,7 @@ TEST_F(ContextMenuPanelsTest, ShowingAgainWhileOpenSwapsEntriesWithoutAFade) {
 
 TEST_F(ContextMenuPanelsTest, NothingIsShownWithoutEntriesOrWindow) {
     EXPECT_FALSE(coordinator->contextMenus().showTaskbarContextMenu(page(), {}, {{0, 0}, {10, 10}}));
-    auto stray = std::make_shared<sim::FakeWebView>();
+    auto stray = std::make_shared<sim::SimWebView>();
     EXPECT_FALSE(coordinator->contextMenus().showTaskbarContextMenu(stray, entries(1), {{0, 0}, {10, 10}}));
     EXPECT_FALSE(coordinator->contextMenus().showTrayContextMenu(stray, {.appName = "X", .anchor = {{0, 0}, {10, 10}}}));
     EXPECT_EQ(mac.panels.localMonitorCount(), 0u);

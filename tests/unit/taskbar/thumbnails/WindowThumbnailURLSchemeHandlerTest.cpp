@@ -2,9 +2,9 @@
 // failure for a URL that names no thumbnail.
 #include <gtest/gtest.h>
 
-#include "platform/sim/FakeURLSchemeTask.h"
-#include "platform/sim/FakeWebView.h"
 #include "platform/sim/SimImages.h"
+#include "platform/sim/SimURLSchemeTask.h"
+#include "platform/sim/SimWebView.h"
 #include "taskbar/thumbnails/ThumbnailURL.h"
 #include "taskbar/thumbnails/WindowThumbnailURLSchemeHandler.h"
 #include "unit/taskbar/thumbnails/ThumbnailFixture.h"
@@ -14,8 +14,8 @@ namespace {
 
 class ThumbnailScheme : public ThumbnailFixture {
 protected:
-    std::shared_ptr<sim::FakeURLSchemeTask> load(std::optional<std::string> url) {
-        auto task = std::make_shared<sim::FakeURLSchemeTask>(std::move(url));
+    std::shared_ptr<sim::SimURLSchemeTask> load(std::optional<std::string> url) {
+        auto task = std::make_shared<sim::SimURLSchemeTask>(std::move(url));
         handler->startURLSchemeTask(*view, task);
         EXPECT_TRUE(task->isDone()) << "answered before start returns";
         return task;
@@ -23,7 +23,7 @@ protected:
 
     std::shared_ptr<WindowThumbnailURLSchemeHandler> handler =
         std::make_shared<WindowThumbnailURLSchemeHandler>(service);
-    std::shared_ptr<sim::FakeWebView> view = std::make_shared<sim::FakeWebView>(WebViewConfiguration{});
+    std::shared_ptr<sim::SimWebView> view = std::make_shared<sim::SimWebView>(WebViewConfiguration{});
 };
 
 TEST_F(ThumbnailScheme, ServesTheCachedPictureWithItsExactLength) {

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/sim/CapturingLog.h"
 #include "platform/sim/MemoryPreferences.h"
+#include "platform/sim/SimLog.h"
 #include "taskbar/tray/TrayLayoutStore.h"
 
 namespace qvt {
@@ -45,7 +44,7 @@ protected:
     }
 
     sim::MemoryPreferences defaults_;
-    sim::CapturingLog log_;
+    sim::SimLog log_;
     TrayLayoutStore store_{defaults_, log_};
 };
 

@@ -28,7 +28,7 @@ protected:
     }
 
     sim::SimMac mac;
-    sim::CapturingLog log;
+    sim::SimLog log;
     AccessibilityOperations ax{mac.accessibility, Logger(log, "Test")};
     int pid = 0;
 };

@@ -1,6 +1,6 @@
-// FakeURLSchemeTask: a custom-scheme request of the simulated Mac that records how it was answered.
+// SimURLSchemeTask: a custom-scheme request of the simulated Mac that records how it was answered.
 //
-//   auto task = std::make_shared<sim::FakeURLSchemeTask>("quorvantile://webui/app.js");
+//   auto task = std::make_shared<sim::SimURLSchemeTask>("quorvantile://webui/app.js");
 //   handler.startURLSchemeTask(*view, task);
 //   EXPECT_EQ(task->response->mimeType, "application/javascript");
 #pragma once
@@ -13,9 +13,9 @@
 
 namespace qvt::sim {
 
-class FakeURLSchemeTask final : public URLSchemeTask {
+class SimURLSchemeTask final : public URLSchemeTask {
 public:
-    explicit FakeURLSchemeTask(std::optional<std::string> url) : url_(std::move(url)) {}
+    explicit SimURLSchemeTask(std::optional<std::string> url) : url_(std::move(url)) {}
 
     std::optional<std::string> requestURL() const override { return url_; }
 

@@ -1,8 +1,8 @@
-// FakeWebView: a web view of the simulated Mac. It records what the system asks of it (its
+// SimWebView: a web view of the simulated Mac. It records what the system asks of it (its
 // configuration, loads, scripts, background) and lets tests play the web engine: finish or fail a
 // load, crash the content process, post a script message, request a custom-scheme URL.
 //
-//   auto view = std::static_pointer_cast<sim::FakeWebView>(mac.webViews.lastWebView());
+//   auto view = std::static_pointer_cast<sim::SimWebView>(mac.webViews.lastWebView());
 //   view->finishNavigation();
 //   view->postScriptMessage("qvtBridge", ScriptMessage::BodyKind::string, R"({"id":"1","type":"x"})");
 //
@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "platform/WebView.h"
-#include "platform/sim/FakeURLSchemeTask.h"
+#include "platform/sim/SimURLSchemeTask.h"
 
 namespace qvt::sim {
 
-class FakeWebView : public WebView {
+class SimWebView : public WebView {
 public:
-    FakeWebView() : identifier_(nextIdentifier()) {}
-    explicit FakeWebView(WebViewConfiguration configuration)
+    SimWebView() : identifier_(nextIdentifier()) {}
+    explicit SimWebView(WebViewConfiguration configuration)
         : configuration(std::move(configuration)), identifier_(nextIdentifier()) {}
 
     void evaluateJavaScript(const std::string& script) override {
@@ -72,13 +72,13 @@ public:
 
     // Requests a URL the way the page would: the handler registered for the URL's scheme gets a task.
     // Nothing when no handler serves that scheme (the engine would refuse the URL itself).
-    std::shared_ptr<FakeURLSchemeTask> requestSchemeURL(const std::string& url) {
+    std::shared_ptr<SimURLSchemeTask> requestSchemeURL(const std::string& url) {
         auto colon = url.find(':');
         if (colon == std::string::npos) return nullptr;
         const std::string scheme = url.substr(0, colon);
         for (const auto& [name, handler] : configuration.urlSchemeHandlers) {
             if (name != scheme) continue;
-            auto task = std::make_shared<FakeURLSchemeTask>(url);
+            auto task = std::make_shared<SimURLSchemeTask>(url);
             handler->startURLSchemeTask(*this, task);
             return task;
         }
@@ -87,7 +87,7 @@ public:
 
     // Plays the engine loading the latest request: asks the scheme handler for the URL, then
     // reports the load finished when it was answered with data, or failed provisionally otherwise.
-    std::shared_ptr<FakeURLSchemeTask> serveLatestLoad() {
+    std::shared_ptr<SimURLSchemeTask> serveLatestLoad() {
         if (loads.empty()) return nullptr;
         auto task = requestSchemeURL(loads.back().url);
         if (task && task->finished && task->response) {

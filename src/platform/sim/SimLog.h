@@ -1,6 +1,6 @@
-// CapturingLog: a log sink that keeps every line for tests to inspect.
+// SimLog: a log sink that keeps every line for tests to inspect.
 //
-//   sim::CapturingLog log;
+//   sim::SimLog log;
 //   ...;
 //   EXPECT_TRUE(log.contains(LogLevel::error, "Settings decode failed"));
 #pragma once
@@ -14,7 +14,7 @@
 
 namespace qvt::sim {
 
-class CapturingLog final : public LogSink {
+class SimLog final : public LogSink {
 public:
     struct Entry {
         LogLevel level;
