@@ -28,7 +28,7 @@
 #include "app/SnapshotPublisher.h"
 #include "foundation/bridge/WebUIBridge.h"
 #include "foundation/windows/WindowCase.h"
-#include "notifications/NotificationItem.h"
+#include "notifications/NotificationSnapshot.h"
 #include "platform/WebView.h"
 
 namespace qvt {

@@ -1,15 +1,12 @@
-// NotificationItem and NotificationSnapshot: one notification of the notifications panel, and the
-// list the panel shows.
+// NotificationItem: one notification of the notifications panel.
 //
-//   NotificationSnapshot snapshot = NotificationSnapshot::of(items);   // newest first
-//   if (snapshot != last) publish(snapshot);
+//   NotificationItem item{.id = "42", .appName = "Mail", .title = "Lunch?", .timestamp = 1.7e9};
 //
-// Timestamps are seconds since 1970-01-01 UTC with fractions. Plain values; no thread affinity.
+// Timestamps are seconds since 1970-01-01 UTC with fractions. A plain value; no thread affinity.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace qvt {
 
@@ -24,18 +21,6 @@ struct NotificationItem {
     bool isRead = false;
 
     bool operator==(const NotificationItem&) const = default;
-};
-
-struct NotificationSnapshot {
-    std::vector<NotificationItem> items;
-    int unreadCount = 0;
-
-    // The items sorted newest first (equal timestamps keep their order) and the unread count.
-    static NotificationSnapshot of(const std::vector<NotificationItem>& items);
-    // Whether `of(list)` equals this snapshot; builds nothing.
-    bool isOf(const std::vector<NotificationItem>& list) const;
-
-    bool operator==(const NotificationSnapshot&) const = default;
 };
 
 }  // namespace qvt

@@ -33,6 +33,7 @@
 #include "notifications/NotificationCenterAXProvider.h"
 #include "notifications/NotificationDatabase.h"
 #include "notifications/NotificationItem.h"
+#include "notifications/NotificationSnapshot.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "foundation/webview/ParsedURL.h"
-#include "platform/Runtime.h"
 #include "search/web/WebLink.h"
 
 namespace qvt {
@@ -23,42 +22,7 @@ std::string joinQuery(const QueryItems& items) {
     return query;
 }
 
-// "en_GB.UTF-8@euro" -> "en-GB"; nothing for the C locale.
-std::optional<std::string> languageTag(std::string_view posixName) {
-    posixName = posixName.substr(0, posixName.find_first_of(".@"));
-    if (posixName.empty() || posixName == "C" || posixName == "POSIX") return std::nullopt;
-    std::string tag(posixName);
-    for (char& c : tag) {
-        if (c == '_') c = '-';
-    }
-    return tag;
-}
-
-std::vector<std::string> splitList(std::string_view text) {
-    std::vector<std::string> tags;
-    while (!text.empty()) {
-        auto colon = text.find(':');
-        if (auto tag = languageTag(text.substr(0, colon))) tags.push_back(*tag);
-        if (colon == std::string_view::npos) break;
-        text.remove_prefix(colon + 1);
-    }
-    return tags;
-}
-
 }  // namespace
-
-WebSearchLocale WebSearchLocale::fromEnvironment(const Runtime& runtime) {
-    WebSearchLocale locale;
-    if (auto list = runtime.environment("LANGUAGE")) locale.preferredLanguages = splitList(*list);
-    if (locale.preferredLanguages.empty()) {
-        if (auto lang = runtime.environment("LANG")) locale.preferredLanguages = splitList(*lang);
-    }
-    if (!locale.preferredLanguages.empty()) {
-        const std::string& first = locale.preferredLanguages.front();
-        locale.languageCode = first.substr(0, first.find('-'));
-    }
-    return locale;
-}
 
 std::string acceptLanguageHeader(const std::vector<std::string>& preferredLanguages) {
     if (preferredLanguages.empty()) return "en-US,en;q=0.9";

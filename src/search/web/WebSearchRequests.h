@@ -16,10 +16,9 @@
 
 #include "platform/Network.h"
 #include "platform/Result.h"
+#include "search/web/WebSearchLocale.h"
 
 namespace qvt {
-
-class Runtime;
 
 enum class WebSearchEngine { google, duckDuckGo, brave };
 
@@ -28,14 +27,6 @@ struct WebSearchEndpoints {
     std::string google = "https://www.google.com";
     std::string duckDuckGo = "https://html.duckduckgo.com";
     std::string brave = "https://search.brave.com";
-};
-
-struct WebSearchLocale {
-    std::vector<std::string> preferredLanguages;  // language tags, most preferred first ("en-GB")
-    std::optional<std::string> languageCode;      // of the current locale ("en")
-
-    // The user's languages from the environment ("LANGUAGE", else "LANG"; "C" and "POSIX" name none).
-    static WebSearchLocale fromEnvironment(const Runtime& runtime);
 };
 
 inline constexpr std::string_view kWebSearchUserAgent =

@@ -1,4 +1,4 @@
-#include "notifications/NotificationItem.h"
+#include "notifications/NotificationSnapshot.h"
 
 #include <algorithm>
 #include <numeric>
