@@ -35,17 +35,22 @@ SCRIPT = r"""
       id: row.dataset.id, kind: row.dataset.kind,
       title: row.querySelector('.search-result-title').textContent }));
     const input = document.querySelector('.panel-search .flyout-search');
-    // The first query starts the indexes; the field is asked again until they have answered.
     const kinds = () => new Set(shown().map((row) => row.kind));
-    for (let i = 0; i < 100 && !(kinds().has('app') && kinds().has('document')); i += 1) {
+    // The empty field recommends the pinned applications once the taskbar's items are in.
+    while (!kinds().has('app')) {
       await new Promise((resolve) => setTimeout(resolve, 100));
       input.dispatchEvent(new Event('input'));
       await until('the empty field to answer', () => results.dataset.state === 'loaded');
     }
     report({ event: 'emptyQuery', rows: shown() });
-    input.value = 'notes';
-    input.dispatchEvent(new Event('input'));
-    await until('the results for notes', () => results.dataset.query === 'notes' && results.dataset.state === 'loaded');
+    // The first query starts the indexes; the text is asked again until they have answered.
+    for (;;) {
+      input.value = 'notes';
+      input.dispatchEvent(new Event('input'));
+      await until('the results for notes', () => results.dataset.query === 'notes' && results.dataset.state === 'loaded');
+      if (kinds().has('app') && kinds().has('document')) break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     await until('the web results', () => shown().some((row) => row.kind === 'web' && row.id.includes('example.com')));
     report({ event: 'typed', rows: shown(), groups: [...results.querySelectorAll('.search-group h2')].map((h) => h.textContent) });
     // Opening closes the panel, and its page with it: nothing is reported after.

@@ -37,7 +37,7 @@ SCRIPT = r"""
       subtitle: (row.querySelector('.search-result-subtitle') || {}).textContent || '' }));
     const kinds = () => new Set(shown().map((row) => row.kind));
     // The first query starts the indexes; the text is asked again until they have answered.
-    for (let i = 0; i < 100; i += 1) {
+    for (;;) {
       input.value = 'notes';
       input.dispatchEvent(new Event('input'));
       await until('the results for notes', () => results.dataset.query === 'notes' && results.dataset.state === 'loaded');

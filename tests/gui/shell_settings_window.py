@@ -97,11 +97,14 @@ def pinned_event(shell, pinned, after):
     return found[0] if found else None
 
 
-def choose_in_file_dialog(path):
-    """Types the path into GTK's file dialog and accepts it."""
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Choose an app to pin"],
-                           capture_output=True, text=True, check=True, timeout=60).stdout.split()
-    dialog = found[0]
+def file_dialogs():
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Choose an app to pin"],
+                          capture_output=True, text=True).stdout.split()
+
+
+def choose_in_file_dialog(shell, path):
+    """Types the path into GTK's file dialog, once it shows, and accepts it."""
+    dialog = shell.wait_for("the file dialog", file_dialogs)[0]
     geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", dialog],
                               capture_output=True, text=True, check=True).stdout
     values = dict(line.split("=", 1) for line in geometry.split())
@@ -136,13 +139,11 @@ def check_pins(shell, window):
     seen = len(events(shell, "items"))
     click_control(window, controls_now(shell)["add"])
     root = shell.status()["simulatedDiskRoot"]
-    dialog = choose_in_file_dialog(root + "/Applications/Spotify.app")
+    dialog = choose_in_file_dialog(shell, root + "/Applications/Spotify.app")
     with_spotify = DOCK_PINS + ["com.spotify.client"]
     shell.wait_for("the chosen application's pin", lambda: pinned_event(shell, with_spotify, seen))
     check(True, "Add app… pinned the application chosen in the file dialog, at the end")
-    gone = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Choose an app to pin"],
-                          capture_output=True, text=True).stdout.split()
-    check(dialog not in gone, "and the file dialog went away")
+    check(dialog not in file_dialogs(), "and the file dialog went away")
     pins = shell.wait_for("the settings page's list", lambda: next(
         (e for e in events(shell, "pins") if e["pinned"] == ",".join(with_spotify)), None))
     check(pins["note"] == "", f"the settings page lists the new pin without an error: {pins}")

@@ -12,7 +12,8 @@ brings that window's application to the front.
 
     shell_taskbar_overflow.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
-from shellkit import PAGE_HELPERS, center_on_screen, check, finish, root_size, run_shell, viewable_windows, xdotool
+from shellkit import (PAGE_HELPERS, center_on_screen, check, click_at, finish, root_size, run_shell, viewable_windows,
+                      xdotool)
 
 
 APP_COUNT = 16
@@ -49,6 +50,10 @@ SCRIPT = r"""
       const target = Number(visible[1].dataset.windowId);
       // The buttons may still move as the bar settles: the test Shift-clicks where this last stood.
       tellPlaces('target', `.taskbar-window[data-window-id="${target}"]`);
+      // The bar draws its buttons anew at every change of the window list; a Shift-click whose
+      // press and release straddle that is no click, and the test makes it again.
+      tellReleases('released', { target: `.taskbar-window[data-window-id="${target}"]`,
+                                 more: '.taskbar-overflow-button' });
       let wasMinimized = false;
       let opened = false;
       window.qvt.onEvent('taskbar.itemsChanged', (payload) => {
@@ -74,7 +79,11 @@ SCRIPT = r"""
     report({ event: 'fits', note: list.textContent });
     await window.qvt.call('settings.update', { path: 'taskbar.combineButtons', value: false });
     await until('the windows back in the popup', () => list.dataset.state === 'loaded');
-    report({ event: 'again', ids: list.dataset.ids.split(','), rows: rows() });
+    const again = rows();
+    // The list is drawn anew as the overflow changes: the test clicks the last row again if that
+    // made its click miss.
+    tellReleases('rowReleased', { row: `.overflow-row[data-id="${again[again.length - 1].id}"]` });
+    report({ event: 'again', ids: list.dataset.ids.split(','), rows: again });
   } catch (error) {
     report({ event: 'failed', page: window.qvt.kind, message: String(error.message || error) });
   }
@@ -99,38 +108,75 @@ def click_with(shell, taskbar, height, button, *arguments):
     xdotool(*arguments)
 
 
+class PageClicks:
+    """Clicks on one page until what they should do shows. A click is made again only once the
+    page has reported its release (as `event`, see tellReleases) without a click on what it aimed
+    at: the taskbar draws its buttons anew at every change of the window list, the popup its rows,
+    and a press and release that straddle that are no click. Given `place` (where to click, read
+    anew each time, None while there is none), a click whose release the page never reported is
+    made again once the place has moved: it met whatever stood there before. A click that reached
+    its node is left to take effect however slowly; each click waits until the page has answered
+    every earlier one."""
+
+    def __init__(self, shell, event):
+        self.shell = shell
+        self.event = event
+        self.made = 0
+
+    def releases(self):
+        return self.shell.automation_events(self.event)
+
+    def until(self, what, aim, click, shown, place=lambda: ()):
+        last = [None, None]
+
+        def attempt():
+            value = shown()
+            if value:
+                return value
+            answered = self.releases()
+            where = place()
+            if where is None:
+                return None
+            if last[0] is not None:
+                if len(answered) > last[0]:
+                    if answered[last[0]]["clicked"] == aim:
+                        return None
+                elif where == last[1]:
+                    return None
+                else:
+                    self.made = last[0]
+            if len(answered) < self.made:
+                return None
+            last[:] = [self.made, where]
+            self.made += 1
+            click(where)
+            return None
+        return self.shell.wait_for(what, attempt)
+
+
 def overflow_popups(x):
     """The overflow popups on screen; with x, only one standing over that column."""
     return [w for w in viewable_windows() if w[2] == OVERFLOW_WIDTH and (x is None or w[0] <= x <= w[0] + w[2])]
 
 
-def shift_click_until(shell, what, taskbar, height, shown):
-    """Shift-clicks the target button where the page last reported it until shown() holds, clicking
-    again only once the button has moved since the last click (that click met whatever stood there
-    before, while one on the button is left to take effect however slowly)."""
-    clicked = [None]
-
-    def attempt():
-        value = shown()
-        if value:
-            return value
-        place = shell.automation_events("target")[-1]
-        if place != clicked[0]:
-            click_with(shell, taskbar, height, {"rect": place}, "keydown", "shift", "click", "1", "keyup", "shift")
-            clicked[0] = place
-        return None
+def shift_click_until(clicks, what, taskbar, height, shown):
+    """Shift-clicks the target button where the page last reported it until shown() holds."""
+    shell = clicks.shell
     shell.wait_for("the target button's place", lambda: shell.automation_event("target"))
-    return shell.wait_for(what, attempt)
+    return clicks.until(what, "target", lambda _: click_with(
+        shell, taskbar, height, {"rect": shell.automation_events("target")[-1]},
+        "keydown", "shift", "click", "1", "keyup", "shift"), shown)
 
 
-def check_shift_clicks(shell, reported, taskbar, height):
+def check_shift_clicks(clicks, reported, taskbar, height):
+    shell = clicks.shell
     window_id = reported["visible"][1]["windowId"]
     seen = len(events(shell, "items"))
-    shift_click_until(shell, "Shift-click to minimise", taskbar, height,
+    shift_click_until(clicks, "Shift-click to minimise", taskbar, height,
                       lambda: True in minimized_in_mac(shell, window_id, seen))
     check(True, "a Shift-click minimised the window in the simulated Mac")
     seen = len(events(shell, "items"))
-    shift_click_until(shell, "a second Shift-click to restore", taskbar, height,
+    shift_click_until(clicks, "a second Shift-click to restore", taskbar, height,
                       lambda: False in minimized_in_mac(shell, window_id, seen))
     check(True, "a second Shift-click brought it back")
 
@@ -143,16 +189,15 @@ def run(shell, height):
           f"some window buttons moved into the overflow: {ids}")
     check(len(reported["visible"]) + len(ids) == APP_COUNT, f"every window is on the bar or in the overflow: {reported}")
 
-    x, y = center_on_screen(reported["more"], taskbar, height)
-    xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
-    xdotool("click", "1")
-    placed = shell.wait_for("the popup above the button", lambda: overflow_popups(x))
+    clicks = PageClicks(shell, "released")
+    x, _ = center_on_screen(reported["more"], taskbar, height)
+    click_more = lambda _: click_with(shell, taskbar, height, {"rect": reported["more"]}, "click", "1")
+    placed = clicks.until("the popup above the button", "more", click_more, lambda: overflow_popups(x))
     check(placed[0][1] + placed[0][3] <= height - taskbar["height"] + 1, f"the popup stands above the taskbar: {placed}")
-    xdotool("click", "1")
-    shell.wait_for("a second click to close the popup", lambda: not overflow_popups(x))
+    clicks.until("a second click to close the popup", "more", click_more, lambda: not overflow_popups(x))
     check(True, "a second click on the button closed the popup")
 
-    check_shift_clicks(shell, reported, taskbar, height)
+    check_shift_clicks(clicks, reported, taskbar, height)
 
     popup = shell.wait_for("the popup's rows", lambda: shell.automation_event("popup"))
     check(popup["ids"] == ids, f"the popup lists what the taskbar moved there: {popup}")
@@ -166,13 +211,22 @@ def run(shell, height):
 
     row = again["rows"][-1]
     window_id = int(row["id"].split(":")[1])
-    popup_window = overflow_popups(None)[0]
     seen = len(events(shell, "items"))
-    xdotool("mousemove", "--sync", str(int(popup_window[0] + row["rect"]["x"] + row["rect"]["width"] / 2)),
-            str(int(popup_window[1] + row["rect"]["y"] + row["rect"]["height"] / 2)))
-    xdotool("click", "1")
-    brought = shell.wait_for("the row's window to come forward", lambda: next(
-        (e for e in events(shell, "items")[seen:] if e["simulatedMac"]["windows"][0]["id"] == window_id), None))
+
+    def row_place():
+        """The row's middle in X coordinates, from where the popup stands now: it changes size
+        with its contents."""
+        popups = overflow_popups(None)
+        if not popups:
+            return None
+        return (popups[0][0] + row["rect"]["x"] + row["rect"]["width"] / 2,
+                popups[0][1] + row["rect"]["y"] + row["rect"]["height"] / 2)
+
+    def brought_forward():
+        return next((e for e in events(shell, "items")[seen:] if e["simulatedMac"]["windows"][0]["id"] == window_id),
+                    None)
+    brought = PageClicks(shell, "rowReleased").until("the row's window to come forward", "row",
+                                                     lambda where: click_at(*where), brought_forward, place=row_place)
     check(brought["simulatedMac"]["frontmostBundleId"] == f"com.example.editor{window_id_index(row):02d}",
           f"its application came to the front: {brought['simulatedMac']['frontmostBundleId']}")
     shell.wait_for("the popup to close", lambda: not overflow_popups(None))

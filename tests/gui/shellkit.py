@@ -12,20 +12,22 @@ import tempfile
 import threading
 import time
 
-# Only guards a broken run; nothing here measures time.
-DEADLINE_SECONDS = 180
+# Only guards a broken run, so that it fails with what it was waiting for and the shell's output
+# before ctest ends it (TIMEOUT 400 in CMakeLists.txt); one guard for the whole run, never one a
+# step, since a loaded machine may take long over any single step. Nothing here measures time.
+RUN_DEADLINE = time.monotonic() + 380
 
-# What page scripts of the end-to-end tests share: reporting to the shell, and waiting (a bounded
-# number of page-timer turns) until the page shows something.
+# What page scripts of the end-to-end tests share: reporting to the shell, and waiting until the
+# page shows something (for as long as it takes: the test's own guard ends a broken run, and a
+# loaded machine may take long).
 PAGE_HELPERS = r"""
   const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
   const until = async (what, condition) => {
-    for (let i = 0; i < 600; i += 1) {
+    for (;;) {
       const value = condition();
       if (value) return value;
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    throw new Error(`gave up waiting for ${what}`);
   };
   const rect = (node) => {
     const r = node.getBoundingClientRect();
@@ -55,6 +57,22 @@ PAGE_HELPERS = r"""
     };
     tell();
     setInterval(tell, 100);
+  };
+  // Reports every pointer release in this page as `event` once the click it made has been handled:
+  // which of the named selectors (an object, name to selector) the click reached, if any. A press
+  // and a release that meet different nodes, because the page drew them anew in between, make no
+  // click; a test clicks again only on such a report.
+  const tellReleases = (event, selectors) => {
+    let clicked = null;
+    window.addEventListener('click', (click) => {
+      if (!click.target.closest) return;
+      const found = Object.entries(selectors).find(([, selector]) => click.target.closest(selector));
+      if (found) clicked = found[0];
+    }, true);
+    window.addEventListener('pointerup', () => {
+      clicked = null;
+      setTimeout(() => report({ event, clicked }), 0);
+    }, true);
   };
 """
 
@@ -110,8 +128,7 @@ class Shell:
     def wait_for(self, what, condition, while_running=True):
         """Waits until `condition` holds; unless `while_running` is false (or it waits for the end),
         the shell ending first fails the test."""
-        give_up = time.monotonic() + DEADLINE_SECONDS
-        while time.monotonic() < give_up:
+        while time.monotonic() < RUN_DEADLINE:
             value = condition()
             if value:
                 return value
