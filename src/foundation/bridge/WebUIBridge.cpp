@@ -111,19 +111,26 @@ void WebUIBridge::handleScriptMessage(const ScriptMessage& message) {
 }
 
 void WebUIBridge::answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView) {
-    if (response.ok && durabilityGate_) {
+    std::shared_ptr<WebView> target = webView.lock();
+    if (response.ok && durabilityGate_ && target) {
+        const BridgeOutbox::Place place = outbox_.hold(target);
         std::weak_ptr<WebUIBridge> weak = weakFactory_.weakPtr();
-        const bool waits = durabilityGate_([weak, response, webView](Result<void> durable) {
+        const bool waits = durabilityGate_([weak, response, place](Result<void> durable) {
             auto bridge = weak.lock();
             if (!bridge) return;
-            if (durable) return bridge->deliver(response, webView);
-            bridge->log_.error("bridge answer failed: change not saved id=" + response.id + " error=" +
-                               durable.error().message);
-            bridge->deliver(BridgeResponse::failure(response.id, {std::string(kNotSavedCode),
-                                                                  "The change could not be saved"}),
-                            webView);
+            BridgeResponse answer = response;
+            if (!durable) {
+                bridge->log_.error("bridge answer failed: change not saved id=" + response.id + " error=" +
+                                   durable.error().message);
+                answer = BridgeResponse::failure(response.id,
+                                                 {std::string(kNotSavedCode), "The change could not be saved"});
+            }
+            std::string script;
+            bridge->writeResponseScript(script, answer);
+            bridge->outbox_.fill(place, std::move(script));
         });
         if (waits) return;
+        outbox_.cancel(place);
     }
     deliver(response, webView);
 }
@@ -154,26 +161,26 @@ std::optional<BridgeRequest> WebUIBridge::parseRequest(const ScriptMessage& mess
 
 void WebUIBridge::sendResponse(const BridgeResponse& response, WebView& webView) {
     std::string script = takeScriptBuffer();
-    if (!writeDeliveryScript(script, kResponseEventName, response)) {
-        log_.error("bridge response encoding failed id=" + response.id +
-                   " error=" + JSONWriter::unwritableError().message);
-        BridgeError fallbackError{std::string(kEncodingFailedCode), std::string(kEncodingFailedMessage)};
-        // An id that cannot be written either leaves nothing to match the answer to.
-        if (!writeDeliveryScript(script, kResponseEventName,
-                                 BridgeResponse::failure(response.id, fallbackError))) {
-            writeDeliveryScript(script, kResponseEventName,
-                                BridgeResponse::failure(std::string(kMalformedId), fallbackError));
-        }
-    }
-    webView.evaluateJavaScript(script);
+    writeResponseScript(script, response);
+    outbox_.post(webView, script);
     keepScriptBuffer(std::move(script));
+}
+
+void WebUIBridge::writeResponseScript(std::string& script, const BridgeResponse& response) {
+    if (writeDeliveryScript(script, kResponseEventName, response)) return;
+    log_.error("bridge response encoding failed id=" + response.id +
+               " error=" + JSONWriter::unwritableError().message);
+    BridgeError fallbackError{std::string(kEncodingFailedCode), std::string(kEncodingFailedMessage)};
+    // An id that cannot be written either leaves nothing to match the answer to.
+    if (!writeDeliveryScript(script, kResponseEventName, BridgeResponse::failure(response.id, fallbackError))) {
+        writeDeliveryScript(script, kResponseEventName,
+                            BridgeResponse::failure(std::string(kMalformedId), fallbackError));
+    }
 }
 
 void WebUIBridge::sendEvent(std::string type, std::optional<JSONValue::Object> payload, WebView& webView) {
     std::string script = takeScriptBuffer();
-    if (writeEventScript(script, BridgeEvent{std::move(type), std::move(payload)})) {
-        webView.evaluateJavaScript(script);
-    }
+    if (writeEventScript(script, BridgeEvent{std::move(type), std::move(payload)})) outbox_.post(webView, script);
     keepScriptBuffer(std::move(script));
 }
 
@@ -183,7 +190,7 @@ void WebUIBridge::sendEvent(std::string type, std::optional<JSONValue::Object> p
     // Every view receives the same text, so it is written once.
     std::string script = takeScriptBuffer();
     if (writeEventScript(script, BridgeEvent{std::move(type), std::move(payload)})) {
-        for (const auto& webView : webViews) webView->evaluateJavaScript(script);
+        for (const auto& webView : webViews) outbox_.post(*webView, script);
     }
     keepScriptBuffer(std::move(script));
 }

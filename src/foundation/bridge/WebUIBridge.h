@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "foundation/bridge/BridgeError.h"
+#include "foundation/bridge/BridgeOutbox.h"
 #include "foundation/bridge/BridgeEvent.h"
 #include "foundation/bridge/BridgeReply.h"
 #include "foundation/bridge/BridgeRequest.h"
@@ -66,7 +67,9 @@ public:
     // Asked before a success is delivered. True: the answer waits until the gate calls `then`, on the
     // main queue, with whether what the request changed is durable; a failure is answered in the
     // success's place ("store_failed"). False: nothing is waiting to be written, and the answer goes
-    // at once. So the page is told of a change only once it survives the process.
+    // at once. So the page is told of a change only once it survives the process. Whatever the bridge
+    // sends that view meanwhile waits behind the held answer, so the page hears everything in the
+    // order it was sent.
     using DurabilityGate = std::function<bool(std::function<void(Result<void>)> then)>;
 
     // Answer to a message whose body cannot be read as a request.
@@ -133,6 +136,8 @@ private:
     // A reply dropped unanswered: logged as an error and answered "internal_error".
     void answerDropped(const std::string& id, const std::string& method,
                        const std::weak_ptr<WebView>& webView);
+    // Writes a response's delivery script, or its "encoding_failed" stand-in.
+    void writeResponseScript(std::string& script, const BridgeResponse& response);
     void pruneWebViews();
     // The kept script buffer, emptied, and its return after a delivery. A delivery that starts while
     // another holds the buffer gets a fresh one.
@@ -145,6 +150,7 @@ private:
     DurabilityGate durabilityGate_;
     Logger log_;
     std::vector<std::weak_ptr<WebView>> webViews_;
+    BridgeOutbox outbox_;
     std::string scriptBuffer_;
     // Lets replies hold the bridge weakly however the bridge itself is owned.
     WeakPtrFactory<WebUIBridge> weakFactory_{this};

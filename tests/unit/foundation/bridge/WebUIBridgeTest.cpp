@@ -349,6 +349,84 @@ TEST_F(BridgeTest, HandlerMaySendEventsBeforeItsAnswer) {
                                         responseScript(R"({"id":"1","ok":true})")}));
 }
 
+// ---- answers held until their change is saved ---------------------------------------------------
+
+// A bridge whose successes wait for a gate the test opens, as they do while a change is being written.
+class HeldAnswers : public BridgeTest {
+protected:
+    HeldAnswers() {
+        bridge.setDurabilityGate([this](std::function<void(Result<void>)> then) {
+            if (!writing) return false;
+            waiting.push_back(std::move(then));
+            return true;
+        });
+        bridge.addWebView(view);
+        bridge.addWebView(other);
+    }
+
+    void ask(const std::shared_ptr<WebView>& from, const std::string& id) {
+        bridge.handleScriptMessage(message(Kind::string, R"({"id":")" + id + R"(","type":"taskbar.items"})", from));
+    }
+
+    void saved(Result<void> result = {}) {
+        auto then = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        then(std::move(result));
+    }
+
+    bool writing = true;
+    std::vector<std::function<void(Result<void>)>> waiting;
+    std::shared_ptr<sim::SimWebView> other = std::make_shared<sim::SimWebView>();
+};
+
+TEST_F(HeldAnswers, WhatIsSentAfterAHeldAnswerReachesItsPageAfterIt) {
+    ask(view, "1");
+    bridge.broadcastEvent("taskbar.itemsChanged", std::nullopt);
+    writing = false;
+    ask(view, "2");
+    EXPECT_TRUE(view->evaluatedScripts.empty());
+    // A page with nothing held hears the event at once.
+    EXPECT_EQ(other->evaluatedScripts, (std::vector<std::string>{eventScript(R"({"type":"taskbar.itemsChanged"})")}));
+
+    saved();
+    EXPECT_EQ(view->evaluatedScripts,
+              (std::vector<std::string>{responseScript(R"({"id":"1","ok":true})"),
+                                        eventScript(R"({"type":"taskbar.itemsChanged"})"),
+                                        responseScript(R"({"id":"2","ok":true})")}));
+    bridge.broadcastEvent("tray.itemsChanged", std::nullopt);
+    EXPECT_EQ(view->evaluatedScripts.back(), eventScript(R"({"type":"tray.itemsChanged"})"));
+}
+
+TEST_F(HeldAnswers, AnswersReleasedOutOfOrderStillReachThePageInOrder) {
+    ask(view, "1");
+    ask(view, "2");
+    std::swap(waiting[0], waiting[1]);
+    saved();
+    EXPECT_TRUE(view->evaluatedScripts.empty());
+    saved(Error{"io", "disk full"});
+    EXPECT_EQ(view->evaluatedScripts,
+              (std::vector<std::string>{
+                  responseScript(R"({"id":"1","ok":false,"error":{"code":"store_failed","message":"The change could not be saved"}})"),
+                  responseScript(R"({"id":"2","ok":true})")}));
+    EXPECT_TRUE(log.contains("bridge answer failed: change not saved id=1 error=disk full"));
+}
+
+TEST_F(HeldAnswers, AViewGoneWhileItsAnswerWasHeldLeavesNothingBehind) {
+    auto watch = std::weak_ptr<sim::SimWebView>(view);
+    ask(view, "1");
+    bridge.broadcastEvent("taskbar.itemsChanged", std::nullopt);
+    view.reset();
+    calls.clear();
+    EXPECT_TRUE(watch.expired());
+    saved();
+    writing = false;
+    // A new view, perhaps where the old one stood, is not held back by what was held for the old.
+    view = std::make_shared<sim::SimWebView>();
+    bridge.addWebView(view);
+    ask(view, "2");
+    EXPECT_EQ(view->evaluatedScripts, (std::vector<std::string>{responseScript(R"({"id":"2","ok":true})")}));
+}
+
 // ---- escaping -----------------------------------------------------------------------------------
 
 struct EscapeCase {
