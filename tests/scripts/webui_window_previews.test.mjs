@@ -67,3 +67,69 @@ test('a popup opens for the button the pointer rests on now, even when the taskb
   ];
   for (const [buttons, expected] of cases) assert.equal(liveButton(gone, buttons), expected);
 });
+
+const { PreviewHover, HOVER_DELAY_MS } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
+
+// Steps a hover through the pointer's story on a clock of its own; answers the buttons whose
+// preview opened, in order.
+function previewsOpened(steps) {
+  let now = 0;
+  let due = [];
+  const opened = [];
+  const hover = new PreviewHover({
+    wants: (button) => button !== 'no windows',
+    open: (button) => opened.push(button),
+    schedule: (task, ms) => {
+      const entry = { at: now + ms, task };
+      due.push(entry);
+      return () => { due = due.filter((other) => other !== entry); };
+    },
+  });
+  for (const step of steps) {
+    if (typeof step === 'number') {
+      now += step;
+      for (const entry of due.filter((other) => other.at <= now)) {
+        due = due.filter((other) => other !== entry);
+        entry.task();
+      }
+    } else if (step.over !== undefined) hover.over(step.over);
+    else if (step.move !== undefined) { if (!hover.current) hover.over(step.move); }
+    else hover[step]();
+  }
+  return opened;
+}
+
+test('a preview opens once the pointer has rested on a button, and again only when it came back', () => {
+  const rest = HOVER_DELAY_MS;
+  const cases = [
+    ['rests', [{ over: 'Safari' }, rest], ['Safari']],
+    ['passes over', [{ over: 'Safari' }, rest - 1, { over: 'Notes' }, rest - 1, 'leave', rest], []],
+    ['moves on to the next button', [{ over: 'Safari' }, rest, { over: 'Notes' }, 'popupClosed', rest], ['Safari', 'Notes']],
+    ['a button without windows', [{ over: 'no windows' }, rest], []],
+    ['pressed before the preview', [{ over: 'Safari' }, 10, 'press', rest], []],
+    ['left and came back, heard', [{ over: 'Safari' }, rest, 'leave', 'popupClosed', { over: 'Safari' }, rest],
+      ['Safari', 'Safari']],
+    // The page heard neither the leave nor a mouseover: the return reached it as moves alone.
+    ['left and came back while the page was busy', [{ over: 'Safari' }, rest, 'popupClosed', { move: 'Safari' }, rest],
+      ['Safari', 'Safari']],
+    ['clicked, then moved on the same button', [{ over: 'Safari' }, rest, 'press', 'popupClosed', { move: 'Safari' }, rest],
+      ['Safari']],
+    ['clicked, left and came onto it anew', [{ over: 'Safari' }, rest, 'press', 'popupClosed', 'leave', { over: 'Safari' }, rest],
+      ['Safari', 'Safari']],
+  ];
+  for (const [story, steps, expected] of cases) assert.deepEqual(previewsOpened(steps), expected, story);
+});
+
+const { retryDelay, RETRY_DELAYS_MS } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
+
+test('a picture whose capture failed is asked for again once no other is on its way, a few times', () => {
+  const cases = [
+    [['true', 'true'], 0, null],                  // every picture came
+    [['failed', 'false'], 0, null],               // wait for the one still on its way
+    [['failed', 'true'], 0, RETRY_DELAYS_MS[0]],
+    [['failed', 'failed'], 1, RETRY_DELAYS_MS[1]],
+    [['failed'], RETRY_DELAYS_MS.length, null],   // given up
+    [[], 0, null],
+  ];
+  for (const [states, attempt, expected] of cases) assert.equal(retryDelay(states, attempt), expected, `${states} ${attempt}`);
+});

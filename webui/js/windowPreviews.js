@@ -15,6 +15,9 @@ import { installGridKeys } from './gridKeys.js';
 import { emptyState, errorState, showLoading } from './listStates.js';
 
 export const HOVER_DELAY_MS = 400;
+// A capture that failed (a busy machine, a window that was moving) is asked for again after these
+// pauses, once no other picture of the popup is still on its way.
+export const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000];
 // The largest picture in points; the native side scales it to the display.
 export const PREVIEW_SIZE = { maxWidth: 200, maxHeight: 120 };
 
@@ -61,16 +64,92 @@ export function liveButton(button, buttons) {
   return buttons.find((node) => node.dataset.bundleId === button.dataset.bundleId && node.matches(':hover')) || null;
 }
 
+// When the popup asks again for its pictures, given what each card shows: 'false' (on its way),
+// 'true' (a picture), 'failed' (the capture gave nothing); `attempt` counts the retries made.
+// Answers a delay in milliseconds, or null when nothing is to be asked.
+export function retryDelay(states, attempt) {
+  if (!states.includes('failed') || states.includes('false')) return null;
+  return attempt < RETRY_DELAYS_MS.length ? RETRY_DELAYS_MS[attempt] : null;
+}
+
 // ---- the taskbar side ----
+
+// Which taskbar button the pointer rests on, and when its preview is due. The page hears the pointer
+// through `over` (it came onto a node, or moved on one), `leave`, `press` and `popupClosed`; the
+// preview opens `HOVER_DELAY_MS` after the pointer came onto a button with windows.
+//
+// When the pointer leaves the taskbar and comes back while the page is busy, the web view merges
+// the leave into the return: the page then hears no leave and no new mouseover, only moves over the
+// button it still takes as hovered. So once the popup has closed, the hover is forgotten, and the
+// next move over the button arms its preview again, unless the button was pressed: a pressed
+// button has done its work, and its preview stays away until the pointer comes onto it anew.
+export class PreviewHover {
+  // `wants(button)`: whether the button has a preview to show; `open(button)`: show it;
+  // `schedule(task, ms)`: run the task later, answering a function that cancels it.
+  constructor({ wants, open, schedule, onEnter = () => {}, onExit = () => {} }) {
+    Object.assign(this, { wants, open, schedule, onEnter, onExit });
+    this.current = null;
+    this.pressed = false;
+    this.cancelDue = null;
+  }
+
+  over(button) {
+    if (button === this.current) return;
+    this.leave();
+    this.current = button;
+    if (!button || !this.wants(button)) return;
+    this.onEnter(button);
+    this.cancelDue = this.schedule(() => {
+      this.cancelDue = null;
+      this.open(button);
+    }, HOVER_DELAY_MS);
+  }
+
+  leave() {
+    this.forget();
+    this.pressed = false;
+  }
+
+  press() {
+    this.disarm();
+    this.pressed = true;
+  }
+
+  // A preview still due belongs to a button the pointer came onto after the closed popup's.
+  popupClosed() {
+    if (!this.pressed && !this.cancelDue) this.forget();
+  }
+
+  forget() {
+    this.disarm();
+    if (this.current) this.onExit(this.current);
+    this.current = null;
+  }
+
+  disarm() {
+    if (this.cancelDue) this.cancelDue();
+    this.cancelDue = null;
+  }
+}
 
 let stopFollowingSettings = null;
 let stopFollowingClose = null;
 
 export function attachWindowPreviews(panel) {
   let previewsOn = true;
-  let timer = null;
-  let current = null;
   let isOpen = false;
+  const buttonAt = (event) => (event.target && event.target.closest ? event.target.closest('[data-bundle-id]') : null);
+  const hover = new PreviewHover({
+    wants: (button) => previewsOn && windowIdsOf(button.dataset.windowIds).length > 0,
+    open: (button) => open(button),
+    schedule: (task, ms) => {
+      const timer = setTimeout(task, ms);
+      return () => clearTimeout(timer);
+    },
+    // The preview names the windows itself; the button's tooltip would only cover it.
+    onEnter: hideTooltip,
+    onExit: restoreTooltip,
+  });
   const follow = (snapshot) => {
     previewsOn = !(snapshot && snapshot.taskbar && snapshot.taskbar.showWindowPreviews === false);
   };
@@ -79,13 +158,15 @@ export function attachWindowPreviews(panel) {
   stopFollowingSettings = onEvent('settings.changed', follow);
   if (stopFollowingClose) stopFollowingClose();
   stopFollowingClose = onEvent('window.close', (payload) => {
-    if (payload && payload.window === 'taskbarAppWindows') isOpen = false;
+    if (!payload || payload.window !== 'taskbarAppWindows') return;
+    isOpen = false;
+    hover.popupClosed();
   });
   const open = (hovered) => {
     const button = liveButton(hovered, [...panel.querySelectorAll('[data-bundle-id]')]);
     if (!button) return;
-    if (button !== current) {
-      current = button;
+    if (button !== hover.current) {
+      hover.current = button;
       hideTooltip(button);
     }
     const windowIds = windowIdsOf(button.dataset.windowIds);
@@ -97,32 +178,19 @@ export function attachWindowPreviews(panel) {
         console.warn('the window previews did not open', error);
       });
   };
-  const leave = () => {
-    clearTimeout(timer);
-    if (current) restoreTooltip(current);
-    current = null;
-  };
-  panel.addEventListener('mouseover', (event) => {
-    const button = event.target && event.target.closest ? event.target.closest('[data-bundle-id]') : null;
-    if (button === current) return;
-    leave();
-    current = button;
-    if (!button || !previewsOn || !windowIdsOf(button.dataset.windowIds).length) return;
-    // The preview names the windows itself; the button's tooltip would only cover it.
-    hideTooltip(button);
-    timer = setTimeout(() => open(button), HOVER_DELAY_MS);
-  });
-  panel.addEventListener('mouseleave', leave);
+  panel.addEventListener('mouseover', (event) => hover.over(buttonAt(event)));
+  panel.addEventListener('mousemove', (event) => { if (!hover.current) hover.over(buttonAt(event)); });
+  panel.addEventListener('mouseleave', () => hover.leave());
   // A right click asks for a menu: an open preview gives way to it, and a pending one never opens.
   panel.addEventListener('contextmenu', () => {
-    clearTimeout(timer);
+    hover.press();
     if (isOpen) {
       isOpen = false;
       call('window.close', { window: 'taskbarAppWindows' }).catch(() => {});
     }
   }, true);
   // A button that was pressed has done its work; its preview would be in the way.
-  panel.addEventListener('mousedown', () => clearTimeout(timer), true);
+  panel.addEventListener('mousedown', () => hover.press(), true);
 }
 
 function hideTooltip(button) {
@@ -141,21 +209,30 @@ function restoreTooltip(button) {
 
 let liveSession = null;
 let stopUpdates = null;
+let retryTimer = null;
 
 function endSession() {
+  clearTimeout(retryTimer);
   if (liveSession) call('window.thumbnails.cancel', { sessionId: liveSession }).catch(() => {});
   liveSession = null;
 }
 
 window.addEventListener('pagehide', endSession);
 
-function previewCard(item, title) {
+function previewCard(item, title, onFailed) {
   const card = element('button', 'window-preview');
   card.type = 'button';
   card.dataset.windowId = String(item.windowId);
   card.setAttribute('aria-label', title);
   const image = element('img', 'window-preview-image');
   image.alt = '';
+  // The scheme answers a one-pixel placeholder for a window it has no picture of.
+  image.addEventListener('load', () => {
+    if (card.dataset.ready === 'true' && image.naturalWidth <= 1) {
+      card.dataset.ready = 'failed';
+      onFailed();
+    }
+  });
   image.src = item.url;
   card.dataset.ready = String(Boolean(item.ready));
   const frame = element('span', 'window-preview-frame');
@@ -179,8 +256,8 @@ export async function showWindowPreviews(list, target, onName = () => {}) {
   stopUpdates = onEvent('window.thumbnailUpdated', (payload) => {
     const card = payload && list.querySelector(`.window-preview[data-window-id="${Number(payload.windowId)}"]`);
     if (!card || typeof payload.url !== 'string') return;
-    card.querySelector('.window-preview-image').src = payload.url;
     card.dataset.ready = 'true';
+    card.querySelector('.window-preview-image').src = payload.url;
   });
   if (movingInList !== list) {
     installGridKeys(list, '.window-preview');
@@ -197,11 +274,30 @@ export async function showWindowPreviews(list, target, onName = () => {}) {
     list.dataset.state = 'empty';
     return;
   }
+  let retries = 0;
+  const cardOf = (windowId) => list.querySelector(`.window-preview[data-window-id="${Number(windowId)}"]`);
+  const askAgainIfFailed = () => {
+    const delay = retryDelay([...list.querySelectorAll('.window-preview')].map((card) => card.dataset.ready), retries);
+    if (delay === null) return;
+    retries += 1;
+    clearTimeout(retryTimer);
+    retryTimer = setTimeout(async () => {
+      const again = await call('window.thumbnails.start', { windowIds: ids, ...PREVIEW_SIZE }).catch(() => null);
+      if (!again) return;
+      liveSession = again.sessionId;
+      for (const item of again.items) {
+        const card = cardOf(item.windowId);
+        if (!card) continue;
+        card.dataset.ready = String(Boolean(item.ready));
+        if (item.ready) card.querySelector('.window-preview-image').src = item.url;
+      }
+    }, delay);
+  };
   try {
     const started = await call('window.thumbnails.start', { windowIds: ids, ...PREVIEW_SIZE });
     liveSession = started.sessionId;
     const titleOf = (item) => titles.get(item.windowId) || `Window ${item.windowId}`;
-    list.replaceChildren(...started.items.map((item) => previewCard(item, titleOf(item))));
+    list.replaceChildren(...started.items.map((item) => previewCard(item, titleOf(item), askAgainIfFailed)));
     list.dataset.state = 'loaded';
   } catch (error) {
     list.replaceChildren(errorState(`No previews (${error.message})`,
