@@ -43,14 +43,7 @@ SCRIPT = r"""
       await until('the empty field to answer', () => results.dataset.state === 'loaded');
     }
     report({ event: 'emptyQuery', rows: shown() });
-    // The first query starts the indexes; the text is asked again until they have answered.
-    for (;;) {
-      input.value = 'notes';
-      input.dispatchEvent(new Event('input'));
-      await until('the results for notes', () => results.dataset.query === 'notes' && results.dataset.state === 'loaded');
-      if (kinds().has('app') && kinds().has('document')) break;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+    await searchIndexed(results, input, 'notes');
     await until('the web results', () => shown().some((row) => row.kind === 'web' && row.id.includes('example.com')));
     report({ event: 'typed', rows: shown(), groups: [...results.querySelectorAll('.search-group h2')].map((h) => h.textContent) });
     // Opening closes the panel, and its page with it: nothing is reported after.

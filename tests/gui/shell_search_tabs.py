@@ -35,15 +35,7 @@ SCRIPT = r"""
     const shown = () => [...results.querySelectorAll('.search-result')].map((row) => ({
       kind: row.dataset.kind, title: row.querySelector('.search-result-title').textContent,
       subtitle: (row.querySelector('.search-result-subtitle') || {}).textContent || '' }));
-    const kinds = () => new Set(shown().map((row) => row.kind));
-    // The first query starts the indexes; the text is asked again until they have answered.
-    for (;;) {
-      input.value = 'notes';
-      input.dispatchEvent(new Event('input'));
-      await until('the results for notes', () => results.dataset.query === 'notes' && results.dataset.state === 'loaded');
-      if (kinds().has('app') && kinds().has('document')) break;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+    await searchIndexed(results, input, 'notes');
     await until('the web results', () => shown().some((row) => row.kind === 'web' && row.subtitle.includes('example')));
     const chatTab = document.querySelector('.search-tab[aria-controls="chat-page"]');
     report({ event: 'results', rows: shown(), tab: rect(chatTab) });

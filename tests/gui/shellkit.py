@@ -74,6 +74,18 @@ PAGE_HELPERS = r"""
       setTimeout(() => report({ event, clicked }), 0);
     }, true);
   };
+  // In a search panel's page: searches for `text` in its field, asking again until the indexes,
+  // which the first query starts, have answered with applications and documents.
+  const searchIndexed = async (results, input, text) => {
+    const kinds = () => new Set([...results.querySelectorAll('.search-result')].map((row) => row.dataset.kind));
+    for (;;) {
+      input.value = text;
+      input.dispatchEvent(new Event('input'));
+      await until(`the results for ${text}`, () => results.dataset.query === text && results.dataset.state === 'loaded');
+      if (kinds().has('app') && kinds().has('document')) return;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
 """
 
 # Reports where the taskbar's empty area is, for a right click there (see click_empty_area).
