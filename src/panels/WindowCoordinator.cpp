@@ -280,8 +280,10 @@ bool WindowCoordinator::setMinimized(WindowCase windowCase, bool minimized,
     return true;
 }
 
-// Events sent this way take the bridge's own delivery script, so the page cannot tell them apart.
+// Events sent this way go through the bridge, in order with its answers to the same page; without
+// one they take the bridge's own delivery script, so the page cannot tell them apart.
 void WindowCoordinator::sendOwnEvent(WebView& webView, std::string type, JSONValue::Object payload) {
+    if (bridge_) return bridge_->sendEvent(std::move(type), std::move(payload), webView);
     auto script = WebUIBridge::eventScript(BridgeEvent{std::move(type), std::move(payload)});
     if (!script) {
         logger_.error(fmt::format("event not encoded: {}", script.error().message));
