@@ -15,15 +15,17 @@ bool PreparedFlyouts::isPrepared(WindowCase windowCase) {
 
 void PreparedFlyouts::prepareLater(WindowCase windowCase, double delay) {
     if (!isPrepared(windowCase) || entries_.contains(windowCase)) return;
-    scheduled_[windowCase] =
-        runtime_.mainQueue().asyncAfter(delay, [this, windowCase] { prepare(windowCase); });
+    scheduled_[windowCase] = prepareAfter(windowCase, delay);
 }
 
 void PreparedFlyouts::holdOff(double delay) {
     for (auto& [windowCase, task] : scheduled_) {
-        if (!task.isPending()) continue;
-        task = runtime_.mainQueue().asyncAfter(delay, [this, kind = windowCase] { prepare(kind); });
+        if (task.isPending()) task = prepareAfter(windowCase, delay);
     }
+}
+
+ScopedTask PreparedFlyouts::prepareAfter(WindowCase windowCase, double delay) {
+    return runtime_.mainQueue().asyncAfter(delay, [this, windowCase] { prepare(windowCase); });
 }
 
 void PreparedFlyouts::prepare(WindowCase windowCase) {

@@ -66,6 +66,8 @@ private:
         Made made;
         bool isLoaded = false;
     };
+    // The making of the kind's panel, `delay` seconds from now; dropping the task calls it off.
+    ScopedTask prepareAfter(WindowCase windowCase, double delay);
     void pageDidLoad(WindowCase windowCase, const std::shared_ptr<WebView>& webView);
     std::shared_ptr<WebView> livingWebView();
 

@@ -113,13 +113,11 @@ void GtkPanel::placeWindow() {
     GdkRectangle placed =
         GdkCoordinates::toGdk(owner_ ? owner_->display() : gdk_display_get_default(), frame_);
     GtkWindow* window = GTK_WINDOW(window_);
-    if (keptOut_) {
-        gtk_window_resize(window, std::max(placed.width, 1), std::max(placed.height, 1));
-        return;
+    if (!keptOut_) {
+        gtk_window_move(window, placed.x, placed.y);
+        placementRetries_ = kPlacementRetries;
     }
-    gtk_window_move(window, placed.x, placed.y);
     gtk_window_resize(window, std::max(placed.width, 1), std::max(placed.height, 1));
-    placementRetries_ = kPlacementRetries;
 }
 
 // A move made while the window's mapping is still being configured can be lost (GTK answers the
