@@ -18,29 +18,27 @@ NowPlayingProvider& MediaRequestHandlers::provider() {
 }
 
 NowPlayingProvider::Completion MediaRequestHandlers::answerWith(BridgeReply reply) {
-    // Completions are copyable; the one reply they answer is shared among the copies.
-    auto pending = std::make_shared<BridgeReply>(std::move(reply));
     std::weak_ptr<NowPlayingProvider> weakProvider = provider_;
-    return [pending, weakProvider](NowPlayingResult result) {
+    return [reply = std::move(reply), weakProvider](NowPlayingResult result) mutable {
         switch (result.kind) {
             case NowPlayingResult::Kind::snapshot: {
                 auto provider = weakProvider.lock();
                 auto fallback = provider && !result.snapshot->appInfo
                                     ? provider->appInfoForSource(result.snapshot->source)
                                     : std::nullopt;
-                return std::move(*pending).succeed(nowPlayingPayload(*result.snapshot, fallback));
+                return std::move(reply).succeed(nowPlayingPayload(*result.snapshot, fallback));
             }
             case NowPlayingResult::Kind::permissionDenied: {
                 JSONValue::Object detail{{"permission", std::string(rawValue(result.permission))}};
                 if (result.permission == PermissionKind::automation)
-                    return std::move(*pending).fail("automation_denied", "Automation permission required",
-                                                    detail);
-                return std::move(*pending).fail("permission_denied", "Permission required", detail);
+                    return std::move(reply).fail("automation_denied", "Automation permission required",
+                                                 detail);
+                return std::move(reply).fail("permission_denied", "Permission required", detail);
             }
             case NowPlayingResult::Kind::failed:
-                return std::move(*pending).fail("now_playing_failed", result.message);
+                return std::move(reply).fail("now_playing_failed", result.message);
             case NowPlayingResult::Kind::empty:
-                return std::move(*pending).succeed(unavailableNowPlayingPayload());
+                return std::move(reply).succeed(unavailableNowPlayingPayload());
         }
     };
 }

@@ -31,6 +31,7 @@
 #include "foundation/json/JSONValue.h"
 #include "platform/ChildProcesses.h"
 #include "platform/Log.h"
+#include "platform/MoveOnlyFunction.h"
 #include "platform/Runtime.h"
 #include "services/media/MediaHelperLineBuffer.h"
 #include "services/media/MediaHelperProtocol.h"
@@ -49,7 +50,7 @@ inline MediaHelperProgram mediaHelperProgram(const std::string& bundlePath) {
 
 class MediaRemoteSwiftHelper : public std::enable_shared_from_this<MediaRemoteSwiftHelper> {
 public:
-    using Completion = std::function<void(std::optional<MediaRemoteSwiftNowPlayingResponse>)>;
+    using Completion = MoveOnlyFunction<void(std::optional<MediaRemoteSwiftNowPlayingResponse>)>;
 
     static constexpr const char* kQueueLabel = "com.quorvantile.macos.mediaRemoteSwiftHelper";
 

@@ -55,7 +55,7 @@ NowPlayingProvider::NowPlayingProvider(Ports ports, MediaHelperProgram helperPro
       queue_(ports_.runtime.makeSerialQueue(kQueueLabel, QualityOfService::userInitiated)) {}
 
 void NowPlayingProvider::ask(const char* type, JSONValue::Object fields, double timeout,
-                             std::function<void(Answer)> next) {
+                             MoveOnlyFunction<void(Answer)> next) {
     if (!helper_)
         helper_ = MediaRemoteSwiftHelper::create(ports_.runtime, ports_.children, ports_.log, helperProgram_);
     std::weak_ptr<NowPlayingProvider> weak = weak_from_this();
@@ -68,11 +68,12 @@ void NowPlayingProvider::ask(const char* type, JSONValue::Object fields, double 
     });
 }
 
-void NowPlayingProvider::finish(const Completion& completion, NowPlayingResult result) {
+void NowPlayingProvider::finish(Completion completion, NowPlayingResult result) {
     std::weak_ptr<NowPlayingProvider> weak = weak_from_this();
-    ports_.runtime.mainQueue().async([weak, completion, result = std::move(result)]() mutable {
-        if (weak.lock()) completion(std::move(result));
-    });
+    ports_.runtime.mainQueue().async(
+        [weak, completion = std::move(completion), result = std::move(result)]() mutable {
+            if (weak.lock()) completion(std::move(result));
+        });
 }
 
 std::optional<NowPlayingSnapshot> NowPlayingProvider::mapAnswer(const Answer& answer) {
@@ -92,20 +93,21 @@ void NowPlayingProvider::snapshot(Completion completion) {
         auto self = weak.lock();
         if (!self) return;
         self->ask("nowPlaying", {}, kSnapshotTimeout,
-                  [weak, completion = std::move(completion)](Answer answer) {
-                      if (auto self = weak.lock()) self->finishSnapshot(answer, completion);
+                  [weak, completion = std::move(completion)](Answer answer) mutable {
+                      if (auto self = weak.lock()) self->finishSnapshot(answer, std::move(completion));
                   });
     });
 }
 
-void NowPlayingProvider::finishSnapshot(const Answer& answer, const Completion& completion) {
+void NowPlayingProvider::finishSnapshot(const Answer& answer, Completion completion) {
     if (auto mapped = mapAnswer(answer))
-        return finish(completion, NowPlayingResult::ofSnapshot(std::move(*mapped)));
+        return finish(std::move(completion), NowPlayingResult::ofSnapshot(std::move(*mapped)));
     if (automationEnabled_) {
         for (auto source : {NowPlayingSource::spotify, NowPlayingSource::music}) {
             if (!isRunning(*bundleIdentifier(source))) continue;
             auto result = appleScriptSnapshot(source);
-            if (result.kind != NowPlayingResult::Kind::empty) return finish(completion, std::move(result));
+            if (result.kind != NowPlayingResult::Kind::empty)
+                return finish(std::move(completion), std::move(result));
         }
     }
     if (answer && answer->pid && *answer->pid >= 1) {
@@ -113,7 +115,7 @@ void NowPlayingProvider::finishSnapshot(const Answer& answer, const Completion& 
         logOnce({"permission:mediaremote:" + id, "MediaRemote available but no snapshot (pid=" + id + ")"},
                 lastMediaRemoteFailureSignature_, LogLevel::info);
     }
-    finish(completion, NowPlayingResult::nothing());
+    finish(std::move(completion), NowPlayingResult::nothing());
 }
 
 void NowPlayingProvider::perform(NowPlayingCommand command, std::optional<NowPlayingSource> source,
@@ -152,7 +154,7 @@ void NowPlayingProvider::afterCommandAnswer(std::shared_ptr<CommandRun> run, Ans
 bool NowPlayingProvider::decide(CommandRun& run, const std::optional<NowPlayingSnapshot>& after) {
     if (!after) return false;
     if (run.before && !commandTookEffect(run.command, *run.before, *after)) return false;
-    finish(run.completion, NowPlayingResult::ofSnapshot(*after));
+    finish(std::move(run.completion), NowPlayingResult::ofSnapshot(*after));
     return true;
 }
 
@@ -176,19 +178,21 @@ void NowPlayingProvider::postMediaKeyStep(std::shared_ptr<CommandRun> run) {
     });
 }
 
-void NowPlayingProvider::appleScriptStep(const CommandRun& run) {
-    if (!automationEnabled_) return finish(run.completion, NowPlayingResult::nothing());
+void NowPlayingProvider::appleScriptStep(CommandRun& run) {
+    if (!automationEnabled_) return finish(std::move(run.completion), NowPlayingResult::nothing());
     if (run.source) {
         auto result = appleScriptCommand(run.command, *run.source);
-        if (result.kind != NowPlayingResult::Kind::failed) return finish(run.completion, std::move(result));
+        if (result.kind != NowPlayingResult::Kind::failed)
+            return finish(std::move(run.completion), std::move(result));
     }
     if (isRunning(kSpotifyBundleIdentifier)) {
         auto result = appleScriptCommand(run.command, NowPlayingSource::spotify);
-        if (result.kind != NowPlayingResult::Kind::failed) return finish(run.completion, std::move(result));
+        if (result.kind != NowPlayingResult::Kind::failed)
+            return finish(std::move(run.completion), std::move(result));
     }
     if (isRunning(kMusicBundleIdentifier))
-        return finish(run.completion, appleScriptCommand(run.command, NowPlayingSource::music));
-    finish(run.completion, NowPlayingResult::nothing());
+        return finish(std::move(run.completion), appleScriptCommand(run.command, NowPlayingSource::music));
+    finish(std::move(run.completion), NowPlayingResult::nothing());
 }
 
 NowPlayingResult NowPlayingProvider::appleScriptSnapshot(NowPlayingSource source) {

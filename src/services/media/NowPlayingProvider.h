@@ -26,6 +26,7 @@
 #include "platform/ChildProcesses.h"
 #include "platform/Log.h"
 #include "platform/MediaKeys.h"
+#include "platform/MoveOnlyFunction.h"
 #include "platform/Process.h"
 #include "platform/Runtime.h"
 #include "platform/Workspace.h"
@@ -54,7 +55,7 @@ public:
         MediaKeys& mediaKeys;
         std::shared_ptr<AppIconCache> iconCache;
     };
-    using Completion = std::function<void(NowPlayingResult)>;
+    using Completion = MoveOnlyFunction<void(NowPlayingResult)>;
 
     static constexpr const char* kQueueLabel = "com.quorvantile.macos.nowPlaying";
 
@@ -77,8 +78,8 @@ private:
 
     NowPlayingProvider(Ports ports, MediaHelperProgram helperProgram, NowPlayingAutomation automation);
 
-    void ask(const char* type, JSONValue::Object fields, double timeout, std::function<void(Answer)> next);
-    void finish(const Completion& completion, NowPlayingResult result);
+    void ask(const char* type, JSONValue::Object fields, double timeout, MoveOnlyFunction<void(Answer)> next);
+    void finish(Completion completion, NowPlayingResult result);
     std::optional<NowPlayingSnapshot> mapAnswer(const Answer& answer);
     std::optional<NowPlayingAppInfo> appInfoForProcess(const std::optional<std::string>& bundleIdentifier,
                                                        std::optional<std::int32_t> processId) const;
@@ -87,11 +88,11 @@ private:
                                                     const std::string& runningName) const;
     bool isRunning(std::string_view bundleIdentifier) const;
 
-    void finishSnapshot(const Answer& answer, const Completion& completion);
+    void finishSnapshot(const Answer& answer, Completion completion);
     void afterCommandAnswer(std::shared_ptr<CommandRun> run, Answer answer);
     bool decide(CommandRun& run, const std::optional<NowPlayingSnapshot>& after);
     void postMediaKeyStep(std::shared_ptr<CommandRun> run);
-    void appleScriptStep(const CommandRun& run);
+    void appleScriptStep(CommandRun& run);
 
     NowPlayingResult appleScriptSnapshot(NowPlayingSource source);
     NowPlayingResult appleScriptCommand(NowPlayingCommand command, NowPlayingSource source);
