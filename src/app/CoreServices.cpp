@@ -33,9 +33,9 @@ void CoreServices::sendAppWindowsTarget(WebView& webView) {
     JSONValue bundleId(nullptr);
     JSONValue windowIds(nullptr);
     if (std::shared_ptr<WindowCoordinator> coordinator = d_.coordinator()) {
-        const FlyoutPresenter& flyouts = coordinator->flyouts();
-        if (auto target = flyouts.taskbarAppWindowsTargetBundleId()) bundleId = *target;
-        if (auto targetIds = flyouts.taskbarAppWindowsTargetWindowIds()) {
+        const TaskbarPopups& popups = coordinator->flyouts().taskbarPopups();
+        if (auto target = popups.taskbarAppWindowsTargetBundleId()) bundleId = *target;
+        if (auto targetIds = popups.taskbarAppWindowsTargetWindowIds()) {
             JSONValue::Array ids;
             for (std::int64_t id : *targetIds) ids.emplace_back(id);
             windowIds = std::move(ids);

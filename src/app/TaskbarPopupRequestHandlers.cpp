@@ -54,7 +54,8 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarOverflow(const BridgeCa
     const bool open = openValue && openValue->asBool().value_or(false);
     const double height = heightValue ? heightValue->asNumber().value_or(0) : 0;
     const double requested = open && height >= 0 ? height : 0;
-    const double kept = coordinator_()->flyouts().setTaskbarOverflowHeight(call.webView, requested);
+    const double kept =
+        coordinator_()->flyouts().taskbarPopups().setTaskbarOverflowHeight(call.webView, requested);
     return call.succeed({{"open", open}, {"height", kept}});
 }
 
@@ -66,12 +67,13 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarCenterOverflowUpdate(co
             if (const std::string* id = element.asString()) ids.push_back(*id);
         }
     }
-    coordinator_()->flyouts().updateCenterOverflowIds(ids, call.webView);
+    coordinator_()->flyouts().taskbarPopups().updateCenterOverflowIds(ids, call.webView);
     return call.succeed({{"ids", stringsPayload(ids)}});
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarCenterOverflowSnapshot(const BridgeCall& call) {
-    return call.succeed({{"ids", stringsPayload(coordinator_()->flyouts().centerOverflowIds(call.webView))}});
+    return call.succeed(
+        {{"ids", stringsPayload(coordinator_()->flyouts().taskbarPopups().centerOverflowIds(call.webView))}});
 }
 
 BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const BridgeCall& call) {
@@ -80,7 +82,7 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsOpen(const Br
     auto windowIds = windowIdsOf(member(call, "windowIds"));
 
     std::shared_ptr<WindowCoordinator> coordinator = coordinator_();
-    coordinator->flyouts().setTaskbarAppWindowsTarget(*bundleId, windowIds);
+    coordinator->flyouts().taskbarPopups().setTaskbarAppWindowsTarget(*bundleId, windowIds);
     (void)coordinator->open(WindowCase::taskbarAppWindows, call.webView);
     std::optional<Rect> frame;
     if (auto anchor = parseRect(call.payload, "anchor")) {
@@ -99,10 +101,10 @@ BridgeResponse TaskbarPopupRequestHandlers::handleTaskbarAppWindowsContext(const
     std::shared_ptr<WindowCoordinator> coordinator = coordinator_();
     if (!coordinator->status(WindowCase::taskbarAppWindows).isVisible)
         return call.fail("not_open", "Taskbar app windows window is not open");
-    const FlyoutPresenter& flyouts = coordinator->flyouts();
-    const auto& bundleId = flyouts.taskbarAppWindowsTargetBundleId();
+    const TaskbarPopups& popups = coordinator->flyouts().taskbarPopups();
+    const auto& bundleId = popups.taskbarAppWindowsTargetBundleId();
     if (!bundleId) return call.fail("missing_target", "Missing app windows target");
-    const auto& targetIds = flyouts.taskbarAppWindowsTargetWindowIds();
+    const auto& targetIds = popups.taskbarAppWindowsTargetWindowIds();
     JSONValue windowIds = targetIds ? JSONValue(idsPayload(*targetIds)) : JSONValue(nullptr);
     return call.succeed({{"bundleId", *bundleId}, {"windowIds", std::move(windowIds)}});
 }

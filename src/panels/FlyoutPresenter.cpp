@@ -2,13 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
-#include "panels/FlyoutGeometry.h"
 #include "panels/PanelWebView.h"
 #include "panels/QuickSettingsPlaceholderView.h"
-#include "panels/ScreenLookup.h"
-#include "panels/TaskbarGeometry.h"
 #include "panels/ViewGeometry.h"
 
 namespace qvt {
@@ -19,34 +14,9 @@ constexpr double kNotificationsCloseDelay = 0.32;
 // A flyout made ahead comes a moment after its predecessor closed, so it does not slow the close.
 constexpr double kPrepareAfterCloseDelay = 0.3;
 constexpr double kPrepareAfterOpenDelay = 1.0;
-constexpr Size kFallbackSize{800, 600};
-// The overflow popup keeps this much room free below the top of its screen.
-constexpr double kOverflowTopMargin = 8;
-
-// Left, right and other mouse down.
-constexpr EventMask kOutsideClickMask = eventMask(EventType::leftMouseDown) |
-                                        eventMask(EventType::rightMouseDown) |
-                                        eventMask(EventType::otherMouseDown);
-constexpr double kHoverCheckInterval = 1.0 / 30.0;
-constexpr double kHoverCloseDelay = 0.18;
-constexpr double kHoverMargin = 8;
-
-Rect grown(const Rect& r, double by) {
-    return {{r.minX() - by, r.minY() - by}, {r.width() + 2 * by, r.height() + 2 * by}};
-}
-
-std::string pointText(Point p) {
-    return fmt::format("({}, {})", p.x, p.y);
-}
 
 std::string rectText(const Rect& r) {
     return fmt::format("({}, {}, {}, {})", r.minX(), r.minY(), r.width(), r.height());
-}
-
-// The calendar and notifications close on any outside click; the others leave clicks on the
-// button that opened them to the button.
-bool testsButtonAnchor(WindowCase windowCase) {
-    return windowCase != WindowCase::calendar && windowCase != WindowCase::notifications;
 }
 
 }  // namespace
@@ -55,32 +25,33 @@ std::shared_ptr<FlyoutPresenter> FlyoutPresenter::create(Dependencies dependenci
     return std::shared_ptr<FlyoutPresenter>(new FlyoutPresenter(std::move(dependencies)));
 }
 
+// The parts call back into the presenter only while they exist, and they are its members.
 FlyoutPresenter::FlyoutPresenter(Dependencies d)
-    : bridge_(std::move(d.bridge)),
-      settingsStore_(d.settingsStore),
+    : bridge_(d.bridge),
       logger_(d.log, "WindowCoordinator"),
       runtime_(d.runtime),
       screens_(d.screens),
       panels_(d.panels),
-      factory_(std::move(d.factory)),
-      taskbar_(&d.taskbar),
+      factory_(d.factory),
       contextMenus_(std::move(d.contextMenus)),
       notifyWindowClosed_(std::move(d.notifyWindowClosed)),
       pushPermissionStatuses_(std::move(d.pushPermissionStatuses)),
       onWebViewReady_(std::move(d.onWebViewReady)),
-      onPreparedFlyoutWillShow_(std::move(d.onPreparedFlyoutWillShow)) {}
+      onPreparedFlyoutWillShow_(std::move(d.onPreparedFlyoutWillShow)),
+      placement_({d.settingsStore, d.screens, d.panels, d.factory, d.taskbar}),
+      taskbarPopups_({d.bridge, d.settingsStore, d.panels, d.taskbar, flyouts_}),
+      dismissal_({d.runtime, d.log, d.panels, d.taskbar, flyouts_,
+                  [this](WindowCase windowCase) { close(windowCase); }}),
+      hover_({d.runtime, d.panels, *flyouts_.find(WindowCase::taskbarAppWindows),
+              [this] { close(WindowCase::taskbarAppWindows); }}) {}
 
 void FlyoutPresenter::close(WindowCase windowCase) {
     if (FlyoutSlot* slot = flyouts_.find(windowCase)) closeFlyout(windowCase, *slot);
 }
 
-const TaskbarSettings& FlyoutPresenter::taskbarSettings() const {
-    return settingsStore_.payload().taskbar;
-}
-
 void FlyoutPresenter::relayout() {
     for (const auto& [kind, slot] : flyouts_) {
-        if (slot.panel) placeFlyout(kind, slot, nullptr, Placing::onRelayout);
+        if (slot.panel) placement_.place(kind, slot, nullptr, FlyoutPlacement::Placing::onRelayout);
     }
 }
 
@@ -112,7 +83,7 @@ Result<void> FlyoutPresenter::showFlyout(WindowCase windowCase, const std::share
     }
     if (auto* preparing = factory_->preparedFlyouts()) preparing->holdOff(kPrepareAfterOpenDelay);
     PanelRef panel = slot.panel;
-    placeFlyout(windowCase, slot, requester, Placing::onShow);
+    placement_.place(windowCase, slot, requester, FlyoutPlacement::Placing::onShow);
     if (isNew && windowCase == WindowCase::start) {
         const Rect f = panel->panel().frame();
         logger_.debug(fmt::format("start window created frame=({}, {}, {}, {})", f.minX(), f.minY(),
@@ -134,34 +105,34 @@ void FlyoutPresenter::armAfterShow(WindowCase windowCase, FlyoutSlot& slot, bool
     const double now = runtime_.monotonicNow();
     switch (windowCase) {
         case WindowCase::taskbarAppWindows:
-            installOutsideClickMonitorsLater(windowCase, kPopupMonitorDelay);
+            dismissal_.watchOutsideClicksLater(windowCase, kPopupMonitorDelay);
             bringForward(windowCase, panel);
             contextMenus_->keepTaskbarContextMenuInFront();
-            watchTaskbarAppWindowsHover(slot);
-            evaluateTaskbarAppWindowsHover(false);
+            hover_.watch();
+            hover_.evaluate(TaskbarAppWindowsHover::Throttle::none);
             return;
         case WindowCase::taskbarOverflow:
-            installOutsideClickMonitorsLater(windowCase, kPopupMonitorDelay);
+            dismissal_.watchOutsideClicksLater(windowCase, kPopupMonitorDelay);
             break;
         case WindowCase::start:
             slot.ignoreOutsideClicksUntil = now + kStartGracePeriod;
-            installOutsideClickMonitorsLater(windowCase, kStartMonitorDelay);
+            dismissal_.watchOutsideClicksLater(windowCase, kStartMonitorDelay);
             break;
-        case WindowCase::search: installOutsideClickMonitorsLater(windowCase, std::nullopt); break;
-        case WindowCase::calendar: installOutsideClickMonitors(windowCase); break;
+        case WindowCase::search: dismissal_.watchOutsideClicksLater(windowCase, std::nullopt); break;
+        case WindowCase::calendar: dismissal_.watchOutsideClicks(windowCase); break;
         case WindowCase::quickSettings:
-            observeResignKey(windowCase, slot);
+            dismissal_.watchResignKey(windowCase);
             slot.ignoreOutsideClicksUntil = now + kQuickSettingsGracePeriod;
-            if (slot.isReady) installOutsideClickMonitors(windowCase);
+            if (slot.isReady) dismissal_.watchOutsideClicks(windowCase);
             break;
         case WindowCase::language:
-            observeResignKey(windowCase, slot);
-            installOutsideClickMonitors(windowCase);
+            dismissal_.watchResignKey(windowCase);
+            dismissal_.watchOutsideClicks(windowCase);
             break;
-        case WindowCase::tray: observeResignKey(windowCase, slot); break;
+        case WindowCase::tray: dismissal_.watchResignKey(windowCase); break;
         case WindowCase::notifications:
-            observeResignKey(windowCase, slot);
-            installOutsideClickMonitors(windowCase);
+            dismissal_.watchResignKey(windowCase);
+            dismissal_.watchOutsideClicks(windowCase);
             break;
         default: break;
     }
@@ -240,7 +211,7 @@ void FlyoutPresenter::revealQuickSettings(const PanelRef& panel) {
                     overlay->setHidden(true);
             }
             if (self->flyouts_.find(WindowCase::quickSettings)->panel == target)
-                self->installOutsideClickMonitors(WindowCase::quickSettings);
+                self->dismissal_.watchOutsideClicks(WindowCase::quickSettings);
         });
 }
 
@@ -256,133 +227,6 @@ void FlyoutPresenter::bringForward(WindowCase windowCase, const PanelRef& panel)
     }
 }
 
-void FlyoutPresenter::placeFlyout(WindowCase windowCase, const FlyoutSlot& slot,
-                                  const std::shared_ptr<WebView>& requester, Placing placing) {
-    const PanelRef& panel = slot.panel;
-    const Size size = factory_->specSize(windowCase);
-    switch (windowCase) {
-        case WindowCase::taskbar: return;
-        case WindowCase::taskbarAppWindows: placeTaskbarAppWindows(slot); return;
-        case WindowCase::taskbarOverflow:
-            placeTaskbarOverflow(slot);
-            if (placing == Placing::onShow) applyTaskbarOverflowHeight(panel);
-            return;
-        case WindowCase::start: placeOnScreen(panel, startScreen(), startFlyoutFrame, size); return;
-        case WindowCase::search: placeOnScreen(panel, flyoutScreen(panel), searchFlyoutFrame, size); return;
-        case WindowCase::calendar:
-        case WindowCase::quickSettings:
-            placeOnScreen(panel, flyoutScreen(panel), cornerFlyoutFrame, size);
-            return;
-        case WindowCase::notifications:
-            placeOnScreen(panel, flyoutScreen(panel), notificationsFlyoutFrame, size);
-            return;
-        case WindowCase::language:
-        case WindowCase::tray: placeAnchoredPopup(slot, windowCase); return;
-        case WindowCase::securityDialog: placeSecurityDialog(panel); return;
-        case WindowCase::settings:
-            if (placing == Placing::onRelayout)
-                keepSettingsOnScreen(panel);
-            else
-                placeSettingsNear(panel, requester);
-            return;
-    }
-}
-
-// Without a screen the panel keeps its frame.
-void FlyoutPresenter::placeOnScreen(const PanelRef& panel, const std::optional<Screen>& screen,
-                                    Rect (*frameFor)(const Rect& screen, double reserved, Size size),
-                                    Size size) {
-    if (!screen) return;
-    panel->panel().setFrame(frameFor(screen->frame, taskbar_->taskbarReservedHeight(*screen), size), true);
-}
-
-void FlyoutPresenter::placeTaskbarAppWindows(const FlyoutSlot& slot) {
-    auto screen = appWindowsScreen();
-    if (!screen) return;
-    slot.panel->panel().setFrame(taskbarPopupFrame(screen->frame, taskbar_->taskbarReservedHeight(*screen),
-                                                   factory_->specSize(WindowCase::taskbarAppWindows),
-                                                   slot.anchorFrame, panels_.mouseLocation().x),
-                                 true);
-}
-
-void FlyoutPresenter::placeTaskbarOverflow(const FlyoutSlot& slot) {
-    auto screen = flyoutScreen(slot.panel);
-    if (!screen) return;
-    double reserved = taskbar_->taskbarReservedHeight(*screen);
-    Rect frame = taskbarPopupFrame(screen->frame, reserved, factory_->specSize(WindowCase::taskbarOverflow),
-                                   slot.anchorFrame, panels_.mouseLocation().x);
-    if (auto height = taskbar_->taskbarOverflowHeightOn(*screen)) {
-        frame.origin.y = screen->frame.minY() + reserved;
-        frame.size.height = *height;
-    }
-    slot.panel->panel().setFrame(frame, true);
-}
-
-// The overflow popup stays invisible until its page has reported the height it needs.
-void FlyoutPresenter::applyTaskbarOverflowHeight(const PanelRef& panel) {
-    Panel& p = panel->panel();
-    auto screen = flyoutScreen(panel);
-    auto height = screen ? taskbar_->taskbarOverflowHeightOn(*screen) : std::nullopt;
-    if (!height) {
-        p.setAlphaValue(0);
-        return;
-    }
-    Rect current = p.frame();
-    double x = clampToRange(current.minX(), screen->frame.minX(), screen->frame.maxX() - current.width());
-    p.setFrame(
-        {{x, screen->frame.minY() + taskbar_->taskbarReservedHeight(*screen)}, {current.width(), *height}},
-        true);
-    p.setAlphaValue(1);
-}
-
-void FlyoutPresenter::placeAnchoredPopup(const FlyoutSlot& slot, WindowCase windowCase) {
-    auto screen = flyoutScreen(slot.panel);
-    if (!screen) return;
-    slot.panel->panel().setFrame(anchoredPopupFrame(screen->frame, taskbar_->taskbarReservedHeight(*screen),
-                                                    factory_->specSize(windowCase), slot.anchorFrame),
-                                 true);
-}
-
-void FlyoutPresenter::placeSecurityDialog(const PanelRef& panel) {
-    auto screen = flyoutScreen(panel);
-    if (!screen) return;
-    panel->panel().setFrame(
-        centeredFlyoutFrame(screen->frame, factory_->specSize(WindowCase::securityDialog)), true);
-}
-
-void FlyoutPresenter::placeSettings(const PanelRef& panel, const std::optional<Screen>& preferred) {
-    auto screen = preferred ? preferred : flyoutScreen(panel);
-    if (!screen) return;
-    panel->panel().setFrame(centeredFlyoutFrame(screen->frame, factory_->specSize(WindowCase::settings)),
-                            true);
-}
-
-// The settings window opens on the screen of the page that asked for it, when that page is in a window.
-void FlyoutPresenter::placeSettingsNear(const PanelRef& panel, const std::shared_ptr<WebView>& requester) {
-    std::optional<Screen> screen;
-    if (requester) {
-        if (auto view = panels_.viewForWebView(requester)) {
-            if (auto window = (*view)->window()) screen = window->screen();
-        }
-    }
-    placeSettings(panel, screen);
-}
-
-// The settings window is an ordinary, resizable window the user may have moved and sized; a change
-// of settings or screens leaves it where it is, unless its screen went away (it is centred again)
-// or it no longer fits on the screen it is on (it is moved back onto it).
-void FlyoutPresenter::keepSettingsOnScreen(const PanelRef& panel) {
-    Panel& p = panel->panel();
-    auto screen = p.screen();
-    if (!screen) {
-        placeSettings(panel, std::nullopt);
-        return;
-    }
-    const Rect frame = p.frame();
-    Rect kept = clampedIntoScreen(screen->frame, frame.origin, frame.size);
-    if (kept != frame) p.setFrame(kept, true);
-}
-
 void FlyoutPresenter::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
     if (!slot.panel) return;
     if (windowCase == WindowCase::notifications) {
@@ -395,13 +239,11 @@ void FlyoutPresenter::closeFlyout(WindowCase windowCase, FlyoutSlot& slot) {
                                   panel.isKeyWindow()));
     }
     notifyWindowClosed_(windowCase);
+    if (windowCase == WindowCase::taskbarAppWindows) hover_.stop();
     slot.release();
     if (auto* prepared = factory_->preparedFlyouts())
         prepared->prepareLater(windowCase, kPrepareAfterCloseDelay);
-    if (windowCase == WindowCase::taskbarAppWindows) {
-        taskbarAppWindowsTargetBundleIdValue_.reset();
-        taskbarAppWindowsTargetWindowIdsValue_.reset();
-    }
+    if (windowCase == WindowCase::taskbarAppWindows) taskbarPopups_.clearTaskbarAppWindowsTarget();
 }
 
 // The page first plays its closing transition; the panel goes a moment later unless it is opened
@@ -426,51 +268,6 @@ void FlyoutPresenter::finishClosingNotifications() {
     slot.release();
 }
 
-std::optional<Screen> FlyoutPresenter::screenOfPanel(const PanelRef& panel) const {
-    if (!panel) return std::nullopt;
-    return panel->panel().screen();
-}
-
-std::optional<Screen> FlyoutPresenter::startScreen() const {
-    if (auto screen = screenContainingPoint(screens_.screens(), panels_.mouseLocation())) return screen;
-    if (auto key = panels_.keyWindow()) {
-        for (const auto& [display, panel] : taskbar_->taskbarWindows()) {
-            if (panel->platformPanel() == key) {
-                if (auto screen = key->screen()) return screen;
-            }
-        }
-    }
-    if (auto screen = taskbar_->firstTaskbarScreen()) return screen;
-    return mainOrFirstScreen(screens_);
-}
-
-std::optional<Screen> FlyoutPresenter::appWindowsScreen() const {
-    auto screens = screens_.screens();
-    const FlyoutSlot& popup = *flyouts_.find(WindowCase::taskbarAppWindows);
-    if (popup.buttonAnchorFrame) {
-        if (auto screen = screenContainingPoint(screens, popup.buttonAnchorFrame->center())) return screen;
-    }
-    if (auto screen = screenContainingPoint(screens, panels_.mouseLocation())) return screen;
-    if (auto screen = screenOfPanel(popup.panel)) return screen;
-    if (auto screen = taskbar_->firstTaskbarScreen()) return screen;
-    return mainOrFirstScreen(screens_);
-}
-
-std::optional<Screen> FlyoutPresenter::flyoutScreen(const PanelRef& panel) const {
-    if (auto screen = screenContainingPoint(screens_.screens(), panels_.mouseLocation())) return screen;
-    if (auto key = panels_.keyWindow(); key && panel && panel->platformPanel() == key) {
-        if (auto screen = key->screen()) return screen;
-    }
-    if (auto screen = taskbar_->firstTaskbarScreen()) return screen;
-    return mainOrFirstScreen(screens_);
-}
-
-std::shared_ptr<Panel> FlyoutPresenter::hostPanel(const std::shared_ptr<WebView>& webView) const {
-    if (!webView) return nullptr;
-    auto view = panels_.viewForWebView(webView);
-    return view ? (*view)->window() : nullptr;
-}
-
 std::optional<Rect> FlyoutPresenter::updateAnchor(WindowCase windowCase, const Rect& anchor,
                                                   std::optional<Size> size,
                                                   const std::shared_ptr<WebView>& webView) {
@@ -483,18 +280,7 @@ std::optional<Rect> FlyoutPresenter::updateAnchor(WindowCase windowCase, const R
     if (!caller) return std::nullopt;
 
     const Rect button = webViewRectToScreen(anchor, **view, *caller);
-    Size wanted = size ? *size : factory_->specSize(windowCase);
-    if (!(wanted.width > 0) || !(wanted.height > 0)) wanted = kFallbackSize;
-    std::optional<Screen> callerScreen = caller->screen();
-    std::optional<Screen> screen = callerScreen ? callerScreen : slot->panel->panel().screen();
-    if (!screen) screen = mainOrFirstScreen(screens_);
-    const Rect bounds = screen ? screen->frame : Rect{{0, 0}, wanted};
-    const auto& settings = taskbarSettings();
-    const double reserved = callerScreen ? taskbar_->taskbarReservedHeight(*callerScreen)
-                                         : qvt::taskbarReservedHeight(settings.theme, settings.size);
-
-    const Point origin{button.midX() - wanted.width / 2, std::max(button.maxY(), bounds.minY() + reserved)};
-    const Rect frame = clampedIntoScreen(bounds, origin, wanted);
+    const Rect frame = placement_.frameAboveButton(windowCase, button, size, *caller, *slot);
     slot->panel->panel().setFrame(frame, true);
 
     switch (windowCase) {
@@ -510,7 +296,7 @@ std::optional<Rect> FlyoutPresenter::updateAnchor(WindowCase windowCase, const R
             slot->anchorFrame = frame;
             slot->buttonAnchorFrame = button;
             slot->pendingClose.cancel();
-            evaluateTaskbarAppWindowsHover(false);
+            hover_.evaluate(TaskbarAppWindowsHover::Throttle::none);
             break;
         case WindowCase::taskbarOverflow:
         case WindowCase::language:
@@ -520,231 +306,6 @@ std::optional<Rect> FlyoutPresenter::updateAnchor(WindowCase windowCase, const R
         default: break;
     }
     return frame;
-}
-
-double FlyoutPresenter::setTaskbarOverflowHeight(const std::shared_ptr<WebView>& webView, double height) {
-    auto caller = hostPanel(webView);
-    auto screen = caller ? caller->screen() : std::nullopt;
-    auto display = screen ? displayId(*screen) : std::nullopt;
-    if (!display) return 0;
-
-    double reserved = taskbar_->taskbarReservedHeight(*screen);
-    const double band = reserved > 0 ? reserved : taskbarHeight(taskbarSettings().size);
-    const double largest = std::max(screen->frame.height() - band - kOverflowTopMargin, 0.0);
-    const double used = std::min(std::max(height, 0.0), largest);
-
-    if (used > 0) {
-        taskbar_->keepTaskbarOverflowHeight(*display, used);
-        // Only the overflow popup takes the height, and only on the display it was meant for: a
-        // report from the taskbar's own page must not resize the taskbar.
-        FlyoutSlot& overflow = *flyouts_.find(WindowCase::taskbarOverflow);
-        auto popupScreen = overflow.panel ? overflow.panel->panel().screen() : std::nullopt;
-        if (popupScreen && displayId(*popupScreen) == display) {
-            Panel& popup = overflow.panel->panel();
-            const Rect current = popup.frame();
-            const double x =
-                clampToRange(current.minX(), screen->frame.minX(), screen->frame.maxX() - current.width());
-            const Rect frame{{x, screen->frame.minY() + reserved}, {current.width(), used}};
-            popup.setFrame(frame, true);
-            overflow.anchorFrame = frame;
-            if (popup.alphaValue() < 1) popup.setAlphaValue(1);
-        }
-    } else {
-        taskbar_->keepTaskbarOverflowHeight(*display, 0);
-    }
-    // A closed taskbar stays closed; syncing it would build its panels again.
-    if (taskbar_->isTaskbarOpen()) taskbar_->syncTaskbarWindows();
-    return used;
-}
-
-void FlyoutPresenter::updateCenterOverflowIds(std::vector<std::string> ids,
-                                              const std::shared_ptr<WebView>& webView) {
-    auto caller = hostPanel(webView);
-    auto screen = caller ? caller->screen() : std::nullopt;
-    auto display = screen ? displayId(*screen) : std::nullopt;
-    if (!display) return;
-    taskbar_->keepCenterOverflowIds(*display, ids);
-
-    const FlyoutSlot& overflow = *flyouts_.find(WindowCase::taskbarOverflow);
-    if (!overflow.isVisible() || !bridge_) return;
-    auto popupScreen = overflow.panel->panel().screen();
-    if (!popupScreen || displayId(*popupScreen) != display) return;
-    auto popupView = firstWebView(overflow.panel->panel());
-    if (!popupView) return;
-    JSONValue::Array list;
-    for (auto& id : ids) list.emplace_back(std::move(id));
-    bridge_->sendEvent("taskbar.centerOverflowChanged", JSONValue::Object{{"ids", std::move(list)}},
-                       *popupView);
-}
-
-std::vector<std::string> FlyoutPresenter::centerOverflowIds(const std::shared_ptr<WebView>& webView) const {
-    auto caller = hostPanel(webView);
-    auto screen = caller ? caller->screen() : std::nullopt;
-    auto display = screen ? displayId(*screen) : std::nullopt;
-    if (!display) return {};
-    return taskbar_->centerOverflowIdsOn(*display);
-}
-
-void FlyoutPresenter::setTaskbarAppWindowsTarget(std::optional<std::string> bundleId,
-                                                 std::optional<std::vector<std::int64_t>> windowIds) {
-    taskbarAppWindowsTargetBundleIdValue_ = std::move(bundleId);
-    taskbarAppWindowsTargetWindowIdsValue_.reset();
-    if (!windowIds) return;
-    std::erase_if(*windowIds, [](std::int64_t id) { return id <= 0; });
-    if (!windowIds->empty()) taskbarAppWindowsTargetWindowIdsValue_ = std::move(windowIds);
-}
-
-void FlyoutPresenter::installOutsideClickMonitors(WindowCase windowCase) {
-    FlyoutSlot& slot = *flyouts_.find(windowCase);
-    slot.monitors.clear();
-    auto weak = weak_from_this();
-    slot.monitors.emplace_back(
-        panels_, panels_.addLocalMonitor(kOutsideClickMask, [weak, windowCase](const Event& event) {
-            if (auto self = weak.lock()) self->outsideClickInOwnWindow(windowCase, event);
-            return std::optional<Event>(event);
-        }));
-    slot.monitors.emplace_back(panels_,
-                               panels_.addGlobalMonitor(kOutsideClickMask, [weak, windowCase](const Event&) {
-                                   if (auto self = weak.lock()) self->outsideClickElsewhere(windowCase);
-                               }));
-}
-
-// A flyout that closed, or was closed and opened again, before the delay ran out gets no monitors
-// from the earlier opening.
-void FlyoutPresenter::installOutsideClickMonitorsLater(WindowCase windowCase, std::optional<double> delay) {
-    std::weak_ptr<TaskbarEventForwardingPanel> shown = flyouts_.find(windowCase)->panel;
-    Task install = [weak = weak_from_this(), windowCase, shown] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto panel = shown.lock();
-        if (panel && self->flyouts_.find(windowCase)->panel == panel)
-            self->installOutsideClickMonitors(windowCase);
-    };
-    if (delay)
-        runtime_.mainQueue().asyncAfter(*delay, std::move(install));
-    else
-        runtime_.mainQueue().async(std::move(install));
-}
-
-bool FlyoutPresenter::isDismissalArmed(WindowCase windowCase, const FlyoutSlot& slot) const {
-    if (!slot.isVisible() || !slot.isReady) return false;
-    if (runtime_.monotonicNow() < slot.ignoreOutsideClicksUntil) return false;
-    if (testsButtonAnchor(windowCase) && slot.buttonAnchorFrame &&
-        slot.buttonAnchorFrame->contains(panels_.mouseLocation())) {
-        return false;
-    }
-    return true;
-}
-
-// A click into one of this application's windows: it still reaches its target.
-void FlyoutPresenter::outsideClickInOwnWindow(WindowCase windowCase, const Event& event) {
-    const FlyoutSlot& slot = *flyouts_.find(windowCase);
-    if (!isDismissalArmed(windowCase, slot)) return;
-    const Panel& panel = slot.panel->panel();
-    auto clickedWindow = event.window.lock();
-    if (windowCase == WindowCase::notifications) {
-        Point click = panels_.mouseLocation();
-        if (clickedWindow) {
-            click = {clickedWindow->frame().minX() + event.locationInWindow.x,
-                     clickedWindow->frame().minY() + event.locationInWindow.y};
-        }
-        if (!panel.frame().contains(click)) close(windowCase);
-        return;
-    }
-    if (clickedWindow == slot.panel->platformPanel()) return;
-    if (windowCase == WindowCase::quickSettings && panel.frame().contains(panels_.mouseLocation())) return;
-    if (windowCase == WindowCase::start) logger_.debug("start window close by local click");
-    close(windowCase);
-}
-
-// A click in another application: the flyout closes once the event has been handled.
-void FlyoutPresenter::outsideClickElsewhere(WindowCase windowCase) {
-    const FlyoutSlot& slot = *flyouts_.find(windowCase);
-    if (!isDismissalArmed(windowCase, slot)) return;
-    const Point mouse = panels_.mouseLocation();
-    const Rect frame = slot.panel->panel().frame();
-    if (frame.contains(mouse)) return;
-    if (windowCase == WindowCase::start) {
-        logger_.debug(fmt::format("start window close by global click location={} windowFrame={}",
-                                  pointText(mouse), rectText(frame)));
-    }
-    runtime_.mainQueue().async([weak = weak_from_this(), windowCase] {
-        if (auto self = weak.lock()) self->close(windowCase);
-    });
-}
-
-void FlyoutPresenter::observeResignKey(WindowCase windowCase, FlyoutSlot& slot) {
-    slot.resignKeyObserver.reset();
-    slot.resignKeyObserver = ScopedPanelObserver(
-        panels_,
-        panels_.addResignKeyObserver(slot.panel->platformPanel(), [weak = weak_from_this(), windowCase] {
-            if (auto self = weak.lock()) self->flyoutResignedKey(windowCase);
-        }));
-}
-
-void FlyoutPresenter::flyoutResignedKey(WindowCase windowCase) {
-    const FlyoutSlot& slot = *flyouts_.find(windowCase);
-    if (windowCase == WindowCase::quickSettings) {
-        if (!slot.isReady || runtime_.monotonicNow() < slot.ignoreOutsideClicksUntil) return;
-        // Quick settings stays while the user works in the taskbar that opened it.
-        if (panels_.isActive() && taskbar_->isTaskbarPanel(panels_.keyWindow())) return;
-    }
-    close(windowCase);
-}
-
-void FlyoutPresenter::watchTaskbarAppWindowsHover(FlyoutSlot& slot) {
-    slot.hoverMonitors.clear();
-    const EventMask moved = eventMask(EventType::mouseMoved);
-    auto weak = weak_from_this();
-    slot.hoverMonitors.emplace_back(panels_, panels_.addGlobalMonitor(moved, [weak](const Event&) {
-        if (auto self = weak.lock()) self->evaluateTaskbarAppWindowsHover(true);
-    }));
-    // Movement over this application's own windows (the popup, the taskbar) comes to it and not to
-    // the global monitor; it counts just the same, or a pointer that came back in would go unseen.
-    slot.hoverMonitors.emplace_back(panels_, panels_.addLocalMonitor(moved, [weak](const Event& event) {
-        if (auto self = weak.lock()) self->evaluateTaskbarAppWindowsHover(true);
-        return std::optional<Event>(event);
-    }));
-}
-
-// Checks made at once (on showing, after an anchor) are never skipped; only the monitors' checks
-// are throttled and stamp the time. A move that comes too soon is not dropped but looked at when the
-// interval ends, or a pointer that left with one quick move would keep the popup until it moved again.
-void FlyoutPresenter::evaluateTaskbarAppWindowsHover(bool throttled) {
-    FlyoutSlot& slot = *flyouts_.find(WindowCase::taskbarAppWindows);
-    if (throttled) {
-        const double now = runtime_.monotonicNow();
-        const double sinceLast = now - slot.hoverLastEvaluatedAt;
-        if (sinceLast < kHoverCheckInterval) {
-            if (!slot.pendingHoverCheck.isPending()) {
-                // The deferred check stamps the time itself and is not throttled again: measured
-                // against a clock that rounds, it could find itself a hair too soon forever.
-                slot.pendingHoverCheck =
-                    runtime_.mainQueue().asyncAfter(kHoverCheckInterval - sinceLast, [weak = weak_from_this()] {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        self->flyouts_.find(WindowCase::taskbarAppWindows)->hoverLastEvaluatedAt =
-                            self->runtime_.monotonicNow();
-                        self->evaluateTaskbarAppWindowsHover(false);
-                    });
-            }
-            return;
-        }
-        slot.hoverLastEvaluatedAt = now;
-        slot.pendingHoverCheck.cancel();
-    }
-    if (!slot.isVisible() || !slot.buttonAnchorFrame) return;
-    const Point mouse = panels_.mouseLocation();
-    const bool inside = grown(*slot.buttonAnchorFrame, kHoverMargin).contains(mouse) ||
-                        grown(slot.panel->panel().frame(), kHoverMargin).contains(mouse);
-    if (inside) {
-        slot.pendingClose.cancel();
-        return;
-    }
-    if (slot.pendingClose.isPending()) return;
-    slot.pendingClose = runtime_.mainQueue().asyncAfter(kHoverCloseDelay, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->close(WindowCase::taskbarAppWindows);
-    });
 }
 
 }  // namespace qvt

@@ -1,17 +1,18 @@
 // FlyoutPresenter: the flyouts, one panel per open kind (every `WindowCase` but the taskbar): making
-// or taking the panel, placing it on its screen or its button, bringing it forward, and its
-// dismissal by clicks outside it, losing key status and, for the app-window popup, the pointer
-// leaving it; also the page's requests about the taskbar's two popups. Each kind has one slot
-// (FlyoutSlots) with its panel while it is open, its anchors, the monitors and observer installed
-// for it and close work still to run.
+// or taking the panel, bringing it forward with its page and its dismissal armed, and closing it.
+// Each kind has one slot (FlyoutSlots) with its panel while it is open, its anchors, the monitors
+// and observer installed for it and close work still to run. It stands in front of the parts that
+// own the rest: where a flyout stands (FlyoutPlacement), what dismisses it (FlyoutDismissal), the
+// app-window popup following the pointer (TaskbarAppWindowsHover) and the taskbar pages' requests
+// about their popups (TaskbarPopups).
 //
 //   auto flyouts = FlyoutPresenter::create({.runtime = runtime, .panels = panels, ...});
 //   flyouts->showFlyout(WindowCase::search, nullptr);
 //   flyouts->close(WindowCase::search);
 //
-// Every closure handed to a timer, monitor, observer or page holds the presenter weakly; destroying
-// it removes every monitor, observer and pending close; its panels go with it without being
-// ordered out.
+// Every closure handed to a timer, monitor, observer or page holds the presenter or its part weakly;
+// destroying it removes every monitor, observer and pending close; its panels go with it without
+// being ordered out.
 //
 // Thread affinity: main queue only.
 #pragma once
@@ -28,9 +29,13 @@
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/windows/WindowCase.h"
 #include "panels/ContextMenuPresenter.h"
+#include "panels/FlyoutDismissal.h"
+#include "panels/FlyoutPlacement.h"
 #include "panels/FlyoutSlots.h"
 #include "panels/PanelFactory.h"
+#include "panels/TaskbarAppWindowsHover.h"
 #include "panels/TaskbarPanels.h"
+#include "panels/TaskbarPopups.h"
 #include "platform/Log.h"
 #include "platform/Panels.h"
 #include "platform/Result.h"
@@ -86,23 +91,9 @@ public:
     // panels only follow their displays.
     std::optional<Rect> updateAnchor(WindowCase windowCase, const Rect& anchor, std::optional<Size> size,
                                      const std::shared_ptr<WebView>& webView);
-    // The height the overflow popup's content needs on the display of the asking page, capped to the
-    // room above the taskbar; 0 forgets the display's height. Applies it to the overflow popup when
-    // that is open on the display and answers the height kept (0 when none could be).
-    double setTaskbarOverflowHeight(const std::shared_ptr<WebView>& webView, double height);
-    // The taskbar items that did not fit in the centre of the bar on the asking page's display.
-    void updateCenterOverflowIds(std::vector<std::string> ids, const std::shared_ptr<WebView>& webView);
-    std::vector<std::string> centerOverflowIds(const std::shared_ptr<WebView>& webView) const;
-    // The application whose windows the app-window popup lists, and those windows' numbers (only
-    // numbers above 0 are kept; no list instead of an empty one). Cleared when the popup closes.
-    void setTaskbarAppWindowsTarget(std::optional<std::string> bundleId,
-                                    std::optional<std::vector<std::int64_t>> windowIds);
-    const std::optional<std::string>& taskbarAppWindowsTargetBundleId() const {
-        return taskbarAppWindowsTargetBundleIdValue_;
-    }
-    const std::optional<std::vector<std::int64_t>>& taskbarAppWindowsTargetWindowIds() const {
-        return taskbarAppWindowsTargetWindowIdsValue_;
-    }
+    // What the taskbar's pages tell about its overflow and app-window popups.
+    TaskbarPopups& taskbarPopups() { return taskbarPopups_; }
+    const TaskbarPopups& taskbarPopups() const { return taskbarPopups_; }
 
     // The kind's slot; nothing for the taskbar.
     const FlyoutSlot* find(WindowCase windowCase) const { return flyouts_.find(windowCase); }
@@ -113,22 +104,8 @@ private:
 
     explicit FlyoutPresenter(Dependencies dependencies);
 
-    // Showing and placing.
-    enum class Placing { onShow, onRelayout };
-    void placeFlyout(WindowCase windowCase, const FlyoutSlot& slot, const std::shared_ptr<WebView>& requester,
-                     Placing placing);
-    void placeOnScreen(const PanelRef& panel, const std::optional<Screen>& screen,
-                       Rect (*frameFor)(const Rect& screen, double reserved, Size size), Size size);
-    void placeTaskbarAppWindows(const FlyoutSlot& slot);
-    void placeTaskbarOverflow(const FlyoutSlot& slot);
-    void applyTaskbarOverflowHeight(const PanelRef& panel);
-    void placeAnchoredPopup(const FlyoutSlot& slot, WindowCase windowCase);
-    void placeSecurityDialog(const PanelRef& panel);
-    void placeSettings(const PanelRef& panel, const std::optional<Screen>& screen);
-    void placeSettingsNear(const PanelRef& panel, const std::shared_ptr<WebView>& requester);
-    void keepSettingsOnScreen(const PanelRef& panel);
-    void bringForward(WindowCase windowCase, const PanelRef& panel);
     void armAfterShow(WindowCase windowCase, FlyoutSlot& slot, bool isNew);
+    void bringForward(WindowCase windowCase, const PanelRef& panel);
     void attachWebViewNextTurn(WindowCase windowCase, const PanelRef& panel);
     void attachWebView(WindowCase windowCase, const PanelRef& panel);
     void attachedWebViewDidLoad(WindowCase windowCase,
@@ -140,43 +117,24 @@ private:
     void closeNotifications(FlyoutSlot& slot);
     void finishClosingNotifications();
 
-    // The screens the flyouts are shown on.
-    std::optional<Screen> startScreen() const;
-    std::optional<Screen> appWindowsScreen() const;
-    std::optional<Screen> flyoutScreen(const PanelRef& panel) const;
-    std::optional<Screen> screenOfPanel(const PanelRef& panel) const;
-    std::shared_ptr<Panel> hostPanel(const std::shared_ptr<WebView>& webView) const;
-
-    // Dismissal.
-    void installOutsideClickMonitors(WindowCase windowCase);
-    void installOutsideClickMonitorsLater(WindowCase windowCase, std::optional<double> delay);
-    bool isDismissalArmed(WindowCase windowCase, const FlyoutSlot& slot) const;
-    void outsideClickInOwnWindow(WindowCase windowCase, const Event& event);
-    void outsideClickElsewhere(WindowCase windowCase);
-    void observeResignKey(WindowCase windowCase, FlyoutSlot& slot);
-    void flyoutResignedKey(WindowCase windowCase);
-    void watchTaskbarAppWindowsHover(FlyoutSlot& slot);
-    void evaluateTaskbarAppWindowsHover(bool throttled);
-
-    const TaskbarSettings& taskbarSettings() const;
-
     std::shared_ptr<WebUIBridge> bridge_;
-    SettingsStore& settingsStore_;
     Logger logger_;
     Runtime& runtime_;
     Screens& screens_;
     Panels& panels_;
     std::shared_ptr<PanelFactory> factory_;
-    TaskbarPanels* taskbar_;
     std::shared_ptr<ContextMenuPresenter> contextMenus_;
     std::function<void(WindowCase)> notifyWindowClosed_;
     std::function<void(WebView&)> pushPermissionStatuses_;
     WebViewReady onWebViewReady_;
     WebViewReady onPreparedFlyoutWillShow_;
 
-    std::optional<std::string> taskbarAppWindowsTargetBundleIdValue_;
-    std::optional<std::vector<std::int64_t>> taskbarAppWindowsTargetWindowIdsValue_;
     FlyoutSlots flyouts_;
+    // The parts work on the slots above, which outlive them.
+    FlyoutPlacement placement_;
+    TaskbarPopups taskbarPopups_;
+    FlyoutDismissal dismissal_;
+    TaskbarAppWindowsHover hover_;
 };
 
 }  // namespace qvt

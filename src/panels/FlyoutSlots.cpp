@@ -5,16 +5,13 @@ namespace qvt {
 void FlyoutSlot::release() {
     resignKeyObserver.reset();
     pendingClose.cancel();
-    pendingHoverCheck.cancel();
     monitors.clear();
-    hoverMonitors.clear();
     if (panel) panel->panel().orderOut();
     panel.reset();
     anchorFrame.reset();
     buttonAnchorFrame.reset();
     ignoreOutsideClicksUntil = -std::numeric_limits<double>::infinity();
     isReady = true;
-    hoverLastEvaluatedAt = -std::numeric_limits<double>::infinity();
 }
 
 FlyoutSlots::FlyoutSlots() {

@@ -32,13 +32,6 @@ struct FlyoutSlot : PanelSlot {
     double ignoreOutsideClicksUntil = -std::numeric_limits<double>::infinity();
     // False while a flyout that waits for its page before it may be dismissed is still loading.
     bool isReady = true;
-    // The pointer-movement monitors that follow the pointer in and out of a hover popup; kept apart
-    // from the click monitors, which are replaced on their own.
-    std::vector<ScopedEventMonitor> hoverMonitors;
-    double hoverLastEvaluatedAt = -std::numeric_limits<double>::infinity();
-    // A pointer move that came too soon after the last check is looked at once the interval is
-    // over, so the last move before the pointer rests is never lost.
-    ScopedTask pendingHoverCheck;
 
     bool isClosing() const { return pendingClose.isPending(); }
     // Lets go of everything: the observer, pending close work, the monitors, then the panel (ordered

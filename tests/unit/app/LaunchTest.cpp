@@ -88,7 +88,7 @@ TEST(PanelLoads, TheAppWindowsPanelLearnsItsTargetOnEveryLoadWithNullsForWhatIsA
     harness.launch();
     auto popup = harness.addWebView();
     harness.app->services().webViewDidLoad(WindowCase::taskbarAppWindows, popup);
-    harness.panels().flyouts().setTaskbarAppWindowsTarget("com.apple.Safari",
+    harness.panels().flyouts().taskbarPopups().setTaskbarAppWindowsTarget("com.apple.Safari",
                                                           std::vector<std::int64_t>{41, 7});
     harness.app->services().webViewDidLoad(WindowCase::taskbarAppWindows, popup);
 

@@ -193,7 +193,7 @@ TEST_F(WindowRequests, AppWindowsOpenWithoutAnApplicationChangesNothing) {
     EXPECT_EQ(send("taskbar.appWindows.open", R"({"bundleId":""})").error,
               (BridgeError{"invalid_payload", "Missing bundleId"}));
     EXPECT_FALSE(coordinator()->window(WindowCase::taskbarAppWindows));
-    EXPECT_FALSE(coordinator()->flyouts().taskbarAppWindowsTargetBundleId());
+    EXPECT_FALSE(coordinator()->flyouts().taskbarPopups().taskbarAppWindowsTargetBundleId());
 }
 
 // The window list's side of the window-id requests, recording what reached it and where.

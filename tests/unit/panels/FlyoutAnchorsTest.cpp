@@ -112,7 +112,7 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) 
     auto overflow = open(WindowCase::taskbarOverflow);
     EXPECT_EQ(overflow->panel().alphaValue(), 0) << "invisible until its page reports a height";
     auto popupPage = simWebView(overflow->panel());
-    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 5000), 844);
+    EXPECT_EQ(coordinator->flyouts().taskbarPopups().setTaskbarOverflowHeight(popupPage, 5000), 844);
     EXPECT_EQ(overflow->panel().frame().minY(), 48);
     EXPECT_EQ(overflow->panel().frame().height(), 844);
     EXPECT_EQ(overflow->panel().alphaValue(), 1);
@@ -120,13 +120,13 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightIsCappedAndTakenByTheOverflowPopupOnly) 
 
     // The taskbar's own page may report it as well; the taskbar keeps its frame.
     const Rect taskbarFrame = taskbar(1).frame();
-    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(page(1), 300), 300);
+    EXPECT_EQ(coordinator->flyouts().taskbarPopups().setTaskbarOverflowHeight(page(1), 300), 300);
     EXPECT_EQ(taskbar(1).frame(), taskbarFrame);
     EXPECT_EQ(overflow->panel().frame().height(), 300);
-    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(page(2), 200), 200);
+    EXPECT_EQ(coordinator->flyouts().taskbarPopups().setTaskbarOverflowHeight(page(2), 200), 200);
     EXPECT_EQ(overflow->panel().frame().height(), 300) << "the popup is on display 1";
 
-    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 0), 0);
+    EXPECT_EQ(coordinator->flyouts().taskbarPopups().setTaskbarOverflowHeight(popupPage, 0), 0);
     EXPECT_EQ(coordinator->taskbar().taskbarOverflowHeights(), (std::map<std::uint32_t, double>{{2, 200}}));
 }
 
@@ -134,32 +134,32 @@ TEST_F(FlyoutAnchorsTest, OverflowHeightDoesNotBuildAClosedTaskbarAgain) {
     auto overflow = open(WindowCase::taskbarOverflow);
     auto popupPage = simWebView(overflow->panel());
     coordinator->close(WindowCase::taskbar);
-    EXPECT_EQ(coordinator->flyouts().setTaskbarOverflowHeight(popupPage, 300), 300);
+    EXPECT_EQ(coordinator->flyouts().taskbarPopups().setTaskbarOverflowHeight(popupPage, 300), 300);
     EXPECT_TRUE(coordinator->taskbarWindows().empty());
 }
 
 TEST_F(FlyoutAnchorsTest, CentreOverflowIsKeptPerDisplayAndToldToTheOverflowPopupThere) {
     auto overflow = open(WindowCase::taskbarOverflow);
     auto popupPage = simWebView(overflow->panel());
-    coordinator->flyouts().updateCenterOverflowIds({"b", "a"}, page(2));
+    coordinator->flyouts().taskbarPopups().updateCenterOverflowIds({"b", "a"}, page(2));
     EXPECT_TRUE(events(*popupPage).empty()) << "the popup is on display 1";
-    coordinator->flyouts().updateCenterOverflowIds({"x", "y"}, page(1));
+    coordinator->flyouts().taskbarPopups().updateCenterOverflowIds({"x", "y"}, page(1));
     auto told = events(*popupPage);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, "taskbar.centerOverflowChanged");
     EXPECT_EQ(told[0].second, (JSONValue::Object{{"ids", JSONValue::Array{"x", "y"}}}));
-    EXPECT_EQ(coordinator->flyouts().centerOverflowIds(page(2)), (std::vector<std::string>{"b", "a"}));
-    EXPECT_TRUE(coordinator->flyouts().centerOverflowIds(std::make_shared<sim::SimWebView>()).empty());
+    EXPECT_EQ(coordinator->flyouts().taskbarPopups().centerOverflowIds(page(2)), (std::vector<std::string>{"b", "a"}));
+    EXPECT_TRUE(coordinator->flyouts().taskbarPopups().centerOverflowIds(std::make_shared<sim::SimWebView>()).empty());
 }
 
 TEST_F(FlyoutAnchorsTest, AppWindowTargetKeepsPositiveIdsAndIsClearedWhenThePopupCloses) {
-    coordinator->flyouts().setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{3, 0, 7});
-    EXPECT_EQ(coordinator->flyouts().taskbarAppWindowsTargetWindowIds(), (std::vector<std::int64_t>{3, 7}));
-    coordinator->flyouts().setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{0, -1});
-    EXPECT_FALSE(coordinator->flyouts().taskbarAppWindowsTargetWindowIds());
+    coordinator->flyouts().taskbarPopups().setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{3, 0, 7});
+    EXPECT_EQ(coordinator->flyouts().taskbarPopups().taskbarAppWindowsTargetWindowIds(), (std::vector<std::int64_t>{3, 7}));
+    coordinator->flyouts().taskbarPopups().setTaskbarAppWindowsTarget("com.apple.Safari", std::vector<std::int64_t>{0, -1});
+    EXPECT_FALSE(coordinator->flyouts().taskbarPopups().taskbarAppWindowsTargetWindowIds());
     open(WindowCase::taskbarAppWindows);
     coordinator->close(WindowCase::taskbarAppWindows);
-    EXPECT_FALSE(coordinator->flyouts().taskbarAppWindowsTargetBundleId());
+    EXPECT_FALSE(coordinator->flyouts().taskbarPopups().taskbarAppWindowsTargetBundleId());
 }
 
 }  // namespace
