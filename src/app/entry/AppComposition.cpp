@@ -15,7 +15,6 @@ namespace qvt {
 namespace {
 
 constexpr double kDebugOpenCalendarDelay = 0.4;
-constexpr double kQuickSettingsPollInterval = 2.0;
 constexpr double kUpdateCheckDelay = 10.0;
 
 WindowCoordinator::PermissionStatuses statusesOf(PermissionCenter& permissions) {
@@ -67,75 +66,42 @@ AppComposition::AppComposition(Dependencies dependencies)
                                                   platform_.appleScript, platform_.workspace,
                                                   platform_.fileSystem})),
       dispatcher_(std::make_shared<BridgeDispatcher>(platform_.runtime)),
-      iconCache_(AppIconCache::create(
-          {platform_.runtime, platform_.log, platform_.bundles, platform_.fileSystem, platform_.images})),
+      providers_({.platform = platform_,
+                  .taskbarClickLogging = hooks_.switches.taskbarClickLogging,
+                  .nowPlayingAutomation = hooks_.switches.nowPlayingAutomation,
+                  .aiEndpoints = hooks_.switches.aiEndpoints,
+                  .makeUpdater = hooks_.makeUpdater,
+                  // The actions call back only while they exist, and the composition owns them and
+                  // the delegate.
+                  .onRelaunched =
+                      [this] {
+                          if (delegate_) delegate_->terminateForRelaunch();
+                      }}),
       // The debouncer is a member, so its pending refresh dies with the composition.
       iconRefresh_(platform_.runtime.mainQueue(),
                    [this](std::set<std::string> paths) { republishForChangedIcons(paths); }),
       dock_(platform_.preferences, platform_.processes, platform_.log),
-      quickSettings_(QuickSettingsProvider::create(
-          {platform_.runtime, platform_.log, platform_.hostStatistics, platform_.powerSources,
-           platform_.systemControls, platform_.processes},
-          kQuickSettingsPollInterval)),
       settingsRouter_(platform_.workspace, platform_.log),
       systemActions_(platform_.systemControls.power, platform_.processes, platform_.log),
-      trackpadMiddleClick_(TrackpadMiddleClickManager::create(
-          {platform_.runtime, platform_.log, platform_.systemControls.multitouch,
-           platform_.systemControls.pointer, platform_.windowServer})),
-      trayLayoutStore_(platform_.preferences, platform_.log),
       settingsNavigator_([this] { return bridge_; }) {
-    buildProviders();
+    buildModels();
     buildRequestHandlers();
 }
 
 AppComposition::~AppComposition() {
     // A window action still running on its queue may keep the list alive a little longer; it must
     // not poll for a composition that is gone.
-    if (taskbarWindows_) taskbarWindows_->stop();
+    providers_.taskbarWindows()->stop();
 }
 
-void AppComposition::buildProviders() {
-    // The window list is made here but polls only once the core services start; the window-id
-    // requests act through it from the start.
-    taskbarWindows_ = TaskbarWindowProvider::create({platform_.runtime, platform_.log, platform_.workspace,
-                                                     platform_.windowServer, platform_.accessibility,
-                                                     platform_.bundles, iconCache_},
-                                                    hooks_.switches.taskbarClickLogging);
-    pinnedApps_ = std::make_unique<PinnedAppStore>(
-        PinnedAppStore::Ports{platform_.preferences, platform_.workspace, platform_.bundles, platform_.log,
-                              platform_.fileSystem.startupDiskRoot()});
-    taskbarApps_ = TaskbarAppProvider::create({platform_.workspace, platform_.fileSystem, platform_.bundles,
-                                               platform_.log, iconCache_, *pinnedApps_});
+void AppComposition::buildModels() {
     taskbarItems_ = std::make_unique<TaskbarItemsModel>(TaskbarItemsModel::Dependencies{
-        .apps = taskbarApps_,
-        .readWindows = [list = taskbarWindows_] { return list->currentSnapshot(); },
+        .apps = providers_.taskbarApps(),
+        .readWindows = [list = providers_.taskbarWindows()] { return list->currentSnapshot(); },
         .bridge = [this] { return bridge_; },
     });
-    taskbarPins_ = std::make_unique<TaskbarPins>(TaskbarPins::Dependencies{.apps = taskbarApps_, .items = *taskbarItems_});
-    appActions_ = AppActions::create({
-        .runtime = platform_.runtime,
-        .log = platform_.log,
-        .workspace = platform_.workspace,
-        .bundles = platform_.bundles,
-        .fileSystem = platform_.fileSystem,
-        .activator = AppActivator::create({platform_.runtime, platform_.log, platform_.workspace,
-                                           platform_.processes, platform_.bundles, platform_.fileSystem}),
-        // The actions call back only while they exist, and the composition owns them and the delegate.
-        .onRelaunched =
-            [this] {
-                if (delegate_) delegate_->terminateForRelaunch();
-            },
-    });
-    windowThumbnails_ =
-        WindowThumbnailService::create({platform_.runtime, platform_.log, platform_.screenCapture});
-    calendarEvents_ = CalendarEventProvider::create(platform_.calendar, platform_.runtime);
-    auto locale = platform_.runtime.environment("LC_ALL");
-    if (!locale || locale->empty()) locale = platform_.runtime.environment("LANG");
-    languageSources_ = LanguageInputSourceProvider::create(platform_.inputSources, platform_.runtime,
-                                                           platform_.log, locale.value_or("en"));
-    trayApps_ =
-        TrayAppProvider::create({platform_.workspace, platform_.bundles, platform_.fileSystem, platform_.log},
-                                iconCache_, trayLayoutStore_);
+    taskbarPins_ = std::make_unique<TaskbarPins>(
+        TaskbarPins::Dependencies{.apps = providers_.taskbarApps(), .items = *taskbarItems_});
 }
 
 void AppComposition::buildRequestHandlers() {
@@ -155,7 +121,7 @@ void AppComposition::buildRequestHandlers() {
         .settingsStore = *settingsStore_,
         .events = events_,
         .dock = dock_,
-        .trackpad = *trackpadMiddleClick_,
+        .trackpad = *providers_.trackpadMiddleClick(),
         .layOutPanels =
             [this] {
                 if (!windowCoordinator_) return;
@@ -165,34 +131,27 @@ void AppComposition::buildRequestHandlers() {
     });
     aiRequests_ = std::make_unique<AIRequestHandlers>(AIRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
-        .provider =
-            [this] {
-                if (!aiProvider_) {
-                    aiProvider_ = AIProvider::create(platform_.runtime, platform_.network, platform_.keychain,
-                                                     platform_.log, hooks_.switches.aiEndpoints);
-                }
-                return aiProvider_;
-            },
+        .provider = [this] { return providers_.aiProvider(); },
         .bridge = [this] { return bridge_; },
     });
     aiRequests_->registerRows(dispatcher_->table());
     windowRequests_ = std::make_unique<WindowRequestHandlers>(WindowRequestHandlers::Dependencies{
         .runtime = platform_.runtime,
-        .windowActions = std::make_shared<TaskbarWindowActionsAdapter>(taskbarWindows_),
+        .windowActions = std::make_shared<TaskbarWindowActionsAdapter>(providers_.taskbarWindows()),
         .coordinator = [this] { return windowCoordinator_; },
     });
     windowRequests_->registerRows(dispatcher_->table());
     taskbarPopupRequests_ = std::make_unique<TaskbarPopupRequestHandlers>(events_, [this] { return windowCoordinator_; });
     taskbarPopupRequests_->registerRows(dispatcher_->table());
     pinRequests_ = std::make_unique<PinRequestHandlers>(PinRequestHandlers::Dependencies{
-        .apps = taskbarApps_,
+        .apps = providers_.taskbarApps(),
         .panels = platform_.panels,
         .items = *taskbarItems_,
         .pins = *taskbarPins_,
     });
     pinRequests_->registerRows(dispatcher_->table());
     thumbnailRequests_ = std::make_unique<ThumbnailRequestHandlers>(ThumbnailRequestHandlers::Dependencies{
-        .service = windowThumbnails_,
+        .service = providers_.windowThumbnails(),
         .screens = platform_.screens,
         .bridge = [this] { return bridge_; },
         .coordinator = [this] { return windowCoordinator_; },
@@ -204,7 +163,7 @@ void AppComposition::buildRequestHandlers() {
             .publish = [this](const NotificationSnapshot& snapshot) { events_.publishNotifications(snapshot); },
             .activateApp =
                 [this](const std::optional<std::string>& bundleIdentifier, const std::string& appName) {
-                    appActions_->activator().activateApp(
+                    providers_.appActions()->activator().activateApp(
                         {.bundleIdentifier = bundleIdentifier,
                          .appName = appName.empty() ? std::nullopt : std::optional(appName)});
                 },
@@ -232,7 +191,7 @@ void AppComposition::buildRequestHandlers() {
             },
         .activateApp =
             [this](const std::optional<JSONValue::Object>& payload) {
-                return appActions_->activate(payload);
+                return providers_.appActions()->activate(payload);
             },
         .navigateSettings =
             [this](std::optional<std::string> tab, std::optional<std::string> anchor) {
@@ -250,26 +209,21 @@ void AppComposition::buildRequestHandlers() {
 
 void AppComposition::buildServiceRequestHandlers() {
     mediaRequests_ = std::make_unique<MediaRequestHandlers>(MediaRequestHandlers::Dependencies{
-        .makeProvider =
-            [this] {
-                NowPlayingProvider::Ports ports{
-                    platform_.runtime,   platform_.log,     platform_.childProcesses, platform_.appleScript,
-                    platform_.workspace, platform_.bundles, platform_.mediaKeys,      iconCache_};
-                return NowPlayingProvider::create(ports, mediaHelperProgram(platform_.bundles.mainBundle().path),
-                                                  hooks_.switches.nowPlayingAutomation);
-            },
+        .makeProvider = [this] { return providers_.makeNowPlayingProvider(); },
         .isEnabled = [this] { return hooks_.switches.isNowPlayingEnabled; },
     });
     mediaRequests_->registerRows(dispatcher_->table());
     calendarRequests_ = std::make_unique<CalendarRequestHandlers>(CalendarRequestHandlers::Dependencies{
-        .provider = *calendarEvents_, .permissionCenter = *permissionCenter_});
+        .provider = *providers_.calendarEvents(), .permissionCenter = *permissionCenter_});
     calendarRequests_->registerRows(dispatcher_->table());
     languageRequests_ = std::make_unique<LanguageRequestHandlers>(
-        LanguageRequestHandlers::Dependencies{.provider = *languageSources_, .events = events_});
+        LanguageRequestHandlers::Dependencies{.provider = *providers_.languageSources(), .events = events_});
     languageRequests_->registerRows(dispatcher_->table());
     quickSettingsRequests_ = std::make_unique<QuickSettingsRequestHandlers>(
         QuickSettingsRequestHandlers::Dependencies{
-            .provider = quickSettings_, .events = events_, .coordinator = [this] { return windowCoordinator_; }});
+            .provider = providers_.quickSettings(),
+            .events = events_,
+            .coordinator = [this] { return windowCoordinator_; }});
     quickSettingsRequests_->registerRows(dispatcher_->table());
     systemRequests_ = std::make_unique<SystemRequestHandlers>(SystemRequestHandlers::Dependencies{
         .permissionCenter = *permissionCenter_,
@@ -282,9 +236,9 @@ void AppComposition::buildServiceRequestHandlers() {
     });
     systemRequests_->registerRows(dispatcher_->table());
     trayRequests_ = std::make_unique<TrayRequestHandlers>(
-        TrayRequestHandlers::Dependencies{.provider = *trayApps_, .events = events_});
+        TrayRequestHandlers::Dependencies{.provider = *providers_.trayApps(), .events = events_});
     trayRequests_->registerRows(dispatcher_->table());
-    appRequests_ = std::make_unique<AppRequestHandlers>(*appActions_);
+    appRequests_ = std::make_unique<AppRequestHandlers>(*providers_.appActions());
     appRequests_->registerRows(dispatcher_->table());
     startRequests_ = std::make_unique<StartRequestHandlers>(StartRequestHandlers::Dependencies{
         .provider = [this] { return startAppProvider(); },
@@ -298,6 +252,7 @@ void AppComposition::buildContextMenuRequestHandlers() {
         {platform_.runtime, platform_.log, platform_.workspace, platform_.windowServer,
          platform_.accessibility, platform_.preferences, platform_.fileSystem});
     std::weak_ptr<AppComposition> weak = weak_from_this();
+    std::shared_ptr<AppActions> actions = providers_.appActions();
     contextMenuRequests_ = ContextMenuRequestHandlers::create({
         .runtime = platform_.runtime,
         .workspace = platform_.workspace,
@@ -313,21 +268,21 @@ void AppComposition::buildContextMenuRequestHandlers() {
             }
             return std::nullopt;
         },
-        .windowSnapshot = [list = taskbarWindows_] { return list->currentSnapshot(); },
-        .windowActions = std::make_shared<MenuWindowActionsAdapter>(taskbarWindows_),
+        .windowSnapshot = [list = providers_.taskbarWindows()] { return list->currentSnapshot(); },
+        .windowActions = std::make_shared<MenuWindowActionsAdapter>(providers_.taskbarWindows()),
         .windowActionQueue =
             [weak] {
                 auto self = weak.lock();
                 return self ? self->windowRequests_->taskbarWindowActionQueue() : nullptr;
             },
         .appActions =
-            {.activate = [actions = appActions_](const auto& payload) { actions->activate(payload); },
-             .reveal = [actions = appActions_](const auto& payload) { actions->reveal(payload); },
-             .quit = [actions = appActions_](
+            {.activate = [actions](const auto& payload) { actions->activate(payload); },
+             .reveal = [actions](const auto& payload) { actions->reveal(payload); },
+             .quit = [actions](
                          const auto& payload) { actions->quit(payload, AppActions::Quit::normally); },
-             .forceQuit = [actions = appActions_](
+             .forceQuit = [actions](
                               const auto& payload) { actions->quit(payload, AppActions::Quit::forced); },
-             .openLoginItems = [actions = appActions_] { actions->openLoginItems(); },
+             .openLoginItems = [actions] { actions->openLoginItems(); },
              .pin =
                  [weak](const auto& payload) {
                      if (auto self = weak.lock()) self->taskbarPins_->pin(payload);
@@ -346,11 +301,11 @@ void AppComposition::buildContextMenuRequestHandlers() {
             },
         .appCommands = {.openActivityMonitor =
                             [weak] {
-                                if (auto self = weak.lock()) self->appActions_->openActivityMonitor();
+                                if (auto self = weak.lock()) self->appActions().openActivityMonitor();
                             },
                         .relaunch =
                             [weak] {
-                                if (auto self = weak.lock()) self->appActions_->relaunch();
+                                if (auto self = weak.lock()) self->appActions().relaunch();
                             },
                         .terminate =
                             [weak] {
@@ -368,13 +323,13 @@ void AppComposition::buildCoreServices() {
         .events = events_,
         .settingsNavigator = settingsNavigator_,
         .taskbarItems = *taskbarItems_,
-        .taskbarApps = taskbarApps_,
-        .taskbarWindows = taskbarWindows_,
-        .trayApps = trayApps_,
-        .languageSources = languageSources_,
-        .calendarEvents = calendarEvents_,
-        .quickSettings = quickSettings_,
-        .trackpadMiddleClick = trackpadMiddleClick_,
+        .taskbarApps = providers_.taskbarApps(),
+        .taskbarWindows = providers_.taskbarWindows(),
+        .trayApps = providers_.trayApps(),
+        .languageSources = providers_.languageSources(),
+        .calendarEvents = providers_.calendarEvents(),
+        .quickSettings = providers_.quickSettings(),
+        .trackpadMiddleClick = providers_.trackpadMiddleClick(),
         .notificationStore = [this] { return notificationStore(); },
         .startApps = [this] { return startAppProvider(); },
         .documentSearch = [this] { return search_->documentSearchProvider(); },
@@ -423,7 +378,7 @@ void AppComposition::openPanels() {
         });
     });
     events_.setBridge(bridge_);
-    windowThumbnails_->setOnThumbnailUpdated(
+    providers_.windowThumbnails()->setOnThumbnailUpdated(
         [weak](const std::string& sessionId, std::int64_t windowId, const std::string& url) {
             if (auto self = weak.lock()) self->thumbnailRequests_->sendThumbnailUpdated(sessionId, windowId, url);
         });
@@ -438,7 +393,7 @@ void AppComposition::openPanels() {
                              auto self = weak.lock();
                              if (self && webView) self->events_.panelWillShow(kind, *webView);
                          },
-                         std::make_shared<WindowThumbnailURLSchemeHandler>(windowThumbnails_)};
+                         std::make_shared<WindowThumbnailURLSchemeHandler>(providers_.windowThumbnails())};
     windowCoordinator_ =
         hooks_.makeWindowCoordinator ? hooks_.makeWindowCoordinator(launch) : makePanelsCoordinator(launch);
     dispatcher_->setCoordinator(windowCoordinator_);
@@ -449,7 +404,7 @@ void AppComposition::openPanels() {
         });
     }
     if (!windowCoordinator_) logger_.error("launch: no window coordinator; bridge requests are refused");
-    iconCache_->setOnIconUpdated([weak](const std::string& path) {
+    providers_.iconCache()->setOnIconUpdated([weak](const std::string& path) {
         if (auto self = weak.lock()) self->iconRefresh_.schedule(path);
     });
     if (windowCoordinator_) (void)windowCoordinator_->open(WindowCase::taskbar);
@@ -497,7 +452,7 @@ void AppComposition::startServices() {
             return held ? held->taskbar().taskbarReservedHeight(screen) : 0.0;
         });
     overlapGuard_->start();
-    if (SparkleUpdateController* updates = updateController())
+    if (SparkleUpdateController* updates = providers_.updateController())
         updates->scheduleBackgroundCheck(kUpdateCheckDelay);
     if (hooks_.switches.opensCalendarAtLaunch) {
         debugOpenCalendarTask_ = platform_.runtime.mainQueue().asyncAfter(kDebugOpenCalendarDelay, [weak] {
@@ -505,14 +460,6 @@ void AppComposition::startServices() {
             if (self && self->windowCoordinator_) self->windowCoordinator_->openInFront(WindowCase::calendar);
         });
     }
-}
-
-SparkleUpdateController* AppComposition::updateController() {
-    if (!updateController_ && hooks_.makeUpdater) {
-        updateController_ =
-            SparkleUpdateController::create(platform_.runtime, platform_.log, hooks_.makeUpdater());
-    }
-    return updateController_.get();
 }
 
 void AppComposition::openTaskbarSettings(const std::shared_ptr<WebView>& webView) {
@@ -523,32 +470,14 @@ void AppComposition::openTaskbarSettings(const std::shared_ptr<WebView>& webView
     settingsNavigator_.sendSettingsNavigation({.tab = "taskbar"});
 }
 
-const std::shared_ptr<NotificationStore>& AppComposition::notificationStore() {
-    if (!notificationStore_) {
-        NotificationStore::Ports ports{platform_.runtime,       platform_.log,     platform_.accessibility,
-                                       platform_.workspace,     platform_.bundles, platform_.fileSystem,
-                                       platform_.propertyLists, iconCache_};
-        notificationStore_ = NotificationStore::create(
-            ports, NotificationDatabase::Layout::underHome(platform_.fileSystem.homeDirectory()));
-    }
-    return notificationStore_;
-}
-
-const std::shared_ptr<StartAppProvider>& AppComposition::startAppProvider() {
-    if (!startAppProvider_) {
-        startAppProvider_ = StartAppProvider::create({platform_.runtime, platform_.log, platform_.fileSystem,
-                                                      platform_.bundles, platform_.metadata, iconCache_});
-    }
-    return startAppProvider_;
-}
-
 void AppComposition::republishForChangedIcons(const std::set<std::string>& paths) {
     if (paths.empty()) return;
     // The tray tells its change handler only when what it shows has changed; an icon that lands
     // also brings its application into the tray at its stored place.
-    trayApps_->refresh();
+    providers_.trayApps()->refresh();
     taskbarItems_->republishForChangedIcons(paths);
-    if (startAppProvider_ && startAppProvider_->indexContainsAnyPath(paths)) events_.publishStartAppsIndexChanged();
+    if (auto start = providers_.startAppProviderIfMade(); start && start->indexContainsAnyPath(paths))
+        events_.publishStartAppsIndexChanged();
 }
 
 }  // namespace qvt

@@ -17,9 +17,9 @@
 // the composition's own reaction, and `onCoordinatorMade`.
 //
 // Ownership: held by a shared_ptr (made by `create`); every closure it hands to the bridge, the
-// coordinator, a provider or a timer holds it weakly and does nothing once it is gone. Lazily made
-// providers (the notification store, the start menu's index, the AI provider, the update controller)
-// are made on first use and kept here. Thread affinity: main queue only.
+// coordinator, a provider or a timer holds it weakly and does nothing once it is gone. The shared
+// providers, those made at start and those made on first use, are kept by its AppProviders.
+// Thread affinity: main queue only.
 #pragma once
 
 #include <functional>
@@ -55,26 +55,17 @@
 #include "app/TrayRequestHandlers.h"
 #include "app/WindowRequestHandlers.h"
 #include "app/search/SearchRequestHandlers.h"
+#include "app/entry/AppProviders.h"
 #include "app/search/SearchServices.h"
 #include "foundation/bridge/WebUIBridge.h"
-#include "foundation/icons/AppIconCache.h"
 #include "foundation/permissions/PermissionCenter.h"
 #include "foundation/settings/SettingsStore.h"
 #include "foundation/windows/WindowRegistry.h"
 #include "panels/WindowCoordinator.h"
 #include "platform/Platform.h"
-#include "search/ai/AIProvider.h"
 #include "services/dock/DockIntegrationController.h"
-#include "services/media/NowPlayingProvider.h"
-#include "services/trackpad/TrackpadMiddleClickManager.h"
-#include "services/updates/SparkleUpdateController.h"
-#include "taskbar/apps/PinnedAppStore.h"
-#include "taskbar/apps/TaskbarAppProvider.h"
 #include "taskbar/overlap/TaskbarWindowOverlapGuard.h"
-#include "taskbar/tray/TrayAppProvider.h"
-#include "taskbar/tray/TrayLayoutStore.h"
 #include "taskbar/windows/TaskbarWindowActions.h"
-#include "taskbar/windows/TaskbarWindowProvider.h"
 
 namespace qvt {
 
@@ -116,8 +107,7 @@ public:
         Platform platform;
         // The application object's answer to a quit the delegate held; see AppDelegate.
         std::function<void(bool shouldTerminate)> replyToApplicationShouldTerminate = {};
-        // Makes the update framework's standard updater, on first use. Without one there are no
-        // update checks.
+        // Makes the update framework's standard updater, on first use (AppProviders).
         std::function<std::unique_ptr<Updater>()> makeUpdater = {};
         // The application object's terminate:, used once a restart has started the new instance.
         std::function<void()> requestTermination = {};
@@ -153,29 +143,36 @@ public:
     const std::shared_ptr<WindowCoordinator>& windowCoordinator() const { return windowCoordinator_; }
     const std::shared_ptr<TaskbarWindowOverlapGuard>& overlapGuard() const { return overlapGuard_; }
 
-    const std::shared_ptr<AppIconCache>& iconCache() const { return iconCache_; }
+    const std::shared_ptr<AppIconCache>& iconCache() const { return providers_.iconCache(); }
     DockIntegrationController& dockIntegrationController() { return dock_; }
-    const std::shared_ptr<QuickSettingsProvider>& quickSettingsProvider() const { return quickSettings_; }
-    const std::shared_ptr<TrackpadMiddleClickManager>& trackpadMiddleClick() const {
-        return trackpadMiddleClick_;
+    const std::shared_ptr<QuickSettingsProvider>& quickSettingsProvider() const {
+        return providers_.quickSettings();
     }
-    const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const { return taskbarWindows_; }
-    const std::shared_ptr<TrayAppProvider>& trayAppProvider() const { return trayApps_; }
-    const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return taskbarApps_; }
+    const std::shared_ptr<TrackpadMiddleClickManager>& trackpadMiddleClick() const {
+        return providers_.trackpadMiddleClick();
+    }
+    const std::shared_ptr<TaskbarWindowProvider>& taskbarWindowProvider() const {
+        return providers_.taskbarWindows();
+    }
+    const std::shared_ptr<TrayAppProvider>& trayAppProvider() const { return providers_.trayApps(); }
+    const std::shared_ptr<TaskbarAppProvider>& taskbarAppProvider() const { return providers_.taskbarApps(); }
     // The taskbar's applications and windows as the pages were last shown them.
     TaskbarItemsModel& taskbarItems() { return *taskbarItems_; }
-    const std::shared_ptr<WindowThumbnailService>& windowThumbnailService() const { return windowThumbnails_; }
-    AppActions& appActions() { return *appActions_; }
+    const std::shared_ptr<WindowThumbnailService>& windowThumbnailService() const {
+        return providers_.windowThumbnails();
+    }
+    AppActions& appActions() { return *providers_.appActions(); }
 
     // Made on first use and kept.
-    const std::shared_ptr<NotificationStore>& notificationStore();
-    const std::shared_ptr<StartAppProvider>& startAppProvider();
+    const std::shared_ptr<NotificationStore>& notificationStore() { return providers_.notificationStore(); }
+    const std::shared_ptr<StartAppProvider>& startAppProvider() { return providers_.startAppProvider(); }
 
     // Republishes the lists that show any of the paths, when what they show has changed.
     void republishForChangedIcons(const std::set<std::string>& paths);
 
 private:
-    void buildProviders();
+    // The taskbar's items and its pins.
+    void buildModels();
     void buildRequestHandlers();
     void buildServiceRequestHandlers();
     void buildContextMenuRequestHandlers();
@@ -189,8 +186,6 @@ private:
     // The pages of the open panels that show the quick-settings readings.
     std::vector<std::shared_ptr<WebView>> quickSettingsPages() const;
     void openTaskbarSettings(const std::shared_ptr<WebView>& webView);
-    // The update controller, made on first use; nothing without an updater factory.
-    SparkleUpdateController* updateController();
 
     Platform platform_;
     Dependencies hooks_;
@@ -207,33 +202,16 @@ private:
     // so requests are answered "bridge_unavailable" once the composition is gone.
     std::shared_ptr<BridgeDispatcher> dispatcher_;
     ScopedTask debugOpenCalendarTask_;
-    std::shared_ptr<AppIconCache> iconCache_;
+    AppProviders providers_;
     IconRefreshDebouncer iconRefresh_;
 
     DockIntegrationController dock_;
-    std::shared_ptr<QuickSettingsProvider> quickSettings_;
     SystemSettingsRouter settingsRouter_;
     SystemActionProvider systemActions_;
-    std::shared_ptr<TrackpadMiddleClickManager> trackpadMiddleClick_;
-    std::shared_ptr<SparkleUpdateController> updateController_;
 
-    // The providers the request areas, the models and the core services share.
-    std::shared_ptr<CalendarEventProvider> calendarEvents_;
-    std::shared_ptr<LanguageInputSourceProvider> languageSources_;
-    std::shared_ptr<TaskbarWindowProvider> taskbarWindows_;
-    TrayLayoutStore trayLayoutStore_;
-    std::shared_ptr<TrayAppProvider> trayApps_;
-    std::unique_ptr<PinnedAppStore> pinnedApps_;
-    std::shared_ptr<TaskbarAppProvider> taskbarApps_;
     std::unique_ptr<TaskbarItemsModel> taskbarItems_;
     std::shared_ptr<TaskbarWindowOverlapGuard> overlapGuard_;
-    // The web views' thumbnail scheme serves from the same service as the thumbnail requests.
-    std::shared_ptr<WindowThumbnailService> windowThumbnails_;
     std::unique_ptr<TaskbarPins> taskbarPins_;
-    std::shared_ptr<AppActions> appActions_;
-    std::shared_ptr<AIProvider> aiProvider_;
-    std::shared_ptr<NotificationStore> notificationStore_;
-    std::shared_ptr<StartAppProvider> startAppProvider_;
     SettingsNavigator settingsNavigator_;
 
     // The request areas, each binding its rows into the dispatcher's table.
