@@ -45,7 +45,7 @@ void panelCreationToReady(benchmark::State& state, WindowCase windowCase) {
             return BridgeResponse::success(request.id, JSONValue::Object{});
         },
         mac.log);
-    auto host = WebViewHost::create(**factory, mac.runtime, mac.log, mac.bundles, registry);
+    auto host = WebViewHost::create(**factory, mac.runtime, mac.log, mac.bundles, mac.bundleFiles, registry);
 
     for (auto _ : state) {
         bool ready = false;

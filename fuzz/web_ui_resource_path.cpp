@@ -10,6 +10,7 @@
 
 #include "foundation/webview/ParsedURL.h"
 #include "foundation/webview/WebUIResourceHandler.h"
+#include "platform/DiskFileSystem.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ bool isInside(const fs::path& file, const fs::path& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    static const qvt::WebUIResourceHandler handler{std::optional<fs::path>(resources() / "WebUI")};
+    static const qvt::DiskFileSystem disk;
+    static const qvt::WebUIResourceHandler handler{std::optional<fs::path>(resources() / "WebUI"), disk};
     static const fs::path realRoot = fs::canonical(resources() / "WebUI");
 
     (void)qvt::removingPercentEncoding(text);

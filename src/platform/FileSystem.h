@@ -33,6 +33,14 @@ struct DirectoryEntry {
 
 enum class HiddenFiles { include, skip };
 
+// What a path leads to once every symbolic link in it is followed.
+struct ResolvedPath {
+    std::string path;  // absolute, with no ".", ".." or link left in it
+    bool isRegularFile = false;
+
+    bool operator==(const ResolvedPath&) const = default;
+};
+
 // What the file system says of a file read by name: which file it is and how it stands.
 struct FileFacts {
     std::uint64_t device = 0;
@@ -71,6 +79,9 @@ public:
     // process), or nothing when nothing is there. Failure code: "io_error" (something is there but
     // cannot be examined).
     virtual Result<std::optional<FileFacts>> fileFacts(const std::string& path) const = 0;
+    // What the path leads to, links followed, or nothing when nothing is there (a link that leads
+    // nowhere included) or it cannot be examined.
+    virtual std::optional<ResolvedPath> resolvedPath(const std::string& path) const = 0;
     // The folder's immediate contents, in the order the file system lists them. Failure codes:
     // "not_found", "permission_denied", "io_error" (also for a path that is no folder).
     virtual Result<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path,

@@ -40,6 +40,8 @@ struct Platform {
     WebViewFactory& webViews;
     Processes& processes;
     FileSystem& fileSystem;
+    // The application's own bundle as this machine holds it, which the web application is served from.
+    FileSystem& bundleFiles;
     Workspace& workspace;
     Accessibility& accessibility;
     WindowServer& windowServer;

@@ -111,7 +111,7 @@ protected:
                 return BridgeResponse::success(request.id);
             },
             mac_.log);
-        webViewHost_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles, registry_);
+        webViewHost_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles, mac_.bundleFiles, registry_);
         coordinator_ = WindowCoordinator::create({
             .bridge = bridge_,
             .webViewHost = webViewHost_,

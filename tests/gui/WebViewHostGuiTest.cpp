@@ -89,7 +89,7 @@ protected:
                 return answer(request, view);
             },
             mac_.log);
-        host_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles, registry_);
+        host_ = WebViewHost::create(*factory_, mac_.runtime, mac_.log, mac_.bundles, mac_.bundleFiles, registry_);
     }
 
     void TearDown() override {

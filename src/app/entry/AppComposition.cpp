@@ -412,7 +412,7 @@ void AppComposition::openPanels() {
 
 std::shared_ptr<WindowCoordinator> AppComposition::makePanelsCoordinator(const LaunchContext& launch) {
     auto host = WebViewHost::create(platform_.webViews, platform_.runtime, platform_.log, platform_.bundles,
-                                    registry_, launch.thumbnailSchemeHandler);
+                                    platform_.bundleFiles, registry_, launch.thumbnailSchemeHandler);
     auto coordinator = WindowCoordinator::create({
         .bridge = launch.bridge,
         .webViewHost = std::move(host),

@@ -170,6 +170,7 @@ struct Shell::Parts {
                         *webViews,
                         processes,
                         mac.files,
+                        mac.bundleFiles,
                         workspace,
                         mac.accessibility,
                         mac.windowServer,

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace qvt {
@@ -36,29 +36,19 @@ WebError fileDoesNotExist() {
     return {std::string(kURLErrorDomain), kURLErrorFileDoesNotExist, "The requested file does not exist"};
 }
 
-struct ReadOutcome {
-    std::string bytes;
-    std::optional<WebError> error;
-};
-
-ReadOutcome readWholeFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        const int code = errno;
-        return {{}, WebError{"NSPOSIXErrorDomain", code, std::strerror(code)}};
-    }
-    ReadOutcome outcome;
-    outcome.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    if (stream.bad()) outcome.error = WebError{"NSPOSIXErrorDomain", EIO, "The file could not be read"};
-    return outcome;
+// The port's failure, told the way the web view's loader reports a failed file read.
+WebError readError(const Error& error) {
+    const int code = error.code == "not_found" ? ENOENT : error.code == "permission_denied" ? EACCES : EIO;
+    return WebError{"NSPOSIXErrorDomain", code, std::strerror(code)};
 }
 
 }  // namespace
 
-WebUIResourceHandler::WebUIResourceHandler(const Bundles& bundles) : webUIRoot_(rootOf(bundles)) {}
+WebUIResourceHandler::WebUIResourceHandler(const Bundles& bundles, const FileSystem& files)
+    : webUIRoot_(rootOf(bundles)), files_(files) {}
 
-WebUIResourceHandler::WebUIResourceHandler(std::optional<fs::path> webUIRoot)
-    : webUIRoot_(std::move(webUIRoot)) {}
+WebUIResourceHandler::WebUIResourceHandler(std::optional<fs::path> webUIRoot, const FileSystem& files)
+    : webUIRoot_(std::move(webUIRoot)), files_(files) {}
 
 void WebUIResourceHandler::startURLSchemeTask(WebView&, const std::shared_ptr<URLSchemeTask>& task) {
     serveSchemeTask(*task);
@@ -83,13 +73,12 @@ std::optional<fs::path> WebUIResourceHandler::resolveFileURL(std::string_view re
     if (!isWithin(candidate, root)) return std::nullopt;
 
     // Links are followed only as far as they stay inside the folder as it really is on disk.
-    std::error_code error;
-    const fs::path realRoot = fs::canonical(root, error);
-    if (error) return std::nullopt;
-    const fs::path realFile = fs::canonical(candidate, error);
-    if (error || !isWithin(realFile, realRoot)) return std::nullopt;
-    if (!fs::is_regular_file(realFile, error)) return std::nullopt;
-    return realFile;
+    const std::optional<ResolvedPath> realRoot = files_.resolvedPath(root.string());
+    if (!realRoot) return std::nullopt;
+    const std::optional<ResolvedPath> realFile = files_.resolvedPath(candidate.string());
+    if (!realFile || !isWithin(fs::path(realFile->path), fs::path(realRoot->path))) return std::nullopt;
+    if (!realFile->isRegularFile) return std::nullopt;
+    return fs::path(realFile->path);
 }
 
 void WebUIResourceHandler::serveSchemeTask(URLSchemeTask& task) const {
@@ -105,18 +94,19 @@ void WebUIResourceHandler::serveSchemeTask(URLSchemeTask& task) const {
         task.didFailWithError(fileDoesNotExist());
         return;
     }
-    ReadOutcome read = readWholeFile(*file);
-    if (read.error) {
-        task.didFailWithError(*read.error);
+    const Result<std::vector<std::uint8_t>> read = files_.readFile(file->string());
+    if (!read) {
+        task.didFailWithError(readError(read.error()));
         return;
     }
+    const std::string_view bytes(reinterpret_cast<const char*>(read->data()), read->size());
     // The type follows the name that was asked for, even when a link inside the folder points at a
     // file of another name.
     std::string extension = fs::path(relative).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     task.didReceiveResponse(
-        {*urlText, mimeType(extension), static_cast<std::int64_t>(read.bytes.size()), "utf-8"});
-    task.didReceiveData(read.bytes);
+        {*urlText, mimeType(extension), static_cast<std::int64_t>(bytes.size()), "utf-8"});
+    task.didReceiveData(bytes);
     task.didFinish();
 }
 

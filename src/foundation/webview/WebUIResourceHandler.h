@@ -1,13 +1,14 @@
 // WebUIResourceHandler: serves the web application's files from the bundle's "WebUI" resource
 // folder under the URL scheme "quorvantile" ("quorvantile://webui/index.html").
 //
-//   auto handler = std::make_shared<WebUIResourceHandler>(platform.bundles);
+//   auto handler = std::make_shared<WebUIResourceHandler>(platform.bundles, platform.bundleFiles);
 //   configuration.urlSchemeHandlers.push_back({"quorvantile", handler});
 //
 // Only the URL's path counts (host and query are ignored). The path is percent-decoded exactly
 // once and must stay inside the folder: ".." components, symbolic links that lead out of it,
 // folders and anything that is not a regular file are answered "file does not exist"
-// (NSURLErrorDomain -1100). Each file is read whole and sent in one piece; nothing is cached.
+// (NSURLErrorDomain -1100). Each file is read whole through the file-system port it is given and
+// sent in one piece; nothing is cached.
 //
 // Thread affinity: main queue; every task is answered completely inside startURLSchemeTask.
 #pragma once
@@ -19,6 +20,7 @@
 
 #include "foundation/webview/ParsedURL.h"
 #include "platform/Bundle.h"
+#include "platform/FileSystem.h"
 #include "platform/WebView.h"
 
 namespace qvt {
@@ -27,10 +29,11 @@ class WebUIResourceHandler final : public URLSchemeHandler {
 public:
     static constexpr std::string_view kScheme = "quorvantile";
 
-    // Serves <main bundle resources>/WebUI; a bundle without a resource folder serves nothing.
-    explicit WebUIResourceHandler(const Bundles& bundles);
+    // Serves <main bundle resources>/WebUI as `files` holds it; a bundle without a resource folder
+    // serves nothing. `files` outlives the handler.
+    WebUIResourceHandler(const Bundles& bundles, const FileSystem& files);
     // Serves the given folder (nothing: serves nothing).
-    explicit WebUIResourceHandler(std::optional<std::filesystem::path> webUIRoot);
+    WebUIResourceHandler(std::optional<std::filesystem::path> webUIRoot, const FileSystem& files);
 
     void startURLSchemeTask(WebView& webView, const std::shared_ptr<URLSchemeTask>& task) override;
     // Every task is already answered when it could be stopped.
@@ -51,6 +54,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> webUIRoot_;
+    const FileSystem& files_;
 };
 
 }  // namespace qvt

@@ -9,19 +9,21 @@
 namespace qvt {
 
 WebViewHost::WebViewHost(WebViewFactory& factory, Runtime& runtime, LogSink& log, const Bundles& bundles,
-                         std::shared_ptr<URLSchemeHandler> thumbnailHandler, const WindowRegistry& registry)
+                         const FileSystem& bundleFiles, std::shared_ptr<URLSchemeHandler> thumbnailHandler,
+                         const WindowRegistry& registry)
     : factory_(factory),
       runtime_(runtime),
       logger_(log, "WebViewHost"),
-      resourceHandler_(std::make_shared<WebUIResourceHandler>(bundles)),
+      resourceHandler_(std::make_shared<WebUIResourceHandler>(bundles, bundleFiles)),
       thumbnailHandler_(std::move(thumbnailHandler)),
       registry_(registry) {}
 
 std::shared_ptr<WebViewHost> WebViewHost::create(WebViewFactory& factory, Runtime& runtime, LogSink& log,
-                                                 const Bundles& bundles, const WindowRegistry& registry,
+                                                 const Bundles& bundles, const FileSystem& bundleFiles,
+                                                 const WindowRegistry& registry,
                                                  std::shared_ptr<URLSchemeHandler> thumbnailHandler) {
     return std::shared_ptr<WebViewHost>(
-        new WebViewHost(factory, runtime, log, bundles, std::move(thumbnailHandler), registry));
+        new WebViewHost(factory, runtime, log, bundles, bundleFiles, std::move(thumbnailHandler), registry));
 }
 
 WebViewConfiguration WebViewHost::makeConfiguration(const std::shared_ptr<WebUIBridge>& bridge) const {

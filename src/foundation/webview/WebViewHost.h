@@ -5,7 +5,7 @@
 // is reloaded after its content process dies, unless it keeps dying.
 //
 //   auto host = WebViewHost::create(platform.webViews, platform.runtime, platform.log, platform.bundles,
-//                                   registry, thumbnailHandler);
+//                                   platform.bundleFiles, registry, thumbnailHandler);
 //   auto view = host->makeWebView(WindowCase::start, bridge, [](const std::shared_ptr<WebView>& v) {
 //       // the page is loaded
 //   });
@@ -53,8 +53,11 @@ public:
     static constexpr double kReloadDelaySeconds = 0.2;
     static constexpr double kLoadTimeoutSeconds = 60.0;
 
+    // The web application's files are read from the main bundle through `bundleFiles`, which
+    // outlives the host.
     static std::shared_ptr<WebViewHost> create(WebViewFactory& factory, Runtime& runtime, LogSink& log,
-                                               const Bundles& bundles, const WindowRegistry& registry,
+                                               const Bundles& bundles, const FileSystem& bundleFiles,
+                                               const WindowRegistry& registry,
                                                std::shared_ptr<URLSchemeHandler> thumbnailHandler = nullptr);
 
     // Makes, configures and registers a view for the panel kind, adds it to the bridge's views and
@@ -97,7 +100,8 @@ private:
     };
 
     WebViewHost(WebViewFactory& factory, Runtime& runtime, LogSink& log, const Bundles& bundles,
-                std::shared_ptr<URLSchemeHandler> thumbnailHandler, const WindowRegistry& registry);
+                const FileSystem& bundleFiles, std::shared_ptr<URLSchemeHandler> thumbnailHandler,
+                const WindowRegistry& registry);
 
     WebViewConfiguration makeConfiguration(const std::shared_ptr<WebUIBridge>& bridge) const;
     static WebViewBackground background(WindowCase windowCase);

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -161,11 +161,7 @@ Result<std::vector<std::uint8_t>> SimFileSystem::readFile(const std::string& pat
     std::error_code error;
     if (!isOnDisk(path) || !fs::exists(path, error)) return makeError("not_found", "No file at " + path);
     if (!mayRead(path)) return makeError("permission_denied", "Not permitted to read " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path, error)) return makeError("io_error", "Could not read " + path);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return makeError("io_error", "Could not read " + path);
-    return bytes;
+    return disk_.readFile(path);
 }
 
 // The simulated disk changes only what lies under its own root: a path outside it (a test that
@@ -177,25 +173,17 @@ Result<void> SimFileSystem::checkOnDisk(const std::string& path) const {
 
 std::optional<std::int64_t> SimFileSystem::modificationTime(const std::string& path) const {
     if (!isOnDisk(path)) return std::nullopt;
-    std::error_code error;
-    auto time = fs::last_write_time(path, error);
-    if (error) return std::nullopt;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    return disk_.modificationTime(path);
 }
 
 Result<std::optional<FileFacts>> SimFileSystem::fileFacts(const std::string& path) const {
     if (!isOnDisk(path)) return std::optional<FileFacts>{};
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return std::optional<FileFacts>{};
-        return makeError("io_error", "Could not examine " + path);
-    }
-    FileFacts facts;
-    facts.device = static_cast<std::uint64_t>(info.st_dev);
-    facts.inode = static_cast<std::uint64_t>(info.st_ino);
-    facts.size = static_cast<std::int64_t>(info.st_size);
-    facts.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    return std::optional<FileFacts>{facts};
+    return disk_.fileFacts(path);
+}
+
+std::optional<ResolvedPath> SimFileSystem::resolvedPath(const std::string& path) const {
+    if (!isOnDisk(path)) return std::nullopt;
+    return disk_.resolvedPath(path);
 }
 
 Result<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std::string& path,
@@ -215,7 +203,6 @@ Result<std::vector<DirectoryEntry>> SimFileSystem::contentsOfDirectory(const std
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.path < b.path; });
     return entries;
 }
-
 
 Result<void> SimFileSystem::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (auto onDisk = checkOnDisk(path); !onDisk.ok()) return onDisk;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DiskFileSystem.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/SimPrivacy.h"
 
@@ -39,6 +40,7 @@ public:
     std::string startupDiskRoot() const override { return root(); }
     std::optional<std::int64_t> modificationTime(const std::string& path) const override;
     Result<std::optional<FileFacts>> fileFacts(const std::string& path) const override;
+    std::optional<ResolvedPath> resolvedPath(const std::string& path) const override;
     // Listed by name. A folder counts as a package when its extension is one the Mac presents as a
     // single file ("app", "bundle", "framework", ...); a name that starts with "." is hidden.
     Result<std::vector<DirectoryEntry>> contentsOfDirectory(const std::string& path,
@@ -75,6 +77,8 @@ private:
     bool isOnDisk(const std::string& path) const;
 
     const SimPrivacy& privacy_;
+    // Reads what lies on the disk once the path has been checked.
+    DiskFileSystem disk_;
     mutable std::mutex mutex_;
     mutable std::string root_;
     // Held for the disk's life (an exclusive lock on its lock file), so another run can tell a disk

@@ -17,6 +17,7 @@
 // launches and activates applications of the workspace.
 #pragma once
 
+#include "platform/DiskFileSystem.h"
 #include "platform/Platform.h"
 #include "platform/plist/CodecPropertyLists.h"
 #include "platform/sim/MemoryPreferences.h"
@@ -59,12 +60,12 @@ public:
     SimMac& operator=(const SimMac&) = delete;
 
     Platform platform() {
-        return Platform{runtime,       log,          preferences, bundles,       webViews,
-                        processes,     files,        workspace,   accessibility, windowServer,
-                        screenCapture, calendar,     appleScript, images,        screens,
-                        panels,        alerts,       network,     keychain,      children,
-                        mediaPlayers,  inputSources, system.host, system.host,   system.controls(),
-                        metadata,      fileCatalog,  fileEvents,  propertyLists};
+        return Platform{runtime,           log,           preferences,  bundles,     webViews,
+                        processes,         files,         bundleFiles,  workspace,   accessibility,
+                        windowServer,      screenCapture, calendar,     appleScript, images,
+                        screens,           panels,        alerts,       network,     keychain,
+                        children,          mediaPlayers,  inputSources, system.host, system.host,
+                        system.controls(), metadata,      fileCatalog,  fileEvents,  propertyLists};
     }
 
     SimRuntime runtime;
@@ -72,6 +73,9 @@ public:
     MemoryPreferences preferences;
     SimPrivacy privacy;
     SimFileSystem files{privacy};
+    // The shell's own bundle is this machine's: the simulated Mac shows the real web application,
+    // wherever its main bundle says it lies, without it being on the simulated disk.
+    DiskFileSystem bundleFiles;
     SimBundles bundles{files};
     SimWebViews webViews;
     SimProcesses processes;

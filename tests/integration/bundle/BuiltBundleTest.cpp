@@ -73,7 +73,7 @@ TEST(BuiltBundle, TheResourceSchemeServesThePageAndItsModules) {
     info.path = kBundle.string();
     info.resourcePath = (kBundle / "Contents" / "Resources").string();
     bundles.setMainBundle(info);
-    WebUIResourceHandler handler{bundles};
+    WebUIResourceHandler handler{bundles, mac.bundleFiles};
     sim::SimWebView view;
 
     struct Case {

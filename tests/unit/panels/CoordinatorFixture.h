@@ -42,7 +42,7 @@ protected:
                 return BridgeResponse::success(request.id);
             },
             mac.log);
-        host = WebViewHost::create(mac.webViews, mac.runtime, mac.log, mac.bundles, registry);
+        host = WebViewHost::create(mac.webViews, mac.runtime, mac.log, mac.bundles, mac.bundleFiles, registry);
     }
 
     void makeCoordinator() {

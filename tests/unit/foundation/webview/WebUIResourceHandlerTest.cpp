@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "foundation/webview/WebUIResourceHandler.h"
+#include "platform/DiskFileSystem.h"
 #include "platform/sim/SimBundles.h"
 #include "platform/sim/SimMac.h"
 #include "platform/sim/SimURLSchemeTask.h"
@@ -41,13 +42,14 @@ protected:
     fs::path webUI() const { return resources_ / "WebUI"; }
 
     std::shared_ptr<sim::SimURLSchemeTask> serve(std::optional<std::string> url) {
-        WebUIResourceHandler handler{std::optional<fs::path>(webUI())};
+        WebUIResourceHandler handler{std::optional<fs::path>(webUI()), disk_};
         auto task = std::make_shared<sim::SimURLSchemeTask>(std::move(url));
         handler.startURLSchemeTask(view_, task);
         return task;
     }
 
     fs::path resources_;
+    DiskFileSystem disk_;
     sim::SimWebView view_;
 };
 
@@ -131,7 +133,7 @@ TEST_F(WebUIResourceHandlerTest, WithoutAResourceFolderNothingIsServed) {
     BundleInfo info = bundles.mainBundle();
     info.resourcePath.clear();
     bundles.setMainBundle(info);
-    WebUIResourceHandler handler{bundles};
+    WebUIResourceHandler handler{bundles, mac.bundleFiles};
     EXPECT_FALSE(handler.webUIRoot());
     auto task = std::make_shared<sim::SimURLSchemeTask>("quorvantile://webui/");
     handler.startURLSchemeTask(view_, task);
@@ -140,7 +142,7 @@ TEST_F(WebUIResourceHandlerTest, WithoutAResourceFolderNothingIsServed) {
 
     info.resourcePath = resources_.string();
     bundles.setMainBundle(info);
-    EXPECT_EQ(WebUIResourceHandler{bundles}.webUIRoot(), webUI());
+    EXPECT_EQ((WebUIResourceHandler{bundles, mac.bundleFiles}.webUIRoot()), webUI());
 }
 
 TEST(WebUIResourceHandler, RelativePathDecodesAndTrims) {

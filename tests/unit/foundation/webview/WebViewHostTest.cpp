@@ -31,7 +31,7 @@ protected:
                 return BridgeResponse::success(request.id, JSONValue::Object{{"echo", request.type}});
             },
             mac_.log);
-        host_ = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, registry_);
+        host_ = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, mac_.bundleFiles, registry_);
     }
 
     std::shared_ptr<SimWebView> make(WindowCase windowCase, WebViewHost::ReadyCallback ready = {}) {
@@ -81,7 +81,7 @@ TEST_F(WebViewHostTest, ConfiguresAPrivateViewWiredToTheBridgeAndTheSchemes) {
 TEST_F(WebViewHostTest, ThumbnailSchemeIsWiredOnlyWhenAHandlerIsGiven) {
     auto thumbnails = std::make_shared<RecordingThumbnails>();
     auto host =
-        WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, registry_, thumbnails);
+        WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, mac_.bundleFiles, registry_, thumbnails);
     auto view =
         std::dynamic_pointer_cast<SimWebView>(host->makeWebView(WindowCase::taskbarAppWindows, bridge_));
     ASSERT_TRUE(view->hasURLSchemeHandler("rodorovodidodezi"));
@@ -113,7 +113,7 @@ TEST_F(WebViewHostTest, LoadsTheRouteAsAFragmentAfterAFreshVersionQuery) {
 
 TEST_F(WebViewHostTest, AKindWithoutARegistryRowLoadsTheRootRoute) {
     WindowRegistry empty{WindowRegistry::Specs{}};
-    auto host = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, empty);
+    auto host = WebViewHost::create(mac_.webViews, mac_.runtime, mac_.log, mac_.bundles, mac_.bundleFiles, empty);
     auto view = std::dynamic_pointer_cast<SimWebView>(host->makeWebView(WindowCase::tray, bridge_));
     ASSERT_EQ(view->loads.size(), 1u);
     EXPECT_TRUE(view->loads[0].url.ends_with("#/"));

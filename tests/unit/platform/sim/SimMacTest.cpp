@@ -130,8 +130,11 @@ TEST(SimMac, NothingOfThisMachineOutsideTheDiskExistsOrReads) {
         ASSERT_TRUE(facts.ok());
         EXPECT_FALSE(facts->has_value());
         EXPECT_FALSE(mac.files.contentsOfDirectory(path, HiddenFiles::include).ok());
+        EXPECT_FALSE(mac.files.resolvedPath(path));
     }
     EXPECT_TRUE(mac.files.isReadableFile(home + "/Documents/../Documents/notes.txt"));
+    EXPECT_EQ(mac.files.resolvedPath(home + "/Documents/../Documents/notes.txt"),
+              (ResolvedPath{std::filesystem::canonical(home + "/Documents/notes.txt").string(), true}));
     EXPECT_TRUE(mac.files.contentsOfDirectory(home + "/Documents", HiddenFiles::include).ok());
 }
 
