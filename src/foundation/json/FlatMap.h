@@ -45,6 +45,14 @@ public:
     // keeps the last of repeated keys.
     explicit FlatMap(Storage members) : members_(std::move(members)) { sortKeepingLast(); }
 
+    // Adopts members the caller has already put in ascending key order without repeated keys, as
+    // the JSON reader does, so they are not compared again.
+    static FlatMap adoptingOrdered(Storage members) {
+        FlatMap map;
+        map.members_ = std::move(members);
+        return map;
+    }
+
     iterator begin() { return members_.begin(); }
     iterator end() { return members_.end(); }
     const_iterator begin() const { return members_.begin(); }

@@ -28,27 +28,44 @@ Error invalidJSON(std::string_view why) {
     return makeError("invalid_json", std::string(why));
 }
 
-// Builds the value of a parsed document. Containers are sized from the document before they are
-// filled, so each object and array costs one allocation, and an object's members are put in key
-// order before any of them is built, so no built value is ever moved to sort them.
-class Converter {
+}  // namespace
+
+// Builds the value of a parsed document: each member and element is constructed where it stays
+// (a container only hands over its storage), containers are sized from the document before they
+// are filled, so each object and array costs one allocation, and an object's members are put in key
+// order before any of them is built, so no built value is ever moved or compared again to sort them.
+class JSONValue::Decoder {
 public:
+    // Reads one JSON text; `error` is the reader's own verdict.
+    static Result<JSONValue> parse(std::string_view text, simdjson::error_code& error);
+
     bool failed() const { return failed_; }
 
-    JSONValue convert(simdjson::dom::element element) {
+    // Makes the value of `element` through `place`, which constructs a JSONValue from its arguments
+    // where the value stays.
+    template <typename Place>
+    void build(simdjson::dom::element element, Place&& place) {
         using simdjson::dom::element_type;
         switch (element.type()) {
-            case element_type::NULL_VALUE: return JSONValue(nullptr);
-            case element_type::BOOL: return JSONValue(bool(element.get_bool().value_unsafe()));
-            case element_type::INT64: return JSONValue(double(element.get_int64().value_unsafe()));
-            case element_type::UINT64: return JSONValue(double(element.get_uint64().value_unsafe()));
-            case element_type::DOUBLE: return JSONValue(element.get_double().value_unsafe());
-            case element_type::STRING: return JSONValue(element.get_string().value_unsafe());
-            case element_type::OBJECT: return convertObject(element.get_object().value_unsafe());
-            case element_type::ARRAY: return convertArray(element.get_array().value_unsafe());
+            case element_type::NULL_VALUE: place(nullptr); return;
+            case element_type::BOOL: place(bool(element.get_bool().value_unsafe())); return;
+            case element_type::INT64: place(double(element.get_int64().value_unsafe())); return;
+            case element_type::UINT64: place(double(element.get_uint64().value_unsafe())); return;
+            case element_type::DOUBLE: place(double(element.get_double().value_unsafe())); return;
+            case element_type::STRING: {
+                const std::string_view text = element.get_string().value_unsafe();
+                place(DecoderKey(), std::in_place_type<std::string>, text.data(), text.size());
+                return;
+            }
+            case element_type::OBJECT:
+                place(DecoderKey(), std::in_place_type<Object>, object(element.get_object().value_unsafe()));
+                return;
+            case element_type::ARRAY:
+                place(DecoderKey(), std::in_place_type<Array>, array(element.get_array().value_unsafe()));
+                return;
         }
         failed_ = true;
-        return JSONValue();
+        place(nullptr);
     }
 
 private:
@@ -64,30 +81,35 @@ private:
         return a.key < b.key;
     }
 
-    JSONValue convertObject(simdjson::dom::object members) {
+    Object object(simdjson::dom::object members) {
         // Nested objects stack their members after this one's, so this one's are read by index.
         auto& pending = scratch();
         const std::size_t base = pending.size();
         for (auto field : members) pending.push_back({field.key, field.value});
         putInKeyOrder(pending.begin() + std::ptrdiff_t(base), pending.end());
-        JSONValue::Object::Storage items;
+        Object::Storage items;
         items.reserve(pending.size() - base);
         for (std::size_t i = base; i < pending.size(); ++i) {
             // Of repeated keys the last one stays, as the sort is stable.
             if (i + 1 < pending.size() && pending[i].key == pending[i + 1].key) continue;
             const Member member = pending[i];
-            items.emplace_back(std::piecewise_construct, std::forward_as_tuple(member.key),
-                               std::forward_as_tuple(convert(member.value)));
+            build(member.value, [&](auto&&... value) {
+                items.emplace_back(std::piecewise_construct,
+                                   std::forward_as_tuple(member.key.data(), member.key.size()),
+                                   std::forward_as_tuple(std::forward<decltype(value)>(value)...));
+            });
         }
         pending.resize(base);
-        return JSONValue(JSONValue::Object(std::move(items)));
+        return Object::adoptingOrdered(std::move(items));
     }
 
-    JSONValue convertArray(simdjson::dom::array elements) {
-        JSONValue::Array items;
+    Array array(simdjson::dom::array elements) {
+        Array items;
         items.reserve(elements.size());
-        for (auto element : elements) items.push_back(convert(element));
-        return JSONValue(std::move(items));
+        for (auto element : elements) {
+            build(element, [&](auto&&... value) { items.emplace_back(std::forward<decltype(value)>(value)...); });
+        }
+        return items;
     }
 
     // Stable; an insertion sort for the few members of a typical object needs no scratch memory.
@@ -111,6 +133,8 @@ private:
 
     bool failed_ = false;
 };
+
+namespace {
 
 simdjson::dom::parser& threadParser() {
     // The parser keeps its depth limit when it grows for a larger document.
@@ -159,7 +183,9 @@ std::string integersAsDoubles(std::string_view text) {
     return out;
 }
 
-Result<JSONValue> parse(std::string_view text, simdjson::error_code& error) {
+}  // namespace
+
+Result<JSONValue> JSONValue::Decoder::parse(std::string_view text, simdjson::error_code& error) {
     auto& parser = threadParser();
     simdjson::dom::element root;
     // The parser copies the text into a padded buffer it keeps for the next document; an empty view
@@ -167,21 +193,20 @@ Result<JSONValue> parse(std::string_view text, simdjson::error_code& error) {
     const char* data = text.data() != nullptr ? text.data() : "";
     error = parser.parse(data, text.size()).get(root);
     if (error != simdjson::SUCCESS) return invalidJSON(simdjson::error_message(error));
-    Converter converter;
-    JSONValue value = converter.convert(root);
-    if (converter.failed()) return invalidJSON("Unsupported JSON value");
+    JSONValue value;
+    Decoder decoder;
+    decoder.build(root, [&](auto&&... made) { value = JSONValue(std::forward<decltype(made)>(made)...); });
+    if (decoder.failed()) return invalidJSON("Unsupported JSON value");
     return value;
 }
 
-}  // namespace
-
 Result<JSONValue> JSONValue::decode(std::string_view text) {
     simdjson::error_code error = simdjson::SUCCESS;
-    auto value = parse(text, error);
+    auto value = Decoder::parse(text, error);
     if (error == simdjson::NUMBER_ERROR) {
         // Rare: only documents with a number the fast reader refused pay for the second pass.
         simdjson::error_code retryError = simdjson::SUCCESS;
-        auto retried = parse(integersAsDoubles(text), retryError);
+        auto retried = Decoder::parse(integersAsDoubles(text), retryError);
         if (retried) return retried;
     }
     return value;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -84,6 +85,21 @@ public:
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
 private:
+    // Builds decoded values in place, through the constructor below, which only it can call.
+    class Decoder;
+    class DecoderKey {
+        friend class Decoder;
+        DecoderKey() = default;
+    };
+
+public:
+    // Makes the alternative T of `args` where the value stays; for the decoder alone.
+    template <typename T, typename... Args>
+    JSONValue(DecoderKey, std::in_place_type_t<T> alternative, Args&&... args)
+        : storage_(alternative, std::forward<Args>(args)...) {}
+
+private:
+
     std::variant<std::string, double, bool, Object, Array, std::nullptr_t> storage_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/json/JSONValue.h"
 
@@ -49,6 +51,42 @@ INSTANTIATE_TEST_SUITE_P(
             "Nested", R"({"a":[1,{"b":false}]})",
             JSONValue(JSONValue::Object{{"a", JSONValue::Array{1, JSONValue::Object{{"b", false}}}}})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Decoding hands an object its members already in key order, so the order and the choice among
+// repeated keys are the decoder's own: byte order as std::string compares, the last repeat kept.
+TEST(JSONValue, DecodedMembersAreInByteOrderWithTheLastOfRepeatedKeys) {
+    std::string many = "{";
+    for (int i = 39; i >= 0; --i) many += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+    many.back() = '}';
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, double>> members;
+    };
+    const Case cases[] = {
+        {R"({"type":1,"id":2,"payload":3})", {{"id", 2}, {"payload", 3}, {"type", 1}}},
+        {R"({"ab":1,"a":2,"aa":3,"":4})", {{"", 4}, {"a", 2}, {"aa", 3}, {"ab", 1}}},
+        {R"({"\u00e9":1,"z":2,"e":3,"a\u0000b":4,"a":5})",
+         {{"a", 5}, {std::string("a\0b", 3), 4}, {"e", 3}, {"z", 2}, {"\u00e9", 1}}},
+        {R"({"b":1,"a":2,"b":3,"a":4,"b":5})", {{"a", 4}, {"b", 5}}},
+        // More members than the short insertion sort takes; k0 to k14 come twice, last with 0 to 14.
+        {many, {}},
+    };
+    for (const auto& c : cases) {
+        auto decoded = JSONValue::decodeObject(c.text);
+        ASSERT_TRUE(decoded.ok()) << c.text;
+        std::vector<std::pair<std::string, double>> members;
+        for (const auto& [key, value] : *decoded) members.emplace_back(key, *value.asNumber());
+        if (c.members.empty()) {
+            ASSERT_EQ(members.size(), 25u);
+            for (std::size_t i = 1; i < members.size(); ++i) EXPECT_LT(members[i - 1].first, members[i].first);
+            EXPECT_EQ(decoded->at("k3").asNumber(), 3.0);
+            EXPECT_EQ(decoded->at("k24").asNumber(), 24.0);
+        } else {
+            EXPECT_EQ(members, c.members) << c.text;
+        }
+        for (const auto& [key, value] : members) EXPECT_NE(decoded->find(key), decoded->end()) << c.text;
+    }
+}
 
 TEST(JSONValue, RejectsTextThatIsNotJSON) {
     for (const char* text :
