@@ -1,5 +1,7 @@
 #include "panels/FlyoutPresenter.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "panels/PanelWebView.h"
@@ -32,6 +34,7 @@ FlyoutPresenter::FlyoutPresenter(Dependencies d)
       runtime_(d.runtime),
       screens_(d.screens),
       panels_(d.panels),
+      taskbar_(d.taskbar),
       factory_(d.factory),
       contextMenus_(std::move(d.contextMenus)),
       notifyWindowClosed_(std::move(d.notifyWindowClosed)),
@@ -50,6 +53,7 @@ void FlyoutPresenter::close(WindowCase windowCase) {
 }
 
 void FlyoutPresenter::relayout() {
+    lastAnchoredFrames_.clear();
     for (const auto& [kind, slot] : flyouts_) {
         if (slot.panel) placement_.place(kind, slot, nullptr, FlyoutPlacement::Placing::onRelayout);
     }
@@ -84,6 +88,7 @@ Result<void> FlyoutPresenter::showFlyout(WindowCase windowCase, const std::share
     if (auto* preparing = factory_->preparedFlyouts()) preparing->holdOff(kPrepareAfterOpenDelay);
     PanelRef panel = slot.panel;
     placement_.place(windowCase, slot, requester, FlyoutPlacement::Placing::onShow);
+    placeAtLastAnchor(windowCase, panel, requester);
     if (isNew && windowCase == WindowCase::start) {
         const Rect f = panel->panel().frame();
         logger_.debug(fmt::format("start window created frame=({}, {}, {}, {})", f.minX(), f.minY(),
@@ -93,6 +98,18 @@ Result<void> FlyoutPresenter::showFlyout(WindowCase windowCase, const std::share
     // Its owner hears of the page when the panel it belongs to opens.
     if (prepared && onWebViewReady_) onWebViewReady_(windowCase, prepared->webView);
     return Result<void>::success();
+}
+
+// A taskbar button that opens its flyout anchors it right after. Shown where that button anchored it
+// the last time, the flyout's first frame is already where it stays, instead of a frame elsewhere
+// followed by a jump; the anchor that follows then confirms the place or corrects it.
+void FlyoutPresenter::placeAtLastAnchor(WindowCase windowCase, const PanelRef& panel,
+                                        const std::shared_ptr<WebView>& requester) {
+    auto last = lastAnchoredFrames_.find(windowCase);
+    if (last == lastAnchoredFrames_.end() || !requester) return;
+    const auto taskbarPages = taskbar_.taskbarWebViews();
+    if (std::find(taskbarPages.begin(), taskbarPages.end(), requester) == taskbarPages.end()) return;
+    panel->panel().setFrame(last->second, true);
 }
 
 // What each flyout arms once it stands at its frame, and how it comes to the front.
@@ -282,6 +299,8 @@ std::optional<Rect> FlyoutPresenter::updateAnchor(WindowCase windowCase, const R
     const Rect button = webViewRectToScreen(anchor, **view, *caller);
     const Rect frame = placement_.frameAboveButton(windowCase, button, size, *caller, *slot);
     slot->panel->panel().setFrame(frame, true);
+    if (windowCase == WindowCase::start || windowCase == WindowCase::search || windowCase == WindowCase::quickSettings)
+        lastAnchoredFrames_[windowCase] = frame;
 
     switch (windowCase) {
         case WindowCase::start:

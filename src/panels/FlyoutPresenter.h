@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,8 @@ private:
     void revealQuickSettings(const PanelRef& panel);
     void closeFlyout(WindowCase windowCase, FlyoutSlot& slot);
     void closeNotifications(FlyoutSlot& slot);
+    // Puts a flyout that a taskbar page opens where that page's button anchored it last.
+    void placeAtLastAnchor(WindowCase windowCase, const PanelRef& panel, const std::shared_ptr<WebView>& requester);
     void finishClosingNotifications();
 
     std::shared_ptr<WebUIBridge> bridge_;
@@ -122,6 +125,7 @@ private:
     Runtime& runtime_;
     Screens& screens_;
     Panels& panels_;
+    TaskbarPanels& taskbar_;
     std::shared_ptr<PanelFactory> factory_;
     std::shared_ptr<ContextMenuPresenter> contextMenus_;
     std::function<void(WindowCase)> notifyWindowClosed_;
@@ -130,6 +134,9 @@ private:
     WebViewReady onPreparedFlyoutWillShow_;
 
     FlyoutSlots flyouts_;
+    // Where the taskbar's buttons last anchored start, search and quick settings; forgotten when the
+    // taskbars are laid out anew.
+    std::map<WindowCase, Rect> lastAnchoredFrames_;
     // The parts work on the slots above, which outlive them.
     FlyoutPlacement placement_;
     TaskbarPopups taskbarPopups_;

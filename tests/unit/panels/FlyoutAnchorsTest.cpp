@@ -59,6 +59,28 @@ TEST_F(FlyoutAnchorsTest, AnchorPutsTheFlyoutOnTopOfItsButtonInsideTheScreen) {
     }
 }
 
+TEST_F(FlyoutAnchorsTest, ATaskbarPageOpensItsFlyoutWhereItsButtonAnchoredItLast) {
+    const Rect button{{1400, 10}, {30, 30}};
+    auto opened = [&](const std::shared_ptr<WebView>& requester) {
+        EXPECT_TRUE(coordinator->open(WindowCase::quickSettings, requester).ok());
+        return coordinator->window(WindowCase::quickSettings)->panel().frame();
+    };
+    const Rect corner = opened(page(1));
+    const auto anchored = coordinator->flyouts().updateAnchor(WindowCase::quickSettings, button, std::nullopt, page(1));
+    ASSERT_TRUE(anchored);
+    EXPECT_NE(corner, *anchored);
+    coordinator->close(WindowCase::quickSettings);
+
+    EXPECT_EQ(opened(page(1)), *anchored);
+    coordinator->close(WindowCase::quickSettings);
+    // Opened from elsewhere, no anchor follows: the flyout takes its own place.
+    EXPECT_EQ(opened(nullptr), corner);
+    coordinator->close(WindowCase::quickSettings);
+    // Once the taskbars are laid out anew, the buttons may stand elsewhere.
+    coordinator->relayoutWindows();
+    EXPECT_EQ(opened(page(1)), corner);
+}
+
 TEST_F(FlyoutAnchorsTest, AnchorRemembersTheButtonForDismissal) {
     open(WindowCase::start);
     coordinator->flyouts().updateAnchor(WindowCase::start, {{600, 4}, {40, 40}}, std::nullopt, page(1));
