@@ -15,7 +15,10 @@ against the window that shows) back from the X server (XGetImage, through ctypes
 until that rectangle has stopped changing for a while: the pictures seen last (one, or two where a
 caret blinks) are the complete frame. Then the flyout is closed (Escape, else a click on the desktop)
 and the next opening follows once it has gone. Quick settings' live readings (figures and meters
-that change at every poll) are left out of its pictures; its page says where they stand. Per
+that change at every poll) are left out of its pictures; its page says where they stand. Last,
+quick settings is opened once more and its volume slider clicked at two places in turn: with the
+pointer resting on the slider, the time from the press to the first picture of the slider's row
+that differs is how soon the page answers a click. Per
 opening two times count from the button's press (the first opening of quick settings counts its readings too): to the first picture that differs from what stood there before (the panel is on the screen,
 whatever it shows) and to the first complete frame. The first openings and the medians (and the
 slowest) of the later ones are printed per flyout, with the load average before and after.
@@ -49,6 +52,12 @@ BUTTONS_SCRIPT = r"""
     const tell = () => {
       const live = [...document.querySelectorAll('.qs-reading-value, .qs-meter')];
       if (!live.length) return false;
+      const tile = document.querySelector('.qs-slider');
+      if (tile) {
+        const r = tile.getBoundingClientRect();
+        report({ event: 'tile', kind: 'quickSettings',
+                 rect: [Math.floor(r.left), Math.floor(r.top), Math.ceil(r.width), Math.ceil(r.height)] });
+      }
       report({ event: 'live', kind: 'quickSettings', rects: live.map((node) => {
         const r = node.getBoundingClientRect();
         return [Math.floor(r.left), Math.floor(r.top), Math.ceil(r.width) + 1, Math.ceil(r.height) + 1];
@@ -219,6 +228,25 @@ def settle(screen, region):
             last_new = time.monotonic()
 
 
+def measure_press(screen, region, point):
+    """Click to the first picture of `region` (a control in an open panel) that answers it: the
+    pointer rests on the control first, so its hover is drawn before the press and not counted."""
+    screen.xtst.XTestFakeMotionEvent(screen.display, -1, int(point[0]), int(point[1]), 0)
+    screen.x11.XSync(screen.display, 0)
+    settle(screen, region)
+    before = screen.digest(region)
+    started = time.monotonic()
+    screen.xtst.XTestFakeButtonEvent(screen.display, 1, 1, 0)
+    screen.xtst.XTestFakeButtonEvent(screen.display, 1, 0, 0)
+    screen.x11.XSync(screen.display, 0)
+    while screen.digest(region) == before:
+        if time.monotonic() - started > DEADLINE_SECONDS:
+            raise SystemExit("flyout_first_frame: the control never answered its click")
+    answered = time.monotonic() - started
+    settle(screen, region)
+    return answered
+
+
 def measure(screen, region, button, masks=()):
     """(click to first change, click to first complete frame) in seconds, for one opening; the
     rectangles of `masks` (in the region) are left out of its pictures."""
@@ -330,6 +358,26 @@ def run(options, status_path):
         for kind, region in regions.items():
             results[kind].append(measure(screen, region, centre(buttons[kind]), live(kind)))
             close(screen, region, width)
+    # A click in an open page: quick settings' volume slider, switched on and off again.
+    def tile():
+        reports = [e for e in status_of(status_path).get("automation", []) if e.get("event") == "tile"]
+        return reports[-1]["rect"] if reports else None
+
+    presses = []
+    region = regions["quickSettings"]
+    tile_rect = wait_for("quick settings to say where its volume slider stands", tile)
+    # The taskbar takes a click that comes right after its flyout closed for the closing one.
+    for _ in range(10):
+        measure(screen, region, centre(buttons["quickSettings"]), live("quickSettings"))
+        if window_shown(region):
+            break
+    tile_region = (region[0] + tile_rect[0], region[1] + tile_rect[1], tile_rect[2], tile_rect[3])
+    for turn in range(2 * options.rounds):
+        # A quarter and three quarters along the row, in turn, so every click moves the slider.
+        along = 0.35 if turn % 2 == 0 else 0.75
+        point = (tile_region[0] + tile_region[2] * along, tile_region[1] + tile_region[3] / 2)
+        presses.append(measure_press(screen, tile_region, point))
+    close(screen, region, width)
     load_after = os.getloadavg()
 
     print(f"load average before {load_before[0]:.2f}, after {load_after[0]:.2f} (1 min)")
@@ -342,6 +390,9 @@ def run(options, status_path):
         slowest = max(r[1] for r in rounds) * 1000
         print(f"{kind:<14}{first_shown * 1000:>21.0f}{first_complete * 1000:>13.0f}"
               f"{len(rounds):>15}{shown:>14.0f}{complete:>13.0f}{slowest:>12.0f}")
+    print(f"a click on quick settings' volume slider answered on screen: median "
+          f"{statistics.median(presses) * 1000:.0f} ms, slowest {max(presses) * 1000:.0f} ms "
+          f"({len(presses)} clicks)")
 
 
 if __name__ == "__main__":
