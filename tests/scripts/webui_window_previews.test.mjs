@@ -76,8 +76,9 @@ function previewsOpened(steps) {
   let now = 0;
   let due = [];
   const opened = [];
+  const wanted = new Set();
   const hover = new PreviewHover({
-    wants: (button) => button !== 'no windows',
+    wants: (button) => button !== 'no windows' && (button !== 'gains windows' || wanted.has(button)),
     open: (button) => opened.push(button),
     schedule: (task, ms) => {
       const entry = { at: now + ms, task };
@@ -93,7 +94,8 @@ function previewsOpened(steps) {
         entry.task();
       }
     } else if (step.over !== undefined) hover.over(step.over);
-    else if (step.move !== undefined) { if (!hover.current) hover.over(step.move); }
+    else if (step.move !== undefined) hover.refresh(step.move);
+    else if (step.wants !== undefined) wanted.add(step.wants);
     else hover[step]();
   }
   return opened;
@@ -101,6 +103,8 @@ function previewsOpened(steps) {
 
 test('a preview opens once the pointer has rested on a button, and again only when it came back', () => {
   const rest = HOVER_DELAY_MS;
+  const safari = { dataset: { bundleId: 'com.apple.Safari' } };
+  const redrawnSafari = { dataset: { bundleId: 'com.apple.Safari' } };
   const cases = [
     ['rests', [{ over: 'Safari' }, rest], ['Safari']],
     ['passes over', [{ over: 'Safari' }, rest - 1, { over: 'Notes' }, rest - 1, 'leave', rest], []],
@@ -114,6 +118,12 @@ test('a preview opens once the pointer has rested on a button, and again only wh
       ['Safari', 'Safari']],
     ['clicked, then moved on the same button', [{ over: 'Safari' }, rest, 'press', 'popupClosed', { move: 'Safari' }, rest],
       ['Safari']],
+    // The button the pointer rests on gained its windows, or was drawn anew with them, without a mouseover.
+    ['a button that gains its windows under a resting pointer',
+      [{ over: 'gains windows' }, rest, { wants: 'gains windows' }, { move: 'gains windows' }, rest], ['gains windows']],
+    ['its button drawn anew while the preview shows',
+      [{ over: safari }, rest, { move: redrawnSafari }, rest], [safari]],
+    ['moves over a button whose preview is shown', [{ over: 'Safari' }, rest, { move: 'Safari' }, rest], ['Safari']],
     ['clicked, left and came onto it anew', [{ over: 'Safari' }, rest, 'press', 'popupClosed', 'leave', { over: 'Safari' }, rest],
       ['Safari', 'Safari']],
   ];

@@ -75,7 +75,8 @@ export function retryDelay(states, attempt) {
 // ---- the taskbar side ----
 
 // Which taskbar button the pointer rests on, and when its preview is due. The page hears the pointer
-// through `over` (it came onto a node, or moved on one), `leave`, `press` and `popupClosed`; the
+// through `over` (it came onto a node), `refresh` (it is over a node now), `leave`, `press` and
+// `popupClosed`; the
 // preview opens `HOVER_DELAY_MS` after the pointer came onto a button with windows.
 //
 // When the pointer leaves the taskbar and comes back while the page is busy, the web view merges
@@ -83,6 +84,10 @@ export function retryDelay(states, attempt) {
 // button it still takes as hovered. So once the popup has closed, the hover is forgotten, and the
 // next move over the button arms its preview again, unless the button was pressed: a pressed
 // button has done its work, and its preview stays away until the pointer comes onto it anew.
+function sameApplication(a, b) {
+  return Boolean(a.dataset && b.dataset && a.dataset.bundleId && a.dataset.bundleId === b.dataset.bundleId);
+}
+
 export class PreviewHover {
   // `wants(button)`: whether the button has a preview to show; `open(button)`: show it;
   // `schedule(task, ms)`: run the task later, answering a function that cancels it.
@@ -90,7 +95,25 @@ export class PreviewHover {
     Object.assign(this, { wants, open, schedule, onEnter, onExit });
     this.current = null;
     this.pressed = false;
+    this.shown = false;
     this.cancelDue = null;
+  }
+
+  // The pointer is over `button` now, whatever the page heard before: the taskbar draws its buttons
+  // anew as its items change, and under a pointer at rest the engine may say nothing of the new
+  // button, or of the windows a button has gained. Arms the preview unless one is due, shown, or
+  // the button was pressed.
+  refresh(button) {
+    // The same application's button drawn anew keeps the preview that is due or shown.
+    if (button && this.current && button !== this.current && (this.shown || this.cancelDue)
+        && sameApplication(button, this.current)) {
+      this.current = button;
+      this.onEnter(button);
+      return;
+    }
+    if (button !== this.current) return this.over(button);
+    if (!button || this.pressed || this.shown || this.cancelDue || !this.wants(button)) return;
+    this.arm(button);
   }
 
   over(button) {
@@ -98,9 +121,14 @@ export class PreviewHover {
     this.leave();
     this.current = button;
     if (!button || !this.wants(button)) return;
+    this.arm(button);
+  }
+
+  arm(button) {
     this.onEnter(button);
     this.cancelDue = this.schedule(() => {
       this.cancelDue = null;
+      this.shown = true;
       this.open(button);
     }, HOVER_DELAY_MS);
   }
@@ -117,11 +145,13 @@ export class PreviewHover {
 
   // A preview still due belongs to a button the pointer came onto after the closed popup's.
   popupClosed() {
+    this.shown = false;
     if (!this.pressed && !this.cancelDue) this.forget();
   }
 
   forget() {
     this.disarm();
+    this.shown = false;
     if (this.current) this.onExit(this.current);
     this.current = null;
   }
@@ -179,7 +209,11 @@ export function attachWindowPreviews(panel) {
       });
   };
   panel.addEventListener('mouseover', (event) => hover.over(buttonAt(event)));
-  panel.addEventListener('mousemove', (event) => { if (!hover.current) hover.over(buttonAt(event)); });
+  panel.addEventListener('mousemove', (event) => hover.refresh(buttonAt(event)));
+  new MutationObserver(() => {
+    const under = panel.querySelector('[data-bundle-id]:hover');
+    if (under) hover.refresh(under);
+  }).observe(panel, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-window-ids'] });
   panel.addEventListener('mouseleave', () => hover.leave());
   // A right click asks for a menu: an open preview gives way to it, and a pending one never opens.
   panel.addEventListener('contextmenu', () => {
