@@ -68,6 +68,7 @@ struct NoFiles final : qvt::FileSystem {
     qvt::Result<std::optional<qvt::FileFacts>> fileFacts(const std::string&) const override {
         return std::optional<qvt::FileFacts>{};
     }
+    std::optional<qvt::ResolvedPath> resolvedPath(const std::string&) const override { return std::nullopt; }
     qvt::Result<std::vector<qvt::DirectoryEntry>> contentsOfDirectory(const std::string&,
                                                                       qvt::HiddenFiles) const override {
         return qvt::makeError("not_found", "no files here");

@@ -20,7 +20,7 @@ Result<double> requireNumber(const Payload& payload, std::string_view key) {
 }  // namespace
 
 QuickSettingsRequestHandlers::QuickSettingsRequestHandlers(Dependencies d)
-    : provider_(std::move(d.provider)), events_(d.events), coordinator_(std::move(d.coordinator)) {}
+    : provider_(std::move(d.provider)), coordinator_(std::move(d.coordinator)), events_(d.events) {}
 
 void QuickSettingsRequestHandlers::registerRows(BridgeMethodTable& table) {
     using Q = QuickSettingsRequestHandlers;
