@@ -62,3 +62,97 @@ test('the device line leaves out what is unknown', () => {
   'Mac · macOS 15.2 · Screen 1920×1080 @ 60 Hz · Firewall off');
   assert.equal(deviceLine({}), '');
 });
+
+// A page that counts what is written to it: every write makes a real page lay out and paint again.
+class CountingNode {
+  constructor(log, tag) {
+    this.log = log;
+    this.tag = tag;
+    this.children = [];
+    this.attributes = new Map();
+    this.dataset = {};
+    this.className = '';
+    this.parent = null;
+    this.text = '';
+    const style = {};
+    this.style = new Proxy(style, {
+      set: (target, key, value) => { log.push(`${tag}.style.${String(key)}=${value}`); target[key] = value; return true; },
+    });
+  }
+
+  get textContent() { return this.text; }
+  set textContent(text) { this.log.push(`${this.tag}.text=${text}`); this.text = String(text); }
+  getAttribute(name) { return this.attributes.has(name) ? this.attributes.get(name) : null; }
+  hasAttribute(name) { return this.attributes.has(name); }
+  setAttribute(name, value) { this.log.push(`${this.tag}[${name}]=${value}`); this.attributes.set(name, String(value)); }
+  removeAttribute(name) { this.log.push(`${this.tag}[${name}] removed`); this.attributes.delete(name); }
+  append(...nodes) {
+    for (const node of nodes) { node.parent = this; this.children.push(node); this.log.push(`${this.tag} += ${node.tag}`); }
+  }
+  remove() {
+    if (!this.parent) return;
+    this.log.push(`${this.parent.tag} -= ${this.tag}`);
+    this.parent.children = this.parent.children.filter((child) => child !== this);
+    this.parent = null;
+  }
+}
+
+function countingDocument() {
+  const log = [];
+  globalThis.document = {
+    createElement: (tag) => new CountingNode(log, tag),
+    createElementNS: (_, tag) => new CountingNode(log, tag),
+  };
+  return log;
+}
+
+const { showAttribute, showProperty, showText } = await import(pathToFileURL(path.join(webui, 'js/domWrites.js')));
+const { ReadingRow } = await import(pathToFileURL(path.join(webui, 'js/quickSettings.js')));
+
+test('a value already shown is not written again, a new one is', () => {
+  const log = countingDocument();
+  const node = document.createElement('span');
+  const cases = [
+    [() => showText(node, 'On'), ['span.text=On']],
+    [() => showText(node, 'On'), []],
+    [() => showAttribute(node, 'aria-pressed', 'true'), ['span[aria-pressed]=true']],
+    [() => showAttribute(node, 'aria-pressed', 'true'), []],
+    [() => showAttribute(node, 'aria-pressed', null), ['span[aria-pressed] removed']],
+    [() => showAttribute(node, 'aria-pressed', null), []],
+    [() => showProperty(node.style, 'width', '20%'), ['span.style.width=20%']],
+    [() => showProperty(node.style, 'width', '20%'), []],
+  ];
+  for (const [write, expected] of cases) {
+    log.length = 0;
+    write();
+    assert.deepEqual(log, expected, write.toString());
+  }
+});
+
+test('a reading row draws its icon and label once and then writes only what a new reading changes', () => {
+  const log = countingDocument();
+  const row = new ReadingRow('cpu');
+  const cpu = (text, share) => ({ key: 'cpu', label: 'Processor', icon: 'cpu', text, share });
+  row.show(cpu('13%', 12.6));
+  const glyph = row.glyph;
+  assert.ok(glyph, 'the icon is drawn with the first reading');
+
+  const steps = [
+    ['the same reading again', cpu('13%', 12.6), []],
+    ['a new share, the same figure', cpu('13%', 13.2), ['span.style.width=13.2%']],
+    ['a new figure', cpu('40%', 40), ['span.text=40%', 'span[aria-valuenow]=40', 'span.style.width=40%']],
+    ['no share any more', cpu('Not available', null), ['span.text=Not available', 'span -= span']],
+    ['no share again', cpu('Not available', null), []],
+  ];
+  for (const [what, reading, expected] of steps) {
+    log.length = 0;
+    row.show(reading);
+    assert.deepEqual(log, expected, what);
+    assert.equal(row.glyph, glyph, `${what}: the icon stays the one drawn first`);
+  }
+
+  log.length = 0;
+  row.show(cpu('5%', 5));
+  assert.ok(row.meter && row.meter.parent === row.text, 'a share that comes back brings its meter back');
+  assert.equal(row.fill.style.width, '5%');
+});

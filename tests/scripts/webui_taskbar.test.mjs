@@ -7,7 +7,8 @@ import { pathToFileURL } from 'node:url';
 const webui = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../webui');
 globalThis.window = new EventTarget();
 
-const { clockText, nextMinuteDelay, taskbarLayout, showText } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
+const { clockText, nextMinuteDelay, taskbarLayout } = await import(pathToFileURL(path.join(webui, 'js/taskbar.js')));
+const { showText } = await import(pathToFileURL(path.join(webui, 'js/domWrites.js')));
 
 test('the layout follows the taskbar settings; a missing or unknown value gives the default', () => {
   const defaults = { alignment: 'center', size: 'medium', combineMode: 'never', badges: 'true', desktopCorner: 'true' };

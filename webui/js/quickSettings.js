@@ -9,6 +9,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { element, mountFlyout } from './flyout.js';
+import { showAttribute, showProperty, showText } from './domWrites.js';
 import { icon, iconButton } from './icons.js';
 import { SKELETON_DELAY_MS } from './listStates.js';
 import { MediaControls } from './media.js';
@@ -119,6 +120,8 @@ class QuickSettingsPanel {
     this.readings = element('section', 'qs-readings');
     this.readings.setAttribute('aria-label', 'This Mac');
     this.readingList = element('ul', 'qs-reading-list');
+    this.readingRows = new Map();
+    this.batteryShown = undefined;
     this.device = element('p', 'qs-device');
     this.readings.append(element('h2', 'qs-readings-title', 'This Mac'), this.readingList, this.device);
     this.footer = element('div', 'qs-footer');
@@ -146,7 +149,7 @@ class QuickSettingsPanel {
       button.querySelector('.qs-tile-icon').append(icon(tile.icon, { size: 'lg' }));
       button.addEventListener('click', () => this.apply(tile.change(!(this.state && this.state[tile.key]))));
       this.tiles.append(button);
-      return { tile, button };
+      return { tile, button, detail: button.querySelector('.qs-tile-detail') };
     });
   }
 
@@ -204,63 +207,99 @@ class QuickSettingsPanel {
     });
   }
 
+  // Shows a state, writing only what it changes: a poll that brings the same tiles and sliders
+  // leaves them as drawn, and only the readings that moved are drawn again.
   show(state) {
     if (!state) return;
     const isFirst = !this.state;
     this.state = state;
-    this.panel.dataset.state = 'loaded';
-    this.panel.classList.remove('is-waiting');
-    for (const { tile, button } of this.tileButtons) {
+    showProperty(this.panel.dataset, 'state', 'loaded');
+    if (this.panel.classList.contains('is-waiting')) this.panel.classList.remove('is-waiting');
+    for (const { tile, button, detail } of this.tileButtons) {
       const view = tileView(tile, state);
-      button.disabled = !view.known;
+      showProperty(button, 'disabled', !view.known);
       button.classList.toggle('is-on', view.on);
-      button.setAttribute('aria-pressed', String(view.on));
-      button.querySelector('.qs-tile-detail').textContent = view.detail;
-      button.title = `${tile.label}: ${view.detail}`;
+      showAttribute(button, 'aria-pressed', String(view.on));
+      showText(detail, view.detail);
+      showProperty(button, 'title', `${tile.label}: ${view.detail}`);
     }
     for (const { slider, input, value } of this.sliderInputs) {
       const reading = state[slider.key];
-      input.disabled = !isNumber(reading);
+      showProperty(input, 'disabled', !isNumber(reading));
       if (isNumber(reading) && !input.dataset.dragging) {
-        input.value = String(Math.round(reading));
-        value.textContent = percent(reading);
-        input.setAttribute('aria-valuetext', percent(reading));
+        showProperty(input, 'value', String(Math.round(reading)));
+        showText(value, percent(reading));
+        showAttribute(input, 'aria-valuetext', percent(reading));
       } else if (!isNumber(reading)) {
-        value.textContent = '—';
+        showText(value, '—');
       }
     }
-    this.readingList.replaceChildren(...readings(state).map(readingItem));
+    for (const reading of readings(state)) this.readingRow(reading.key).show(reading);
     const battery = batteryText(state);
-    this.battery.replaceChildren(...(battery ? [icon('battery', { size: 'md' }), element('span', undefined, battery)] : []));
-    this.device.textContent = deviceLine(state);
-    this.panel.dataset.volume = isNumber(state.volume) ? String(Math.round(state.volume)) : '';
+    if (battery !== this.batteryShown) {
+      this.batteryShown = battery;
+      this.battery.replaceChildren(...(battery ? [icon('battery', { size: 'md' }), element('span', undefined, battery)] : []));
+    }
+    showText(this.device, deviceLine(state));
+    showProperty(this.panel.dataset, 'volume', isNumber(state.volume) ? String(Math.round(state.volume)) : '');
     // The keyboard starts on the first control once there is one to use.
     if (isFirst && !this.panel.contains(document.activeElement)) {
       const first = this.panel.querySelector('button:not(:disabled), input:not(:disabled)');
       if (first) first.focus();
     }
   }
+
+  readingRow(key) {
+    let row = this.readingRows.get(key);
+    if (!row) {
+      row = new ReadingRow(key);
+      this.readingRows.set(key, row);
+      this.readingList.append(row.item);
+    }
+    return row;
+  }
 }
 
-function readingItem(reading) {
-  const item = element('li', 'qs-reading');
-  item.dataset.key = reading.key;
-  const text = element('span', 'qs-reading-text');
-  text.append(element('span', 'qs-reading-label', reading.label), element('span', 'qs-reading-value', reading.text));
-  item.append(icon(reading.icon, { size: 'lg', className: 'qs-reading-icon' }), text);
-  if (reading.share !== null) {
-    const meter = element('span', 'qs-meter');
-    meter.setAttribute('role', 'meter');
-    meter.setAttribute('aria-valuemin', '0');
-    meter.setAttribute('aria-valuemax', '100');
-    meter.setAttribute('aria-valuenow', String(Math.round(reading.share)));
-    meter.setAttribute('aria-label', reading.label);
-    const fill = element('span', 'qs-meter-fill');
-    fill.style.width = `${reading.share}%`;
-    meter.append(fill);
-    text.append(meter);
+// One line of the readings: its icon and label stay; its value and meter follow each state.
+export class ReadingRow {
+  constructor(key) {
+    this.item = element('li', 'qs-reading');
+    this.item.dataset.key = key;
+    this.label = element('span', 'qs-reading-label');
+    this.value = element('span', 'qs-reading-value');
+    this.text = element('span', 'qs-reading-text');
+    this.text.append(this.label, this.value);
+    this.glyph = null;
+    this.meter = null;
+    this.fill = null;
   }
-  return item;
+
+  show(reading) {
+    if (!this.glyph) {
+      this.glyph = icon(reading.icon, { size: 'lg', className: 'qs-reading-icon' });
+      this.item.append(this.glyph, this.text);
+    }
+    showText(this.label, reading.label);
+    showText(this.value, reading.text);
+    if (reading.share === null) {
+      if (this.meter) this.meter.remove();
+      this.meter = null;
+      this.fill = null;
+      return;
+    }
+    if (!this.meter) {
+      this.meter = element('span', 'qs-meter');
+      this.meter.setAttribute('role', 'meter');
+      this.meter.setAttribute('aria-valuemin', '0');
+      this.meter.setAttribute('aria-valuemax', '100');
+      this.meter.setAttribute('aria-label', reading.label);
+      this.fill = element('span', 'qs-meter-fill');
+      this.meter.append(this.fill);
+      this.text.append(this.meter);
+    }
+    showAttribute(this.meter, 'aria-valuenow', String(Math.round(reading.share)));
+    showProperty(this.fill.style, 'width', `${reading.share}%`);
+  }
 }
 
 export function renderQuickSettings(root) {

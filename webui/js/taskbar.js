@@ -9,6 +9,7 @@
 
 import { call, onEvent } from './bridge.js';
 import { installContextMenus } from './contextMenus.js';
+import { showText } from './domWrites.js';
 import { element } from './flyout.js';
 import { anchorOf, createFlyoutToggle } from './flyoutToggle.js';
 import { icon } from './icons.js';
@@ -106,12 +107,6 @@ function showSettings(panel, snapshot) {
   Object.assign(panel.dataset, taskbarLayout(snapshot));
   panel.dataset.settings = 'loaded';
   if (taskbarApps !== null) taskbarApps.applySettings(snapshot);
-}
-
-// Writes the text only when it differs: every write makes the page paint again and send the
-// native side a new frame, which an idle taskbar should not do every second for the same minute.
-export function showText(node, text) {
-  if (node.textContent !== text) node.textContent = text;
 }
 
 // Milliseconds from a moment to just after the next minute begins. The clock shows no seconds, so
