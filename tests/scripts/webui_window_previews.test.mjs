@@ -66,6 +66,12 @@ test('a popup opens for the button the pointer rests on now, even when the taskb
     [[], null],
   ];
   for (const [buttons, expected] of cases) assert.equal(liveButton(gone, buttons), expected);
+  // Drawn, but not yet under the engine's hover: the button where the pointer was last seen.
+  const drawn = node('com.apple.Safari');
+  assert.equal(liveButton(gone, [drawn], drawn), drawn);
+  assert.equal(liveButton(gone, [drawn, successor], drawn), successor);
+  assert.equal(liveButton(gone, [drawn], node('com.apple.Notes')), null);
+  assert.equal(liveButton(kept, [drawn], drawn), kept);
 });
 
 const { PreviewHover, HOVER_DELAY_MS } = await import(pathToFileURL(path.join(webui, 'js/windowPreviews.js')));
@@ -77,9 +83,12 @@ function previewsOpened(steps) {
   let due = [];
   const opened = [];
   const wanted = new Set();
+  // Buttons the page drew anew before the engine put the pointer on their successor: opening
+  // finds nothing to open for.
+  const gone = new Set();
   const hover = new PreviewHover({
     wants: (button) => button !== 'no windows' && (button !== 'gains windows' || wanted.has(button)),
-    open: (button) => opened.push(button),
+    open: (button) => !gone.has(button) && opened.push(button) > 0,
     schedule: (task, ms) => {
       const entry = { at: now + ms, task };
       due.push(entry);
@@ -96,6 +105,7 @@ function previewsOpened(steps) {
     } else if (step.over !== undefined) hover.over(step.over);
     else if (step.move !== undefined) hover.refresh(step.move);
     else if (step.wants !== undefined) wanted.add(step.wants);
+    else if (step.gone !== undefined) gone.add(step.gone);
     else hover[step]();
   }
   return opened;
@@ -126,6 +136,14 @@ test('a preview opens once the pointer has rested on a button, and again only wh
     ['moves over a button whose preview is shown', [{ over: 'Safari' }, rest, { move: 'Safari' }, rest], ['Safari']],
     ['clicked, left and came onto it anew', [{ over: 'Safari' }, rest, 'press', 'popupClosed', 'leave', { over: 'Safari' }, rest],
       ['Safari', 'Safari']],
+    // The preview fell due for a button already drawn anew, before the engine moved its hover onto
+    // the successor: the next word of the successor arms it again.
+    ['its button drawn anew as the preview fell due',
+      [{ over: safari }, { gone: safari }, rest, { move: redrawnSafari }, rest], [redrawnSafari]],
+    ['its button drawn anew before the preview fell due',
+      [{ over: safari }, rest - 1, { move: redrawnSafari }, { gone: safari }, 1], [redrawnSafari]],
+    ['clicked, then its button drawn anew under the pointer',
+      [{ over: safari }, rest, 'press', 'popupClosed', { move: redrawnSafari }, rest], [safari]],
   ];
   for (const [story, steps, expected] of cases) assert.deepEqual(previewsOpened(steps), expected, story);
 });

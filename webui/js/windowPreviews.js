@@ -58,10 +58,13 @@ export function applicationName(items, bundleId) {
 // The button a hover that began on `button` stands for now. The taskbar draws its buttons anew as
 // its items change, so that node may have left the page by the time the popup opens: its successor
 // is the button of the same application the pointer rests on, and none once the pointer moved on.
-// A popup opened for a node no longer on the page would have no place to stand by.
-export function liveButton(button, buttons) {
+// A popup opened for a node no longer on the page would have no place to stand by. The engine
+// moves its hover onto a new node only some time after drawing it, so `atPointer`, the button
+// standing where the pointer was last seen, names the successor until then.
+export function liveButton(button, buttons, atPointer = null) {
   if (button.isConnected) return button;
-  return buttons.find((node) => node.dataset.bundleId === button.dataset.bundleId && node.matches(':hover')) || null;
+  const same = (node) => Boolean(node) && node.dataset.bundleId === button.dataset.bundleId;
+  return buttons.find((node) => same(node) && node.matches(':hover')) || (same(atPointer) ? atPointer : null);
 }
 
 // When the popup asks again for its pictures, given what each card shows: 'false' (on its way),
@@ -89,8 +92,9 @@ function sameApplication(a, b) {
 }
 
 export class PreviewHover {
-  // `wants(button)`: whether the button has a preview to show; `open(button)`: show it;
-  // `schedule(task, ms)`: run the task later, answering a function that cancels it.
+  // `wants(button)`: whether the button has a preview to show; `open(button)`: show it, answering
+  // false when it found nothing to show it for; `schedule(task, ms)`: run the task later, answering
+  // a function that cancels it.
   constructor({ wants, open, schedule, onEnter = () => {}, onExit = () => {} }) {
     Object.assign(this, { wants, open, schedule, onEnter, onExit });
     this.current = null;
@@ -104,8 +108,9 @@ export class PreviewHover {
   // button, or of the windows a button has gained. Arms the preview unless one is due, shown, or
   // the button was pressed.
   refresh(button) {
-    // The same application's button drawn anew keeps the preview that is due or shown.
-    if (button && this.current && button !== this.current && (this.shown || this.cancelDue)
+    // The same application's button drawn anew keeps the preview that is due or shown, and stays
+    // pressed when the old one was.
+    if (button && this.current && button !== this.current && (this.shown || this.cancelDue || this.pressed)
         && sameApplication(button, this.current)) {
       this.current = button;
       this.onEnter(button);
@@ -129,7 +134,10 @@ export class PreviewHover {
     this.cancelDue = this.schedule(() => {
       this.cancelDue = null;
       this.shown = true;
-      this.open(button);
+      // A button drawn anew meanwhile stands in for the one armed. A preview that found no button
+      // to open for (the engine had not yet put the pointer on its successor) is not shown, so the
+      // next move or drawing over the successor arms it again instead of taking it as shown.
+      if (this.open(this.current) === false) this.shown = false;
     }, HOVER_DELAY_MS);
   }
 
@@ -168,7 +176,18 @@ let stopFollowingClose = null;
 export function attachWindowPreviews(panel) {
   let previewsOn = true;
   let isOpen = false;
+  // Where the pointer was last seen over the taskbar, in the page's coordinates.
+  let pointer = null;
   const buttonAt = (event) => (event.target && event.target.closest ? event.target.closest('[data-bundle-id]') : null);
+  const buttonAtPointer = () => {
+    const node = pointer && document.elementFromPoint(pointer.x, pointer.y);
+    const button = node && node.closest ? node.closest('[data-bundle-id]') : null;
+    return button && panel.contains(button) ? button : null;
+  };
+  const seen = (event) => {
+    pointer = { x: event.clientX, y: event.clientY };
+    return buttonAt(event);
+  };
   const hover = new PreviewHover({
     wants: (button) => previewsOn && windowIdsOf(button.dataset.windowIds).length > 0,
     open: (button) => open(button),
@@ -193,28 +212,34 @@ export function attachWindowPreviews(panel) {
     hover.popupClosed();
   });
   const open = (hovered) => {
-    const button = liveButton(hovered, [...panel.querySelectorAll('[data-bundle-id]')]);
-    if (!button) return;
+    const button = liveButton(hovered, [...panel.querySelectorAll('[data-bundle-id]')], buttonAtPointer());
+    if (!button) return false;
     if (button !== hover.current) {
       hover.current = button;
       hideTooltip(button);
     }
     const windowIds = windowIdsOf(button.dataset.windowIds);
-    if (!previewsOn || !windowIds.length) return;
+    if (!previewsOn || !windowIds.length) return false;
     isOpen = true;
     call('taskbar.appWindows.open', { bundleId: button.dataset.bundleId, windowIds, anchor: anchorOf(button) })
       .catch((error) => {
         isOpen = false;
+        // No popup stands: the next move over the button may ask again.
+        hover.popupClosed();
         console.warn('the window previews did not open', error);
       });
+    return true;
   };
-  panel.addEventListener('mouseover', (event) => hover.over(buttonAt(event)));
-  panel.addEventListener('mousemove', (event) => hover.refresh(buttonAt(event)));
+  panel.addEventListener('mouseover', (event) => hover.over(seen(event)));
+  panel.addEventListener('mousemove', (event) => hover.refresh(seen(event)));
   new MutationObserver(() => {
-    const under = panel.querySelector('[data-bundle-id]:hover');
+    const under = panel.querySelector('[data-bundle-id]:hover') || buttonAtPointer();
     if (under) hover.refresh(under);
   }).observe(panel, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-window-ids'] });
-  panel.addEventListener('mouseleave', () => hover.leave());
+  panel.addEventListener('mouseleave', () => {
+    pointer = null;
+    hover.leave();
+  });
   // A right click asks for a menu: an open preview gives way to it, and a pending one never opens.
   panel.addEventListener('contextmenu', () => {
     hover.press();
