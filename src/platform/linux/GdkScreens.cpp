@@ -15,10 +15,18 @@ GdkScreens::GdkScreens(GdkDisplay* display) : display_(display) {
     auto screenChanged = G_CALLBACK(+[](GdkScreen*, gpointer self) { onMonitorsChanged(self); });
     screenSignals_.push_back(g_signal_connect(screen, "monitors-changed", screenChanged, this));
     screenSignals_.push_back(g_signal_connect(screen, "size-changed", screenChanged, this));
+    if (GDK_IS_X11_DISPLAY(display_)) {
+        root_ = gdk_screen_get_root_window(screen);
+        gdk_window_set_events(
+            root_, static_cast<GdkEventMask>(gdk_window_get_events(root_) | GDK_PROPERTY_CHANGE_MASK));
+        gdk_window_add_filter(root_, &GdkScreens::onRootEvent, this);
+    }
 }
 
 GdkScreens::~GdkScreens() {
     if (pendingNotification_) g_source_remove(pendingNotification_);
+    forgetScreens();
+    if (root_) gdk_window_remove_filter(root_, &GdkScreens::onRootEvent, this);
     if (!display_) return;
     for (gulong id : displaySignals_) g_signal_handler_disconnect(display_, id);
     GdkScreen* screen = gdk_display_get_default_screen(display_);
@@ -29,8 +37,23 @@ GdkScreens::~GdkScreens() {
 // observers hear of it once, after GDK is done.
 void GdkScreens::onMonitorsChanged(gpointer data) {
     auto* self = static_cast<GdkScreens*>(data);
+    self->forgetScreens();
     if (self->pendingNotification_) return;
     self->pendingNotification_ = g_idle_add(&GdkScreens::notifyObservers, self);
+}
+
+GdkFilterReturn GdkScreens::onRootEvent(GdkXEvent* event, GdkEvent*, gpointer data) {
+    if (static_cast<XEvent*>(event)->type == PropertyNotify) static_cast<GdkScreens*>(data)->forgetScreens();
+    return GDK_FILTER_CONTINUE;
+}
+
+void GdkScreens::forgetScreens() const {
+    kept_.reset();
+    for (const WatchedMonitor& watched : watched_) {
+        g_signal_handler_disconnect(watched.monitor, watched.handler);
+        g_object_unref(watched.monitor);
+    }
+    watched_.clear();
 }
 
 gboolean GdkScreens::notifyObservers(gpointer data) {
@@ -73,12 +96,23 @@ Screen GdkScreens::describe(GdkMonitor* monitor, int index) const {
 }
 
 std::vector<Screen> GdkScreens::screens() const {
+    if (!display_) return {};
+    if (!kept_) kept_ = describeAll();
+    return *kept_;
+}
+
+std::vector<Screen> GdkScreens::describeAll() const {
+    forgetScreens();
     std::vector<Screen> list;
-    if (!display_) return list;
     GdkMonitor* main = GdkCoordinates::mainMonitor(display_);
     int count = gdk_display_get_n_monitors(display_);
+    auto changed = G_CALLBACK(+[](GdkMonitor*, GParamSpec*, gpointer self) {
+        static_cast<const GdkScreens*>(self)->forgetScreens();
+    });
     for (int i = 0; i < count; ++i) {
         GdkMonitor* monitor = gdk_display_get_monitor(display_, i);
+        watched_.push_back({GDK_MONITOR(g_object_ref(monitor)),
+                            g_signal_connect(monitor, "notify", changed, const_cast<GdkScreens*>(this))});
         if (monitor == main)
             list.insert(list.begin(), describe(monitor, i));
         else
