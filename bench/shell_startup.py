@@ -187,7 +187,8 @@ def print_report(shell, floor_same, floor_default, settle_seconds):
         print(f"native memory {label}, shell minus floor at the same policy: {difference:+.1f} MiB")
     probes = [s.probe_ms for s in shell if s.probe_ms is not None]
     if probes:
-        print(f"shell's display probe (part of its start-up): median {statistics.median(probes):.1f} ms "
+        print(f"shell's display probe (beside its start-up on X11, part of it elsewhere): "
+              f"median {statistics.median(probes):.1f} ms "
               f"over {len(probes)} runs")
     for name, samples in (("shell", shell), ("floor same", floor_same), ("floor default", floor_default)):
         print(f"  {name} start-up runs: {', '.join(f'{s.seconds * 1000:.0f}' for s in samples)} ms")

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,49 @@ TEST_F(WebViewHostGuiTest, TheFirstViewTakesOverThePreparedOneAndOnlyItsOwnPageC
     auto* secondHost = dynamic_cast<host::HostWebView*>(second.get());
     ASSERT_TRUE(secondHost);
     EXPECT_NE(secondHost->webKitView(), hostView->webKitView());
+}
+
+// The policy may be decided after the first views were made (the display answers late): it
+// reaches the prepared view, the views made before it and those made after, and their pages go on.
+TEST_F(WebViewHostGuiTest, APolicyDecidedLaterReachesTheViewsMadeBeforeIt) {
+    auto policyOf = [](const std::shared_ptr<WebView>& view) {
+        auto* hostView = dynamic_cast<host::HostWebView*>(view.get());
+        return webkit_settings_get_hardware_acceleration_policy(
+            webkit_web_view_get_settings(hostView->webKitView()));
+    };
+    // What WebKit holds for a policy in settings made afresh: where the environment turns
+    // compositing off (WEBKIT_DISABLE_COMPOSITING_MODE), every policy reads as "never".
+    auto held = [](std::optional<WebKitHardwareAccelerationPolicy> policy) {
+        WebKitSettings* fresh = webkit_settings_new();
+        if (policy) webkit_settings_set_hardware_acceleration_policy(fresh, *policy);
+        const auto value = webkit_settings_get_hardware_acceleration_policy(fresh);
+        g_object_unref(fresh);
+        return value;
+    };
+    const auto enginePolicy = held(std::nullopt);
+    const auto always = held(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+
+    factory_->setAcceleration(host::HardwareAccelerationPolicy::never);
+    factory_->prepareView(host::HostWebViewFactory::DataStore::nonPersistent);
+    factory_->setAcceleration(host::HardwareAccelerationPolicy::always);
+    auto taskbar = makeReadyView(WindowCase::taskbar);
+    EXPECT_EQ(policyOf(taskbar), always) << "the prepared view took it";
+
+    factory_->setAcceleration(host::HardwareAccelerationPolicy::never);
+    EXPECT_EQ(policyOf(taskbar), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    EXPECT_TRUE(dynamic_cast<host::HostWebView*>(taskbar.get())->drawsWithoutCompositing());
+    auto start = makeReadyView(WindowCase::start);
+    EXPECT_EQ(policyOf(start), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+    factory_->setAcceleration(host::HardwareAccelerationPolicy::engineDefault);
+    std::size_t answers = 0;
+    for (const auto& view : {taskbar, start}) {
+        EXPECT_EQ(policyOf(view), enginePolicy) << "the engine's own policy is given back";
+        view->evaluateJavaScript("window.qvt.request('test.alive', { kind: window.qvt.kind });");
+        const Received* alive = waitFor("test.alive", ++answers);
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(alive->viewIdentifier, view->identifier());
+    }
 }
 
 TEST_F(WebViewHostGuiTest, APreparedViewNobodyTookGoesWithItsFactory) {

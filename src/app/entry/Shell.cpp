@@ -255,6 +255,7 @@ struct Shell::Parts {
     WebViewAccelerationChoice acceleration;
     // How long the display's renderer took to probe, when it was probed.
     std::optional<double> displayProbeSeconds;
+    std::shared_ptr<DispatchQueue> displayProbeQueue;
     std::unique_ptr<host::GdkScreens> screens;
     std::unique_ptr<host::GtkPanels> panels;
     host::GtkAlerts alerts;
@@ -309,14 +310,51 @@ Result<void> Shell::startWebViews(Parts& parts) {
     QVT_TRY(webViews);
     parts.hostWebViews = std::move(*webViews);
     parts.webViews = parts.hostWebViews.get();
-    parts.acceleration = chooseWebViewAcceleration(
-        parts.options.webViewAcceleration, parts.runtime.environment(kWebViewAccelerationVariable), [&parts] {
-            // Start-up waits for the probe, so its time is reported beside the choice it made.
-            const double started = StatusReport::monotonicNow();
-            auto renderer = host::probeDisplayRenderer(gdk_display_get_default());
-            parts.displayProbeSeconds = StatusReport::monotonicNow() - started;
-            return renderer;
+    const auto environment = parts.runtime.environment(kWebViewAccelerationVariable);
+    if (auto asked = chooseAskedWebViewAcceleration(parts.options.webViewAcceleration, environment)) {
+        useAcceleration(parts, std::move(*asked));
+    } else if (auto name = host::x11DisplayNameForOwnProbe(gdk_display_get_default())) {
+        // Until the display answers, views are made as for a display that renders in software only,
+        // where a page made ready costs least; the answer reaches them when it comes.
+        parts.hostWebViews->setAcceleration(host::HardwareAccelerationPolicy::never);
+        probeDisplayAside(parts, std::move(*name));
+    } else {
+        useAcceleration(parts,
+                        chooseWebViewAcceleration(parts.options.webViewAcceleration, environment, [&parts] {
+                            // Start-up waits for this probe, so its time is reported beside its choice.
+                            const double started = StatusReport::monotonicNow();
+                            auto renderer = host::probeDisplayRenderer(gdk_display_get_default());
+                            parts.displayProbeSeconds = StatusReport::monotonicNow() - started;
+                            return renderer;
+                        }));
+    }
+    // The first panel's content process starts now and comes up while the rest of the shell is
+    // built; the panels' views keep nothing on disk.
+    parts.hostWebViews->prepareView(host::HostWebViewFactory::DataStore::nonPersistent);
+    return {};
+}
+
+// The display's GL driver takes long to load where it is a software rasteriser, so it is probed
+// on a connection of its own beside the start of the web engine, and its answer applied when it
+// comes, to the views made before it too.
+void Shell::probeDisplayAside(Parts& parts, std::string displayName) {
+    parts.displayProbeQueue = parts.runtime.makeSerialQueue("display probe", QualityOfService::userInitiated);
+    parts.displayProbeQueue->async([&parts, displayName = std::move(displayName)] {
+        const double started = StatusReport::monotonicNow();
+        auto renderer = host::probeX11DisplayRenderer(displayName);
+        const double seconds = StatusReport::monotonicNow() - started;
+        parts.runtime.mainQueue().async([&parts, renderer = std::move(renderer), seconds] {
+            parts.displayProbeSeconds = seconds;
+            useAcceleration(parts,
+                            chooseWebViewAcceleration(parts.options.webViewAcceleration,
+                                                      parts.runtime.environment(kWebViewAccelerationVariable),
+                                                      [&renderer] { return renderer; }));
         });
+    });
+}
+
+void Shell::useAcceleration(Parts& parts, WebViewAccelerationChoice choice) {
+    parts.acceleration = std::move(choice);
     if (parts.acceleration.ignoredEnvironmentValue) {
         parts.logger.error(std::string(kWebViewAccelerationVariable) + "=\"" +
                            *parts.acceleration.ignoredEnvironmentValue +
@@ -324,10 +362,11 @@ Result<void> Shell::startWebViews(Parts& parts) {
     }
     parts.logger.info(parts.acceleration.logLine());
     parts.hostWebViews->setAcceleration(parts.acceleration.policy);
-    // The first panel's content process starts now and comes up while the rest of the shell is
-    // built; the panels' views keep nothing on disk.
-    parts.hostWebViews->prepareView(host::HostWebViewFactory::DataStore::nonPersistent);
-    return {};
+    JSONValue::Object acceleration{{"policy", std::string(host::policyName(parts.acceleration.policy))},
+                                   {"source", std::string(parts.acceleration.sourceName())}};
+    if (parts.displayProbeSeconds)
+        acceleration.emplace("displayProbeMilliseconds", *parts.displayProbeSeconds * 1000);
+    parts.status.set("webViewAcceleration", std::move(acceleration));
 }
 
 Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
@@ -387,11 +426,6 @@ int Shell::run() {
     // file dialog.
     p.status.set("simulatedDiskRoot", p.mac.files.root());
     p.status.set("state", "starting");
-    JSONValue::Object acceleration{{"policy", std::string(host::policyName(p.acceleration.policy))},
-                                   {"source", std::string(p.acceleration.sourceName())}};
-    if (p.displayProbeSeconds)
-        acceleration.emplace("displayProbeMilliseconds", *p.displayProbeSeconds * 1000);
-    p.status.set("webViewAcceleration", std::move(acceleration));
     p.runtime.mainQueue().async([this] {
         parts_->app->delegate().applicationDidFinishLaunching();
         parts_->status.set("state", "running");

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "app/entry/CommandLine.h"
+#include "app/entry/WebViewAcceleration.h"
 #include "foundation/json/JSONValue.h"
 #include "foundation/windows/WindowCase.h"
 #include "platform/Result.h"
@@ -51,6 +52,8 @@ private:
     explicit Shell(std::unique_ptr<Parts> parts);
     // Opens the display, starts the first content process and chooses the views' acceleration.
     static Result<void> startWebViews(Parts& parts);
+    static void probeDisplayAside(Parts& parts, std::string displayName);
+    static void useAcceleration(Parts& parts, WebViewAccelerationChoice choice);
 
     void onTerminationSignal(int signal);
     void onWebViewLoaded(WindowCase kind, const std::shared_ptr<WebView>& view);

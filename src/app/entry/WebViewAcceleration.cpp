@@ -43,9 +43,8 @@ std::optional<WebViewAccelerationRequest> parseWebViewAccelerationRequest(std::s
     return std::nullopt;
 }
 
-WebViewAccelerationChoice chooseWebViewAcceleration(
-    std::optional<WebViewAccelerationRequest> option, const std::optional<std::string>& environment,
-    const std::function<host::DisplayRenderer()>& probeDisplay) {
+std::optional<WebViewAccelerationChoice> chooseAskedWebViewAcceleration(
+    std::optional<WebViewAccelerationRequest> option, const std::optional<std::string>& environment) {
     WebViewAccelerationChoice choice;
     std::optional<WebViewAccelerationRequest> fromEnvironment;
     if (environment && !environment->empty()) {
@@ -53,12 +52,20 @@ WebViewAccelerationChoice chooseWebViewAcceleration(
         if (!fromEnvironment) choice.ignoredEnvironmentValue = *environment;
     }
     const auto request = option ? option : fromEnvironment;
-    if (request && *request != WebViewAccelerationRequest::automatic) {
-        choice.source = option ? WebViewAccelerationChoice::Source::option
-                               : WebViewAccelerationChoice::Source::environment;
-        choice.policy = policyAsked(*request);
-        return choice;
-    }
+    if (!request || *request == WebViewAccelerationRequest::automatic) return std::nullopt;
+    choice.source =
+        option ? WebViewAccelerationChoice::Source::option : WebViewAccelerationChoice::Source::environment;
+    choice.policy = policyAsked(*request);
+    return choice;
+}
+
+WebViewAccelerationChoice chooseWebViewAcceleration(
+    std::optional<WebViewAccelerationRequest> option, const std::optional<std::string>& environment,
+    const std::function<host::DisplayRenderer()>& probeDisplay) {
+    if (auto asked = chooseAskedWebViewAcceleration(option, environment)) return *asked;
+    WebViewAccelerationChoice choice;
+    if (environment && !environment->empty() && !parseWebViewAccelerationRequest(*environment))
+        choice.ignoredEnvironmentValue = *environment;
     choice.display = probeDisplay();
     choice.policy = choice.display->rendering == DisplayRendering::softwareOnly
                         ? HardwareAccelerationPolicy::never

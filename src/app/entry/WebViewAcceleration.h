@@ -12,7 +12,9 @@
 // What was asked wins over the display: the "--webview-acceleration" option, else the environment
 // variable QVT_WEBVIEW_ACCELERATION, each one of "auto", "never", "always" or "default" (the
 // engine's own choice); "auto" asks the display. The display is probed only when it decides. An
-// environment value that names none of these is ignored and reported.
+// environment value that names none of these is ignored and reported. The display's probe can take
+// a while; a caller that must not wait for it asks chooseAskedWebViewAcceleration first and
+// probes only when that leaves the choice to the display.
 #pragma once
 
 #include <functional>
@@ -46,6 +48,10 @@ struct WebViewAccelerationChoice {
     // "option", "environment" or "display".
     std::string_view sourceName() const;
 };
+
+// The choice when what was asked makes it without the display; nothing when the display decides.
+std::optional<WebViewAccelerationChoice> chooseAskedWebViewAcceleration(
+    std::optional<WebViewAccelerationRequest> option, const std::optional<std::string>& environment);
 
 WebViewAccelerationChoice chooseWebViewAcceleration(
     std::optional<WebViewAccelerationRequest> option, const std::optional<std::string>& environment,

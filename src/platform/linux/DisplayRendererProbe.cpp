@@ -7,6 +7,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include <xcb/xcb.h>
+
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,10 @@ namespace {
 
 #ifndef EGL_PLATFORM_WAYLAND_KHR
 #define EGL_PLATFORM_WAYLAND_KHR 0x31D8
+#endif
+#ifndef EGL_PLATFORM_XCB_EXT
+#define EGL_PLATFORM_XCB_EXT 0x31DC
+#define EGL_PLATFORM_XCB_SCREEN_EXT 0x31DE
 #endif
 
 bool hasExtension(const char* extensions, std::string_view name) {
@@ -77,11 +83,10 @@ std::optional<DisplayRenderer> fromDriverName(EGLDisplay display) {
     return DisplayRenderer{isSoftware ? DisplayRendering::softwareOnly : DisplayRendering::hardware, name};
 }
 
-}  // namespace
-
-DisplayRenderer probeDisplayRenderer(GdkDisplay* display) {
-    if (!display) return {DisplayRendering::unknown, "no display"};
-    EGLDisplay egl = eglDisplayFor(display);
+// What an EGL display found for a native display says about it. The display stays initialised:
+// terminating it would unload the GL driver, which leaves the driver's one-time allocations
+// behind, and the web engine loads the same driver again.
+DisplayRenderer rendererOf(EGLDisplay egl) {
     if (egl == EGL_NO_DISPLAY) return {DisplayRendering::unknown, "no EGL for this kind of display"};
     if (!eglInitialize(egl, nullptr, nullptr)) return {DisplayRendering::softwareOnly, "EGL unavailable"};
     DisplayRenderer renderer{DisplayRendering::unknown, "EGL cannot name its device"};
@@ -93,9 +98,40 @@ DisplayRenderer probeDisplayRenderer(GdkDisplay* display) {
     } else if (named) {
         renderer = *named;
     }
-    // The display stays initialised: terminating it would unload the GL driver, which leaves the
-    // driver's one-time allocations behind, and the web engine opens the same display again.
     return renderer;
+}
+
+}  // namespace
+
+DisplayRenderer probeDisplayRenderer(GdkDisplay* display) {
+    if (!display) return {DisplayRendering::unknown, "no display"};
+    return rendererOf(eglDisplayFor(display));
+}
+
+std::optional<std::string> x11DisplayNameForOwnProbe(GdkDisplay* display) {
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_platform_xcb"))
+        return std::nullopt;
+    const char* name = gdk_display_get_name(display);
+    if (!name) return std::nullopt;
+    return std::string(name);
+}
+
+DisplayRenderer probeX11DisplayRenderer(const std::string& displayName) {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(displayName.c_str(), &screen);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return {DisplayRendering::unknown, "cannot connect to " + displayName};
+    }
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    const EGLint attributes[] = {EGL_PLATFORM_XCB_SCREEN_EXT, screen, EGL_NONE};
+    EGLDisplay egl = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_XCB_EXT, connection, attributes)
+                                        : EGL_NO_DISPLAY;
+    if (egl == EGL_NO_DISPLAY) xcb_disconnect(connection);
+    // Otherwise the connection stays open for the EGL display that keeps the driver loaded.
+    return rendererOf(egl);
 }
 
 }  // namespace qvt::host

@@ -67,9 +67,24 @@ ScriptMessage messageFrom(JSCValue* value) {
     return message;
 }
 
+// WebKit's own policy, as a settings object nobody changed holds it.
+WebKitHardwareAccelerationPolicy enginePolicy() {
+    static const WebKitHardwareAccelerationPolicy policy = [] {
+        WebKitSettings* settings = webkit_settings_new();
+        const auto own = webkit_settings_get_hardware_acceleration_policy(settings);
+        g_object_unref(settings);
+        return own;
+    }();
+    return policy;
+}
+
 void applyAcceleration(WebKitSettings* settings, HardwareAccelerationPolicy acceleration) {
     switch (acceleration) {
-        case HardwareAccelerationPolicy::engineDefault: return;
+        case HardwareAccelerationPolicy::engineDefault:
+            // Settings made afresh hold it already; this restores it on settings given another.
+            if (webkit_settings_get_hardware_acceleration_policy(settings) != enginePolicy())
+                webkit_settings_set_hardware_acceleration_policy(settings, enginePolicy());
+            return;
         case HardwareAccelerationPolicy::never:
             webkit_settings_set_hardware_acceleration_policy(settings,
                                                              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -156,6 +171,10 @@ HostWebView::EngineView HostWebView::startEngineView(WebKitWebContext* context,
     webkit_web_view_load_uri(engine.view, "about:blank");
     engine.isLoadingBlankPage = true;
     return engine;
+}
+
+void HostWebView::setEngineAcceleration(const EngineView& engine, HardwareAccelerationPolicy acceleration) {
+    applyAcceleration(webkit_web_view_get_settings(engine.view), acceleration);
 }
 
 HostWebView::HostWebView(WebKitWebContext* context, const WebViewConfiguration& configuration,
@@ -256,12 +275,20 @@ std::optional<std::string> HostWebView::url() const {
     return std::string(uri);
 }
 
+void HostWebView::setAcceleration(HardwareAccelerationPolicy acceleration) {
+    applyAcceleration(webkit_web_view_get_settings(view_), acceleration);
+    const bool drewWithoutCompositing = drawsWithoutCompositing_;
+    drawsWithoutCompositing_ = drawsWithoutCompositingUnder(acceleration);
+    if (drewWithoutCompositing != drawsWithoutCompositing_ && hasBackground_) setBackground(background_);
+}
+
 void HostWebView::setNavigationDelegate(std::weak_ptr<WebViewNavigationDelegate> delegate) {
     delegate_ = std::move(delegate);
 }
 
 void HostWebView::setBackground(const WebViewBackground& background) {
     background_ = background;
+    hasBackground_ = true;
     const Color& c = background.layerColor;
     GdkRGBA rgba{c.red, c.green, c.blue, c.alpha};
     if (background.drawsBackground) {

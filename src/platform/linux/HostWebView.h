@@ -21,8 +21,8 @@
 //   what a transparent pixel of a window shows on a display without a compositor.
 // - spell checking follows `continuousSpellChecking`, for the whole web context (WebKitGTK has no
 //   per-view switch); the other text services do not exist in WebKitGTK.
-// - hardware acceleration follows the policy the view is made with; `engineDefault` leaves
-//   WebKit's own setting alone.
+// - hardware acceleration follows the policy the view is made with, or the one it is given later
+//   (`setAcceleration`, before or after its page loaded); `engineDefault` is WebKit's own setting.
 // - first mouse and hover while inactive are GTK's behaviour already. The load timeout is not
 //   enforced: WebKitGTK has no per-request timeout.
 //
@@ -78,6 +78,8 @@ public:
     // Without compositing a transparent page would keep earlier frames under it, so it lies on
     // an opaque colour instead.
     bool drawsWithoutCompositing() const { return drawsWithoutCompositing_; }
+    // A policy decided after the view was made; the background follows it.
+    void setAcceleration(HardwareAccelerationPolicy acceleration);
     // Puts the view into a toplevel window of its own (undecorated, able to show transparency) and
     // shows it. The window lives as long as the view.
     void placeInOwnWindow(int width, int height);
@@ -85,6 +87,8 @@ public:
 
     // An engine view of the context that loads a blank page, which starts its content process.
     static EngineView startEngineView(WebKitWebContext* context, HardwareAccelerationPolicy acceleration);
+    // A policy decided after the engine view was started.
+    static void setEngineAcceleration(const EngineView& engine, HardwareAccelerationPolicy acceleration);
     // An engine view of the related view's context whose pages run in the related view's content
     // process.
     static EngineView relatedEngineView(const HostWebView& related);
@@ -130,6 +134,7 @@ private:
     std::vector<std::pair<gpointer, gulong>> signalHandlers_;
     std::weak_ptr<WebViewNavigationDelegate> delegate_;
     WebViewBackground background_;
+    bool hasBackground_ = false;
     GCancellable* cancellable_;
     std::uint64_t loadGeneration_ = 0;  // counts started loads, so a late answer of an old one is ignored
     bool loadFailed_ = false;

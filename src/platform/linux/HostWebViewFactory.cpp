@@ -46,8 +46,18 @@ std::shared_ptr<WebView> HostWebViewFactory::makeWebView(const WebViewConfigurat
     else
         engine = takePreparedView(webContext);
     auto view = std::make_shared<HostWebView>(webContext, configuration, acceleration_, engine);
+    std::erase_if(madeViews_, [](const auto& made) { return made.expired(); });
+    madeViews_.push_back(view);
     if (options_.placesViewsInOwnWindows) view->placeInOwnWindow(options_.windowWidth, options_.windowHeight);
     return view;
+}
+
+void HostWebViewFactory::setAcceleration(HardwareAccelerationPolicy acceleration) {
+    acceleration_ = acceleration;
+    if (prepared_) HostWebView::setEngineAcceleration(prepared_->engine, acceleration);
+    for (const auto& made : madeViews_) {
+        if (auto view = made.lock()) view->setAcceleration(acceleration);
+    }
 }
 
 void HostWebViewFactory::prepareView(DataStore dataStore) {

@@ -6,11 +6,13 @@
 // Views whose configuration asks for a non-persistent data store share one ephemeral web context
 // (nothing reaches the disk); the others share the default context. Views get the factory's
 // hardware-acceleration policy (the engine's default until one is set, as deciding it needs the
-// display that `create` opens). `prepareView` makes the engine view of the next view of a data
-// store ahead of time and loads a blank page in it, so its content process starts while the
-// caller builds whatever comes before that view; the view takes it over when it is made. Each
-// custom scheme is registered once per context and answered by the handler of the view that
-// asked. Until panels host them, every view is shown in a window of its own at the default size.
+// display that `create` opens); a policy set later reaches the views made before it too, so a
+// caller may make them before the display has answered. `prepareView` makes the engine view of the
+// next view of a data store ahead of time and loads a blank page in it, so its content process
+// starts while the caller builds whatever comes before that view; the view takes it over when it is
+// made. Each custom scheme is registered once per context and answered by the handler of the view
+// that asked. Until panels host them, every view is shown in a window of its own at the default
+// size.
 //
 // Thread affinity: the GTK main thread.
 #pragma once
@@ -22,6 +24,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Result.h"
 #include "platform/WebView.h"
@@ -46,8 +49,8 @@ public:
     HostWebViewFactory& operator=(const HostWebViewFactory&) = delete;
 
     std::shared_ptr<WebView> makeWebView(const WebViewConfiguration& configuration) override;
-    // The policy of the views made from now on (including a prepared one, so set it first).
-    void setAcceleration(HardwareAccelerationPolicy acceleration) { acceleration_ = acceleration; }
+    // The policy of the views made from now on, of the prepared one and of those still alive.
+    void setAcceleration(HardwareAccelerationPolicy acceleration);
     enum class DataStore { persistent, nonPersistent };
     // Starts the engine view of the next view of that data store, unless one is already waiting.
     void prepareView(DataStore dataStore);
@@ -72,6 +75,7 @@ private:
         gulong loadHandler;
     };
     std::optional<PreparedView> prepared_;
+    std::vector<std::weak_ptr<HostWebView>> madeViews_;
 };
 
 }  // namespace qvt::host

@@ -110,6 +110,13 @@ TEST(WebViewAcceleration, ChoosesFromWhatWasAskedElseFromTheDisplay) {
         EXPECT_EQ(choice.source, c.source);
         EXPECT_EQ(probes, c.probesDisplay ? 1 : 0);
         EXPECT_EQ(choice.display.has_value(), c.probesDisplay);
+        // Asked apart, what was asked decides exactly where the display is not probed.
+        auto asked = chooseAskedWebViewAcceleration(c.option, c.environment);
+        ASSERT_EQ(asked.has_value(), !c.probesDisplay);
+        if (asked) {
+            EXPECT_EQ(asked->policy, c.policy);
+            EXPECT_EQ(asked->source, c.source);
+        }
     }
 }
 
