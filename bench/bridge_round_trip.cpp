@@ -1,5 +1,6 @@
-// The bridge per message: a script message in, the handler, the delivery script out. Also the
-// broadcast of the taskbar's window list to three web views.
+// The bridge per message: a script message in, the handler, the delivery script out, with a
+// durability gate as the shell sets one, at rest (nothing waits to be written, so every answer goes
+// at once). Also the broadcast of the taskbar's window list to three web views.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,6 +35,7 @@ void BridgeRoundTrip(benchmark::State& state, ScriptMessage::BodyKind kind, bool
             return BridgeResponse::success(request.id, JSONValue::Object{{"state", "opened"}});
         },
         log);
+    bridge.setDurabilityGate([](std::function<void(Result<void>)>) { return false; });
     auto view = std::make_shared<CountingWebView>();
     const ScriptMessage message{"qvtBridge", kind, bench::smallRequestText(), view};
     for (auto _ : state) bridge.didReceiveScriptMessage(message);

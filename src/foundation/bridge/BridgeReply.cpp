@@ -67,7 +67,7 @@ void BridgeReply::send(BridgeResponse response) && {
     QVT_CHECK(pending_);
     pending_ = false;
     response.id = id_;
-    if (auto bridge = bridge_.lock()) bridge->answer(response, webView_);
+    if (auto bridge = bridge_.lock()) bridge->answer(std::move(response), webView_);
 }
 
 }  // namespace qvt

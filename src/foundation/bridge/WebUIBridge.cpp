@@ -110,29 +110,44 @@ void WebUIBridge::handleScriptMessage(const ScriptMessage& message) {
     }
 }
 
-void WebUIBridge::answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView) {
+void WebUIBridge::answer(BridgeResponse response, const std::weak_ptr<WebView>& webView) {
     std::shared_ptr<WebView> target = webView.lock();
-    if (response.ok && durabilityGate_ && target) {
-        const BridgeOutbox::Place place = outbox_.hold(target);
-        std::weak_ptr<WebUIBridge> weak = weakFactory_.weakPtr();
-        const bool waits = durabilityGate_([weak, response, place](Result<void> durable) {
-            auto bridge = weak.lock();
-            if (!bridge) return;
-            BridgeResponse answer = response;
-            if (!durable) {
-                bridge->log_.error("bridge answer failed: change not saved id=" + response.id + " error=" +
-                                   durable.error().message);
-                answer = BridgeResponse::failure(response.id,
-                                                 {std::string(kNotSavedCode), "The change could not be saved"});
-            }
-            std::string script;
-            bridge->writeResponseScript(script, answer);
-            bridge->outbox_.fill(place, std::move(script));
-        });
-        if (waits) return;
-        outbox_.cancel(place);
+    if (!response.ok || !durabilityGate_ || !target) {
+        deliver(response, webView);
+        return;
     }
-    deliver(response, webView);
+    // The answer is kept once, for the gate to release later or to go now, and its place in the
+    // view's order is reserved only when the gate waits: most answers change nothing that is saved.
+    auto held = std::make_shared<HeldAnswer>(HeldAnswer{std::move(response), std::nullopt, false});
+    std::weak_ptr<WebUIBridge> weak = weakFactory_.weakPtr();
+    const bool waits = durabilityGate_([weak, held, webView](Result<void> durable) {
+        if (auto bridge = weak.lock()) bridge->release(*held, webView, durable);
+    });
+    if (held->released) return;
+    if (waits) {
+        held->place = outbox_.hold(target);
+        return;
+    }
+    deliver(held->response, webView);
+}
+
+void WebUIBridge::release(HeldAnswer& held, const std::weak_ptr<WebView>& webView, const Result<void>& durable) {
+    held.released = true;
+    std::optional<BridgeResponse> failure;
+    if (!durable) {
+        log_.error("bridge answer failed: change not saved id=" + held.response.id + " error=" +
+                   durable.error().message);
+        failure = BridgeResponse::failure(held.response.id,
+                                          {std::string(kNotSavedCode), "The change could not be saved"});
+    }
+    const BridgeResponse& answer = failure ? *failure : held.response;
+    if (!held.place) {
+        deliver(answer, webView);
+        return;
+    }
+    std::string script;
+    writeResponseScript(script, answer);
+    outbox_.fill(*held.place, std::move(script));
 }
 
 void WebUIBridge::deliver(const BridgeResponse& response, const std::weak_ptr<WebView>& webView) {

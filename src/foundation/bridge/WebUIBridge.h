@@ -131,7 +131,17 @@ public:
 private:
     friend class BridgeReply;
     // A reply's answer, through the funnel; nothing (logged at debug) once the view is gone.
-    void answer(const BridgeResponse& response, const std::weak_ptr<WebView>& webView);
+    void answer(BridgeResponse response, const std::weak_ptr<WebView>& webView);
+    // A success the durability gate held: its place in the view's order (once the gate said it
+    // waits) and whether the gate has called back.
+    struct HeldAnswer {
+        BridgeResponse response;
+        std::optional<BridgeOutbox::Place> place;
+        bool released = false;
+    };
+    // Answers a held success once the gate calls back: as it is, or "store_failed" when the change
+    // was not saved.
+    void release(HeldAnswer& held, const std::weak_ptr<WebView>& webView, const Result<void>& durable);
     void deliver(const BridgeResponse& response, const std::weak_ptr<WebView>& webView);
     // A reply dropped unanswered: logged as an error and answered "internal_error".
     void answerDropped(const std::string& id, const std::string& method,

@@ -427,6 +427,31 @@ TEST_F(HeldAnswers, AViewGoneWhileItsAnswerWasHeldLeavesNothingBehind) {
     EXPECT_EQ(view->evaluatedScripts, (std::vector<std::string>{responseScript(R"({"id":"2","ok":true})")}));
 }
 
+TEST_F(HeldAnswers, AGateThatAnswersAtOnceSendsTheAnswerOnceAndHoldsNothingBack) {
+    struct Case {
+        const char* what;
+        Result<void> durable;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"saved at once", Result<void>{}, responseScript(R"({"id":"1","ok":true})")},
+        {"refused at once", Error{"io", "disk full"},
+         responseScript(R"({"id":"1","ok":false,"error":{"code":"store_failed","message":"The change could not be saved"}})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->evaluatedScripts.clear();
+        bridge.setDurabilityGate([durable = c.durable](std::function<void(Result<void>)> then) {
+            then(durable);
+            return true;
+        });
+        ask(view, "1");
+        bridge.broadcastEvent("tray.itemsChanged", std::nullopt);
+        EXPECT_EQ(view->evaluatedScripts,
+                  (std::vector<std::string>{c.expected, eventScript(R"({"type":"tray.itemsChanged"})")}));
+    }
+}
+
 // ---- escaping -----------------------------------------------------------------------------------
 
 struct EscapeCase {
