@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/json/JSONValue.h"
+#include "support/IdenticalJSON.h"
 
 namespace qvt {
 namespace {
@@ -93,6 +95,165 @@ TEST(JSONValue, RejectsTextThatIsNotJSON) {
          {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "1 2", "NaN", "1e400", "01", "-", "[1e400]",
           "[01, 123456789012345678901234567890]", R"("\ud800")", R"("\udc00x")", "\"\n\""}) {
         EXPECT_FALSE(JSONValue::decode(text).ok()) << text;
+    }
+}
+
+// The edges of the grammar, each with the exact value (numbers to the bit, strings to the byte) or
+// the refusal that decoding gives.
+TEST(JSONValue, DecodesTheEdgesOfTheGrammarExactly) {
+    using Object = JSONValue::Object;
+    using Array = JSONValue::Array;
+    const std::optional<JSONValue> refused;
+    const double largest = std::numeric_limits<double>::max();
+    const double smallestDenormal = std::numeric_limits<double>::denorm_min();
+    // `containers` containers, each the only element or member of the one around it, around `inner`.
+    auto nested = [](std::size_t containers, const char* open, const char* close, const char* inner) {
+        std::string text;
+        for (std::size_t i = 0; i < containers; ++i) text += open;
+        text += inner;
+        for (std::size_t i = 0; i < containers; ++i) text += close;
+        return text;
+    };
+    auto nestedValue = [](std::size_t containers, bool objects, JSONValue inner) {
+        for (std::size_t i = 0; i < containers; ++i) {
+            inner = objects ? JSONValue(Object{{"a", std::move(inner)}}) : JSONValue(Array{std::move(inner)});
+        }
+        return inner;
+    };
+    const std::size_t limit = JSONValue::kMaxDepth;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<JSONValue> expected;
+    };
+    const Case cases[] = {
+        // Structure and white space.
+        {"SpacesTabsAndLineBreaksAround", " \t\r\n{ \"a\" :\n[ 1 ,\t2 ] }\r\n ", Object{{"a", Array{1, 2}}}},
+        {"FormFeedIsNoWhiteSpace", "\f1", refused},
+        {"EmptyText", "", refused},
+        {"OnlyWhiteSpace", " \n\t", refused},
+        {"LoneString", "\"x\"", JSONValue("x")},
+        {"LoneNull", " null ", JSONValue(nullptr)},
+        {"LoneFalse", "false", JSONValue(false)},
+        {"LiteralRunningOn", "truex", refused},
+        {"LiteralRunningOnInAnArray", "[nulll]", refused},
+        {"LiteralCut", "[tru]", refused},
+        {"TextAfterTheValue", "{} x", refused},
+        {"SecondValue", "[1][2]", refused},
+        {"ClosedTwice", "[1]]", refused},
+        {"NulAfterTheValue", std::string("[1]\0", 4), refused},
+        {"TrailingCommaInAnArray", "[1,2,]", refused},
+        {"TrailingCommaInAnObject", R"({"a":1,})", refused},
+        {"LeadingComma", "[,1]", refused},
+        {"MissingColon", R"({"a" 1})", refused},
+        {"NumberAsKey", "{1:2}", refused},
+        {"UnclosedArray", "[1,2", refused},
+        {"ByteOrderMark", "\xEF\xBB\xBF{}", refused},
+        {"RepeatedKeysLastWinsAtEveryLevel", R"({"b":1,"a":{"x":1,"x":[2]},"b":{"c":3}})",
+         Object{{"a", Object{{"x", Array{2}}}}, {"b", Object{{"c", 3}}}}},
+        {"EmptyContainers", R"([{},[],{"":[]}])", Array{Object{}, Array{}, Object{{"", Array{}}}}},
+        // Nesting: the limit counts the levels down to the innermost value, the whole text's value
+        // being the first; an empty container is a value of its level with no level below it.
+        {"ArraysAtTheDepthLimit", nested(limit - 1, "[", "]", "1"), nestedValue(limit - 1, false, 1)},
+        {"ArraysBeyondTheDepthLimit", nested(limit, "[", "]", "1"), refused},
+        {"EmptyArrayAtTheDepthLimit", nested(limit - 1, "[", "]", "[]"),
+         nestedValue(limit - 1, false, Array{})},
+        {"EmptyArrayBeyondTheDepthLimit", nested(limit, "[", "]", "[]"), refused},
+        {"ObjectsAtTheDepthLimit", nested(limit - 1, "{\"a\":", "}", "{}"),
+         nestedValue(limit - 1, true, Object{})},
+        {"ObjectsBeyondTheDepthLimit", nested(limit, "{\"a\":", "}", "1"), refused},
+        // Numbers.
+        {"MinusZeroInteger", "-0", JSONValue(0.0)},
+        {"MinusZeroFraction", "-0.0", JSONValue(-0.0)},
+        {"MinusZeroWithExponent", "-0e1", JSONValue(-0.0)},
+        {"MinusZeroBesideAnIntegerBeyond64Bits", "[-0,18446744073709551616]",
+         Array{-0.0, 18446744073709551616.0}},
+        {"CapitalExponentWithPlus", "1E+2", JSONValue(100.0)},
+        {"ExponentWithLeadingZeros", "1e0000000000000000000001", JSONValue(10.0)},
+        {"ZeroWithAHugeExponent", "0e999999999999999999999", JSONValue(0.0)},
+        {"LargestDouble", "1.7976931348623157e308", JSONValue(largest)},
+        {"RoundsDownToTheLargestDouble", "1.7976931348623158e308", JSONValue(largest)},
+        {"RoundsUpToInfinity", "1.7976931348623159e308", refused},
+        {"OneE308", "1e308", JSONValue(1e308)},
+        {"OneE309", "1e309", refused},
+        {"MinusOneE309", "[-1e309]", refused},
+        {"IntegerOf400Digits", "1" + std::string(400, '0'), refused},
+        {"FractionOf400Digits", "0." + std::string(400, '0') + "1", JSONValue(0.0)},
+        {"SmallestDenormal", "4.9406564584124654e-324", JSONValue(smallestDenormal)},
+        {"RoundsUpToTheSmallestDenormal", "3e-324", JSONValue(smallestDenormal)},
+        {"RoundsDownToZero", "2e-324", JSONValue(0.0)},
+        {"UnderflowsToZero", "1e-400", JSONValue(0.0)},
+        {"UnderflowsToMinusZero", "-1e-400", JSONValue(-0.0)},
+        {"TwoToThe53PlusOneRoundsToEven", "9007199254740993", JSONValue(9007199254740992.0)},
+        {"TwoToThe53PlusThreeRoundsToEven", "9007199254740995.0", JSONValue(9007199254740996.0)},
+        {"LargestUnsigned64", "18446744073709551615", JSONValue(18446744073709551615.0)},
+        {"TwoToThe64", "18446744073709551616", JSONValue(18446744073709551616.0)},
+        {"SmallestSigned64", "-9223372036854775808", JSONValue(-9223372036854775808.0)},
+        {"BelowTheSmallestSigned64", "-9223372036854775809", JSONValue(-9223372036854775808.0)},
+        {"TwentyOneDigitsWithALeadingOne", "100000000000000000001", JSONValue(1e20)},
+        {"LongFraction", "3.1415926535897932384626433832795028841971693993751", JSONValue(3.141592653589793)},
+        {"LeadingZero", "01", refused},
+        {"NegativeLeadingZero", "-01", refused},
+        {"ZeroThenDigitsAfterFraction", "00.5", refused},
+        {"NothingAfterThePoint", "1.", refused},
+        {"NothingBeforeThePoint", ".5", refused},
+        {"PointBeforeExponent", "1.e5", refused},
+        {"LoneMinus", "-", refused},
+        {"MinusThenSpace", "- 1", refused},
+        {"Plus", "+1", refused},
+        {"EmptyExponent", "1e", refused},
+        {"SignOnlyExponent", "1e+", refused},
+        {"Hexadecimal", "0x10", refused},
+        {"NaN", "NaN", refused},
+        {"Infinity", "[-Infinity]", refused},
+        {"LetterAfterANumber", "[1x]", refused},
+        {"TwoPoints", "1.5.5", refused},
+        // Strings.
+        {"EveryShortEscape", R"("\"\\\/\b\f\n\r\t")", JSONValue("\"\\/\b\f\n\r\t")},
+        {"UnknownEscape", R"("\x41")", refused},
+        {"CapitalUEscape", R"("\U0041")", refused},
+        {"ShortUnicodeEscape", R"("\u41")", refused},
+        {"UnicodeEscapeWithANonHexDigit", R"("\u00G1")", refused},
+        {"UnicodeEscapes", R"("\u0041\u00e9\u00E9\uFFFF\u0000")",
+         JSONValue(std::string("A\u00e9\u00e9\uFFFF\0", 9))},
+        {"SurrogatePairInCapitals", R"("\uD83D\uDE00")", JSONValue("\U0001F600")},
+        {"HighestSurrogatePair", R"("\udbff\udfff")", JSONValue("\U0010FFFF")},
+        {"LoneHighSurrogateAtTheEnd", R"("\ud83d")", refused},
+        {"HighSurrogateBeforeALetter", R"("\ud83dx")", refused},
+        {"HighSurrogateBeforeANonSurrogate", R"("\ud83d\u0041")", refused},
+        {"TwoHighSurrogates", R"("\ud83d\ud83d")", refused},
+        {"LoneLowSurrogate", R"("\ude00")", refused},
+        {"EscapedBackslashBeforeU", R"("\\u0041")", JSONValue("\\u0041")},
+        {"RawControlCharacter", "\"a\x01z\"", refused},
+        {"RawUnitSeparator", "\"\x1f\"", refused},
+        {"RawTab", "\"\t\"", refused},
+        {"RawNul", std::string("\"\0\"", 3), refused},
+        {"RawDelete", "\"\x7f\"", JSONValue("\x7f")},
+        {"RawUTF8", "\"\xC3\xA9\xF0\x9F\x98\x80\"", JSONValue("\u00e9\U0001F600")},
+        {"InvalidByte", "\"\xff\"", refused},
+        {"OverlongSlash", "\"\xC0\xAF\"", refused},
+        {"OverlongThreeBytes", "\"\xE0\x80\xAF\"", refused},
+        {"EncodedSurrogate", "\"\xED\xA0\x80\"", refused},
+        {"TruncatedSequence", "\"\xE2\x82\"", refused},
+        {"BeyondU10FFFF", "\"\xF4\x90\x80\x80\"", refused},
+        {"InvalidUTF8OutsideStrings", "[1]\xff", refused},
+        {"UnterminatedString", "\"abc", refused},
+        {"EscapedClosingQuote", "\"abc\\\"", refused},
+        {"EscapedKey", R"({"a\nb":1,"\u00e9":2})", Object{{"a\nb", 1}, {"\u00e9", 2}}},
+        {"LongStringWithEscapesNearTheEnd",
+         "\"" + std::string(100, 'x') + "\\n" + std::string(20, 'y') + "\\u00e9\"",
+         JSONValue(std::string(100, 'x') + "\n" + std::string(20, 'y') + "\u00e9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = JSONValue::decode(c.text);
+        if (!c.expected) {
+            EXPECT_FALSE(decoded.ok());
+            continue;
+        }
+        ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+        auto encoded = decoded->encode();
+        EXPECT_TRUE(identicalJSON(*decoded, *c.expected)) << (encoded.ok() ? *encoded : std::string("?"));
     }
 }
 
