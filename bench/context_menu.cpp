@@ -127,12 +127,16 @@ void BM_TaskbarMenuToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskbarMenuToFirstFrame)->Unit(benchmark::kMicrosecond);
 
-// The first frame of a menu, with what `forget` lets go of gone before each.
+// The first frame of a menu, with what `forget` lets go of gone before each. Letting go is not
+// timed: a new process, or a menu whose glass and lines are not kept, has nothing to let go of
+// (unmapping the memory of the last glass was near a tenth of the time counted with it).
 void firstFrameAfter(benchmark::State& state, void (*forget)()) {
     MenuFixture fixture;
     if (!fixture.listsEveryWindow()) return state.SkipWithError("the menu does not list every window");
     for (auto _ : state) {
+        state.PauseTiming();
         forget();
+        state.ResumeTiming();
         SurfacePtr frame = firstFrame(fixture, host::BackdropReuse::keptPixels);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(frame.get()));
     }

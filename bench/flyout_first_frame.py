@@ -41,9 +41,9 @@ DEADLINE_SECONDS = 60
 # How long a rectangle must show only pictures seen before for its frame to count as complete.
 SETTLED_SECONDS = 1.5
 
-BUTTONS_SCRIPT = r"""
-(() => {
-  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);
+# The automation script's parts: each page runs the whole script in a function where `report`
+# posts a message to the shell's status report.
+QUICK_SETTINGS_PART = r"""
   // Quick settings shows live readings (processor, memory, network, ...) that change at every
   // poll: their figures and meters are left out of the pictures, the rest of the panel counts.
   if (window.qvt.kind === 'quickSettings') {
@@ -70,6 +70,8 @@ BUTTONS_SCRIPT = r"""
     }
     return;
   }
+"""
+TASKBAR_PART = r"""
   if (window.qvt.kind !== 'taskbar') return;
   window.webkit.messageHandlers.qvtShell.postMessage({ command: 'follow', window: 'quickSettings' });
   const rect = (selector) => {
@@ -93,8 +95,15 @@ BUTTONS_SCRIPT = r"""
     requestAnimationFrame(follow);
   };
   follow();
-})();
 """
+
+
+def automation_script(*parts):
+    return ("(() => {\n  const report = (message) => window.webkit.messageHandlers.qvtShell.postMessage(message);\n"
+            + "".join(parts) + "})();\n")
+
+
+BUTTONS_SCRIPT = automation_script(QUICK_SETTINGS_PART, TASKBAR_PART)
 
 
 class Screen:
