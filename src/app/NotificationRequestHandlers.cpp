@@ -25,7 +25,7 @@ JSONValue::Object NotificationRequestHandlers::notificationItemPayload(const Not
         {"title", item.title},
         {"body", item.body},
         {"timestamp", item.timestamp},
-        {"icon", item.iconBase64 ? JSONValue(*item.iconBase64) : JSONValue(nullptr)},
+        {"icon", item.iconBase64 ? JSONValue(item.iconBase64->str()) : JSONValue(nullptr)},
         {"isRead", item.isRead},
     };
 }

@@ -109,7 +109,7 @@ public:
     struct AppFacts {
         std::optional<std::string> path;
         std::string name;
-        std::optional<std::string> icon;
+        std::optional<SharedText> icon;
     };
     using AppFactsCache = std::map<std::optional<std::string>, AppFacts>;
     struct MappedRecord {

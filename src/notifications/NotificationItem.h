@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/encoding/SharedText.h"
+
 namespace qvt {
 
 struct NotificationItem {
@@ -17,7 +19,8 @@ struct NotificationItem {
     std::string title;
     std::string body;
     double timestamp = 0;
-    std::optional<std::string> iconBase64;
+    // Shared by every item of the same application.
+    std::optional<SharedText> iconBase64;
     bool isRead = false;
 
     bool operator==(const NotificationItem&) const = default;

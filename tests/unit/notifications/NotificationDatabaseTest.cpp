@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "foundation/icons/AppIconCache.h"
 #include "notifications/NotificationDatabase.h"
 #include "notifications/NotificationText.h"
 #include "unit/notifications/NotificationFixture.h"
@@ -60,6 +61,35 @@ TEST_F(NotificationDatabaseTest, RecordsBecomeItemsWithTheirIdsNamesDatesAndRead
     EXPECT_EQ(read.items[2].appName, "Unknown App");
     EXPECT_EQ(read.items[2].timestamp, 978'307'200 + 7.1e8);
     EXPECT_TRUE(read.undatedIds.empty());
+}
+
+// Thousands of notifications may come from a handful of applications: in each read, the items
+// of one application refer to its one icon instead of carrying a copy each, also when the read
+// reuses the items it kept from the file's last read.
+TEST_F(NotificationDatabaseTest, TheItemsOfOneApplicationShareItsIconInEachRead) {
+    auto icons = AppIconCache::create({mac.runtime, mac.log, mac.bundles, mac.files, mac.images});
+    (void)mac.workspace.installApp({.name = "Notes", .bundleIdentifier = "com.apple.Notes"});
+    auto db = databaseAt("db2/db");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(db->insert(record("Mail " + std::to_string(i), 7e8 + i)));
+    ASSERT_TRUE(db->insert({.appIdentifier = "com.apple.Notes", .deliveredDate = 7e8 + 9}));
+    NotificationDatabase database({mac.files, mac.workspace, mac.bundles, mac.propertyLists, icons, mac.log},
+                                  layout());
+    const std::string mailIcon = icons->iconBase64(*mac.workspace.pathForApplication("com.apple.mail"));
+    for (double now : {kNow, kNow + 1}) {
+        auto read = database.readAll(now);
+        ASSERT_EQ(read.items.size(), 4u);
+        const std::string* shared = nullptr;
+        for (const auto& item : read.items) {
+            ASSERT_TRUE(item.iconBase64.has_value()) << item.title;
+            if (item.bundleIdentifier != "com.apple.mail") {
+                EXPECT_NE(&item.iconBase64->str(), shared);
+                continue;
+            }
+            EXPECT_EQ(*item.iconBase64, mailIcon) << item.title;
+            if (!shared) shared = &item.iconBase64->str();
+            EXPECT_EQ(&item.iconBase64->str(), shared) << item.title;
+        }
+    }
 }
 
 TEST_F(NotificationDatabaseTest, ThePayloadsApplicationOverridesTheRecordsAndTheNewestRowOfAnIdWins) {
