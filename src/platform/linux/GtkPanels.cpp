@@ -153,16 +153,11 @@ std::shared_ptr<View> GtkPanels::makeVisualEffectView(const Rect& frame, const V
 
 Result<std::shared_ptr<View>> GtkPanels::viewForWebView(const std::shared_ptr<WebView>& webView) {
     if (!webView) return makeError("unsupported_web_view", "No web view given");
-    auto& slot = webViewViews_[webView->identifier()];
-    if (auto existing = slot.lock()) return existing;
-    GtkWidget* widget = webViewWidget_ ? webViewWidget_(*webView) : nullptr;
-    if (!widget) {
-        webViewViews_.erase(webView->identifier());
-        return makeError("unsupported_web_view", "This web view cannot be shown in a panel");
-    }
-    std::shared_ptr<View> view = std::make_shared<GtkViewNode>(webView, widget);
-    slot = view;
-    return view;
+    return webViewViews_.viewFor(*webView, [&]() -> Result<std::shared_ptr<View>> {
+        GtkWidget* widget = webViewWidget_ ? webViewWidget_(*webView) : nullptr;
+        if (!widget) return makeError("unsupported_web_view", "This web view cannot be shown in a panel");
+        return std::shared_ptr<View>(std::make_shared<GtkViewNode>(webView, widget));
+    });
 }
 
 Result<std::shared_ptr<const LayerImage>> GtkPanels::loadImage(const std::string& path) {

@@ -34,6 +34,7 @@
 
 #include "platform/Panels.h"
 #include "platform/Runtime.h"
+#include "platform/WebViewViews.h"
 #include "platform/linux/XInputRawButtons.h"
 
 namespace qvt::host {
@@ -110,7 +111,7 @@ private:
     std::unique_ptr<RepeatingTimer> motionPoll_;
     Point lastPolledLocation_;
     std::map<std::uint64_t, std::pair<const GtkPanel*, std::shared_ptr<Task>>> resignObservers_;
-    std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier
+    WebViewViews webViewViews_;
     std::uint64_t nextId_ = 1;
     std::uint64_t nextWindowNumber_ = 1;
     // Pending animation completions; dropped (not run) when the adapter goes.

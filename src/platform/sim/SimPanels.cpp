@@ -78,11 +78,9 @@ std::shared_ptr<View> SimPanels::makeVisualEffectView(const Rect& frame, const V
 
 Result<std::shared_ptr<View>> SimPanels::viewForWebView(const std::shared_ptr<WebView>& webView) {
     if (!webView) return makeError("unsupported_web_view", "No web view given");
-    auto& slot = webViewViews_[webView->identifier()];
-    if (auto existing = slot.lock()) return existing;
-    std::shared_ptr<View> view = std::make_shared<SimView>(Rect{}, nullptr, std::nullopt, webView);
-    slot = view;
-    return view;
+    return webViewViews_.viewFor(*webView, [&]() -> Result<std::shared_ptr<View>> {
+        return std::shared_ptr<View>(std::make_shared<SimView>(Rect{}, nullptr, std::nullopt, webView));
+    });
 }
 
 // Reads only the PNG header: the simulated Mac needs the picture's size, never its pixels.

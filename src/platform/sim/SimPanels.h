@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/Panels.h"
+#include "platform/WebViewViews.h"
 #include "platform/sim/SimRuntimeClasses.h"
 
 namespace qvt {
@@ -164,7 +165,7 @@ private:
     std::uint64_t modifierFlags_ = 0;
     std::map<std::uint64_t, Monitor> monitors_;
     std::map<std::uint64_t, std::pair<const SimPanel*, std::shared_ptr<Task>>> resignObservers_;
-    std::map<std::uint64_t, std::weak_ptr<View>> webViewViews_;  // by web view identifier
+    WebViewViews webViewViews_;
     std::vector<AnimationRecord> animations_;
     std::uint64_t nextId_ = 1;
     std::uint64_t nextWindowNumber_ = 100;
