@@ -1,6 +1,5 @@
 #include "notifications/NotificationText.h"
 
-#include <openssl/evp.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/regex.h>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "foundation/encoding/IcuText.h"
+#include "foundation/encoding/Sha256.h"
 #include "foundation/encoding/UnicodeWhitespace.h"
 
 namespace qvt {
@@ -197,10 +197,8 @@ std::optional<std::int64_t> NotificationText::parseRecordNumber(std::string_view
 }
 
 std::string NotificationText::sha256Prefix(std::string_view text, std::size_t bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) return {};
-    return hex(digest.data(), std::min<std::size_t>(bytes, length));
+    const std::array<std::uint8_t, 32> digest = sha256(text);
+    return hex(digest.data(), std::min(bytes, digest.size()));
 }
 
 bool NotificationText::isTimeLabel(std::string_view text) {

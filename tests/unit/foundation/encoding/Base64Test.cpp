@@ -40,6 +40,15 @@ TEST(Base64, LongInputHasNoLineBreaks) {
     EXPECT_EQ(decodeBase64(text), bytes);
 }
 
+TEST(Base64, EveryByteValueRoundTrips) {
+    std::vector<std::uint8_t> bytes(256);
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    const std::string text = encodeBase64(bytes);
+    EXPECT_EQ(text.substr(0, 24), "AAECAwQFBgcICQoLDA0ODxAR");
+    EXPECT_EQ(text.substr(text.size() - 24), "8PHy8/T19vf4+fr7/P3+/w==");
+    EXPECT_EQ(decodeBase64(text), bytes);
+}
+
 TEST(Base64, RejectsWhatIsNotBase64) {
     for (const char* text : {"Zg=", "Zm9v\n", "Zm9v Zm9v", "Zg==Zg==", "=Zg=", "Zm$v", "Z==="}) {
         SCOPED_TRACE(text);
