@@ -3,7 +3,9 @@
 
 The first run names the feed on the command line and the feed offers a newer version; the second
 names it through QVT_UPDATE_FEED_URL and the feed answers with an error. Each run waits until the
-shell has logged the check and its outcome, and until the feed has seen the request.
+shell has logged the check and its outcome, and until the feed has seen the request. A run without a
+feed sends nothing, so libcurl and the TLS libraries under it are never loaded: not by the first
+frame, nor once the shell has decided not to check.
 
     shell_update_check.py BINARY      (run by ctest under tests/gui/with-xvfb)
 """
@@ -47,6 +49,14 @@ def serve_feed(status):
     return server, port, asked
 
 
+HTTP_LIBRARIES = ("libcurl", "libssl", "libcrypto", "libgnutls", "libldap", "libssh2")
+
+
+def mapped_libraries(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return {line.split()[-1] for line in maps if ".so" in line}
+
+
 def check_run(outcome_line, asked):
     def test(shell):
         shell.wait_for("the taskbar to render", lambda: shell.status().get("taskbarRendered"))
@@ -66,6 +76,19 @@ def newer_version_from_the_option():
         server.shutdown()
 
 
+def no_feed_loads_no_http_library():
+    def test(shell):
+        shell.wait_for("the first frame with the buttons", lambda: shell.status().get("taskbarButtonsShown"))
+        at_first_frame = mapped_libraries(shell.process.pid)
+        shell.wait_for("the skipped check", lambda: "No update feed configured" in shell.output())
+        after_the_check = mapped_libraries(shell.process.pid)
+        for moment, libraries in (("at the first frame", at_first_frame), ("after the check", after_the_check)):
+            loaded = sorted(path for path in libraries if any(name in path for name in HTTP_LIBRARIES))
+            check(not loaded, f"no HTTP library is loaded {moment}: {loaded}")
+        end_shell(shell)
+    run_shell(test, screenshot=False, extra_arguments=["--log-level", "debug"])
+
+
 def failing_feed_from_the_environment():
     server, port, asked = serve_feed(503)
     os.environ["QVT_UPDATE_FEED_URL"] = f"http://127.0.0.1:{port}/appcast.xml"
@@ -80,4 +103,5 @@ def failing_feed_from_the_environment():
 if __name__ == "__main__":
     newer_version_from_the_option()
     failing_feed_from_the_environment()
+    no_feed_loads_no_http_library()
     finish()

@@ -211,7 +211,9 @@ struct Shell::Parts {
 
     host::HostRuntime runtime;
     host::SpdlogSink log;
-    host::CurlHTTPSession network{runtime};
+    // Opened by the first request or update check, on the worker that sends it.
+    std::shared_ptr<host::CurlLibrary> curl = std::make_shared<host::CurlLibrary>();
+    host::CurlHTTPSession network{runtime, curl};
     // The AI service key: in the desktop's Secret Service when one is running, otherwise in a file
     // only the user may read. A run with a preferences folder of its own (a test run) keeps the key
     // in a file beside those preferences, so it never reaches the desktop's keyring.
@@ -400,6 +402,7 @@ Shell::Shell(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
                 host::CurlUpdater::Configuration{
                     .feedURL = feed.value_or(bundle.infoString("SUFeedURL").value_or("")),
                     .currentVersion = bundle.infoString("CFBundleShortVersionString").value_or("0"),
+                    .library = p.curl,
                 },
                 p.runtime, p.log);
         },

@@ -1,6 +1,5 @@
 #include "platform/linux/CurlHTTPSession.h"
 
-#include <curl/curl.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -19,13 +18,8 @@ constexpr long kMaxRedirects = 10;
 constexpr int kIdlePollMilliseconds = 24 * 60 * 60 * 1000;
 constexpr int kBusyPollMilliseconds = 1000;
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-Error transportError(CURLcode code, bool isTooLarge) {
-    std::string description = curl_easy_strerror(code);
+Error transportError(const CurlLibrary::Api& curl, CURLcode code, bool isTooLarge) {
+    std::string description = curl.easyStrerror(code);
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT: return makeError(std::string(kHTTPTimedOut), "The request timed out.");
         case CURLE_COULDNT_CONNECT:
@@ -59,6 +53,9 @@ struct CurlHTTPSession::Transfer : HTTPTask {
     HTTPRequest request;
     HTTPCompletion completion;
     HTTPResponse response;
+    // A task may outlive its session; the library its handles came from stays with it.
+    std::shared_ptr<CurlLibrary> library;
+    const CurlLibrary::Api* curl = nullptr;  // set with `easy`
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     HTTPHeaderReader headerReader;
@@ -66,8 +63,8 @@ struct CurlHTTPSession::Transfer : HTTPTask {
     std::atomic<bool> isCancelled{false};
 
     ~Transfer() override {
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
+        if (easy) curl->easyCleanup(easy);
+        if (headers) curl->slistFreeAll(headers);
     }
 
     void cancel() override {
@@ -98,64 +95,66 @@ struct CurlHTTPSession::Transfer : HTTPTask {
         return bytes;
     }
 
-    bool prepare() {
-        easy = curl_easy_init();
+    bool prepare(const CurlLibrary::Api& library) {
+        curl = &library;
+        easy = curl->easyInit();
         if (!easy) return false;
-        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl->easySetopt(easy, CURLOPT_URL, request.url.c_str());
+        curl->easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl->easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl->easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl->easySetopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl->easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
         const long timeout = static_cast<long>(request.timeoutSeconds * 1000);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout > 0 ? timeout : 1L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl->easySetopt(easy, CURLOPT_TIMEOUT_MS, timeout > 0 ? timeout : 1L);
+        curl->easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl->easySetopt(easy, CURLOPT_WRITEDATA, this);
+        curl->easySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl->easySetopt(easy, CURLOPT_HEADERDATA, this);
         setMethodAndBody();
         for (const auto& header : request.headers) {
-            headers = curl_slist_append(headers, (header.name + ": " + header.value).c_str());
+            headers = curl->slistAppend(headers, (header.name + ": " + header.value).c_str());
         }
         // No "Expect: 100-continue" round trip before a body.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        headers = curl->slistAppend(headers, "Expect:");
+        curl->easySetopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl->easySetopt(easy, CURLOPT_PRIVATE, this);
         return true;
     }
 
     void setMethodAndBody() {
         if (request.method == "GET") return;
         if (request.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            curl->easySetopt(easy, CURLOPT_NOBODY, 1L);
             return;
         }
         if (request.method == "POST") {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl->easySetopt(easy, CURLOPT_POST, 1L);
         } else {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            curl->easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        curl->easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl->easySetopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
     }
 
     Result<HTTPResponse> outcome(CURLcode code) {
-        if (code != CURLE_OK) return transportError(code, isTooLarge);
+        if (code != CURLE_OK) return transportError(*curl, code, isTooLarge);
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (status > 0) response.statusCode = static_cast<int>(status);
         response.headers = headerReader.takeHeaders();
         char* finalURL = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &finalURL);
+        curl->easyGetinfo(easy, CURLINFO_EFFECTIVE_URL, &finalURL);
         response.url = finalURL ? finalURL : request.url;
         return std::move(response);
     }
 };
 
-CurlHTTPSession::CurlHTTPSession(Runtime& runtime)
+CurlHTTPSession::CurlHTTPSession(Runtime& runtime, std::shared_ptr<CurlLibrary> library)
     : queue_(runtime.makeSerialQueue(std::string(kCallbackQueueLabel), QualityOfService::userInitiated)),
-      link_(std::make_shared<Link>()) {
+      link_(std::make_shared<Link>()),
+      library_(std::move(library)) {
     link_->session = this;
 }
 
@@ -164,62 +163,68 @@ CurlHTTPSession::~CurlHTTPSession() {
         std::lock_guard hold(link_->mutex);
         link_->session = nullptr;
     }
-    void* multi = nullptr;
     {
         std::lock_guard hold(mutex_);
         isStopping_ = true;
-        multi = multi_;
+        if (multi_) api_->multiWakeup(multi_);
     }
-    if (!multi) return;
-    curl_multi_wakeup(static_cast<CURLM*>(multi));
-    worker_.join();
-    curl_multi_cleanup(static_cast<CURLM*>(multi));
+    if (worker_.joinable()) worker_.join();
+    if (multi_) api_->multiCleanup(multi_);
 }
 
 // Curl, its TLS library and the worker cost memory and start-up time that most sessions of the
-// shell never need, so they start with the first task. Called with `mutex_` held.
-bool CurlHTTPSession::startWorkerIfNeeded() {
-    if (multi_) return true;
-    initialiseCurlOnce();
-    multi_ = curl_multi_init();
-    if (!multi_) return false;
+// shell never need, so they start with the first task: the worker loads the library itself, off
+// the caller's queue. Called with `mutex_` held.
+void CurlHTTPSession::startWorkerIfNeeded() {
+    if (worker_.joinable()) return;
     worker_ = std::thread([this] {
         pthread_setname_np(pthread_self(), kWorkerThreadName);
-        run();
+        if (start()) run();
     });
-    return true;
 }
 
 std::shared_ptr<HTTPTask> CurlHTTPSession::dataTask(HTTPRequest request, HTTPCompletion completion) {
     auto transfer = std::make_shared<Transfer>();
     transfer->self = transfer;
     transfer->link = link_;
+    transfer->library = library_;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
-    void* multi = nullptr;
-    {
-        std::lock_guard hold(mutex_);
-        if (isStopping_) return transfer;
-        if (!startWorkerIfNeeded()) {
-            deliver(transfer, makeError(std::string(kHTTPFailed), "Could not start the transfer."));
-            return transfer;
-        }
-        incoming_.push_back(transfer);
-        multi = multi_;
+    std::lock_guard hold(mutex_);
+    if (isStopping_) return transfer;
+    if (startError_) {
+        deliver(transfer, *startError_);
+        return transfer;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi));
+    startWorkerIfNeeded();
+    incoming_.push_back(transfer);
+    if (multi_) api_->multiWakeup(multi_);
     return transfer;
 }
 
 void CurlHTTPSession::cancel(const std::shared_ptr<Transfer>& transfer) {
-    void* multi = nullptr;
-    {
-        std::lock_guard hold(mutex_);
-        if (isStopping_ || !multi_) return;
-        cancelled_.push_back(transfer);
-        multi = multi_;
+    std::lock_guard hold(mutex_);
+    if (isStopping_ || !multi_) return;
+    cancelled_.push_back(transfer);
+    api_->multiWakeup(multi_);
+}
+
+// On the worker: loads the library and makes the multi handle, or fails every task waiting and
+// every later one with the reason.
+bool CurlHTTPSession::start() {
+    Result<const CurlLibrary::Api*> api = library_->load();
+    CURLM* multi = api ? (*api)->multiInit() : nullptr;
+    std::lock_guard hold(mutex_);
+    if (multi) {
+        api_ = *api;
+        multi_ = multi;
+        return true;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi));
+    startError_ = makeError(std::string(kHTTPFailed),
+                            api ? "Could not start the transfer." : "HTTP is unavailable. " + api.error().message);
+    for (auto& transfer : incoming_) deliver(transfer, *startError_);
+    incoming_.clear();
+    return false;
 }
 
 void CurlHTTPSession::deliver(const std::shared_ptr<Transfer>& transfer, Result<HTTPResponse> outcome) {
@@ -232,13 +237,15 @@ void CurlHTTPSession::deliver(const std::shared_ptr<Transfer>& transfer, Result<
 
 void CurlHTTPSession::run() {
     CURLM* multi = nullptr;
+    const CurlLibrary::Api* curl = nullptr;
     {
         std::lock_guard hold(mutex_);
-        multi = static_cast<CURLM*>(multi_);
+        multi = multi_;
+        curl = api_;
     }
     std::map<CURL*, std::shared_ptr<Transfer>> running;
     auto remove = [&](CURL* easy) {
-        curl_multi_remove_handle(multi, easy);
+        curl->multiRemoveHandle(multi, easy);
         running.erase(easy);
     };
     for (;;) {
@@ -251,20 +258,20 @@ void CurlHTTPSession::run() {
         }
         for (auto& transfer : incoming) {
             if (transfer->isCancelled) continue;
-            if (!transfer->prepare()) {
+            if (!transfer->prepare(*curl)) {
                 deliver(transfer, makeError(std::string(kHTTPFailed), "Could not start the transfer."));
                 continue;
             }
-            curl_multi_add_handle(multi, transfer->easy);
+            curl->multiAddHandle(multi, transfer->easy);
             running[transfer->easy] = transfer;
         }
         for (auto& transfer : cancelled) {
             if (transfer->easy && running.count(transfer->easy)) remove(transfer->easy);
         }
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl->multiPerform(multi, &stillRunning);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = curl->multiInfoRead(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             auto found = running.find(message->easy_handle);
             if (found == running.end()) continue;
@@ -273,10 +280,10 @@ void CurlHTTPSession::run() {
             remove(message->easy_handle);
             deliver(transfer, transfer->outcome(code));
         }
-        curl_multi_poll(multi, nullptr, 0, running.empty() ? kIdlePollMilliseconds : kBusyPollMilliseconds,
+        curl->multiPoll(multi, nullptr, 0, running.empty() ? kIdlePollMilliseconds : kBusyPollMilliseconds,
                         nullptr);
     }
-    for (auto& [easy, transfer] : running) curl_multi_remove_handle(multi, easy);
+    for (auto& [easy, transfer] : running) curl->multiRemoveHandle(multi, easy);
 }
 
 }  // namespace qvt::host

@@ -15,10 +15,12 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/Network.h"
+#include "platform/linux/CurlLibrary.h"
 
 namespace qvt::host {
 
@@ -28,7 +30,8 @@ public:
     static constexpr std::string_view kCallbackQueueLabel = "com.quorvantile.macos.urlsession";
     static constexpr const char* kWorkerThreadName = "curl-transfers";
 
-    explicit CurlHTTPSession(Runtime& runtime);
+    explicit CurlHTTPSession(Runtime& runtime,
+                             std::shared_ptr<CurlLibrary> library = std::make_shared<CurlLibrary>());
     ~CurlHTTPSession() override;
     CurlHTTPSession(const CurlHTTPSession&) = delete;
     CurlHTTPSession& operator=(const CurlHTTPSession&) = delete;
@@ -42,13 +45,17 @@ public:
 private:
     void cancel(const std::shared_ptr<Transfer>& transfer);
     void deliver(const std::shared_ptr<Transfer>& transfer, Result<HTTPResponse> outcome);
-    bool startWorkerIfNeeded();
+    void startWorkerIfNeeded();
+    bool start();
     void run();
 
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<Link> link_;
-    std::mutex mutex_;       // guards multi_'s creation, incoming_, cancelled_ and isStopping_
-    void* multi_ = nullptr;  // CURLM*, kept out of this header; made with the first task
+    std::shared_ptr<CurlLibrary> library_;
+    std::mutex mutex_;  // guards api_, multi_, startError_, incoming_, cancelled_ and isStopping_
+    const CurlLibrary::Api* api_ = nullptr;
+    CURLM* multi_ = nullptr;            // made by the worker before its first transfer
+    std::optional<Error> startError_;   // why the worker could not start; every task fails with it
     std::vector<std::shared_ptr<Transfer>> incoming_;
     std::vector<std::shared_ptr<Transfer>> cancelled_;
     bool isStopping_ = false;

@@ -1,7 +1,5 @@
 #include "platform/linux/CurlUpdater.h"
 
-#include <curl/curl.h>
-
 #include "platform/AppcastFeed.h"
 
 namespace qvt::host {
@@ -37,23 +35,26 @@ int CurlUpdater::compareVersions(std::string_view a, std::string_view b) {
 }
 
 UpdateCheckOutcome CurlUpdater::check(const Configuration& configuration) {
-    CURL* curl = curl_easy_init();
+    Result<const CurlLibrary::Api*> library = configuration.library->load();
+    if (!library) return failure("curl_unavailable: " + library.error().message);
+    const CurlLibrary::Api& api = **library;
+    CURL* curl = api.easyInit();
     if (!curl) return failure("curl_unavailable");
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, configuration.feedURL.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(configuration.timeoutSeconds * 1000));
-    CURLcode code = curl_easy_perform(curl);
+    api.easySetopt(curl, CURLOPT_URL, configuration.feedURL.c_str());
+    api.easySetopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    api.easySetopt(curl, CURLOPT_WRITEDATA, &body);
+    api.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    api.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(configuration.timeoutSeconds * 1000));
+    CURLcode code = api.easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    api.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.easyCleanup(curl);
     if (code == CURLE_OPERATION_TIMEDOUT) return failure("timed_out");
-    if (code != CURLE_OK) return failure(std::string("transport: ") + curl_easy_strerror(code));
+    if (code != CURLE_OK) return failure(std::string("transport: ") + api.easyStrerror(code));
     if (status < 200 || status > 299) return failure("http_status " + std::to_string(status));
     std::optional<std::string> latest = feedVersion(body);
     if (!latest) return failure("malformed_feed");

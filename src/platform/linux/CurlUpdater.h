@@ -6,7 +6,8 @@
 //   UpdateCheckOutcome found = updater.checkNow(); // blocking, for that queue and for tests
 //
 // The feed is fetched with a deadline; a non-2xx status, a transport failure, a time-out or a body
-// without a version are failures, logged and otherwise ignored. Nothing is downloaded or installed.
+// without a version are failures, logged and otherwise ignored, and so is a libcurl that cannot be
+// loaded. Nothing is downloaded or installed.
 // Thread affinity: `checkForUpdatesInBackground` from any thread; `checkNow` blocks the caller.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/Updater.h"
+#include "platform/linux/CurlLibrary.h"
 
 namespace qvt::host {
 
@@ -28,6 +30,8 @@ public:
         std::string feedURL;
         std::string currentVersion;
         double timeoutSeconds = 15.0;
+        // Loaded by the first check, on the queue that runs it.
+        std::shared_ptr<CurlLibrary> library = std::make_shared<CurlLibrary>();
     };
 
     CurlUpdater(Configuration configuration, Runtime& runtime, LogSink& log);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/CurlHTTPSession.h"
 #include "platform/linux/HostRuntime.h"
@@ -188,6 +189,33 @@ TEST_F(CurlHTTPSessionTest, StartsItsWorkerWithTheFirstTaskAndWakesItForTheNext)
     EXPECT_EQ(transferWorkers(), 1u);
     for (int round = 0; round < 3; ++round) ASSERT_TRUE(fetch(get("/hello")).ok()) << round;
     EXPECT_EQ(transferWorkers(), 1u);
+}
+
+// Without libcurl the shell still runs: each request fails with the reason, at once or after the
+// worker's attempt, and none reaches the network.
+TEST_F(CurlHTTPSessionTest, ALibraryThatCannotBeLoadedFailsEveryTaskWithTheReason) {
+    session = std::make_unique<host::CurlHTTPSession>(
+        runtime, std::make_shared<host::CurlLibrary>("libcurl-not-installed.so.4"));
+    std::vector<Result<HTTPResponse>> failures;
+    std::size_t completions = 0;
+    // A burst before the worker has tried, then one more after it gave up.
+    for (int i = 0; i < 3; ++i) {
+        session->dataTask(get("/hello"), [&](Result<HTTPResponse> outcome) {
+            runtime.mainQueue().async([&, outcome] {
+                failures.push_back(outcome);
+                ++completions;
+            });
+        });
+    }
+    ASSERT_TRUE(MainLoop::runUntil([&] { return completions == 3; }));
+    failures.push_back(fetch(get("/hello")));
+    for (const auto& failure : failures) {
+        ASSERT_FALSE(failure.ok());
+        EXPECT_EQ(failure.error().code, kHTTPFailed);
+        EXPECT_NE(failure.error().message.find("libcurl-not-installed.so.4"), std::string::npos)
+            << failure.error().message;
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

@@ -103,6 +103,15 @@ TEST(CurlUpdater, ChecksTheFeedAndReportsEveryKindOfFailure) {
     }
 }
 
+TEST(CurlUpdater, ACheckWithoutLibcurlFailsWithTheReason) {
+    auto outcome = host::CurlUpdater::check({.feedURL = "http://127.0.0.1:9/appcast.xml",
+                                             .currentVersion = "1.0.0",
+                                             .library = std::make_shared<host::CurlLibrary>("libcurl-absent.so.4")});
+    EXPECT_EQ(outcome.kind, UpdateCheckOutcome::Kind::failed);
+    EXPECT_EQ(outcome.error.rfind("curl_unavailable: ", 0), 0u) << outcome.error;
+    EXPECT_NE(outcome.error.find("libcurl-absent.so.4"), std::string::npos) << outcome.error;
+}
+
 TEST(CurlUpdater, ReadsVersionsFromAttributesOrElements) {
     EXPECT_EQ(
         host::CurlUpdater::feedVersion("<sparkle:shortVersionString>2.0.1</sparkle:shortVersionString>"),
